@@ -1,0 +1,50 @@
+#include "platform/file_system.h"
+
+#include <cerrno>
+
+namespace {
+CriticalErrorHook gHook = nullptr;
+}
+
+void SetCriticalErrorHook(CriticalErrorHook hook) { gHook = hook; }
+
+CriticalAnswer RaiseCriticalError(int dosCode, bool onPrinter) {
+  return gHook != nullptr ? gHook(dosCode, onPrinter) : CriticalAnswer::Fail;
+}
+
+// The one table from POSIX errors to DOS extended error codes. The critical
+// ones are those DOS answered through its critical-error handler rather than
+// as a plain failed call: the medium refuses writes, is not there, or fails.
+int DosErrorFromErrno(int err, bool* critical) {
+  struct Row { int err; int dos; bool critical; };
+  static constexpr Row kTable[] = {
+      {ENOENT, DosError::kFileNotFound, false},
+      {ENOTDIR, DosError::kPathNotFound, false},
+      {ENAMETOOLONG, DosError::kPathNotFound, false},
+      {EMFILE, DosError::kTooManyOpenFiles, false},
+      {ENFILE, DosError::kTooManyOpenFiles, false},
+      {EBADF, DosError::kInvalidHandle, false},
+      {EEXIST, DosError::kFileExists, false},
+      {EISDIR, DosError::kAccessDenied, false},
+      {EROFS, DosError::kWriteProtect, true},
+      {EACCES, DosError::kWriteProtect, true},
+      {EPERM, DosError::kWriteProtect, true},
+      {ENXIO, DosError::kDriveNotReady, true},
+      {ENODEV, DosError::kDriveNotReady, true},
+#ifdef ENOMEDIUM
+      {ENOMEDIUM, DosError::kDriveNotReady, true},
+#endif
+      {ESPIPE, DosError::kSeekError, true},
+      {ENOSPC, DosError::kWriteFault, true},
+      {EDQUOT, DosError::kWriteFault, true},
+      {EIO, DosError::kGeneralFailure, true},
+  };
+  for (const Row& row : kTable) {
+    if (row.err == err) {
+      if (critical != nullptr) *critical = row.critical;
+      return row.dos;
+    }
+  }
+  if (critical != nullptr) *critical = false;
+  return DosError::kAccessDenied;
+}

@@ -1,0 +1,44 @@
+#include "platform/headless/headless_platform.h"
+
+HeadlessPlatform::HeadlessPlatform()
+    : serial_(std::make_unique<AbsentSerialPorts>()), files_(std::make_unique<PosixFileSystem>()) {}
+
+void HeadlessPlatform::SetTimeOfDay(int hour, int minute, int second, int hundredths) {
+  const uint64_t want = ((static_cast<uint64_t>(hour) * 60 + minute) * 60 + second) * 1000 + hundredths * 10;
+  dayStartMs_ = want - nowMs_ % (24ull * 3600 * 1000);
+}
+
+bool HeadlessPlatform::KeyReady() {
+  return !script_.empty() && std::holds_alternative<uint8_t>(script_.front());
+}
+
+uint8_t HeadlessPlatform::ReadChar() {
+  while (!KeyReady()) WaitForKey(1000);
+  const uint8_t ch = std::get<uint8_t>(script_.front());
+  script_.pop_front();
+  return ch;
+}
+
+void HeadlessPlatform::WaitForKey(int maxMs) {
+  if (KeyReady()) return;
+  if (script_.empty()) throw ScriptEnded{};
+  Pause& pause = std::get<Pause>(script_.front());
+  const int step = maxMs < pause.ms ? (maxMs > 0 ? maxMs : 1) : pause.ms;
+  nowMs_ += static_cast<uint64_t>(step);
+  pause.ms -= step;
+  if (pause.ms <= 0) script_.pop_front();
+}
+
+TimeOfDay HeadlessPlatform::Now() {
+  const uint64_t ms = (dayStartMs_ + nowMs_) % (24ull * 3600 * 1000);
+  TimeOfDay t;
+  t.hour = static_cast<int>(ms / 3600000);
+  t.minute = static_cast<int>(ms / 60000 % 60);
+  t.second = static_cast<int>(ms / 1000 % 60);
+  t.hundredths = static_cast<int>(ms / 10 % 100);
+  return t;
+}
+
+void HeadlessPlatform::SleepMs(int ms) {
+  if (ms > 0) nowMs_ += static_cast<uint64_t>(ms);
+}

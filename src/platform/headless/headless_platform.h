@@ -1,0 +1,68 @@
+// The test world: the grid in memory, keys from a script, a virtual clock that
+// moves only when the program waits or sleeps, printing into memory, and the
+// serial ports of the test's choosing (an absent UART until one is given).
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "platform/platform.h"
+#include "platform/posix_file_system.h"
+#include "platform/printer.h"
+#include "platform/serial_ports.h"
+
+// Thrown when the program waits for a key and the script has none left: the
+// test's way to stop the program at the point it has reached.
+struct ScriptEnded {};
+
+class HeadlessPlatform : public Platform {
+ public:
+  HeadlessPlatform();
+
+  // The script: characters as the keyboard delivers them (0 then a scan code
+  // for extended keys), and pauses during which no key arrives.
+  void PushChar(uint8_t ch) { script_.push_back(ch); }
+  void PushExtended(uint8_t scan) { PushChar(0); PushChar(scan); }
+  void PushPause(int ms) { script_.push_back(Pause{ms}); }
+  bool ScriptEmpty() const { return script_.empty(); }
+  size_t ScriptLength() const { return script_.size(); }
+
+  void SetMonochrome(bool mono) { monochrome_ = mono; }
+  void SetSerial(std::unique_ptr<SerialPorts> ports) { serial_ = std::move(ports); }
+  void SetFiles(std::unique_ptr<FileSystem> files) { files_ = std::move(files); }
+  MemoryPrinter& Paper() { return printer_; }
+  int BeepCount() const { return beeps_; }
+  uint64_t ElapsedMs() const { return nowMs_; }
+  // Moves the virtual clock on, as time passing outside the program.
+  void Advance(uint64_t ms) { nowMs_ += ms; }
+  void SetTimeOfDay(int hour, int minute, int second, int hundredths);
+  void SetDate(CalendarDate date) { date_ = date; }
+
+  bool IsMonochrome() const override { return monochrome_; }
+  bool KeyReady() override;
+  uint8_t ReadChar() override;
+  void WaitForKey(int maxMs) override;
+  TimeOfDay Now() override;
+  CalendarDate Today() override { return date_; }
+  uint64_t MonotonicMs() override { return nowMs_; }
+  void SleepMs(int ms) override;
+  void Beep() override { ++beeps_; }
+  SerialPorts& Serial() override { return *serial_; }
+  Printer& PrinterPort() override { return printer_; }
+  FileSystem& Files() override { return *files_; }
+
+ private:
+  struct Pause { int ms; };
+  std::deque<std::variant<uint8_t, Pause>> script_;
+  bool monochrome_ = false;
+  int beeps_ = 0;
+  uint64_t nowMs_ = 0;
+  uint64_t dayStartMs_ = 9ull * 3600 * 1000;  // 09:00:00.00
+  CalendarDate date_{1995, 9, 22};
+  std::unique_ptr<SerialPorts> serial_;
+  std::unique_ptr<FileSystem> files_;
+  MemoryPrinter printer_;
+};

@@ -1,0 +1,65 @@
+// The PC as the program sees it: video grid, keyboard, clock, speaker, serial
+// ports, printer and files. Two worlds implement it: the terminal and devices
+// of a Linux machine (platform/posix) and a headless one for tests
+// (platform/headless). Nothing above this layer knows which one runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/video_grid.h"
+
+class SerialPorts;  // platform/serial_ports.h
+class Printer;      // platform/printer.h
+class FileSystem;   // platform/file_system.h
+
+struct TimeOfDay {
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+struct CalendarDate {
+  int year = 1995, month = 1, day = 1;
+};
+
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Video: the grid is the truth; the real world shows it on the terminal
+  // whenever the program waits (a key, a sleep).
+  VideoGrid& Video() { return video_; }
+  // True when the display has no colours (the equipment word's monochrome bit).
+  virtual bool IsMonochrome() const = 0;
+
+  // Keyboard, in the PC's terms: a character or 0 followed by a scan code.
+  // KeyReady never blocks; ReadChar sleeps until a character is there.
+  virtual bool KeyReady() = 0;
+  virtual uint8_t ReadChar() = 0;
+  // Sleeps until a character is ready or maxMs have passed; never spins.
+  virtual void WaitForKey(int maxMs) = 0;
+
+  // Clock. The time of day moves on while the program waits or sleeps.
+  virtual TimeOfDay Now() = 0;
+  virtual CalendarDate Today() = 0;
+  // Milliseconds since an arbitrary start; never goes back.
+  virtual uint64_t MonotonicMs() = 0;
+  virtual void SleepMs(int ms) = 0;
+
+  // The error tone.
+  virtual void Beep() = 0;
+
+  virtual SerialPorts& Serial() = 0;
+  virtual Printer& PrinterPort() = 0;
+  virtual FileSystem& Files() = 0;
+
+  // Puts the terminal back as it was found (idempotent); called at exit and
+  // by the critical-error box before it ends the program.
+  virtual void Shutdown() {}
+
+ protected:
+  VideoGrid video_;
+};
+
+// The platform the program runs on; set once at start (or by a test).
+Platform& ThePlatform();
+void SetPlatform(Platform* platform);

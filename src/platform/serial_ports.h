@@ -1,0 +1,31 @@
+// The PC's two 8250-family UARTs, reached through their I/O ports as the
+// driver programs them (COM1 at 0x3F8, COM2 at 0x2F8; offsets +0 data or
+// divisor low, +1 interrupt enable or divisor high, +3 line control,
+// +5 line status), and the half-bit time base of one packet exchange.
+#pragma once
+
+#include <cstdint>
+
+class SerialPorts {
+ public:
+  virtual ~SerialPorts() = default;
+  virtual uint8_t In(uint16_t port) = 0;
+  virtual void Out(uint16_t port, uint8_t value) = 0;
+  // Bracket one packet exchange (where the old tool took over the timer).
+  virtual void BeginExchange() {}
+  virtual void EndExchange() {}
+  // Waits one bus tick of tickCount periods of the 1 193 180 Hz timer clock.
+  // Sleeps; never spins.
+  virtual void WaitTick(uint16_t tickCount) = 0;
+  // Restores whatever the devices had before the program opened them.
+  virtual void Release() {}
+};
+
+// No UART at all: nothing is ever received and writes go nowhere, as with an
+// absent port. The packet layer sees the echo time out.
+class AbsentSerialPorts : public SerialPorts {
+ public:
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+  void WaitTick(uint16_t tickCount) override;
+};

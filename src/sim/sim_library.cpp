@@ -1,0 +1,1 @@
+// Keeps the simulated-radio library non-empty while it grows.
