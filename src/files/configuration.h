@@ -1,0 +1,35 @@
+// The computer's own settings: the ConfigRecord in memory and its 211-byte
+// file (colours, three path names, the radio's serial port, a setting of the
+// setup menu's own, and the language).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "base/text.h"
+
+using PathText = Text<64>;
+
+// The ColorScheme part of the record lives in gColors (screen/color_scheme.h).
+struct ConfigRecord {
+  PathText PathName1, PathName2, PathName3;
+  uint16_t RadioPort = 1;  // 2 = COM2, anything else COM1
+  uint16_t AuxiliarySetting = 2;
+  uint16_t Language = 1;  // 1 American English, 2 Spanish, 3 French
+};
+
+extern ConfigRecord gConfig;
+
+constexpr int kConfigFileSize = 211;
+
+// RadioPort := 1, AuxiliarySetting := 2, each path := 64 blanks; colours and
+// language stay as they are.
+void SetConfigurationDefaults();
+// The configuration file's name: ModelInfo's Name + ".CFG".
+std::string ConfigurationFileName();
+// True when the file cannot be opened or holds less than a whole record; the
+// record is then unchanged.
+bool LoadConfiguration();
+// True when the record could not be written whole. A failed save leaves the
+// previous file as it was.
+bool SaveConfiguration();

@@ -1,0 +1,3 @@
+#include "screen/color_scheme.h"
+
+ColorScheme gColors = kColourScheme;

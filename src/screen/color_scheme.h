@@ -1,0 +1,22 @@
+// The eight colour numbers all drawing reads at the moment it draws, in the
+// order the configuration file stores them.
+#pragma once
+
+#include <cstdint>
+
+struct ColorScheme {
+  uint8_t StatusColor;
+  uint8_t AccentColor;
+  uint8_t NormalColor;
+  uint8_t LabelColor;
+  uint8_t PromptColor;
+  uint8_t HighlightColor;
+  uint8_t FrameColor;
+  uint8_t BackgroundColor;
+};
+
+constexpr ColorScheme kColourScheme = {15, 12, 14, 11, 15, 15, 15, 1};
+constexpr ColorScheme kMonochromeScheme = {7, 12, 7, 15, 15, 15, 15, 0};
+
+// The scheme in force; the configuration file may overwrite it.
+extern ColorScheme gColors;
