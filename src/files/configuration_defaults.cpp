@@ -1,4 +1,5 @@
 #include "files/configuration.h"
+#include "files/model_info.h"
 
 ConfigRecord gConfig;
 
@@ -10,3 +11,5 @@ void SetConfigurationDefaults() {
   gConfig.PathName2 = blanks;
   gConfig.PathName3 = blanks;
 }
+
+std::string ConfigurationFileName() { return gModel.ModelInfo.Name.str() + ".CFG"; }
