@@ -5,6 +5,7 @@
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "ui/status_prompt.h"
 
 void ResetAllProgramState() {
   gColors = kColourScheme;
@@ -12,4 +13,5 @@ void ResetAllProgramState() {
   ResetModelState();
   ResetTextScreenState();
   ResetKeyboardState();
+  ResetMessageLineState();
 }
