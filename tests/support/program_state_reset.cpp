@@ -5,6 +5,7 @@
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "ui/menu_bars.h"
 #include "ui/status_prompt.h"
 
 void ResetAllProgramState() {
@@ -14,4 +15,5 @@ void ResetAllProgramState() {
   ResetTextScreenState();
   ResetKeyboardState();
   ResetMessageLineState();
+  ResetMenuBarState();
 }
