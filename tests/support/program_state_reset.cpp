@@ -6,6 +6,7 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "ui/menu_bars.h"
+#include "ui/popups.h"
 #include "ui/status_prompt.h"
 
 void ResetAllProgramState() {
@@ -16,4 +17,5 @@ void ResetAllProgramState() {
   ResetKeyboardState();
   ResetMessageLineState();
   ResetMenuBarState();
+  ResetPopupState();
 }
