@@ -5,6 +5,8 @@
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "ui/menu_bars.h"
+#include "ui/status_prompt.h"
 
 void ResetAllProgramState() {
   gColors = kColourScheme;
@@ -12,4 +14,6 @@ void ResetAllProgramState() {
   ResetModelState();
   ResetTextScreenState();
   ResetKeyboardState();
+  ResetMessageLineState();
+  ResetMenuBarState();
 }
