@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "support/faulty_file_system.h"
+#include "faulty_file_system.h"
+#include "files/mdf_image.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
-#include "files/mdf_image.h"
-#include "platform/headless/headless_platform.h"
-#include "platform/posix_file_system.h"
-#include "support/scratch_directory.h"
+#include "headless_test.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -37,23 +36,18 @@ MdfImage StandardImage() {
   return img;
 }
 
-class ModelDefinitions : public ::testing::Test {
+class ModelDefinitions : public HeadlessTest {
  protected:
   void SetUp() override {
-    SetPlatform(&platform_);
-    ResetModelState();
+    HeadlessTest::SetUp();
     gModel.ModelInfo.Name = "VX27";
-    ResetModelDefinitionState();
   }
-  void TearDown() override {
-    ResetModelDefinitionState();
-    SetPlatform(nullptr);
+  static void Write(const std::vector<uint8_t>& bytes) {
+    ScratchDir::WriteFile("VX27.MDF", std::string(bytes.begin(), bytes.end()));
   }
-  void Write(const MdfImage& img) const { dir_.WriteFile("VX27.MDF", img.Bytes()); }
-  void Write(const std::vector<uint8_t>& bytes) const { dir_.WriteFile("VX27.MDF", bytes); }
+  static void Write(const MdfImage& img) { Write(img.Bytes()); }
 
-  ScratchDirectory dir_;
-  HeadlessPlatform platform_;
+  ScratchDir dir_;
 };
 
 TEST_F(ModelDefinitions, PlainLookupTakesTheFirstEntryWithKeysAAndB) {
@@ -356,9 +350,9 @@ TEST_F(ModelDefinitions, ADiskErrorTheTechnicianLetsFailEndsTheLookup) {
   Write(StandardImage());
   for (int nth = 1; nth <= 12; ++nth) {
     SCOPED_TRACE(::testing::Message() << "read " << nth << " fails");
-    auto faulty = std::make_unique<FaultyFileSystem>(std::make_unique<PosixFileSystem>());
-    faulty->FailRead(nth, 31);
-    platform_.SetFiles(std::move(faulty));
+    auto faulty = std::make_unique<FaultyFileSystem>();
+    faulty->FailOn(FaultyFileSystem::Op::Read, 31, nth - 1);
+    World().SetFiles(std::move(faulty));
     gModel.ModelInfo.TestFrequencyTable.fill(0xAA);
     EXPECT_EQ(LookupModel(5, 2, 2), -1);
     EXPECT_EQ(gModel.ModelInfo.TestFrequencyTable[0], 0xAA);
