@@ -10,6 +10,7 @@ namespace {
 using Writes = std::vector<std::pair<uint16_t, uint8_t>>;
 
 struct SpeedCase {
+  const char* name;
   uint16_t radioPort;
   uint16_t speed;
   uint16_t base, divisor, tickCount, ticksPerSecond;
@@ -35,11 +36,12 @@ TEST_P(SerialSetupTest, SetBusSpeedProgramsTheChosenUartAndTheTickTiming) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Speeds, SerialSetupTest,
-                         ::testing::Values(SpeedCase{1, 1200, 0x3F8, 96, 497, 2400, 12000},
-                                           SpeedCase{2, 9600, 0x2F8, 12, 62, 19244, 96220},
-                                           SpeedCase{2, 1200, 0x2F8, 96, 497, 2400, 12000},
-                                           SpeedCase{0, 9600, 0x3F8, 12, 62, 19244, 96220},
-                                           SpeedCase{3, 1200, 0x3F8, 96, 497, 2400, 12000}));
+                         ::testing::Values(SpeedCase{"Port1At1200", 1, 1200, 0x3F8, 96, 497, 2400, 12000},
+                                           SpeedCase{"Port2At9600", 2, 9600, 0x2F8, 12, 62, 19244, 96220},
+                                           SpeedCase{"Port2At1200", 2, 1200, 0x2F8, 96, 497, 2400, 12000},
+                                           SpeedCase{"Port0At9600", 0, 9600, 0x3F8, 12, 62, 19244, 96220},
+                                           SpeedCase{"Port3At1200", 3, 1200, 0x3F8, 96, 497, 2400, 12000}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(LineTest, ClosingPutsBothUartsBackAsOpeningFoundThem) {
   Line().com1 = {0x07, 0x30, 0x00, 0x05};
@@ -92,6 +94,7 @@ TEST_F(LineTest, EachCharacterIsSentOnlyAfterTheEchoOfThePreviousOne) {
 }
 
 struct EchoCase {
+  const char* name;
   EchoFault fault;
   BusStatus status;
 };
@@ -105,9 +108,10 @@ TEST_P(EchoFaultTest, ABadEchoStopsTheFrameAtThatCharacter) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, EchoFaultTest,
-                         ::testing::Values(EchoCase{EchoFault::Lost, BusNoEcho},
-                                           EchoCase{EchoFault::Altered, BusCollision},
-                                           EchoCase{EchoFault::Damaged, BusCollision}));
+                         ::testing::Values(EchoCase{"Lost", EchoFault::Lost, BusNoEcho},
+                                           EchoCase{"Altered", EchoFault::Altered, BusCollision},
+                                           EchoCase{"ParityError", EchoFault::Damaged, BusCollision}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(LineTest, LostEchoIsGivenUpAfter255Ticks) {
   Line().echoFaults[0] = EchoFault::Lost;
@@ -169,6 +173,7 @@ TEST_F(ReceiveTest, ReplyCharacterThatComesJustInTimeIsTaken) {
 }
 
 struct LineErrorCase {
+  const char* name;
   uint8_t errors;
   BusStatus status;
 };
@@ -182,10 +187,12 @@ TEST_P(ReplyLineErrorTest, ALineErrorOnAReplyCharacterEndsTheReception) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Errors, ReplyLineErrorTest,
-                         ::testing::Values(LineErrorCase{kLineStatusParityError, BusParityError},
-                                           LineErrorCase{kLineStatusParityError | kLineStatusFramingError,
+                         ::testing::Values(LineErrorCase{"Parity", kLineStatusParityError, BusParityError},
+                                           LineErrorCase{"ParityAndFraming",
+                                                         kLineStatusParityError | kLineStatusFramingError,
                                                          BusParityError},
-                                           LineErrorCase{kLineStatusFramingError, BusCollision},
-                                           LineErrorCase{kLineStatusOverrun, BusCollision}));
+                                           LineErrorCase{"Framing", kLineStatusFramingError, BusCollision},
+                                           LineErrorCase{"Overrun", kLineStatusOverrun, BusCollision}),
+                         [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
