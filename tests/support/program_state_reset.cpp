@@ -1,5 +1,6 @@
 // One line per subsystem's reset; start-up makes the same calls.
 #include "files/configuration.h"
+#include "files/model_definitions.h"
 #include "files/model_info.h"
 #include "headless_test.h"
 #include "screen/color_scheme.h"
@@ -13,6 +14,7 @@ void ResetAllProgramState() {
   gColors = kColourScheme;
   gConfig = ConfigRecord{};
   ResetModelState();
+  ResetModelDefinitionState();
   ResetTextScreenState();
   ResetKeyboardState();
   ResetMessageLineState();
