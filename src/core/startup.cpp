@@ -16,8 +16,6 @@
 #include "ui/popups.h"
 #include "ui/status_prompt.h"
 
-ProgramState gProgram;
-
 namespace {
 
 // What the screen looked like when the program started, put back at exit.
