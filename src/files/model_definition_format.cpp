@@ -2,6 +2,23 @@
 
 #include "files/little_endian.h"
 
+bool HeaderIsUsable(const std::array<SectionDescriptor, kSectionCount>& sections, long fileSize) {
+  for (int s = 0; s < kSectionCount; ++s) {
+    if (s == 3) continue;
+    if (static_cast<long>(sections[s].Offset) > fileSize) return false;
+    if (s != 4 && sections[s].RecordSize > kSectionAreaSize[s]) return false;
+  }
+  return true;
+}
+
+long RecordPosition(const SectionDescriptor& section, long record, long fileSize) {
+  if (record < 0) return -1;
+  const long start = record * section.RecordSize;
+  if (start > kLargestRecordStart) return -1;
+  const long at = static_cast<long>(section.Offset) + start;
+  return at + section.RecordSize <= fileSize ? at : -1;
+}
+
 std::array<SectionDescriptor, kSectionCount> DecodeHeader(const uint8_t (&raw)[kHeaderSize]) {
   std::array<SectionDescriptor, kSectionCount> sections{};
   for (int s = 0; s < kSectionCount; ++s) {

@@ -7,6 +7,14 @@
 
 #include "files/model_definitions.h"
 
+// True when the sections the program reads (all but 3) start inside a file of
+// fileSize bytes and hold records no larger than the areas they are read into.
+bool HeaderIsUsable(const std::array<SectionDescriptor, kSectionCount>& sections, long fileSize);
+// The file position of record n of the section, or -1 when the record starts
+// beyond 16-bit reach of the section's offset or does not lie whole inside a
+// file of fileSize bytes.
+long RecordPosition(const SectionDescriptor& section, long record, long fileSize);
+
 std::array<SectionDescriptor, kSectionCount> DecodeHeader(const uint8_t (&raw)[kHeaderSize]);
 void EncodeHeader(const std::array<SectionDescriptor, kSectionCount>& sections, uint8_t (&raw)[kHeaderSize]);
 

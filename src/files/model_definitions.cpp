@@ -35,19 +35,6 @@ long ReadUpTo(uint8_t* buffer, long count) {
 
 bool SeekTo(long offset) { return Files().Seek(gModelDefinitions.FileHandle, offset) == offset; }
 
-// The sections the program reads must start inside the file and hold records
-// no larger than the areas they are read into; anything else is not a model
-// definition file this program can use.
-bool HeaderIsUsable() {
-  for (int s = 0; s < kSectionCount; ++s) {
-    if (s == 3) continue;  // never read
-    const SectionDescriptor& d = gModelDefinitions.Sections[s];
-    if (static_cast<long>(d.Offset) > gModelDefinitions.FileSize) return false;
-    if (s != 4 && d.RecordSize > kSectionAreaSize[s]) return false;
-  }
-  return true;
-}
-
 // Asks for the disk with the model definition file; true to try again.
 bool AskForModelDefinitionDisk() { return false; }
 
@@ -128,7 +115,7 @@ int OpenModelDefinitionFile() {
     return -1;
   }
   gModelDefinitions.Sections = DecodeHeader(raw);
-  if (!HeaderIsUsable()) {
+  if (!HeaderIsUsable(gModelDefinitions.Sections, gModelDefinitions.FileSize)) {
     CloseModelDefinitionFile();
     return -1;
   }
@@ -145,11 +132,8 @@ bool ReadSectionRecord(int section, int record, std::span<uint8_t> destination) 
   if (gModelDefinitions.FileHandle < 0 || section < 0 || section >= kSectionCount || record < 0) return false;
   const SectionDescriptor& d = gModelDefinitions.Sections[section];
   if (d.RecordSize > destination.size()) return false;
-  const long start = static_cast<long>(record) * d.RecordSize;
-  if (start > kLargestRecordStart) return false;
-  const long at = static_cast<long>(d.Offset) + start;
-  if (at + d.RecordSize > gModelDefinitions.FileSize) return false;
-  return SeekTo(at) && ReadUpTo(destination.data(), d.RecordSize) == d.RecordSize;
+  const long at = RecordPosition(d, record, gModelDefinitions.FileSize);
+  return at >= 0 && SeekTo(at) && ReadUpTo(destination.data(), d.RecordSize) == d.RecordSize;
 }
 
 int LookupModel(uint8_t keyA, uint8_t keyB) { return LookupModelWith(keyA, keyB, nullptr); }

@@ -16,10 +16,9 @@ namespace {
 constexpr uint8_t kReady = kPrinterSelected | kPrinterNotBusy;
 constexpr std::chrono::milliseconds kRetryPause{10};
 
-// The parallel port's status lines as the printer BIOS reports them: the
-// error and acknowledge lines are active low on the port, high in the BIOS
-// byte; an off-line printer cannot print, so it reads as an I/O error.
-uint8_t BiosStatusFromPort(int port) {
+}  // namespace
+
+uint8_t PrinterStatusFromPortLines(int port) {
   uint8_t bios = 0;
   if ((port & LP_PBUSY) != 0) bios |= kPrinterNotBusy;
   if ((port & LP_PACK) == 0) bios |= kPrinterAcknowledge;
@@ -32,8 +31,6 @@ uint8_t BiosStatusFromPort(int port) {
   if ((port & LP_PERRORP) == 0) bios |= kPrinterIoError;
   return bios;
 }
-
-}  // namespace
 
 PosixPrinter::PosixPrinter(std::string path, const std::string& modelName) : path_(std::move(path)) {
   if (path_.empty()) path_ = modelName + ".PRN";
@@ -62,7 +59,7 @@ bool PosixPrinter::Open() {
 uint8_t PosixPrinter::DeviceStatus() const {
   int port = 0;
   if (ioctl(fd_, LPGETSTATUS, &port) != 0) return kReady;  // a port that tells nothing
-  return BiosStatusFromPort(port);
+  return PrinterStatusFromPortLines(port);
 }
 
 uint8_t PosixPrinter::Status() {

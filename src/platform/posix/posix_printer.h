@@ -8,6 +8,12 @@
 
 #include "platform/printer.h"
 
+// The status lines of a parallel port (as LPGETSTATUS reads them) in the
+// printer BIOS's terms: the error and acknowledge lines are active low on the
+// port, high in the BIOS byte; an off-line printer cannot print, so it reads
+// as an I/O error.
+uint8_t PrinterStatusFromPortLines(int lines);
+
 class PosixPrinter : public Printer {
  public:
   // How long one character may wait for a device that takes no output.
