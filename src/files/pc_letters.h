@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <string>
 #include <string_view>
 
 namespace pc_letters {
@@ -66,5 +67,17 @@ constexpr bool AllFit(const Table& table, size_t capacity) {
   }
   return true;
 }
+
+}  // namespace pc_letters
+
+// Readable source text (tools' sources, listings) and PC codes: printable
+// ASCII and the letters above stand for themselves; "\xHH" names any PC code.
+namespace pc_letters {
+
+// The PC codes of a source text, or false with a message naming the first
+// character that is neither printable ASCII, a letter above nor "\xHH".
+bool SourceToPc(std::string_view source, std::string& pc, std::string& error);
+// The source text of PC codes; SourceToPc gives the codes back.
+std::string PcToSource(std::string_view pc);
 
 }  // namespace pc_letters
