@@ -257,7 +257,7 @@ struct MarkCase {
   std::string bytes;
   int framing, parity;
   bool overrun;
-  std::deque<ReceivedChar> want;
+  std::deque<DeviceChar> want;
 };
 
 class MarkedInputTest : public ::testing::TestWithParam<MarkCase> {};
@@ -265,7 +265,7 @@ class MarkedInputTest : public ::testing::TestWithParam<MarkCase> {};
 TEST_P(MarkedInputTest, DamagedCharactersCarryTheirErrorBits) {
   const MarkCase& c = GetParam();
   MarkedInputDecoder decoder;
-  std::deque<ReceivedChar> got;
+  std::deque<DeviceChar> got;
   decoder.Feed(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size()), c.framing,
                c.parity, c.overrun, 0xFF, got);
   ASSERT_EQ(got.size(), c.want.size());
@@ -289,7 +289,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MarkedInputSplitTest, AMarkSplitAcrossReadsIsCompleted) {
   MarkedInputDecoder decoder;
-  std::deque<ReceivedChar> got;
+  std::deque<DeviceChar> got;
   const uint8_t first[] = {'A', 0xFF}, second[] = {0x00, 'B', 'C'};
   decoder.Feed(first, 0, 0, false, 0x7F, got);
   decoder.Feed(second, 0, 0, false, 0x7F, got);

@@ -5,7 +5,7 @@ constexpr uint8_t kOverrun = 0x02, kParity = 0x04, kFraming = 0x08;
 }
 
 void MarkedInputDecoder::Feed(std::span<const uint8_t> bytes, int framingErrors, int parityErrors, bool overrun,
-                              uint8_t dataMask, std::deque<ReceivedChar>& out) {
+                              uint8_t dataMask, std::deque<DeviceChar>& out) {
   uint8_t pending = overrun ? kOverrun : 0;
   auto put = [&](uint8_t ch, uint8_t errors) {
     out.push_back({static_cast<uint8_t>(ch & dataMask), static_cast<uint8_t>(pending | errors)});

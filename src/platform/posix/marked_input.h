@@ -8,7 +8,7 @@
 #include <deque>
 #include <span>
 
-struct ReceivedChar {
+struct DeviceChar {
   uint8_t ch;
   uint8_t errors;  // line status bits: 0x02 overrun, 0x04 parity, 0x08 framing
 };
@@ -23,7 +23,7 @@ class MarkedInputDecoder {
   // the data bits of the line's character size. A mark split across batches
   // is completed by the next one.
   void Feed(std::span<const uint8_t> bytes, int framingErrors, int parityErrors, bool overrun, uint8_t dataMask,
-            std::deque<ReceivedChar>& out);
+            std::deque<DeviceChar>& out);
   void Reset() { state_ = 0; }
 
  private:

@@ -107,7 +107,7 @@ struct TermiosSerialPorts::Device {
   bool haveSerial = false;
   std::string latencyFile, originalLatency;
 
-  std::deque<ReceivedChar> received;
+  std::deque<DeviceChar> received;
   MarkedInputDecoder decoder;
   serial_icounter_struct counts{};
   bool haveCounts = false;
