@@ -1,1 +1,0 @@
-// Keeps the simulated-radio library non-empty while it grows.

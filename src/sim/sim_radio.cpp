@@ -1,0 +1,257 @@
+#include "sim/sim_radio.h"
+
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "sim/radio_protocol.h"
+
+namespace {
+constexpr size_t kRequestLogLimit = 4096;
+constexpr uint8_t kChatterChar = 0x00;  // mostly spaces: no quiet gap at any speed
+}  // namespace
+
+SimRadio::SimRadio(RadioModel model, bool blankSerial)
+    : model_(model), memory_(BuildCodeplug(CodeplugOptions{model, blankSerial})) {}
+
+bool SimRadio::TakeMemoryChanged() { return std::exchange(memoryChanged_, false); }
+
+void SimRadio::ResetLinkState() {
+  bitRate_ = 1200;
+  stopped_ = tuneActive_ = rxTestActive_ = keyed_ = false;
+  pending_ = Pending::None;
+  collecting_ = false;
+  // The radio goes back to its own channel.
+  const uint16_t control = ReadWord(memory_, kControlBlockPointerAddress);
+  WriteWord(memory_, ReadWord(memory_, control), kHomeChannelRecord);
+}
+
+void SimRadio::PowerOn() {
+  ResetLinkState();
+  dead_ = false;
+}
+
+uint8_t SimRadio::SignalReading(int64_t t) const {
+  const uint16_t control = ReadWord(memory_, kControlBlockPointerAddress);
+  const uint16_t slot = ReadWord(memory_, control);
+  const bool tuned = ReadWord(memory_, slot) == ReadWord(memory_, static_cast<uint16_t>(control + 0x1B));
+  static constexpr int kWander[8] = {0, 1, 2, 3, 2, 1, 0, -1};
+  const int64_t step = t / 200000000;  // a new value every 0.2 s
+  return static_cast<uint8_t>((tuned ? 142 : 38) + kWander[step % 8]);
+}
+
+int SimRadio::NotePcCharacter(uint8_t ch) {
+  if (ch == kRequestLead) {
+    ++started_;
+    pcIndex_ = 0;
+    const bool dead = faults_.Find(FaultKind::Dead, started_) != nullptr;
+    if (dead_ && !dead) PowerOn();
+    if (dead) collecting_ = false;
+    dead_ = dead;
+  } else if (pcIndex_ >= 0) {
+    ++pcIndex_;
+  }
+  return pcIndex_;
+}
+
+void SimRadio::AdvanceTo(int64_t t) {
+  lastTime_ = std::max(lastTime_, t);
+  if (pending_ == Pending::None || t < replyEnd_) return;
+  if (pending_ == Pending::SetSpeed) {
+    bitRate_ = pendingRate_;
+  } else {
+    ResetLinkState();
+  }
+  pending_ = Pending::None;
+}
+
+LineFormat SimRadio::ListeningFormat(int64_t t) {
+  AdvanceTo(t);
+  return LineFormat::Radio(bitRate_);
+}
+
+void SimRadio::Hear(const ReceivedChar& c, std::vector<RadioTransmission>& out) {
+  AdvanceTo(c.at);
+  // Deaf while dead and while it answers (a half-duplex transceiver).
+  if (dead_ || c.at < replyEnd_) return;
+  if (c.errors & kFramingError) {
+    // A character sent at 1200 bits per second looks like a framing error at
+    // 9600: the radio takes it as the PC falling back and follows.
+    bitRate_ = 1200;
+    collecting_ = false;
+    return;
+  }
+  if (c.ch == kRequestLead) {
+    collecting_ = true;
+    damaged_ = (c.errors & kParityError) != 0;
+    number_ = started_;
+    chars_.clear();
+    return;
+  }
+  if (!collecting_) return;
+  if (c.errors & kParityError) damaged_ = true;
+  chars_.push_back(c.ch);
+  if (chars_.size() < 10) return;
+  const uint8_t opcode = DecodePair(chars_[2], chars_[3]);
+  const uint8_t count = DecodePair(chars_[4], chars_[5]);
+  const size_t need = 10 + 2 * (static_cast<size_t>(RequestDataLength(opcode, count).value_or(0)) + 1);
+  if (chars_.size() == need) Complete(c.at, out);
+}
+
+void SimRadio::Complete(int64_t at, std::vector<RadioTransmission>& out) {
+  collecting_ = false;
+  std::vector<uint8_t> bytes;
+  for (size_t i = 0; i + 1 < chars_.size(); i += 2) bytes.push_back(DecodePair(chars_[i], chars_[i + 1]));
+  RequestRecord r;
+  r.number = number_;
+  r.opcode = bytes[1];
+  r.count = bytes[2];
+  r.address = static_cast<uint16_t>(bytes[3] << 8 | bytes[4]);
+  r.data.assign(bytes.begin() + 5, bytes.end() - 1);
+  r.bitRate = bitRate_;
+  r.at = at;
+
+  unsigned sum = 0;
+  for (uint8_t b : bytes) sum += b;
+  Outcome o;
+  if (faults_.Find(FaultKind::NoReply, r.number)) {
+    o.kind = RequestOutcome::Ignored;
+  } else if (damaged_) {
+    o = Outcome{RequestOutcome::Refused, kNakParity, {}};
+  } else if ((sum & 0xFF) != 0) {
+    o = Outcome{RequestOutcome::Refused, kNakChecksum, {}};
+  } else if (bytes[0] != 0x00) {
+    // Every opcode word in use has 0x00 as its high byte.
+    o = Outcome{RequestOutcome::Refused, kNakBadOpcode, {}};
+  } else if (faults_.Find(FaultKind::Nak, r.number)) {
+    o = Outcome{RequestOutcome::Refused, kNakRefused, {}};
+  } else {
+    o = Execute(r);
+  }
+  r.outcome = o.kind;
+  r.nakReason = o.nakReason;
+  if (o.kind != RequestOutcome::Ignored) SendReply(r, o, out);
+  requests_.push_back(std::move(r));
+  if (requests_.size() > kRequestLogLimit) requests_.pop_front();
+}
+
+uint8_t SimRadio::ReadMemory(uint16_t address, int64_t t) {
+  const uint16_t control = ReadWord(memory_, kControlBlockPointerAddress);
+  const uint16_t reading = static_cast<uint16_t>(ReadWord(memory_, static_cast<uint16_t>(control + 0x21)) + 2);
+  if (address == reading) memory_[address] = SignalReading(t);
+  return memory_[address];
+}
+
+SimRadio::Outcome SimRadio::Execute(RequestRecord& r) {
+  const Outcome refused{RequestOutcome::Refused, kNakBadOpcode, {}};
+  Outcome ok;
+  switch (r.opcode) {
+    case kOpStop:
+      stopped_ = true;
+      return ok;
+    case kOpReset:
+      pending_ = Pending::Reset;
+      return ok;
+    case kOpSpeed:
+      // 0x33 asks for 1200 bits per second; 0x30, and the 0x04 of the PC's
+      // bus recovery, for 9600. The switch follows the reply.
+      if (r.data[1] == 0x33) {
+        pendingRate_ = 1200;
+      } else if (r.data[1] == 0x30 || r.data[1] == 0x04) {
+        pendingRate_ = 9600;
+      } else {
+        return refused;
+      }
+      pending_ = Pending::SetSpeed;
+      return ok;
+    case kOpTune:
+      tuneActive_ = true;
+      return ok;
+    case kOpRxTest:
+      rxTestActive_ = (r.data[1] & 0x80) != 0;
+      return ok;
+    case kOpKey:
+      if (r.data[1] == 0x01) {
+        keyed_ = true;
+      } else if (r.data[1] == 0x81) {
+        keyed_ = false;
+      } else {
+        return refused;
+      }
+      return ok;
+    case kOpWrite:
+    case kOpWriteRam:
+      if (r.count == 0) return refused;
+      for (size_t i = 1; i < r.data.size(); ++i) {
+        uint8_t& cell = memory_[static_cast<uint16_t>(r.address + i - 1)];
+        if (cell != r.data[i]) memoryChanged_ = true;
+        cell = r.data[i];
+      }
+      return ok;
+    case kOpRead:
+      if (r.count == 0) return refused;
+      // A status byte, then count - 1 memory bytes.
+      ok.data.push_back(0x00);
+      for (int i = 0; i + 1 < r.count; ++i) ok.data.push_back(ReadMemory(static_cast<uint16_t>(r.address + i), r.at));
+      return ok;
+    default:
+      return refused;
+  }
+}
+
+void SimRadio::SendReply(const RequestRecord& r, const Outcome& o, std::vector<RadioTransmission>& out) {
+  std::vector<uint8_t> chars;
+  if (o.kind == RequestOutcome::Refused) {
+    const uint8_t reason[1] = {o.nakReason};
+    chars = EncodeReply(kNakOpcode, r.address, reason);
+  } else {
+    chars = EncodeReply(r.opcode, r.address, o.data);
+  }
+  const int last = static_cast<int>(chars.size()) - 1;
+  size_t length = chars.size();
+  if (const Fault* f = faults_.Find(FaultKind::TruncateReply, r.number)) {
+    length = static_cast<size_t>(std::clamp(f->PositionOr(6), 0, last));
+  }
+  int corrupt = -1, parity = -1, framing = -1;
+  if (const Fault* f = faults_.Find(FaultKind::CorruptReply, r.number)) corrupt = std::min(f->PositionOr(1), last);
+  if (const Fault* f = faults_.Find(FaultKind::ReplyParity, r.number)) parity = std::min(f->PositionOr(1), last);
+  if (const Fault* f = faults_.Find(FaultKind::ReplyFraming, r.number)) framing = std::min(f->PositionOr(1), last);
+
+  const LineFormat format = LineFormat::Radio(bitRate_);
+  int64_t t = r.at + replyDelayNs_;
+  for (size_t i = 0; i < length; ++i, t += format.FrameNs()) {
+    RadioTransmission tx;
+    tx.start = t;
+    tx.ch = chars[i];
+    tx.format = format;
+    const int pos = static_cast<int>(i);
+    if (pos == corrupt) tx.ch ^= 0x01;
+    if (pos == parity) tx.damage |= kDamageParity;
+    if (pos == framing) tx.damage |= kDamageStop;
+    out.push_back(tx);
+  }
+  replyEnd_ = t;
+}
+
+void SimRadio::Chatter(int64_t until, std::vector<RadioTransmission>& out) {
+  if (!chattering_) {
+    const std::optional<Fault> busy = faults_.TakeBusy(started_ + 1);
+    if (!busy) return;
+    chattering_ = true;
+    chatterNext_ = std::max(replyEnd_, lastTime_);
+    chatterEnd_ = busy->times == 0 ? std::numeric_limits<int64_t>::max()
+                                   : chatterNext_ + static_cast<int64_t>(busy->times) * 1000000;
+  }
+  const LineFormat format = LineFormat::Radio(bitRate_);
+  while (chatterNext_ < until && chatterNext_ < chatterEnd_) {
+    out.push_back(RadioTransmission{chatterNext_, kChatterChar, kDamageNone, format});
+    chatterNext_ += format.FrameNs();
+  }
+  if (chatterNext_ >= chatterEnd_) chattering_ = false;
+}
+
+std::optional<int64_t> SimRadio::NextChatterAt() const {
+  if (chattering_) return chatterNext_;
+  if (faults_.BusyDue(started_ + 1)) return std::max(replyEnd_, lastTime_);
+  return std::nullopt;
+}

@@ -1,0 +1,127 @@
+#include "sim/sim_serial_ports.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+
+namespace {
+constexpr uint64_t kTimerHz = 1193180;
+constexpr int64_t kNsPerMs = 1000000;
+}  // namespace
+
+SimSerialPorts::SimSerialPorts(std::shared_ptr<SimRadio> com1, std::shared_ptr<SimRadio> com2) {
+  if (com1) uarts_[0].bus = std::make_unique<SimBus>(std::move(com1));
+  if (com2) uarts_[1].bus = std::make_unique<SimBus>(std::move(com2));
+}
+
+SimBus* SimSerialPorts::Bus(int com) { return (com == 1 || com == 2) ? uarts_[com - 1].bus.get() : nullptr; }
+
+SimSerialPorts::UartSettings SimSerialPorts::Settings(int com) const { return uarts_[com == 2 ? 1 : 0].settings; }
+
+void SimSerialPorts::SetSettings(int com, const UartSettings& settings) { uarts_[com == 2 ? 1 : 0].settings = settings; }
+
+SimSerialPorts::Uart* SimSerialPorts::Find(uint16_t port, int& offset) {
+  offset = port & 7;
+  if ((port & ~7) == 0x3F8) return &uarts_[0];
+  if ((port & ~7) == 0x2F8) return &uarts_[1];
+  return nullptr;
+}
+
+LineFormat SimSerialPorts::FormatOf(const Uart& u) const {
+  return LineFormat::FromUart(u.settings.divisor, u.settings.lineControl);
+}
+
+int64_t SimSerialPorts::NowNs() {
+  const int64_t platformNs = static_cast<int64_t>(ThePlatform().MonotonicMs()) * kNsPerMs;
+  now_ = std::max(now_, platformNs);
+  return now_;
+}
+
+void SimSerialPorts::SyncUart(Uart& u) {
+  if (!u.bus) return;
+  u.bus->Advance(now_, FormatOf(u));
+  for (const ReceivedChar& c : u.bus->PcReceived()) {
+    if (u.dataReady) u.errors |= kOverrunError;
+    u.received = c.ch;
+    u.errors |= c.errors;
+    u.dataReady = true;
+  }
+  u.bus->PcReceived().clear();
+}
+
+void SimSerialPorts::Sync() {
+  NowNs();
+  for (Uart& u : uarts_) SyncUart(u);
+}
+
+uint8_t SimSerialPorts::In(uint16_t port) {
+  int offset = 0;
+  Uart* u = Find(port, offset);
+  if (u == nullptr) return 0xFF;
+  // An absent UART reads as an empty, idle one, like AbsentSerialPorts.
+  if (!u->bus) return offset == 5 ? 0x60 : 0x00;
+  Sync();
+  const bool latch = (u->settings.lineControl & 0x80) != 0;
+  switch (offset) {
+    case 0:
+      if (latch) return static_cast<uint8_t>(u->settings.divisor);
+      u->dataReady = false;
+      return u->received;
+    case 1:
+      return latch ? static_cast<uint8_t>(u->settings.divisor >> 8) : u->settings.interruptEnable;
+    case 2: return 0x01;  // no interrupt pending
+    case 3: return u->settings.lineControl;
+    case 4: return u->modemControl;
+    case 5: {
+      uint8_t status = static_cast<uint8_t>(u->errors | (u->dataReady ? 0x01 : 0x00));
+      if (now_ >= u->txStart) status |= 0x20;
+      if (now_ >= u->txEnd) status |= 0x40;
+      u->errors = 0;
+      return status;
+    }
+    case 6: return 0xB0;  // carrier, data set ready, clear to send: the interface box is powered
+    default: return u->scratch;
+  }
+}
+
+void SimSerialPorts::Out(uint16_t port, uint8_t value) {
+  int offset = 0;
+  Uart* u = Find(port, offset);
+  if (u == nullptr || !u->bus) return;
+  Sync();
+  const bool latch = (u->settings.lineControl & 0x80) != 0;
+  switch (offset) {
+    case 0:
+      if (latch) {
+        u->settings.divisor = static_cast<uint16_t>((u->settings.divisor & 0xFF00) | value);
+      } else {
+        const LineFormat format = FormatOf(*u);
+        u->txEnd = u->bus->PcTransmit(value, format, now_);
+        u->txStart = u->txEnd - format.FrameNs();
+      }
+      break;
+    case 1:
+      if (latch) {
+        u->settings.divisor = static_cast<uint16_t>((u->settings.divisor & 0x00FF) | value << 8);
+      } else {
+        u->settings.interruptEnable = value & 0x0F;
+      }
+      break;
+    case 3: u->settings.lineControl = value; break;
+    case 4: u->modemControl = value & 0x1F; break;
+    case 7: u->scratch = value; break;
+    default: break;  // the FIFO control and status registers are not written
+  }
+}
+
+void SimSerialPorts::WaitTick(uint16_t tickCount) {
+  NowNs();
+  periodNs_ += static_cast<uint64_t>(tickCount) * 1000000000ull;
+  now_ += static_cast<int64_t>(periodNs_ / kTimerHz);
+  periodNs_ %= kTimerHz;
+  // The platform's clock follows the line's, in whole milliseconds.
+  Platform& p = ThePlatform();
+  const uint64_t wantMs = static_cast<uint64_t>(now_ / kNsPerMs);
+  const uint64_t haveMs = p.MonotonicMs();
+  if (wantMs > haveMs) p.SleepMs(static_cast<int>(wantMs - haveMs));
+}

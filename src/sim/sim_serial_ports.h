@@ -1,0 +1,63 @@
+// The PC's two UARTs as registers, wired in this process to simulated
+// radios through a SimBus each (COM1 at 0x3F8, COM2 at 0x2F8; a port without
+// a radio behaves as an absent UART). Time comes from the platform's clock:
+// WaitTick moves the line on by the tick's length, to the nanosecond, and
+// moves the platform's clock with it, so on the headless platform a
+// 255-tick wait takes no real time and every run is the same.
+//
+// The registers behave as an 8250's: the divisor latch behind bit 7 of the
+// line control register, data ready and the overrun, parity, framing and
+// break bits in the line status register (the error bits clear when the
+// line status is read), transmitter empty bits that follow the character on
+// the line. Characters written while one is still being sent queue behind it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "platform/serial_ports.h"
+#include "sim/sim_bus.h"
+
+class SimSerialPorts : public SerialPorts {
+ public:
+  explicit SimSerialPorts(std::shared_ptr<SimRadio> com1, std::shared_ptr<SimRadio> com2 = nullptr);
+
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+  void WaitTick(uint16_t tickCount) override;
+
+  // The line of COM1 or COM2, or nullptr when no radio is on it.
+  SimBus* Bus(int com);
+
+  struct UartSettings {
+    uint16_t divisor = 0x0030;  // 2400 bits per second, as the machine started
+    uint8_t lineControl = 0x03;
+    uint8_t interruptEnable = 0x00;
+  };
+  UartSettings Settings(int com) const;
+  // What a UART holds before the program touches it.
+  void SetSettings(int com, const UartSettings& settings);
+
+  // The line's clock, in nanoseconds.
+  int64_t NowNs();
+
+ private:
+  struct Uart {
+    std::unique_ptr<SimBus> bus;
+    UartSettings settings;
+    uint8_t modemControl = 0, scratch = 0;
+    uint8_t received = 0;
+    bool dataReady = false;
+    uint8_t errors = 0;  // overrun, parity, framing, break since the last status read
+    int64_t txStart = 0, txEnd = 0;
+  };
+
+  Uart* Find(uint16_t port, int& offset);
+  void Sync();
+  void SyncUart(Uart& u);
+  LineFormat FormatOf(const Uart& u) const;
+
+  Uart uarts_[2];
+  int64_t now_ = 0;
+  uint64_t periodNs_ = 0;  // nanoseconds times 1 193 180 not yet counted
+};

@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sim/codeplug.h"
+
+namespace {
+
+struct ModelCase {
+  RadioModel model;
+  uint8_t modelCode12;
+};
+
+class CodeplugTest : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(CodeplugTest, IdentityBytesAreTheOnesTheModelFilesExpect) {
+  const MemoryImage m = BuildCodeplug({GetParam().model, false});
+  EXPECT_EQ(m[kIdentityAddress + 11], 0x02);
+  EXPECT_EQ(m[kIdentityAddress + 12], GetParam().modelCode12);
+  EXPECT_EQ(m[kIdentityAddress + 13], 0x31);
+  EXPECT_EQ(m[kIdentityAddress + 14], 0x01);
+  const std::string serial(reinterpret_cast<const char*>(&m[kIdentityAddress]), 10);
+  EXPECT_EQ(serial, FactorySerial(GetParam().model));
+  EXPECT_EQ(serial.find(' '), std::string::npos);
+}
+
+TEST_P(CodeplugTest, EveryBlockSumsToZeroWithItsChecksum) {
+  const MemoryImage m = BuildCodeplug({GetParam().model, false});
+  auto sum = [&](uint16_t from, int length) {
+    unsigned s = 0;
+    for (int i = 0; i < length; ++i) s += m[static_cast<uint16_t>(from + i)];
+    return s & 0xFF;
+  };
+  EXPECT_EQ(sum(0xB600, 43), 0u) << "identity block and 0xB62A";
+  EXPECT_EQ(sum(0xB62B, 60), 0u) << "low-port alignment block including 0xB666";
+  EXPECT_EQ(sum(0xB667, 45), 0u) << "band-limit block and 0xB693";
+  const uint16_t second = ReadWord(m, 0xB691);
+  ASSERT_EQ(SecondBlockLength(m), 34);  // version byte 0x31 is above 0x10
+  EXPECT_EQ(sum(second, 35), 0u) << "second alignment block and its checksum";
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, CodeplugTest,
+                         ::testing::Values(ModelCase{RadioModel::Vx27, 0x05}, ModelCase{RadioModel::Vx29, 0x07}));
+
+}  // namespace
