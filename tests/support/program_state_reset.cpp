@@ -26,4 +26,5 @@ void ResetAllProgramState() {
   ResetFieldEditState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");
+  gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
 }
