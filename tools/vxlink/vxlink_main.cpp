@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/build_constants.h"
-#include "line_platform.h"
+#include "platform/posix/line_platform.h"
 #include "link_reports.h"
 #include "link_session.h"
 #include "platform/posix/serial_device_list.h"

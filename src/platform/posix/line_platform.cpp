@@ -1,4 +1,4 @@
-#include "line_platform.h"
+#include "platform/posix/line_platform.h"
 
 #include <chrono>
 #include <ctime>
