@@ -20,8 +20,8 @@ enum class Decode { Accepted, Refused, EndsUnread };
 Decode DecodeExtended(uint8_t scan, int mode, KeyCode& key) {
   auto take = [&key](KeyCode k) { key = k; return Decode::Accepted; };
   switch (mode) {
-    case 1:
-    case 5:
+    case ArrowKeysMode:
+    case ArrowsOrAnyKeyMode:
       switch (scan) {
         case 72: return take(KeyUp);
         case 80: return take(KeyDown);
@@ -29,8 +29,8 @@ Decode DecodeExtended(uint8_t scan, int mode, KeyCode& key) {
         case 77: return take(KeyRight);
         default: return Decode::Refused;
       }
-    case 7:
-    case 8:
+    case NavigationMode:
+    case TimedNavigationMode:
       if (scan >= 59 && scan <= 68) return take(static_cast<KeyCode>(KeyF1 + (scan - 59)));
       switch (scan) {
         case 160: return take(KeyUp);
@@ -47,7 +47,7 @@ Decode DecodeExtended(uint8_t scan, int mode, KeyCode& key) {
         case 93: return take(KeyShiftF10);
         default: return Decode::Refused;
       }
-    case 6:
+    case ChoiceKeysMode:
       if (scan == 59) return take(KeyF1);
       if (scan == 68) return take(KeyF10);
       return Decode::Refused;
@@ -60,7 +60,7 @@ Decode DecodeOrdinary(char raw, int mode, KeyCode& key) {
   auto take = [&key](KeyCode k) { key = k; return Decode::Accepted; };
   const auto c = static_cast<uint8_t>(UpperCaseLetter(raw));
   switch (mode) {
-    case 1:
+    case ArrowKeysMode:
       switch (c) {
         case kEsc: return take(KeyEscape);
         case '8': return take(KeyUp);
@@ -69,10 +69,10 @@ Decode DecodeOrdinary(char raw, int mode, KeyCode& key) {
         case '6': return take(KeyRight);
         default: return Decode::Refused;
       }
-    case 6:
+    case ChoiceKeysMode:
       return c == 'N' ? take(KeyN) : Decode::Refused;
-    case 7:
-    case 8:
+    case NavigationMode:
+    case TimedNavigationMode:
       switch (c) {
         case kEnter: return take(KeyEnter);
         case kEsc: return take(KeyEscape);
@@ -91,9 +91,9 @@ Decode DecodeOrdinary(char raw, int mode, KeyCode& key) {
 
 void ReadKeyCode(KeyCode& key, int mode) {
   FlushKeyboard();
-  const int slice = mode == 8 ? kCountdownSliceMs : kIdleSliceMs;
+  const int slice = mode == TimedNavigationMode ? kCountdownSliceMs : kIdleSliceMs;
   for (;;) {
-    if (mode == 8 && CountDownTxTime()) {
+    if (mode == TimedNavigationMode && CountDownTxTime()) {
       key = KeyTimeout;
       return;
     }

@@ -26,6 +26,6 @@ void ShowMenuPage() {
     WriteText(page[i]);
   }
   ShowPrompt(kSelectFunctionKeyPrompt);
-  ReadKeyCode(gKeyboard.CurrentKey, 7);
+  ReadKeyCode(gKeyboard.CurrentKey, NavigationMode);
   page.fill(BarText{});
 }

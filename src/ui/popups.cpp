@@ -77,7 +77,7 @@ void ShowPopup(const LineText& line1, const LineText& line2, const LineText& lin
   SetColorsNormal();
 
   for (;;) {
-    ReadKeyCode(gKeyboard.CurrentKey, 7);
+    ReadKeyCode(gKeyboard.CurrentKey, NavigationMode);
     if (Accepts(popupType, gKeyboard.CurrentKey)) break;
     Beep();
     ShowStatus(false, false, kKeyNotDefinedStatus);

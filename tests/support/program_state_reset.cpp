@@ -1,4 +1,6 @@
 // One line per subsystem's reset; start-up makes the same calls.
+#include "core/model_identity.h"
+#include "core/program.h"
 #include "files/configuration.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
@@ -11,6 +13,7 @@
 #include "screen/text_screen.h"
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
+#include "ui/field_table.h"
 #include "ui/status_prompt.h"
 
 void ResetAllProgramState() {
@@ -26,4 +29,8 @@ void ResetAllProgramState() {
   ResetSerialDriverState();
   ResetPacketLayerState();
   ResetRadioLinkState();
+  ResetFieldEditState();
+  gProgram = ProgramState{};
+  SetBuildIdentity(1, "R020000");
+  gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
 }

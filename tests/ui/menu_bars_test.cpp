@@ -235,8 +235,9 @@ TEST_F(NestedScreenTest, EnterExtendsPathShowsBarAndClearsStatus) {
   EXPECT_EQ(gTextScreen.CurrentAttribute, 0x1E);
   ExpectWorkAreaSelected();
 
+  World().Video().Put(3, 41, '#', 0x07);
   ShowStatus(false, false, 0);
-  EXPECT_EQ(gMessageLines.LastStatusNumber, 0) << "the first status after entering draws";
+  EXPECT_EQ(CharAt(4, 42), ' ') << "the first status after entering draws, even 0";
 }
 
 TEST_F(NestedScreenTest, LeaveRestoresPathBarAndClearsMessageLines) {
