@@ -21,6 +21,7 @@ class Text {
   constexpr Text() = default;
   constexpr Text(std::string_view s) { Assign(s); }  // NOLINT: texts convert freely
   constexpr Text(const char* s) : Text(std::string_view(s)) {}  // NOLINT
+  Text(const std::string& s) : Text(std::string_view(s)) {}  // NOLINT
   template <size_t M>
   constexpr Text(const Text<M>& other) { Assign(other.view()); }  // NOLINT
 

@@ -1,8 +1,99 @@
+// The vx27 / vx29 entry point: binds the platform to this machine as the
+// command line says, then runs the program.
 #include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
 
 #include "core/build_constants.h"
+#include "core/program.h"
+#include "platform/platform.h"
+#include "platform/posix/posix_platform.h"
+#include "platform/posix/posix_printer.h"
+#include "platform/posix/termios_serial_ports.h"
 
-int main() {
-  std::printf("%s %s\n", kBuildConstants.programName, kBuildConstants.versionCode);
+namespace {
+
+struct Options {
+  std::string com1 = "/dev/ttyS0";
+  std::string com2 = "/dev/ttyS1";
+  std::string printer;
+};
+
+void PrintUsage(FILE* to) {
+  std::fprintf(to,
+               "Usage: %s [OPTION]...\n"
+               "Service tool for %s radios: alignment and radio information over the LBX box.\n\n"
+               "  --com1 DEVICE    serial device used as COM1 (default /dev/ttyS0)\n"
+               "  --com2 DEVICE    serial device used as COM2 (default /dev/ttyS1)\n"
+               "  --printer PATH   printer device (e.g. /dev/usb/lp0) or file to append printing to\n"
+               "                   (default: the print file in the current directory)\n"
+               "  --help           show this help and exit\n"
+               "  --version        show the version and exit\n\n"
+               "The configuration, model definition and help files are read from the current directory.\n",
+               kBuildConstants.programName, kBuildConstants.programName);
+}
+
+// 0 to run, otherwise the exit code to end with at once.
+int ParseOptions(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) {
+        std::fprintf(stderr, "%s: option %s needs a value; try --help\n", kBuildConstants.programName, arg.c_str());
+        return false;
+      }
+      into = argv[++i];
+      return true;
+    };
+    if (arg == "--help") {
+      PrintUsage(stdout);
+      return -1;
+    }
+    if (arg == "--version") {
+      std::printf("%s version %s (build %s, %s)\n", kBuildConstants.programName, kBuildConstants.versionCode,
+                  kBuildConstants.packageVersion, "22-SEP-95");
+      return -1;
+    }
+    if (arg == "--com1" || arg == "--com2" || arg == "--printer") {
+      if (!value(arg == "--com1" ? options.com1 : arg == "--com2" ? options.com2 : options.printer)) return 2;
+      continue;
+    }
+    std::fprintf(stderr, "%s: unknown option '%s'; try --help\n", kBuildConstants.programName, arg.c_str());
+    return 2;
+  }
   return 0;
+}
+
+std::string ModelName() {
+  return kBuildConstants.buildVariant == 1 ? "VX27" : kBuildConstants.buildVariant == 0 ? "VX29" : "VX";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  const int parsed = ParseOptions(argc, argv, options);
+  if (parsed != 0) return parsed < 0 ? 0 : parsed;
+
+  PosixPlatform platform;
+  auto serial = std::make_unique<TermiosSerialPorts>(options.com1, options.com2);
+  TermiosSerialPorts& ports = *serial;
+  platform.SetSerial(std::move(serial));
+  platform.SetPrinter(std::make_unique<PosixPrinter>(options.printer, ModelName()));
+  std::string error;
+  if (!platform.Start(&error)) {
+    std::fprintf(stderr, "%s: %s\n", kBuildConstants.programName, error.c_str());
+    return 1;
+  }
+  SetPlatform(&platform);
+  const int code = RunProgram();
+  platform.Shutdown();
+  // A serial device that could not be used is told once more on the plain
+  // terminal, where it stays readable.
+  for (int com = 1; com <= 2; ++com) {
+    const std::string why = ports.DeviceError(com);
+    if (!why.empty()) std::fprintf(stderr, "%s: %s\n", kBuildConstants.programName, why.c_str());
+  }
+  return code;
 }

@@ -40,5 +40,16 @@ TimeOfDay HeadlessPlatform::Now() {
 }
 
 void HeadlessPlatform::SleepMs(int ms) {
-  if (ms > 0) nowMs_ += static_cast<uint64_t>(ms);
+  if (ms <= 0) return;
+  nowMs_ += static_cast<uint64_t>(ms);
+  // Time passing in a sleep also runs down a pause of the script, so keys
+  // after it arrive whether the program sleeps or waits for them.
+  int left = ms;
+  while (left > 0 && !script_.empty() && std::holds_alternative<Pause>(script_.front())) {
+    Pause& pause = std::get<Pause>(script_.front());
+    const int step = left < pause.ms ? left : pause.ms;
+    pause.ms -= step;
+    left -= step;
+    if (pause.ms <= 0) script_.pop_front();
+  }
 }

@@ -1,0 +1,78 @@
+#include "core/main_menu.h"
+
+#include "core/menus.h"
+#include "core/program.h"
+#include "core/setup_menu.h"
+#include "radiolink/serial_driver.h"
+#include "screen/keyboard.h"
+#include "ui/menu_bars.h"
+#include "ui/popups.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+constexpr int kMainMenuBar = 3;
+
+void FillMainMenuPage() {
+  gMenuPage[0] = "MAIN MENU";
+  gMenuPage[1] = "F1  - HELP";
+  gMenuPage[2] = "F2  - SERVICE Radio Alignment";
+  gMenuPage[3] = "F3  -";
+  gMenuPage[4] = "F4  - VIEW Radio Information";
+  gMenuPage[5] = "F5  -";
+  gMenuPage[6] = "F6  -";
+  gMenuPage[7] = "F7  -";
+  gMenuPage[8] = "F8  -";
+  gMenuPage[9] = "F9  - SETUP Computer Configuration";
+  gMenuPage[10] = "F10 - EXIT Radio Programmer Program, Return to DOS";
+}
+
+}  // namespace
+
+void MainMenu() {
+  KeyCode& key = gKeyboard.CurrentKey;
+  PathText saved;
+  EnterScreen(saved, LineText::Blank(), kMainMenuBar);
+  key = KeyNone;
+  while (key != KeyLeave) {
+    LoadMenuBars();
+    gMenuState.ScreenPath = ScreenPathText::Blank();
+    FillMainMenuPage();
+    ShowMenuPage();
+    switch (key) {
+      case KeyF1:
+      case KeyShiftF1:
+        OpenMainMenuHelp(kMainMenuBar);
+        key = KeyNone;
+        break;
+      case KeyF2:
+        if (gProgram.CodeplugState != 1) ShowPopupMessage(13, -1);
+        if (key == KeyF2) {
+          ServiceMenu(kMainMenuBar);
+          key = KeyNone;
+          gProgram.CodeplugState = 1;
+        } else if (key == KeyF10) {
+          key = KeyNone;
+        }
+        break;
+      case KeyF4:
+        OpenViewMenu(kMainMenuBar);
+        break;
+      case KeyF9:
+        SetupMenu(kMainMenuBar);
+        SetBusSpeed(1200, 0x03);
+        key = KeyNone;
+        break;
+      case KeyF10:
+      case KeyEscape:
+        ShowPopupMessage(gProgram.CodeplugState == 3 ? 13 : 23, -1);
+        if (key == KeyF10) key = KeyLeave;
+        break;
+      default:
+        ShowStatus(false, false, 7);
+        Beep();
+        break;
+    }
+  }
+  LeaveScreen(saved, kMainMenuBar);
+}

@@ -1,0 +1,4 @@
+// The top level: ten function-key choices, until the exit is confirmed.
+#pragma once
+
+void MainMenu();

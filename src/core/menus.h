@@ -1,0 +1,12 @@
+// The service and view menus and the help of the main menu, as far as this
+// build offers them.
+#pragma once
+
+// The service menu (alignment); returns when the user leaves it.
+void ServiceMenu(int callerBar);
+// Identifies the radio, then runs the view menu unless identification left
+// F10 in CurrentKey; CurrentKey is KeyNone afterwards when the menu ran.
+void OpenViewMenu(int callerBar);
+// Help on the main menu's topic, and on any other topic.
+void OpenMainMenuHelp(int callerBar);
+void OpenHelp(int topic, int callerBar);

@@ -1,0 +1,23 @@
+// The program from start-up to shutdown, and the state the menus share.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+struct ProgramState {
+  // 1 nothing pending; 3 codeplug changes neither programmed nor saved.
+  uint8_t CodeplugState = 1;
+  // The three working blocks the menus use, allocated once and kept.
+  std::unique_ptr<uint8_t[]> WorkBuffer1, WorkBuffer2, WorkBuffer3;
+};
+
+extern ProgramState gProgram;
+
+// Runs the whole program; the exit code (0 on every orderly path).
+int RunProgram();
+// Obtains the three working blocks; false when one could not be had (those
+// already obtained stay).
+bool AllocateWorkBuffers();
+// The sign-on screen: waits for one key (both halves of an extended key).
+void ShowSignOn();
+void WriteCentredLine(std::string_view text);

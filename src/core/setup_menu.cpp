@@ -1,0 +1,395 @@
+#include "core/setup_menu.h"
+
+#include <cstring>
+#include <string>
+
+#include "core/menus.h"
+#include "files/configuration.h"
+#include "files/label_tables.h"
+#include "files/model_info.h"
+#include "radiolink/communications_test.h"
+#include "screen/color_scheme.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "ui/field_table.h"
+#include "ui/menu_bars.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+constexpr int kSetupBar = 2;
+constexpr int kPcConfigBar = 4;
+constexpr int kColorConfigBar = 5;
+constexpr int kSetupHelpTopic = 1500;
+constexpr int kPcConfigHelpTopic = 1510;
+constexpr int kColorConfigHelpTopic = 1520;
+
+// Prompts: "Enter Path Name.", "Use UP / DOWN Arrows To Select."
+constexpr int kPathPrompt = 13;
+constexpr int kSelectPrompt = 8;
+
+// Label and option-name entries.
+constexpr int kConfigureComputer = 125, kUnderline = 126, kPathNames = 127, kSerialPorts = 128, kArchive = 129,
+              kBackup = 130, kLbx = 131, kLanguageLabel = 132;
+constexpr int kFirstPortName = 75, kFirstLanguageName = 77;
+
+void ShowOwnStatus(std::string_view line1, std::string_view line2 = {}) {
+  gMessageLines.StatusLine1 = line1;
+  gMessageLines.StatusLine2 = line2;
+  ShowStatus(false, false, -1);
+}
+
+void Undefined() {
+  ShowStatus(false, false, 7);
+  Beep();
+}
+
+void CentredHeading(int label, int row) {
+  const LabelText text = GetLabel(label);
+  const LabelText rule = GetLabel(kUnderline);
+  SetColorsNormal();
+  MoveCursor(40 - static_cast<int>(text.size()) / 2, row);
+  WriteText(text.view());
+  MoveCursor(40 - static_cast<int>(rule.size()) / 2, row + 1);
+  WriteText(rule.view());
+}
+
+void SaveAndTell() {
+  if (SaveConfiguration()) {
+    ShowOwnStatus("Configuration NOT Saved.", " " + ConfigurationFileName() + " Unchanged.");
+    Beep();
+  } else {
+    ShowOwnStatus("Configuration Saved.", " " + ConfigurationFileName());
+  }
+}
+
+// ---- PC CONFIG: path names, serial port, language ---------------------------
+
+enum class PcField { Archive, Backup, Port, Language };
+constexpr int kPcFieldCount = 4;
+constexpr int kValueColumn = 14;  // 64 path characters end at column 77
+
+struct PcRow {
+  PcField field;
+  int label;
+  int row;
+};
+constexpr PcRow kPcRows[kPcFieldCount] = {
+    {PcField::Archive, kArchive, 5}, {PcField::Backup, kBackup, 6}, {PcField::Port, kLbx, 9},
+    {PcField::Language, kLanguageLabel, 11}};
+
+PathText& PathOf(PcField f) { return f == PcField::Archive ? gConfig.PathName1 : gConfig.PathName2; }
+
+ValueText OptionValue(PcField f) {
+  if (f == PcField::Port) return GetOptionName(kFirstPortName + (gConfig.RadioPort == 2 ? 1 : 0));
+  const int language = gConfig.Language >= 1 && gConfig.Language <= 3 ? gConfig.Language : 1;
+  return GetOptionName(kFirstLanguageName + language - 1);
+}
+
+void DrawPcValue(const PcRow& r) {
+  SetColorsHighlight();
+  MoveCursor(kValueColumn, r.row);
+  if (r.field == PcField::Archive || r.field == PcField::Backup) {
+    WriteText(PathOf(r.field).view());
+    WriteText(std::string(64 - PathOf(r.field).size(), ' '));
+  } else {
+    WriteText(OptionValue(r.field).view());
+  }
+  SetColorsNormal();
+}
+
+void DrawPcScreen() {
+  SetColorsNormal();
+  ClearRegion();
+  CentredHeading(kConfigureComputer, 1);
+  MoveCursor(2, 4);
+  WriteText(GetLabel(kPathNames).view());
+  MoveCursor(2, 8);
+  WriteText(GetLabel(kSerialPorts).view());
+  for (const PcRow& r : kPcRows) {
+    Text<40> label;
+    PadWithDots(label, GetLabel(r.label), 9);
+    MoveCursor(3, r.row);
+    WriteText(label.view());
+    WriteText(": ");
+    DrawPcValue(r);
+  }
+}
+
+void StepOption(PcField f, int direction) {
+  if (f == PcField::Port) {
+    gConfig.RadioPort = gConfig.RadioPort == 2 ? 1 : 2;
+    return;
+  }
+  int language = gConfig.Language >= 1 && gConfig.Language <= 3 ? gConfig.Language : 1;
+  language = (language - 1 + direction + 3) % 3 + 1;
+  gConfig.Language = static_cast<uint16_t>(language);
+}
+
+void PcConfigScreen() {
+  KeyCode& key = gKeyboard.CurrentKey;
+  PathText saved;
+  EnterScreen(saved, " - PC CONFIG", kPcConfigBar);
+  DrawPcScreen();
+  int current = 0;
+  while (key != KeyLeave) {
+    const PcRow& r = kPcRows[current];
+    const bool isPath = r.field == PcField::Archive || r.field == PcField::Backup;
+    ShowPrompt(isPath ? kPathPrompt : kSelectPrompt);
+    Text<64> text = isPath ? Text<64>(PathOf(r.field).view()) : Text<64>(OptionValue(r.field).view());
+    LineEdit(text, true, false, isPath, isPath ? 64 : 16, kValueColumn, r.row, key);
+    if (isPath) {
+      // Trailing blanks are the field's padding, not part of the path.
+      std::string path = text.str();
+      while (!path.empty() && path.back() == ' ') path.pop_back();
+      PathOf(r.field) = path.empty() ? std::string(64, ' ') : path;
+    }
+    DrawPcValue(r);
+    switch (key) {
+      case KeyTab:
+      case KeyEnter:
+        current = (current + 1) % kPcFieldCount;
+        break;
+      case KeyShiftTab:
+        current = (current + kPcFieldCount - 1) % kPcFieldCount;
+        break;
+      case KeyDown:
+      case KeyUp:
+      case KeyStepUp:
+      case KeyStepDown:
+      case KeyPageUp:
+      case KeyPageDown: {
+        const int direction = (key == KeyUp || key == KeyStepUp || key == KeyPageUp) ? 1 : -1;
+        if (!isPath) {
+          StepOption(r.field, direction);
+          // A new language changes every label on the screen.
+          if (r.field == PcField::Language) DrawPcScreen(); else DrawPcValue(r);
+        } else {
+          current = (current + kPcFieldCount + (direction > 0 ? -1 : 1)) % kPcFieldCount;
+        }
+        break;
+      }
+      case KeyF1:
+      case KeyShiftF1:
+        OpenHelp(kPcConfigHelpTopic, kPcConfigBar);
+        DrawPcScreen();
+        break;
+      case KeyF3:
+        CommunicationsTest();
+        break;
+      case KeyF8:
+        SaveAndTell();
+        break;
+      case KeyF9:
+        ChooseColorScheme(2);
+        gConfig.Language = 1;
+        DrawPcScreen();
+        break;
+      case KeyF10:
+      case KeyEscape:
+        EndScreen();
+        break;
+      case KeyNone:
+        break;
+      default:
+        Undefined();
+        break;
+    }
+  }
+  LeaveScreen(saved, kSetupBar);
+}
+
+// ---- COLOR CONFIG: the eight colours -------------------------------------------
+
+constexpr const char* kColourNames[16] = {"Black",      "Blue",        "Green",       "Cyan",
+                                          "Red",        "Magenta",     "Brown",       "Light Grey",
+                                          "Dark Grey",  "Light Blue",  "Light Green", "Light Cyan",
+                                          "Light Red",  "Light Magenta", "Yellow",    "White"};
+constexpr const char* kSchemeItems[8] = {"STATUS LINE", "FRAME", "NORMAL TEXT", "TITLE / MODEL",
+                                         "PROMPT LINE", "VALUES",  "POPUP FRAME", "BACKGROUND"};
+// The first field chooses a whole scheme; fields 1..8 are the colours.
+constexpr int kColourFieldCount = 9;
+constexpr int kSchemeRow = 4;
+constexpr int kFirstColourRow = 6;
+
+uint8_t& ColourAt(int item) { return reinterpret_cast<uint8_t*>(&gColors)[item]; }
+
+std::string ColourValueText(int item) {
+  const int value = ColourAt(item);
+  std::string text = std::to_string(value);
+  if (text.size() < 2) text.insert(0, " ");
+  text += "  ";
+  text += kColourNames[value & 15];
+  if (item < 7 && value >= 16) text += " Blinking";
+  text.resize(24, ' ');
+  return text;
+}
+
+const char* SchemeName() {
+  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) return "Colour          ";
+  if (std::memcmp(&gColors, &kMonochromeScheme, sizeof gColors) == 0) return "Monochrome      ";
+  return "Custom          ";
+}
+
+void DrawColourRow(int item) {
+  MoveCursor(30, kFirstColourRow + item);
+  SetColorsHighlight();
+  WriteText(ColourValueText(item));
+  // A sample of the colour on the background in force.
+  if (item < 7) SetColors(ColourAt(item), gColors.BackgroundColor & 7);
+  else SetColors(gColors.NormalColor, ColourAt(item) & 7);
+  WriteText(" Sample ");
+  SetColorsNormal();
+}
+
+// Everything on screen shows the colours in force, so a change redraws it all.
+void DrawColourScreen() {
+  SelectRegion(10);
+  SetColorsNormal();
+  DrawScreenFrame();
+  SetBorderColor();
+  DrawScreenPath();
+  ShowMenuBar(kColorConfigBar);
+  ShowPrompt(-1);
+  ShowStatus(false, false, -1);
+  if (!gModel.ModelNumberText.IsBlank()) ShowModelLine();
+  SelectRegion(9);
+  SetColorsNormal();
+  ClearRegion();
+  CentredHeading(kConfigureComputer, 1);
+  MoveCursor(5, kSchemeRow);
+  WriteText("SCHEME.............: ");
+  SetColorsHighlight();
+  WriteText(SchemeName());
+  SetColorsNormal();
+  for (int item = 0; item < 8; ++item) {
+    Text<40> label;
+    PadWithDots(label, LabelText(kSchemeItems[item]), 19);
+    MoveCursor(5, kFirstColourRow + item);
+    WriteText(label.view());
+    WriteText(": ");
+    DrawColourRow(item);
+  }
+}
+
+void StepColour(int item, int direction) {
+  const int limit = item == 7 ? 8 : 32;
+  ColourAt(item) = static_cast<uint8_t>((ColourAt(item) + direction + limit) % limit);
+}
+
+void StepScheme(int direction) {
+  // Colour <-> Monochrome; a custom scheme steps to the display's own.
+  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) ChooseColorScheme(3);
+  else if (std::memcmp(&gColors, &kMonochromeScheme, sizeof gColors) == 0) ChooseColorScheme(4);
+  else ChooseColorScheme(direction > 0 ? 4 : 3);
+}
+
+void ColorConfigScreen() {
+  KeyCode& key = gKeyboard.CurrentKey;
+  PathText saved;
+  EnterScreen(saved, " - COLOR CONFIG", kColorConfigBar);
+  gMessageLines.StatusLine1 = LineText("");
+  gMessageLines.StatusLine2 = LineText("");
+  gMessageLines.PromptLine1 = LineText("");
+  gMessageLines.PromptLine2 = LineText("");
+  DrawColourScreen();
+  int current = 0;
+  while (key != KeyLeave) {
+    ShowPrompt(kSelectPrompt);
+    const int row = current == 0 ? kSchemeRow : kFirstColourRow + current - 1;
+    const int column = current == 0 ? 26 : 30;
+    Text<64> text = current == 0 ? Text<64>(SchemeName()) : Text<64>(ColourValueText(current - 1));
+    LineEdit(text, true, false, false, static_cast<int>(text.size()), column, row, key);
+    switch (key) {
+      case KeyTab:
+      case KeyEnter:
+        current = (current + 1) % kColourFieldCount;
+        DrawColourScreen();
+        break;
+      case KeyShiftTab:
+        current = (current + kColourFieldCount - 1) % kColourFieldCount;
+        DrawColourScreen();
+        break;
+      case KeyUp:
+      case KeyDown:
+      case KeyStepUp:
+      case KeyStepDown:
+      case KeyPageUp:
+      case KeyPageDown: {
+        const int direction = (key == KeyUp || key == KeyStepUp || key == KeyPageUp) ? 1 : -1;
+        if (current == 0) StepScheme(direction); else StepColour(current - 1, direction);
+        DrawColourScreen();
+        break;
+      }
+      case KeyF1:
+      case KeyShiftF1:
+        OpenHelp(kColorConfigHelpTopic, kColorConfigBar);
+        DrawColourScreen();
+        break;
+      case KeyF8:
+        SaveAndTell();
+        break;
+      case KeyF9:
+        ChooseColorScheme(1);
+        DrawColourScreen();
+        break;
+      case KeyF10:
+      case KeyEscape:
+        EndScreen();
+        break;
+      case KeyNone:
+        DrawColourScreen();
+        break;
+      default:
+        Undefined();
+        break;
+    }
+  }
+  LeaveScreen(saved, kSetupBar);
+}
+
+void FillSetupMenuPage() {
+  gMenuPage[0] = GetLabel(kConfigureComputer).view();
+  for (int i = 1; i <= 10; ++i) gMenuPage[i] = GetLabel(132 + i).view();
+  gMenuPage[3] = "F3  - PC CONFIG Serial Port, Path Names, Language";
+  gMenuPage[7] = "F7  - COLOR CONFIG Screen Colors";
+  gMenuPage[10] = "F10 - EXIT Return To MAIN MENU";
+}
+
+}  // namespace
+
+void SetupMenu(int callerBar) {
+  KeyCode& key = gKeyboard.CurrentKey;
+  SetConfigMenuBars();
+  PathText saved;
+  EnterScreen(saved, "SETUP", kSetupBar);
+  while (key != KeyLeave) {
+    FillSetupMenuPage();
+    ShowMenuPage();
+    switch (key) {
+      case KeyF1:
+      case KeyShiftF1:
+        OpenHelp(kSetupHelpTopic, kSetupBar);
+        key = KeyNone;
+        break;
+      case KeyF3:
+        PcConfigScreen();
+        break;
+      case KeyF7:
+        ColorConfigScreen();
+        break;
+      case KeyF10:
+      case KeyEscape:
+        EndScreen();
+        break;
+      default:
+        Undefined();
+        break;
+    }
+    if (key != KeyLeave) {
+      SetColorsNormal();
+      ClearRegion();
+    }
+  }
+  LeaveScreen(saved, callerBar);
+}

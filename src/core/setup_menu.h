@@ -1,0 +1,8 @@
+// The computer configuration: serial port, path names, language and colours,
+// saved in the configuration file.
+#pragma once
+
+// Runs the configuration menu; restores callerBar when it returns.
+void SetupMenu(int callerBar);
+// Replaces bars 2, 4, 5 and 10 with those of the configuration menus.
+void SetConfigMenuBars();

@@ -1,0 +1,45 @@
+#include <string>
+
+#include "core/model_identity.h"
+#include "core/program.h"
+#include "platform/platform.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+
+namespace {
+
+constexpr std::string_view kMakersNotice =
+    "Copyright (C) 1995 Field Radio Division East.  For authorised service use.";
+
+void EmptyLine() { WriteTextLine(" "); }
+
+}  // namespace
+
+void WriteCentredLine(std::string_view text) {
+  const BarText line(text);
+  const int blanks = 40 - (static_cast<int>(line.size()) + 1) / 2;
+  WriteText(std::string(static_cast<size_t>(blanks), ' '));
+  WriteTextLine(line.view());
+}
+
+void ShowSignOn() {
+  for (int i = 0; i < 6; ++i) EmptyLine();
+  Text<30> line = gIdentity.ModelIdentity.Title;
+  WriteCentredLine(line.view());
+  EmptyLine();
+  line = std::string("VERSION ") + gIdentity.VersionText.str();
+  WriteCentredLine(line.view());
+  EmptyLine();
+  line = gIdentity.BuildDate;
+  WriteCentredLine(line.view());
+  EmptyLine();
+  WriteCentredLine("Press Any Key To Continue");
+  EmptyLine();
+  WriteCentredLine(kMakersNotice);
+
+  FlushKeyboard();
+  while (!KeyWaiting()) ThePlatform().WaitForKey(1000);
+  ReadRawChar();
+  if (KeyWaiting()) ReadRawChar();
+  ClearRegion();
+}

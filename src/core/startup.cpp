@@ -1,0 +1,111 @@
+#include <new>
+
+#include "core/build_constants.h"
+#include "core/main_menu.h"
+#include "core/model_identity.h"
+#include "core/program.h"
+#include "core/setup_menu.h"
+#include "errors/critical_error.h"
+#include "files/configuration.h"
+#include "files/model_info.h"
+#include "platform/platform.h"
+#include "radiolink/serial_driver.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "ui/menu_bars.h"
+#include "ui/popups.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+// What the screen looked like when the program started, put back at exit.
+struct SavedVideoState {
+  int cursorRow = 0, cursorCol = 0;
+  uint8_t cursorStart = 6, cursorEnd = 7;
+  Cell underCursor;
+};
+
+SavedVideoState RecordVideoState() {
+  VideoGrid& v = ThePlatform().Video();
+  return {v.CursorRow(), v.CursorCol(), v.CursorStart(), v.CursorEnd(), v.Get(v.CursorRow(), v.CursorCol())};
+}
+
+void RestoreVideoState(const SavedVideoState& saved) {
+  VideoGrid& v = ThePlatform().Video();
+  v.Clear(saved.underCursor.attr);
+  v.SetCursor(0, 0);
+  v.SetCursorShape(saved.cursorStart, saved.cursorEnd);
+  v.SetBorder(static_cast<uint8_t>((saved.underCursor.attr >> 4) & 7));
+}
+
+template <size_t N>
+bool Obtain(std::unique_ptr<uint8_t[]>& block) {
+  block.reset(new (std::nothrow) uint8_t[N]());
+  return block != nullptr;
+}
+
+void Shutdown(const SavedVideoState& saved) {
+  SelectRegion(10);
+  SetColorsNormal();
+  ClearRegion();
+  CloseRadioPort();
+  SetCursorVisible(true);
+  RestoreVideoState(saved);
+}
+
+}  // namespace
+
+bool AllocateWorkBuffers() {
+  return Obtain<5662>(gProgram.WorkBuffer1) && Obtain<9940>(gProgram.WorkBuffer2) &&
+         Obtain<115>(gProgram.WorkBuffer3);
+}
+
+int RunProgram() {
+  // The menus live in the program itself, so there is no overlay file to open.
+  SetBuildIdentity(kBuildConstants.buildVariant, kBuildConstants.versionCode);
+  gModel.ModelNumberText = Text<17>::Blank();
+  gModel.ModelDescription = Text<20>::Blank();
+
+  gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
+  const SavedVideoState saved = RecordVideoState();
+  gConfig.RadioPort = 1;
+  OpenRadioPort(1200, 0x03);
+  LoadMenuBars();
+  SetCursorVisible(false);
+  InstallCriticalErrorHandler();
+  gConfig.Language = 1;
+  ChooseColorScheme(0);
+  if (LoadConfiguration()) {
+    gConfig.Language = 1;
+    ChooseColorScheme(0);
+    SelectRegion(10);
+    SetColorsNormal();
+    ClearRegion();
+    SetBorderColor();
+    DrawScreenFrame();
+    SetupMenu(3);
+  }
+  SetBusSpeed(1200, 0x03);
+  SelectRegion(10);
+  SetColorsNormal();
+  ClearRegion();
+  SetBorderColor();
+  ShowSignOn();
+
+  gMessageLines.StatusLine1 = LineText::Blank();
+  gMessageLines.StatusLine2 = LineText::Blank();
+  gMessageLines.PromptLine1 = LineText::Blank();
+  gMessageLines.PromptLine2 = LineText::Blank();
+  gProgram.CodeplugState = 1;
+  ClearRegion();
+  SetColorsNormal();
+  DrawScreenFrame();
+
+  if (!AllocateWorkBuffers()) {
+    ShowPopup("There Is Insufficient Memory", "To Use This Function.", LineText::Blank(), LineText::Blank(), 0);
+  } else {
+    MainMenu();
+  }
+  Shutdown(saved);
+  return 0;
+}

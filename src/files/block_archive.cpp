@@ -1,0 +1,109 @@
+#include "files/block_archive.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "files/configuration.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr char kMagic[8] = {'V', 'X', 'A', 'R', 'C', 'H', 'V', '1'};
+
+void PutPadded(std::vector<uint8_t>& out, const std::string& s, size_t width) {
+  for (size_t i = 0; i < width; ++i) out.push_back(static_cast<uint8_t>(i < s.size() ? s[i] : ' '));
+}
+
+std::string GetTrimmed(const std::vector<uint8_t>& in, size_t at, size_t width) {
+  std::string s(reinterpret_cast<const char*>(&in[at]), width);
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+}  // namespace
+
+uint8_t ChecksumOf(const std::vector<uint8_t>& bytes) {
+  uint8_t sum = 0;
+  for (uint8_t b : bytes) sum = static_cast<uint8_t>(sum + b);
+  return static_cast<uint8_t>(-sum);
+}
+
+std::string ArchiveFileName(const BlockArchive& a) {
+  std::string serial;
+  for (char c : a.serial) {
+    const bool safe = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '-';
+    serial.push_back(safe ? c : '_');
+  }
+  while (!serial.empty() && serial.back() == '_') serial.pop_back();
+  if (serial.empty()) serial = "NOSERIAL";
+  char tail[48];
+  std::snprintf(tail, sizeof tail, "_%04X_%04d%02d%02d_%02d%02d%02d.ARC", a.address, a.year, a.month, a.day, a.hour,
+                a.minute, a.second);
+  return serial + tail;
+}
+
+std::string ArchiveDirectory() {
+  std::string dir = gConfig.PathName1.str();
+  while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\0')) dir.pop_back();
+  while (!dir.empty() && (dir.front() == ' ' || dir.front() == '\0')) dir.erase(0, 1);
+  return dir;
+}
+
+std::vector<uint8_t> EncodeBlockArchive(const BlockArchive& a) {
+  std::vector<uint8_t> out(kMagic, kMagic + sizeof kMagic);
+  PutPadded(out, a.model, 8);
+  PutPadded(out, a.serial, 10);
+  out.push_back(static_cast<uint8_t>(a.address & 0xFF));
+  out.push_back(static_cast<uint8_t>(a.address >> 8));
+  out.push_back(static_cast<uint8_t>(a.block.size() & 0xFF));
+  out.push_back(static_cast<uint8_t>(a.block.size() >> 8));
+  out.push_back(static_cast<uint8_t>(a.year & 0xFF));
+  out.push_back(static_cast<uint8_t>(a.year >> 8));
+  for (int v : {a.month, a.day, a.hour, a.minute, a.second}) out.push_back(static_cast<uint8_t>(v));
+  out.insert(out.end(), a.block.begin(), a.block.end());
+  out.push_back(a.checksum);
+  return out;
+}
+
+bool DecodeBlockArchive(const std::vector<uint8_t>& in, BlockArchive& a, std::string& why) {
+  if (in.size() < kArchiveHeaderSize + 1 || std::memcmp(in.data(), kMagic, sizeof kMagic) != 0) {
+    why = "not a radio block archive";
+    return false;
+  }
+  const size_t length = in[28] | (in[29] << 8);
+  if (length == 0 || length > kArchiveMaxBlock || in.size() != kArchiveHeaderSize + length + 1) {
+    why = "archive is truncated or has a wrong block length";
+    return false;
+  }
+  a.model = GetTrimmed(in, 8, 8);
+  a.serial = GetTrimmed(in, 16, 10);
+  a.address = static_cast<uint16_t>(in[26] | (in[27] << 8));
+  a.year = in[30] | (in[31] << 8);
+  a.month = in[32];
+  a.day = in[33];
+  a.hour = in[34];
+  a.minute = in[35];
+  a.second = in[36];
+  a.block.assign(in.begin() + kArchiveHeaderSize, in.begin() + static_cast<long>(kArchiveHeaderSize + length));
+  a.checksum = in.back();
+  return true;
+}
+
+std::string WriteBlockArchive(const BlockArchive& archive) {
+  const std::string dir = ArchiveDirectory();
+  const std::string path = (dir.empty() ? std::string() : dir + "/") + ArchiveFileName(archive);
+  const std::string fresh = path + ".new";
+  const std::vector<uint8_t> bytes = EncodeBlockArchive(archive);
+  FileSystem& fs = ThePlatform().Files();
+  const int handle = fs.Create(fresh);
+  if (handle < 0) return "";
+  const long size = static_cast<long>(bytes.size());
+  const bool written = fs.Write(handle, bytes.data(), size) == size && fs.Sync(handle);
+  const bool closed = fs.Close(handle);
+  if (!written || !closed || !fs.Rename(fresh, path)) {
+    fs.Remove(fresh);
+    return "";
+  }
+  return path;
+}

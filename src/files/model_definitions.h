@@ -1,0 +1,103 @@
+// The model definition file (the build's Name + ".MDF"): which radio model a
+// radio's identification bytes name, with its description, frequency limits,
+// band, rated power, features and test frequencies. Results land in gModel
+// (files/model_info.h).
+//
+// Layout, little-endian: a header of six section descriptors (offset 4 bytes,
+// record size 2, count 2); record n of section s at Offset + n * RecordSize.
+// Section 0 model records (<= 16 bytes), 1 descriptions (<= 16), 2 limits
+// (<= 14), 3 unused here, 4 the model list (Count entries of 24 bytes),
+// 5 test-frequency records (<= 64, eight of them).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "base/text.h"
+
+constexpr int kSectionCount = 6;
+constexpr int kHeaderSize = 8 * kSectionCount;
+constexpr int kModelEntrySize = 24;
+constexpr int kLimitsRecordSize = 14;
+constexpr int kTestFrequencyRecords = 8;
+constexpr int kTestFrequencySets = 16;
+// The largest record each section's records are read into.
+constexpr std::array<int, kSectionCount> kSectionAreaSize = {16, 16, 14, 0, kModelEntrySize, 64};
+// Record addressing is 16-bit signed: no record starts beyond this many bytes
+// after its section's offset.
+constexpr long kLargestRecordStart = 32767;
+
+struct SectionDescriptor {
+  uint32_t Offset = 0;
+  uint16_t RecordSize = 0;
+  uint16_t Count = 0;
+};
+
+struct ModelEntry {
+  uint8_t KeyA = 0;  // radio identity byte 12; also the section-0 record number
+  uint8_t KeyB = 0;  // radio identity byte 11
+  uint8_t DescriptionRecord = 0;  // section 1
+  Text<14> ModelNumber;
+  uint8_t LimitsRecord = 0;  // section 2
+  uint8_t Unused18 = 0;
+  uint8_t KeyC = 0;  // radio identity byte 14, extended lookup only
+  uint8_t ModelByte20 = 0;
+  uint8_t RatedPower = 0;  // watts
+  uint16_t FeatureWord = 0;
+};
+
+struct ModelDefinitionState {
+  std::array<SectionDescriptor, kSectionCount> Sections{};
+  int FileHandle = -1;  // open only during a lookup
+  long FileSize = 0;
+  // What the last successful lookup found.
+  ModelEntry FoundEntry;
+  Text<14> FoundDescription;
+  std::array<uint8_t, kLimitsRecordSize> FoundLimits{};
+};
+
+extern ModelDefinitionState gModelDefinitions;
+void ResetModelDefinitionState();
+
+// ModelInfo's Name + ".MDF".
+std::string ModelDefinitionFileName();
+
+// Opens the file and reads its header. When the file cannot be opened, asks
+// the technician to insert the disk (F2 tries again, F10 gives up). Returns 0
+// when the file is open with a usable header, -1 when the technician gave up
+// or the header cannot be read whole or describes records that do not fit
+// their areas or sections that start outside the file (the file is closed).
+int OpenModelDefinitionFile();
+// Closes the file if it is open.
+void CloseModelDefinitionFile();
+
+// Reads record `record` of `section` of the open file into the start of
+// destination. False, with destination untouched, when the section number is
+// not 0..5, the record size exceeds destination, the record starts beyond the
+// 16-bit reach of its section or does not lie whole inside the file, or the
+// read fails.
+bool ReadSectionRecord(int section, int record, std::span<uint8_t> destination);
+
+// Searches the model list for an entry with these keys (KeyC only in the
+// extended form) and loads the TestFrequencyTable in any case. Returns 1 when
+// found (FoundEntry, FoundDescription, FoundLimits and ModelInfo's ModelRecord
+// set), 0 when no entry matches (the list may end early), -1 when the file
+// cannot be used or the technician gave up. On -1 nothing in gModel changes.
+int LookupModel(uint8_t keyA, uint8_t keyB);
+int LookupModel(uint8_t keyA, uint8_t keyB, uint8_t keyC);
+
+// Identifies the model from the radio's identification bytes 11, 12 (and 14
+// in the extended form) and fills ModelInfo, ModelNumberText and
+// ModelDescription. False when no model was found: then ModelNumberText is
+// empty and the flags are cleared, and the limits and description keep their
+// earlier values.
+bool ApplyModelDefinition(uint8_t radioByte11, uint8_t radioByte12);
+bool ApplyModelDefinition(uint8_t radioByte11, uint8_t radioByte12, uint8_t radioByte14);
+
+// Copies set t (0..15) of the TestFrequencyTable into TestFrequencies1 and 2
+// (MHz). A t outside 0..15 (the radio's byte may hold anything) clears both
+// lists and returns false.
+bool SelectTestFrequencySet(int t);

@@ -1,0 +1,208 @@
+#include "platform/posix/posix_platform.h"
+
+#include <langinfo.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/posix/posix_printer.h"
+#include "platform/posix/terminal_mode.h"
+#include "platform/posix/terminal_signals.h"
+
+namespace {
+
+// Keys decoded but not yet taken; past it the bytes wait in the terminal.
+constexpr size_t kKeyBacklog = 32;
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+// Only the character type follows the machine's locale: number formats and
+// the rest stay "C", as the program's texts expect. Without a UTF-8 locale
+// the box drawing falls back to ASCII.
+bool ChooseUtf8CharacterType() {
+  std::setlocale(LC_CTYPE, "");
+  if (LocaleIsUtf8()) return true;
+  if (std::setlocale(LC_CTYPE, "C.UTF-8") != nullptr && LocaleIsUtf8()) return true;
+  std::setlocale(LC_CTYPE, "C");
+  return false;
+}
+
+uint64_t ClockMs(clockid_t id) {
+  timespec ts{};
+  clock_gettime(id, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec / 1000000);
+}
+
+}  // namespace
+
+PosixPlatform::PosixPlatform()
+    : decoder_(FallbackKeyBindings()),
+      serial_(std::make_unique<AbsentSerialPorts>()),
+      printer_(std::make_unique<PosixPrinter>("", "PRINT")) {}
+
+PosixPlatform::~PosixPlatform() { Shutdown(); }
+
+bool PosixPlatform::Start(std::string* error) {
+  if (started_) return true;
+  inFd_ = fileno(stdin);
+  if (!isatty(inFd_) || !isatty(fileno(stdout))) {
+    if (error != nullptr) *error = "standard input and output must be a terminal";
+    return false;
+  }
+  if (!SaveTerminalMode(inFd_)) {
+    if (error != nullptr) *error = std::string("cannot read the terminal settings: ") + std::strerror(errno);
+    return false;
+  }
+  InstallFailureHandlers();
+  const bool unicode = ChooseUtf8CharacterType();
+  if (!renderer_.Start(stdin, stdout, unicode, error)) {
+    RemoveTerminalSignalHandlers();
+    ForgetTerminalMode();
+    return false;
+  }
+  SetTerminalRestoreBytes(fileno(stdout), renderer_.RestoreBytes());
+  if (!InstallEndAndResizeHandlers()) {
+    if (error != nullptr) *error = std::string("cannot watch for signals: ") + std::strerror(errno);
+    renderer_.Stop();
+    RemoveTerminalSignalHandlers();
+    ForgetTerminalMode();
+    return false;
+  }
+  decoder_ = TerminalKeyDecoder(renderer_.KeyBindings());
+  started_ = true;
+  // A size change while curses started up would otherwise go unnoticed.
+  renderer_.Resize();
+  return true;
+}
+
+void PosixPlatform::SetSerial(std::unique_ptr<SerialPorts> ports) {
+  serial_ = ports != nullptr ? std::move(ports) : std::make_unique<AbsentSerialPorts>();
+}
+
+void PosixPlatform::SetPrinter(std::unique_ptr<Printer> printer) {
+  if (printer != nullptr) printer_ = std::move(printer);
+}
+
+void PosixPlatform::Shutdown() {
+  if (!started_) return;
+  started_ = false;
+  renderer_.Stop();
+  RestoreTerminalModeNow();
+  RemoveTerminalSignalHandlers();
+  ForgetTerminalMode();
+  decoder_.Reset();
+}
+
+void PosixPlatform::EndProgram(int sig) {
+  Shutdown();
+  serial_->Release();
+  EndBySignal(sig);
+}
+
+bool PosixPlatform::IsMonochrome() const { return renderer_.Colours() == TerminalColours::Monochrome; }
+
+bool PosixPlatform::KeyAvailable() const { return decoder_.HasOutput() && renderer_.WindowLargeEnough(); }
+
+void PosixPlatform::Present() {
+  if (started_) renderer_.Present(video_);
+}
+
+void PosixPlatform::ReadTerminal() {
+  uint8_t buf[64];
+  const ssize_t n = read(inFd_, buf, sizeof buf);
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) EndProgram(SIGHUP);  // the terminal is gone
+  if (n <= 0) return;
+  const uint64_t now = MonotonicMs();
+  if (!renderer_.WindowLargeEnough()) return;  // keys typed at the request for a larger window
+  for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buf[i], now);
+}
+
+void PosixPlatform::Pump(int timeoutMs, bool watchKeys) {
+  if (!started_) {
+    if (timeoutMs > 0) {
+      timespec ts{timeoutMs / 1000, static_cast<long>(timeoutMs % 1000) * 1000000L};
+      nanosleep(&ts, nullptr);
+    }
+    return;
+  }
+  watchKeys = watchKeys && decoder_.OutputSize() < kKeyBacklog;
+  pollfd fds[2] = {{TerminalSignalFd(), POLLIN, 0}, {inFd_, POLLIN, 0}};
+  const int ready = poll(fds, watchKeys ? 2 : 1, timeoutMs);
+  if (ready > 0 && fds[0].revents != 0) DrainTerminalSignals();
+  if (TakeWindowResize()) {
+    renderer_.Resize();
+    if (!renderer_.WindowLargeEnough()) decoder_.Reset();
+    Present();
+  }
+  if (watchKeys && ready > 0 && fds[1].revents != 0) ReadTerminal();
+  decoder_.Expire(MonotonicMs());
+}
+
+bool PosixPlatform::KeyReady() {
+  Pump(0, true);
+  return KeyAvailable();
+}
+
+void PosixPlatform::WaitForKey(int maxMs) {
+  Present();
+  const uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(maxMs > 0 ? maxMs : 0);
+  int timeout = 0;
+  for (;;) {
+    Pump(timeout, true);
+    if (started_ && PendingEndSignal() != 0) EndProgram(PendingEndSignal());
+    if (KeyAvailable()) return;
+    const uint64_t now = MonotonicMs();
+    if (now >= deadline) return;
+    timeout = static_cast<int>(deadline - now);
+    const int expiry = decoder_.MsUntilExpiry(now);
+    if (expiry >= 0 && expiry < timeout) timeout = expiry;
+  }
+}
+
+uint8_t PosixPlatform::ReadChar() {
+  while (!KeyReady()) WaitForKey(1000);
+  return decoder_.PopOutput();
+}
+
+void PosixPlatform::SleepMs(int ms) {
+  Present();
+  const uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(ms > 0 ? ms : 0);
+  for (uint64_t now = MonotonicMs(); now < deadline; now = MonotonicMs()) {
+    Pump(static_cast<int>(deadline - now), false);
+  }
+}
+
+TimeOfDay PosixPlatform::Now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm local{};
+  localtime_r(&ts.tv_sec, &local);
+  TimeOfDay t;
+  t.hour = local.tm_hour;
+  t.minute = local.tm_min;
+  t.second = local.tm_sec;
+  t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+  return t;
+}
+
+CalendarDate PosixPlatform::Today() {
+  const time_t now = time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+uint64_t PosixPlatform::MonotonicMs() { return ClockMs(CLOCK_MONOTONIC); }
+
+void PosixPlatform::Beep() {
+  if (started_) renderer_.Bell();
+}

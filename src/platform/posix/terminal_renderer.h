@@ -1,0 +1,49 @@
+// Shows the video grid on the terminal through curses: PC glyphs as Unicode,
+// PC attributes as colours, the cursor, and a plain request for a larger
+// window when the terminal is smaller than 80 x 25.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/posix/terminal_attributes.h"
+#include "platform/posix/terminal_keys.h"
+#include "platform/video_grid.h"
+
+class TerminalRenderer {
+ public:
+  TerminalRenderer();
+  ~TerminalRenderer();
+
+  // Starts curses on the terminal of in and out (raw input, no echo) with
+  // TERM's description; unicode chooses Unicode glyphs over ASCII stand-ins.
+  // Returns false with the reason in *error when the terminal type is not
+  // known; nothing is changed then.
+  bool Start(FILE* in, FILE* out, bool unicode, std::string* error);
+  // Clears the screen and gives the terminal back as curses found it
+  // (idempotent).
+  void Stop();
+  bool Started() const;
+
+  // Sends what changed in the grid since the last call (all of it after a
+  // resize) and places the cursor; with too small a window, the request for
+  // a larger one instead.
+  void Present(const VideoGrid& grid);
+  // Takes the terminal's new size; everything is drawn anew by Present.
+  void Resize();
+  bool WindowLargeEnough() const;
+  TerminalColours Colours() const;
+  void Bell();
+
+  // The key strings of the terminal's description, then the common ones.
+  std::vector<KeyBinding> KeyBindings() const;
+  // Bytes that reset attributes, show the cursor and leave the alternate
+  // screen, for giving the terminal back from a signal handler.
+  std::string RestoreBytes() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};

@@ -1,0 +1,79 @@
+#include "radiolink/bus_packet.h"
+
+#include <algorithm>
+#include <array>
+
+#include "radiolink/serial_driver.h"
+
+PacketLayerState gPacketLayer;
+
+void ResetPacketLayerState() { gPacketLayer = PacketLayerState{}; }
+
+size_t EncodePacket(std::span<uint8_t> chars, std::span<const uint8_t> data, uint16_t address, uint16_t count,
+                    uint16_t opcode, uint8_t lead) {
+  std::array<uint8_t, kMaxPacketBytes> raw{};
+  size_t n = 0;
+  raw[n++] = static_cast<uint8_t>(opcode >> 8);
+  raw[n++] = static_cast<uint8_t>(opcode & 0xFF);
+  raw[n++] = static_cast<uint8_t>(count & 0xFF);
+  raw[n++] = static_cast<uint8_t>(address >> 8);
+  raw[n++] = static_cast<uint8_t>(address & 0xFF);
+  for (const uint8_t b : data.first(std::min<size_t>(data.size(), 255))) raw[n++] = b;
+  uint8_t sum = 0;
+  for (size_t i = 0; i < n; ++i) sum = static_cast<uint8_t>(sum + raw[i]);
+  raw[n++] = static_cast<uint8_t>(-sum);
+
+  size_t length = 0;
+  chars[length++] = lead;
+  for (size_t i = 0; i < n; ++i) {
+    chars[length++] = EncodeHighHalf(raw[i]);
+    chars[length++] = EncodeLowHalf(raw[i]);
+  }
+  return length;
+}
+
+BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer) {
+  // The frame's length, not its count byte, says how many bytes there are:
+  // the receiver already read exactly that many characters.
+  const size_t pairs = chars.size() < 1 ? 0 : (chars.size() - 1) / 2;
+  if (pairs < 6 || pairs > kMaxPacketBytes) return BusBadChecksum;
+  std::array<uint8_t, kMaxPacketBytes> bytes{};
+  uint8_t sum = 0;
+  for (size_t i = 0; i < pairs; ++i) {
+    bytes[i] = DecodePair(chars[1 + 2 * i], chars[2 + 2 * i]);
+    if (i + 1 < pairs) sum = static_cast<uint8_t>(sum + bytes[i]);
+  }
+  if (static_cast<uint8_t>(-sum) != bytes[pairs - 1]) return BusBadChecksum;
+  if (bytes[1] == kNakCode) return BusNak;
+  // Header bytes 0..4 to buffer[1..5], data bytes after them.
+  const size_t decoded = pairs - 1;
+  for (size_t i = 0; i < decoded && i + 1 < buffer.size(); ++i) buffer[i + 1] = bytes[i];
+  return BusOk;
+}
+
+void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
+                    uint8_t lead, uint16_t d) {
+  const size_t dataCount = std::min<size_t>({d, 255, buffer.size()});
+  std::array<uint8_t, kFrameBufferSize> request{};
+  std::array<uint8_t, kFrameBufferSize> reply{};
+  const size_t requestLength = EncodePacket(request, buffer.first(dataCount), address, count, opcode, lead);
+  const std::span<const uint8_t> frame(request.data(), requestLength);
+
+  HookBusTimer();
+  BusStatus result = BusOk;
+  for (int attempt = 1; attempt <= kExchangeAttempts; ++attempt) {
+    result = SendFrame(frame);
+    if (gPacketLayer.Observer != nullptr) gPacketLayer.Observer(PacketDirection::Request, frame, result, attempt);
+    if (result == BusBusy) break;
+    if (result != BusOk) continue;
+    size_t received = 0;
+    result = ReceiveReply(reply, received);
+    if (result == BusOk) result = DecodeReply(std::span<const uint8_t>(reply.data(), received), buffer);
+    if (gPacketLayer.Observer != nullptr) {
+      gPacketLayer.Observer(PacketDirection::Reply, std::span<const uint8_t>(reply.data(), received), result, attempt);
+    }
+    if (result == BusOk) break;
+  }
+  status = result;
+  UnhookBusTimer();
+}

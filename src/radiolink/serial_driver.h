@@ -1,0 +1,97 @@
+// The lowest layer of the radio link: the UART of the radio port, the half-bit
+// bus tick, and the character steps a packet exchange is made of (wait for a
+// quiet bus, send with a strict echo check, receive the reply with time-outs).
+// It never shows anything; every failure is a BusStatus for the packet layer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "radiolink/bus_status.h"
+
+constexpr uint16_t kCom1UartBase = 0x3F8;
+constexpr uint16_t kCom2UartBase = 0x2F8;
+
+// UART register offsets from a base.
+constexpr uint16_t kUartData = 0;             // receive / transmit; divisor low with the latch open
+constexpr uint16_t kUartInterruptEnable = 1;  // divisor high with the latch open
+constexpr uint16_t kUartLineControl = 3;
+constexpr uint16_t kUartLineStatus = 5;
+
+constexpr uint8_t kDivisorLatchAccess = 0x80;
+constexpr uint8_t kLineStatusDataReady = 0x01;
+constexpr uint8_t kLineStatusOverrun = 0x02;
+constexpr uint8_t kLineStatusParityError = 0x04;
+constexpr uint8_t kLineStatusFramingError = 0x08;
+constexpr uint8_t kLineStatusErrors = kLineStatusOverrun | kLineStatusParityError | kLineStatusFramingError;
+
+// Line control values: 8 data bits without parity, and the bus's own 7 data
+// bits, even parity, one stop bit.
+constexpr uint8_t kLineControl8N1 = 0x03;
+constexpr uint8_t kLineControl7E1 = 0x1A;
+
+constexpr uint8_t kReplyLeadByte = 0x1C;
+constexpr int kQuietTicks = 28;      // 14 bit times without a character
+constexpr int kEchoWaitTicks = 255;
+constexpr int kCharWaitTicks = 255;
+// Send and receive character buffers; the longest frame is 523 characters.
+constexpr size_t kFrameBufferSize = 530;
+
+struct UartState {
+  uint16_t Divisor = 0;
+  uint8_t LineControl = 0;
+  uint8_t InterruptEnable = 0;
+};
+
+struct BusTiming {
+  uint16_t BusSpeed = 0;        // bits per second
+  uint16_t TickCount = 0;       // periods of the 1 193 180 Hz timer clock in one tick
+  uint16_t TicksPerSecond = 0;
+  uint32_t QuietLimit = 0;      // five seconds of ticks: the bound of the quiet-bus wait
+};
+
+struct SerialDriverState {
+  uint16_t RadioUartBase = kCom1UartBase;
+  UartState Com1State;     // as found at start, put back at exit
+  UartState Com2State;
+  UartState WorkingState;  // what the radio port is programmed with
+  BusTiming Timing;
+};
+
+extern SerialDriverState gSerialDriver;
+void ResetSerialDriverState();
+
+// Records both UARTs' settings (turning their interrupts off), then continues
+// as SetBusSpeed. Called once at start.
+void OpenRadioPort(uint16_t speed, uint8_t lineControl);
+// Selects the UART by the configured RadioPort (2 = COM2, anything else COM1)
+// and programs its divisor (115200 div speed) and line control.
+void SetBusSpeed(uint16_t speed, uint8_t lineControl);
+// Puts both UARTs back as OpenRadioPort found them, whichever was used.
+void CloseRadioPort();
+// TickCount, TicksPerSecond and QuietLimit for the current BusSpeed.
+void ComputeBusTiming();
+
+// Bracket one packet exchange.
+void HookBusTimer();
+void UnhookBusTimer();
+// Waits one bus tick.
+void WaitTick();
+
+// BusOk when the bus has been quiet for 28 ticks; BusBusy when it stays busy
+// for QuietLimit ticks.
+BusStatus WaitBusQuiet();
+// Waits for a quiet bus, then sends each character and reads its echo back
+// before the next one. BusBusy, BusNoEcho, BusCollision or BusOk.
+BusStatus SendFrame(std::span<const uint8_t> chars);
+// Receives one reply: the lead byte within a second, then the header, then as
+// many characters as its count byte says. received tells how many characters
+// are in chars (also after a failure). BusNoReply, BusCharTimeout,
+// BusParityError, BusCollision or BusOk; a reply that would not fit in chars
+// ends with BusCollision.
+BusStatus ReceiveReply(std::span<uint8_t> chars, size_t& received);
+// Receives n more characters into chars[received ..], counting them in
+// received; used by ReceiveReply. BusCharTimeout, BusParityError, BusCollision
+// or BusOk.
+BusStatus ReceiveChars(std::span<uint8_t> chars, size_t& received, size_t n);

@@ -1,0 +1,73 @@
+#include "files/configuration.h"
+#include "platform/platform.h"
+#include "platform/serial_ports.h"
+#include "radiolink/serial_driver.h"
+
+SerialDriverState gSerialDriver;
+
+void ResetSerialDriverState() { gSerialDriver = SerialDriverState{}; }
+
+namespace {
+
+// Leaves the UART with its interrupts off, as the bus is only ever polled.
+UartState SaveUartSettings(SerialPorts& io, uint16_t base) {
+  UartState saved;
+  saved.InterruptEnable = io.In(base + kUartInterruptEnable);
+  io.Out(base + kUartInterruptEnable, 0);
+  saved.LineControl = io.In(base + kUartLineControl);
+  io.Out(base + kUartLineControl, saved.LineControl | kDivisorLatchAccess);
+  const uint8_t high = io.In(base + kUartInterruptEnable);
+  const uint8_t low = io.In(base + kUartData);
+  saved.Divisor = static_cast<uint16_t>(high << 8 | low);
+  io.Out(base + kUartLineControl, saved.LineControl);
+  return saved;
+}
+
+void RestoreUartSettings(SerialPorts& io, uint16_t base, const UartState& saved) {
+  io.Out(base + kUartLineControl, saved.LineControl | kDivisorLatchAccess);
+  io.Out(base + kUartData, static_cast<uint8_t>(saved.Divisor & 0xFF));
+  io.Out(base + kUartInterruptEnable, static_cast<uint8_t>(saved.Divisor >> 8));
+  io.Out(base + kUartLineControl, saved.LineControl);
+  io.Out(base + kUartInterruptEnable, saved.InterruptEnable);
+}
+
+}  // namespace
+
+void OpenRadioPort(uint16_t speed, uint8_t lineControl) {
+  SerialPorts& io = ThePlatform().Serial();
+  gSerialDriver.Com1State = SaveUartSettings(io, kCom1UartBase);
+  gSerialDriver.Com2State = SaveUartSettings(io, kCom2UartBase);
+  SetBusSpeed(speed, lineControl);
+}
+
+void SetBusSpeed(uint16_t speed, uint8_t lineControl) {
+  SerialDriverState& d = gSerialDriver;
+  d.RadioUartBase = gConfig.RadioPort == 2 ? kCom2UartBase : kCom1UartBase;
+  d.Timing.BusSpeed = speed;
+  // A speed of 0 would divide by zero; the bus only ever runs at 1200 or 9600.
+  d.WorkingState.Divisor = static_cast<uint16_t>(115200u / (speed == 0 ? 1u : speed));
+  d.WorkingState.LineControl = lineControl;
+
+  SerialPorts& io = ThePlatform().Serial();
+  const uint16_t base = d.RadioUartBase;
+  io.Out(base + kUartLineControl, lineControl | kDivisorLatchAccess);
+  io.Out(base + kUartData, static_cast<uint8_t>(d.WorkingState.Divisor & 0xFF));
+  io.Out(base + kUartInterruptEnable, static_cast<uint8_t>(d.WorkingState.Divisor >> 8));
+  io.Out(base + kUartLineControl, lineControl);
+  ComputeBusTiming();
+}
+
+void CloseRadioPort() {
+  SerialPorts& io = ThePlatform().Serial();
+  RestoreUartSettings(io, kCom1UartBase, gSerialDriver.Com1State);
+  RestoreUartSettings(io, kCom2UartBase, gSerialDriver.Com2State);
+}
+
+void ComputeBusTiming() {
+  BusTiming& t = gSerialDriver.Timing;
+  // 1676 ns is about two periods of the timer clock, so a tick is half a bit.
+  const uint32_t p = static_cast<uint32_t>(t.BusSpeed == 0 ? 1u : t.BusSpeed) * 1676u;
+  t.TickCount = static_cast<uint16_t>(static_cast<uint32_t>(1000000000.0 / static_cast<double>(p)));
+  t.TicksPerSecond = static_cast<uint16_t>(static_cast<uint32_t>(1193180.0 / t.TickCount));
+  t.QuietLimit = 5u * t.TicksPerSecond;
+}

@@ -1,0 +1,127 @@
+#include "screen/keyboard.h"
+
+#include "platform/platform.h"
+
+KeyboardState gKeyboard;
+
+void ResetKeyboardState() { gKeyboard = KeyboardState{}; }
+
+namespace {
+
+// Short enough that the transmit countdown steps well inside its one-second
+// bound; other modes need no slices but take them anyway, as sleeps.
+constexpr int kCountdownSliceMs = 50;
+constexpr int kIdleSliceMs = 500;
+
+constexpr uint8_t kEsc = 27, kEnter = 13, kTab = 9, kCtrlQ = 17;
+
+enum class Decode { Accepted, Refused, EndsUnread };
+
+Decode DecodeExtended(uint8_t scan, int mode, KeyCode& key) {
+  auto take = [&key](KeyCode k) { key = k; return Decode::Accepted; };
+  switch (mode) {
+    case ArrowKeysMode:
+    case ArrowsOrAnyKeyMode:
+      switch (scan) {
+        case 72: return take(KeyUp);
+        case 80: return take(KeyDown);
+        case 75: return take(KeyLeft);
+        case 77: return take(KeyRight);
+        default: return Decode::Refused;
+      }
+    case NavigationMode:
+    case TimedNavigationMode:
+      if (scan >= 59 && scan <= 68) return take(static_cast<KeyCode>(KeyF1 + (scan - 59)));
+      switch (scan) {
+        case 160: return take(KeyUp);
+        case 164: return take(KeyDown);
+        case 27: return take(KeyEscape);
+        case 72: return take(KeyUp);
+        case 73: return take(KeyPageUp);
+        case 80: return take(KeyDown);
+        case 81: return take(KeyPageDown);
+        case 84: return take(KeyShiftF1);
+        case 75: return take(KeyLeft);
+        case 77: return take(KeyRight);
+        case 15: return take(KeyShiftTab);
+        case 93: return take(KeyShiftF10);
+        default: return Decode::Refused;
+      }
+    case ChoiceKeysMode:
+      if (scan == 59) return take(KeyF1);
+      if (scan == 68) return take(KeyF10);
+      return Decode::Refused;
+    default:
+      return Decode::EndsUnread;
+  }
+}
+
+Decode DecodeOrdinary(char raw, int mode, KeyCode& key) {
+  auto take = [&key](KeyCode k) { key = k; return Decode::Accepted; };
+  const auto c = static_cast<uint8_t>(UpperCaseLetter(raw));
+  switch (mode) {
+    case ArrowKeysMode:
+      switch (c) {
+        case kEsc: return take(KeyEscape);
+        case '8': return take(KeyUp);
+        case '2': return take(KeyDown);
+        case '4': return take(KeyLeft);
+        case '6': return take(KeyRight);
+        default: return Decode::Refused;
+      }
+    case ChoiceKeysMode:
+      return c == 'N' ? take(KeyN) : Decode::Refused;
+    case NavigationMode:
+    case TimedNavigationMode:
+      switch (c) {
+        case kEnter: return take(KeyEnter);
+        case kEsc: return take(KeyEscape);
+        case '8': return take(KeyStepUp);
+        case '2': return take(KeyStepDown);
+        case kTab: return take(KeyTab);
+        case kCtrlQ: return take(KeyShiftF10);
+        default: return Decode::Refused;
+      }
+    default:
+      return Decode::EndsUnread;
+  }
+}
+
+}  // namespace
+
+void ReadKeyCode(KeyCode& key, int mode) {
+  FlushKeyboard();
+  const int slice = mode == TimedNavigationMode ? kCountdownSliceMs : kIdleSliceMs;
+  for (;;) {
+    if (mode == TimedNavigationMode && CountDownTxTime()) {
+      key = KeyTimeout;
+      return;
+    }
+    if (!KeyWaiting()) {
+      ThePlatform().WaitForKey(slice);
+      continue;
+    }
+    uint8_t c = ReadRawChar();
+    Decode result;
+    if (c == 0 && KeyWaiting()) {
+      c = ReadRawChar();
+      result = DecodeExtended(c, mode, key);
+    } else {
+      result = DecodeOrdinary(static_cast<char>(c), mode, key);
+    }
+    if (result != Decode::Refused) return;
+    Beep();
+  }
+}
+
+void FlushKeyboard() {
+  for (int i = 0; i < 15 && KeyWaiting(); ++i) ReadRawChar();
+}
+
+bool KeyWaiting() { return ThePlatform().KeyReady(); }
+
+uint8_t ReadRawChar() { return ThePlatform().ReadChar(); }
+
+char UpperCaseLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+void Beep() { ThePlatform().Beep(); }

@@ -1,0 +1,178 @@
+#include "screen/text_screen.h"
+
+#include <algorithm>
+
+#include "files/configuration.h"
+#include "platform/platform.h"
+#include "screen/color_scheme.h"
+
+TextScreenState gTextScreen;
+
+void ResetTextScreenState() { gTextScreen = TextScreenState{}; }
+
+namespace {
+
+struct RegionPreset {
+  int number, left, top, right, bottom;  // 1-based, inclusive
+};
+
+constexpr RegionPreset kRegionPresets[] = {
+    {1, 42, 4, 79, 5}, {2, 42, 2, 79, 3}, {3, 2, 3, 40, 4},   {4, 2, 4, 40, 5},
+    {8, 1, 23, 80, 25}, {9, 2, 7, 79, 21}, {10, 1, 1, 80, 25},
+};
+
+VideoGrid& Grid() { return ThePlatform().Video(); }
+
+uint8_t Low(uint16_t v) { return static_cast<uint8_t>(v & 0xFF); }
+
+void ScrollRegionUp(const Region& r, uint8_t attr) {
+  Grid().ScrollUp(Low(r.Top), Low(r.Left), Low(r.Bottom), Low(r.Right), 1, attr);
+}
+
+// Writes one cell at the cursor and advances as the text output does: the
+// comparison is only with the right and bottom edges, so a cursor outside the
+// region just moves right.
+void PutAndAdvance(uint8_t ch, uint8_t attr) {
+  VideoGrid& grid = Grid();
+  const Region& r = gTextScreen.CurrentRegion;
+  auto row = static_cast<uint8_t>(grid.CursorRow());
+  auto col = static_cast<uint8_t>(grid.CursorCol());
+  grid.Put(row, col, ch, attr);
+  if (col == Low(r.Right)) {
+    col = Low(r.Left);
+    if (row == Low(r.Bottom)) {
+      ScrollRegionUp(r, attr);
+    } else {
+      ++row;
+    }
+  } else {
+    ++col;
+  }
+  grid.SetCursor(row, col);
+}
+
+}  // namespace
+
+void SelectRegion(int n) {
+  const auto* preset = std::find_if(std::begin(kRegionPresets), std::end(kRegionPresets),
+                                    [n](const RegionPreset& p) { return p.number == n; });
+  if (preset == std::end(kRegionPresets)) return;
+  SetRegionCorners(preset->left, preset->top, preset->right, preset->bottom);
+  MoveCursor(1, 1);
+}
+
+void SetRegionCorners(int left, int top, int right, int bottom) {
+  gTextScreen.CurrentRegion = {static_cast<uint16_t>(left - 1), static_cast<uint16_t>(top - 1),
+                               static_cast<uint16_t>(right - 1), static_cast<uint16_t>(bottom - 1)};
+}
+
+void SetColors(int foreground, int background) {
+  const int fg = foreground & 31;
+  const int colour = fg & 7;
+  const int intensity = (fg >> 3) & 1;
+  const int blink = (fg >> 4) & 1;
+  const auto attr = static_cast<uint8_t>(blink * 128 + (background & 7) * 16 + intensity * 8 + colour);
+  gTextScreen.CurrentAttribute = attr;
+  gTextScreen.ConsoleAttribute = attr;
+}
+
+void SetColorsReverse() { SetColors(0, 7); }
+void SetColorsNormal() { SetColors(gColors.NormalColor, gColors.BackgroundColor); }
+void SetColorsHighlight() { SetColors(gColors.HighlightColor, gColors.BackgroundColor); }
+
+void ChooseColorScheme(int mode) {
+  switch (mode) {
+    case 0:
+      gColors = IsMonochrome() ? kMonochromeScheme : kColourScheme;
+      SetConfigurationDefaults();
+      break;
+    case 1:
+      gColors = IsMonochrome() ? kMonochromeScheme : kColourScheme;
+      break;
+    case 2:
+      SetConfigurationDefaults();
+      break;
+    case 3:
+      gColors = kMonochromeScheme;
+      break;
+    case 4:
+      gColors = kColourScheme;
+      break;
+    default:
+      break;
+  }
+}
+
+void WriteText(std::string_view text) {
+  for (char c : text.substr(0, 80)) PutAndAdvance(static_cast<uint8_t>(c), gTextScreen.CurrentAttribute);
+}
+
+void WriteTextLine(std::string_view text) {
+  WriteText(text);
+  VideoGrid& grid = Grid();
+  const Region& r = gTextScreen.CurrentRegion;
+  auto row = static_cast<uint8_t>(grid.CursorRow());
+  if (row == Low(r.Bottom)) {
+    ScrollRegionUp(r, gTextScreen.CurrentAttribute);
+  } else {
+    ++row;
+  }
+  grid.SetCursor(row, Low(r.Left));
+}
+
+void WriteZText(const char* text) {
+  for (const char* p = text; *p != '\0' && *p != '\n'; ++p) {
+    PutAndAdvance(static_cast<uint8_t>(*p), gTextScreen.CurrentAttribute);
+  }
+}
+
+void WriteConsoleLine(std::string_view text) {
+  for (char c : text.substr(0, 80)) PutAndAdvance(static_cast<uint8_t>(c), gTextScreen.ConsoleAttribute);
+  VideoGrid& grid = Grid();
+  int row = grid.CursorRow() + 1;
+  if (row >= VideoGrid::kRows) {
+    row = VideoGrid::kRows - 1;
+    grid.ScrollUp(0, 0, VideoGrid::kRows - 1, VideoGrid::kCols - 1, 1, gTextScreen.ConsoleAttribute);
+  }
+  grid.SetCursor(row, 0);
+}
+
+void WriteCornerChar(char c) {
+  const Region& r = gTextScreen.CurrentRegion;
+  Grid().SetCursor(Low(r.Bottom), Low(r.Right));
+  Grid().Put(Low(r.Bottom), Low(r.Right), static_cast<uint8_t>(c), gTextScreen.CurrentAttribute);
+}
+
+void ClearRegion() {
+  const Region& r = gTextScreen.CurrentRegion;
+  Grid().ScrollUp(Low(r.Top), Low(r.Left), Low(r.Bottom), Low(r.Right), 0, gTextScreen.CurrentAttribute);
+  Grid().SetCursor(Low(r.Top), Low(r.Left));
+}
+
+void MoveCursor(int x, int y) {
+  const Region& r = gTextScreen.CurrentRegion;
+  const auto col = static_cast<uint8_t>(r.Left + x - 1);
+  const auto row = static_cast<uint8_t>(r.Top + y - 1);
+  Grid().SetCursor(row, col);
+}
+
+void ReadCursor(int& row, int& col) {
+  row = static_cast<uint8_t>(Grid().CursorRow());
+  col = static_cast<uint8_t>(Grid().CursorCol());
+}
+
+void SetBorderColor() { Grid().SetBorder(static_cast<uint8_t>((gTextScreen.CurrentAttribute >> 4) & 7)); }
+
+bool IsMonochrome() { return ThePlatform().IsMonochrome(); }
+
+void SetCursorVisible(bool visible) {
+  if (!visible) {
+    Grid().SetCursorShape(32, 0);
+  } else if (IsMonochrome()) {
+    Grid().SetCursorShape(11, 12);
+  } else {
+    Grid().SetCursorShape(6, 7);
+  }
+}
+
+uint8_t CurrentDrive() { return 2; }

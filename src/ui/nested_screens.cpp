@@ -1,0 +1,52 @@
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "ui/menu_bars.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+// Makes the next ShowStatus draw whatever number it is given.
+constexpr int kNoStatusDrawn = -9999;
+
+void EmptyStatusTexts() {
+  gMessageLines.StatusLine1 = "";
+  gMessageLines.StatusLine2 = "";
+}
+
+}  // namespace
+
+void EnterScreen(PathText& saved, const LineText& title, int bar) {
+  gMenuState.EscapePending = false;
+  EmptyStatusTexts();
+  // The whole path as far as the saved copy holds it, so that the caller's
+  // path comes back unchanged when it is longer than the area shows.
+  saved = gMenuState.ScreenPath;
+  gMenuState.ScreenPath.Append(title.view());
+  ShowStatus(false, false, 0);
+  DrawScreenPath();
+  ShowMenuBar(bar);
+  gKeyboard.CurrentKey = KeyNone;
+  SetColorsNormal();
+  ClearRegion();
+  gMessageLines.LastStatusNumber = kNoStatusDrawn;
+}
+
+void LeaveScreen(const PathText& saved, int bar) {
+  ShowMenuBar(bar);
+  gMenuState.ScreenPath = saved;
+  DrawScreenPath();
+  EmptyStatusTexts();
+  ShowStatus(false, false, 0);
+  gMessageLines.PromptLine1 = "";
+  gMessageLines.PromptLine2 = "";
+  ShowPrompt(0);
+  if (!gMenuState.EscapePending) gKeyboard.CurrentKey = KeyNone;
+  SetColorsNormal();
+  ClearRegion();
+}
+
+void EndScreen() {
+  ClearRegion();
+  if (gKeyboard.CurrentKey == KeyEscape) gMenuState.EscapePending = true;
+  gKeyboard.CurrentKey = KeyLeave;
+}

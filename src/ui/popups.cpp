@@ -1,0 +1,132 @@
+#include "ui/popups.h"
+
+#include "screen/color_scheme.h"
+#include "screen/keyboard.h"
+#include "ui/line_drawing.h"
+#include "ui/message_tables.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+struct KeyChoice {
+  const char* stripRow1;
+  const char* stripRow2;
+  int prompt;
+};
+
+constexpr KeyChoice kContinueOrQuit = {"      F2                    F10       ", "   CONTINUE                 QUIT      ",
+                                       3};
+constexpr KeyChoice kContinue = {"                  F2                  ", "               CONTINUE               ", 3};
+constexpr KeyChoice kContinueOrAbort = {"      F2                    F10       ",
+                                        "   CONTINUE                ABORT      ", 4};
+constexpr KeyChoice kRetryOrAbort = {"      F2                    F10       ", "     RETRY                 ABORT      ",
+                                     29};
+constexpr KeyChoice kAbort = {"                  F10                 ", "                 ABORT                ", 4};
+
+// A type outside -1..4 accepts F2 and F10, so it shows both.
+const KeyChoice& ChoiceFor(int type) {
+  switch (type) {
+    case PopupContinue: return kContinue;
+    case PopupContinueOrAbort: return kContinueOrAbort;
+    case PopupRetryOrAbort: return kRetryOrAbort;
+    case PopupAbort:
+    case PopupAbortOrShiftF10: return kAbort;
+    default: return kContinueOrQuit;
+  }
+}
+
+bool Accepts(int type, KeyCode key) {
+  return (key == KeyF2 && type != PopupAbort) || (key == KeyF10 && type != PopupContinue) ||
+         (key == KeyShiftF10 && type == PopupAbortOrShiftF10);
+}
+
+// The box: columns 20..61, rows 11 to height + 12 on the screen.
+constexpr int kBoxLeft = 19, kBoxTop = 10, kBoxRight = 61;
+constexpr int kRedBackground = 4;
+constexpr int kKeyNotDefinedStatus = 7;
+constexpr int kTimeoutPopup = 39;
+
+}  // namespace
+
+void ShowPopup(const LineText& line1, const LineText& line2, const LineText& line3, const LineText& line4,
+               int popupType) {
+  const std::array<LineText, 4> lines = {line1, line2, line3, line4};
+  int height = 7;
+  if (line4.empty()) height = line3.empty() ? 5 : 6;
+  const KeyChoice& choice = ChoiceFor(popupType);
+
+  const LineText savedPrompt1 = gMessageLines.PromptLine1;
+  const LineText savedPrompt2 = gMessageLines.PromptLine2;
+  ShowPrompt(choice.prompt);
+  ShowStatus(false, false, 0);
+
+  DrawPopupFrame(kBoxLeft, kBoxTop, kBoxRight, height + 12);
+  SetColors(gColors.HighlightColor, kRedBackground);
+  ClearRegion();
+  for (int k = 1; k <= 4; ++k) {
+    const LineText& line = lines[static_cast<size_t>(k - 1)];
+    if (k > 2 && line.empty()) continue;
+    MoveCursor(21 - static_cast<int>(line.size()) / 2, k + 1);
+    WriteText(line);
+  }
+  SetColorsReverse();
+  MoveCursor(2, height);
+  WriteText(choice.stripRow1);
+  MoveCursor(2, height + 1);
+  WriteText(choice.stripRow2);
+  SetColorsNormal();
+
+  for (;;) {
+    ReadKeyCode(gKeyboard.CurrentKey, NavigationMode);
+    if (Accepts(popupType, gKeyboard.CurrentKey)) break;
+    Beep();
+    ShowStatus(false, false, kKeyNotDefinedStatus);
+  }
+
+  CloseSavedWindow(PopupSlot);
+  gMessageLines.PromptLine1 = savedPrompt1;
+  gMessageLines.PromptLine2 = savedPrompt2;
+  ShowPrompt(-1);
+  ShowStatus(false, false, 0);
+}
+
+void GetPopupText(int n, LineText& line1, LineText& line2, LineText& line3, LineText& line4) {
+  const PopupMessage m = PopupMessageText(n);
+  line1 = m.Lines[0];
+  line2 = m.Lines[1];
+  line3 = m.Lines[2];
+  line4 = m.Lines[3];
+}
+
+void ShowPopupMessage(int n, int popupType, int /*callerBar*/) {
+  LineText line1, line2, line3, line4;
+  GetPopupText(n, line1, line2, line3, line4);
+  ShowPopup(line1, line2, line3, line4, popupType);
+}
+
+void ShowTimeoutPopup() { ShowPopupMessage(kTimeoutPopup, PopupContinue); }
+
+void DrawPopupFrame(int left, int top, int right, int bottom) {
+  OpenSavedWindow(PopupSlot, left, top, right, bottom);
+  SetColors(gColors.FrameColor, gColors.BackgroundColor);
+  const int inner = right - left - 2;
+  WriteRun(box::kSingleTopLeft, 1);
+  WriteRun(box::kSingleHorizontal, inner);
+  WriteRun(box::kSingleTopRight, 1);
+  // One column and one row beyond the rectangle, so that the right-hand
+  // border never wraps or scrolls.
+  SetRegionCorners(left + 1, top + 1, right + 1, bottom + 1);
+  for (int i = 2; i <= bottom - top - 1; ++i) {
+    MoveCursor(1, i);
+    WriteRun(box::kSingleVertical, 1);
+    MoveCursor(right - left, i);
+    WriteRun(box::kSingleVertical, 1);
+  }
+  MoveCursor(1, bottom - top);
+  WriteRun(box::kSingleBottomLeft, 1);
+  WriteRun(box::kSingleHorizontal, inner);
+  WriteRun(box::kSingleBottomRight, 1);
+  SetRegionCorners(left + 2, top + 2, right - 1, bottom - 1);
+  MoveCursor(1, 1);
+  ClearRegion();
+}

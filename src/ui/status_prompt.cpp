@@ -1,0 +1,75 @@
+#include "ui/status_prompt.h"
+
+#include "screen/color_scheme.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "ui/message_tables.h"
+
+MessageLineState gMessageLines;
+
+void ResetMessageLineState() { gMessageLines = MessageLineState{}; }
+
+namespace {
+
+constexpr int kStatusClearDelayMs = 2000;
+
+// Message n into the line pair: the table's texts, empty for 0, unchanged for
+// a negative number.
+void FillLines(int n, TwoLineMessage (*lookup)(int), LineText& line1, LineText& line2) {
+  if (n > 0) {
+    const TwoLineMessage m = lookup(n);
+    line1 = m.Line1;
+    line2 = m.Line2;
+  } else if (n == 0) {
+    line1 = "";
+    line2 = "";
+  }
+}
+
+void WriteTwoLines(const LineText& line1, const LineText& line2) {
+  MoveCursor(1, 1);
+  WriteText(line1);
+  MoveCursor(1, 2);
+  WriteText(line2);
+}
+
+}  // namespace
+
+void ShowStatus(bool blink, bool clearAfter, int n) {
+  MessageLineState& m = gMessageLines;
+  if (n != m.LastStatusNumber || m.LastStatusNumber == -1) {
+    const uint8_t found = gTextScreen.CurrentAttribute;
+    SetColors(gColors.StatusColor, gColors.BackgroundColor);
+    SelectRegion(StatusRegion);
+    ClearRegion();
+    if (blink) SetColors(gColors.StatusColor + 16, gColors.BackgroundColor);
+    FillLines(n, StatusMessage, m.StatusLine1, m.StatusLine2);
+    WriteTwoLines(m.StatusLine1, m.StatusLine2);
+    if (clearAfter) {
+      DelayMs(kStatusClearDelayMs);
+      SelectRegion(StatusRegion);
+      ClearRegion();
+    }
+    gTextScreen.CurrentAttribute = found;
+    SelectRegion(WorkRegion);
+  }
+  m.LastStatusNumber = n;
+}
+
+void ShowStatusOnce(bool blink, bool clearAfter, int n) {
+  MessageLineState& m = gMessageLines;
+  if (n != m.LastAdjustStatus || m.LastAdjustStatus == -1) ShowStatus(blink, clearAfter, n);
+  m.LastAdjustStatus = n;
+}
+
+void ShowPrompt(int n) {
+  MessageLineState& m = gMessageLines;
+  SelectRegion(PromptRegion);
+  const uint8_t found = gTextScreen.CurrentAttribute;
+  SetColors(gColors.PromptColor, gColors.BackgroundColor);
+  ClearRegion();
+  FillLines(n, PromptMessage, m.PromptLine1, m.PromptLine2);
+  WriteTwoLines(m.PromptLine1, m.PromptLine2);
+  gTextScreen.CurrentAttribute = found;
+  SelectRegion(WorkRegion);
+}

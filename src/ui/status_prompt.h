@@ -1,0 +1,30 @@
+// The two message areas of the top-right panel: the prompt line (what to do
+// now, rows 2..3) and the status line (what just happened, rows 4..5), fed by
+// message number or by the caller's own line texts.
+#pragma once
+
+#include "base/text.h"
+
+struct MessageLineState {
+  LineText StatusLine1 = BlankText(), StatusLine2 = BlankText();
+  LineText PromptLine1 = BlankText(), PromptLine2 = BlankText();
+  // The number ShowStatus drew last; -1 never counts as a repeat.
+  int LastStatusNumber = 0;
+  // The memory of ShowStatusOnce.
+  int LastAdjustStatus = -2;
+};
+extern MessageLineState gMessageLines;
+void ResetMessageLineState();
+
+// Shows status message n: 0 clears the line, a negative number shows the
+// StatusLine texts as the caller left them. Draws nothing when n is the
+// number drawn last (except -1). blink makes the text blink; clearAfter waits
+// about two seconds and clears the area (the texts stay). Whenever it draws it
+// leaves the work area selected, its cursor at the top-left cell, and the
+// CurrentAttribute as found.
+void ShowStatus(bool blink, bool clearAfter, int n);
+// ShowStatus unless n repeats the last number given here (other than -1).
+void ShowStatusOnce(bool blink, bool clearAfter, int n);
+// Shows prompt message n (0 clears, negative shows the PromptLine texts);
+// always redraws. Leaves the work area selected and the attribute as found.
+void ShowPrompt(int n);

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "files/block_archive.h"
+#include "files/configuration.h"
+#include "platform/headless/headless_platform.h"
+#include "scratch_dir.h"
+
+namespace {
+
+BlockArchive Sample() {
+  BlockArchive a;
+  a.model = "VX27";
+  a.serial = "A123456789";
+  a.address = 0xB640;
+  a.block = {1, 2, 3, 250};
+  a.checksum = ChecksumOf(a.block);
+  a.year = 1995; a.month = 9; a.day = 22; a.hour = 9; a.minute = 5; a.second = 0;
+  return a;
+}
+
+TEST(BlockArchive, ChecksumMakesTheBlockSumToZero) {
+  const std::vector<uint8_t> block = {0x10, 0x20, 0xF0, 0x05};
+  uint8_t sum = ChecksumOf(block);
+  for (uint8_t b : block) sum = static_cast<uint8_t>(sum + b);
+  EXPECT_EQ(sum, 0);
+  EXPECT_EQ(ChecksumOf({}), 0);
+}
+
+TEST(BlockArchive, EncodeDecodeRoundTrip) {
+  const BlockArchive a = Sample();
+  const std::vector<uint8_t> bytes = EncodeBlockArchive(a);
+  ASSERT_EQ(bytes.size(), kArchiveHeaderSize + 4 + 1);
+  BlockArchive b;
+  std::string why;
+  ASSERT_TRUE(DecodeBlockArchive(bytes, b, why)) << why;
+  EXPECT_EQ(b.model, "VX27");
+  EXPECT_EQ(b.serial, "A123456789");
+  EXPECT_EQ(b.address, 0xB640);
+  EXPECT_EQ(b.block, a.block);
+  EXPECT_EQ(b.checksum, a.checksum);
+  EXPECT_EQ(b.year, 1995);
+  EXPECT_EQ(b.second, 0);
+}
+
+TEST(BlockArchive, RejectsWhatIsNotAWholeArchive) {
+  const std::vector<uint8_t> good = EncodeBlockArchive(Sample());
+  std::vector<std::vector<uint8_t>> bad = {{}, {good.begin(), good.end() - 1}, good, good};
+  bad[2][0] = 'X';     // not the magic
+  bad[3][28] = 0;      // block length 0
+  for (size_t i = 0; i < bad.size(); ++i) {
+    SCOPED_TRACE(i);
+    BlockArchive b;
+    std::string why;
+    EXPECT_FALSE(DecodeBlockArchive(bad[i], b, why));
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+TEST(BlockArchive, FileNameNeverLeavesTheArchiveDirectory) {
+  BlockArchive a = Sample();
+  EXPECT_EQ(ArchiveFileName(a), "A123456789_B640_19950922_090500.ARC");
+  a.serial = "../../etc/";
+  EXPECT_EQ(ArchiveFileName(a).find('/'), std::string::npos);
+  a.serial = "          ";
+  EXPECT_EQ(ArchiveFileName(a).substr(0, 9), "NOSERIAL_");
+}
+
+TEST(BlockArchive, WritesIntoTheConfiguredArchivePath) {
+  ScratchDir dir;
+  HeadlessPlatform platform;
+  SetPlatform(&platform);
+  std::filesystem::create_directory("arc");
+  gConfig.PathName1 = "arc" + std::string(61, ' ');
+  const std::string path = WriteBlockArchive(Sample());
+  EXPECT_EQ(path, "arc/A123456789_B640_19950922_090500.ARC");
+  EXPECT_EQ(ScratchDir::ReadFile(path).size(), kArchiveHeaderSize + 5);
+  gConfig.PathName1 = std::string(64, ' ');
+  EXPECT_EQ(WriteBlockArchive(Sample()), "A123456789_B640_19950922_090500.ARC");
+  gConfig.PathName1 = "missing-dir";
+  EXPECT_EQ(WriteBlockArchive(Sample()), "");
+  SetPlatform(nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "faulty_file_system.h"
+#include "files/configuration.h"
+#include "files/model_info.h"
+#include "platform/headless/headless_platform.h"
+#include "scratch_dir.h"
+#include "screen/color_scheme.h"
+
+namespace {
+
+// A configuration file as another program would write it.
+std::string StoredRecord(uint16_t port, uint16_t language, const std::string& archive) {
+  std::string r(kConfigFileSize, '\0');
+  const uint8_t colours[8] = {10, 4, 2, 3, 13, 9, 6, 5};
+  for (int i = 0; i < 8; ++i) r[2 + i] = static_cast<char>(colours[i]);
+  r[10] = static_cast<char>(archive.size());
+  r.replace(11, archive.size(), archive);
+  r[75] = 0;
+  r[140] = 64;
+  r.replace(141, 64, std::string(64, 'x'));
+  r[205] = static_cast<char>(port & 0xFF);
+  r[206] = static_cast<char>(port >> 8);
+  r[207] = 2;
+  r[209] = static_cast<char>(language & 0xFF);
+  return r;
+}
+
+class ConfigurationFile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetPlatform(&platform_);
+    gModel.ModelInfo.Name = "VX27";
+    gColors = kColourScheme;
+    gConfig.Language = 1;
+    SetConfigurationDefaults();
+  }
+  void TearDown() override { SetPlatform(nullptr); }
+  ScratchDir dir_;
+  HeadlessPlatform platform_;
+};
+
+TEST_F(ConfigurationFile, SaveWritesTheRecordAtItsOffsets) {
+  gConfig.PathName1 = "C:\\ARCHIVE";
+  gConfig.RadioPort = 2;
+  gConfig.Language = 3;
+  ASSERT_FALSE(SaveConfiguration());
+  const std::string f = ScratchDir::ReadFile("VX27.CFG");
+  ASSERT_EQ(f.size(), 211u);
+  EXPECT_EQ(f.substr(0, 2), std::string(2, '\0'));
+  EXPECT_EQ(f.substr(2, 8), std::string("\x0F\x0C\x0E\x0B\x0F\x0F\x0F\x01", 8));
+  EXPECT_EQ(f[10], 10);
+  EXPECT_EQ(f.substr(11, 10), "C:\\ARCHIVE");
+  EXPECT_EQ(f[75], 64);
+  EXPECT_EQ(f.substr(76, 64), std::string(64, ' '));
+  EXPECT_EQ(f.substr(205, 6), std::string("\x02\x00\x02\x00\x03\x00", 6));
+  EXPECT_FALSE(ScratchDir::Exists("VX27.CFG.new"));
+}
+
+TEST_F(ConfigurationFile, LoadTakesTheRecordAsStored) {
+  ScratchDir::WriteFile("VX27.CFG", StoredRecord(3, 2, "ARC"));
+  ASSERT_FALSE(LoadConfiguration());
+  EXPECT_EQ(gColors.StatusColor, 10);
+  EXPECT_EQ(gColors.BackgroundColor, 5);
+  EXPECT_EQ(gConfig.PathName1, std::string_view("ARC"));
+  EXPECT_TRUE(gConfig.PathName2.empty());
+  EXPECT_EQ(gConfig.PathName3, std::string_view(std::string(64, 'x')));
+  EXPECT_EQ(gConfig.RadioPort, 3);  // taken as stored; COM1 is chosen by the driver
+  EXPECT_EQ(gConfig.Language, 2);
+}
+
+TEST_F(ConfigurationFile, ShortOrMissingFilesLeaveTheDefaults) {
+  for (size_t size : {size_t{0}, size_t{1}, size_t{210}}) {
+    SCOPED_TRACE(size);
+    ScratchDir::WriteFile("VX27.CFG", StoredRecord(2, 2, "A").substr(0, size));
+    EXPECT_TRUE(LoadConfiguration());
+    EXPECT_EQ(gConfig.RadioPort, 1);
+    EXPECT_EQ(gColors.StatusColor, 15);
+  }
+  ScratchDir::WriteFile("VX29.CFG", StoredRecord(2, 2, "A"));
+  gModel.ModelInfo.Name = "VX29";
+  EXPECT_FALSE(LoadConfiguration());
+  gModel.ModelInfo.Name = "VX28";
+  EXPECT_TRUE(LoadConfiguration());
+}
+
+TEST_F(ConfigurationFile, LongerFileIsReadForItsFirstRecordAndOversizedPathsAreCut) {
+  std::string r = StoredRecord(2, 1, "");
+  r[10] = static_cast<char>(200);  // a length beyond the field's 64 positions
+  r.replace(11, 64, std::string(64, 'p'));
+  ScratchDir::WriteFile("VX27.CFG", r + "trailing bytes");
+  ASSERT_FALSE(LoadConfiguration());
+  EXPECT_EQ(gConfig.PathName1.size(), 64u);
+  EXPECT_EQ(gConfig.RadioPort, 2);
+}
+
+TEST_F(ConfigurationFile, FailedSaveKeepsThePreviousFileWhole) {
+  const std::string before = StoredRecord(2, 2, "OLD");
+  struct Case { FaultyFileSystem::Op op; int dos; };
+  for (const Case& c : {Case{FaultyFileSystem::Op::Create, 19}, Case{FaultyFileSystem::Op::Write, 29},
+                        Case{FaultyFileSystem::Op::Sync, 31}, Case{FaultyFileSystem::Op::Rename, 5}}) {
+    SCOPED_TRACE(static_cast<int>(c.op));
+    ScratchDir::WriteFile("VX27.CFG", before);
+    auto fs = std::make_unique<FaultyFileSystem>();
+    fs->FailOn(c.op, c.dos);
+    platform_.SetFiles(std::move(fs));
+    gConfig.PathName1 = "NEW";
+    EXPECT_TRUE(SaveConfiguration());
+    EXPECT_EQ(ScratchDir::ReadFile("VX27.CFG"), before);
+    EXPECT_FALSE(ScratchDir::Exists("VX27.CFG.new"));
+  }
+}
+
+TEST_F(ConfigurationFile, SaveThenLoadGivesTheSameRecord) {
+  gColors = kMonochromeScheme;
+  gConfig.PathName2 = "B:";
+  gConfig.AuxiliarySetting = 7;
+  ASSERT_FALSE(SaveConfiguration());
+  gColors = kColourScheme;
+  SetConfigurationDefaults();
+  ASSERT_FALSE(LoadConfiguration());
+  EXPECT_EQ(gColors.NormalColor, 7);
+  EXPECT_EQ(gConfig.PathName2, std::string_view("B:"));
+  EXPECT_EQ(gConfig.AuxiliarySetting, 7);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <linux/lp.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/posix/posix_printer.h"
+
+namespace {
+
+constexpr uint8_t kFailureBits = kPrinterTimeout | kPrinterIoError | kPrinterOutOfPaper;
+
+// Each test runs in a fresh scratch directory, the current directory while it runs.
+class PosixPrinterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vx-printer-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+    char cwd[PATH_MAX];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    oldDir_ = cwd;
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+  }
+  void TearDown() override {
+    EXPECT_EQ(chdir(oldDir_.c_str()), 0);
+    std::filesystem::remove_all(dir_);
+  }
+  static std::string Contents(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static uint8_t Print(PosixPrinter& p, const std::string& text) {
+    uint8_t status = 0;
+    for (char c : text) status |= p.Write(static_cast<uint8_t>(c));
+    return status;
+  }
+  std::string dir_, oldDir_;
+};
+
+}  // namespace
+
+TEST_F(PosixPrinterTest, WithoutAPathPrintsIntoTheModelsPrintFile) {
+  PosixPrinter first("", "VX27");
+  EXPECT_EQ(first.Path(), "VX27.PRN");
+  EXPECT_EQ(first.Status() & kFailureBits, 0);
+  EXPECT_EQ(Print(first, "Page one\r\n\f") & kFailureBits, 0);
+
+  // A later job, even of another run of the program, adds to what is there.
+  PosixPrinter second("", "VX27");
+  EXPECT_EQ(second.Status() & kFailureBits, 0);
+  EXPECT_EQ(Print(second, std::string("two\0", 4)) & kFailureBits, 0);
+  EXPECT_EQ(Contents("VX27.PRN"), std::string("Page one\r\n\ftwo\0", 15));
+}
+
+TEST_F(PosixPrinterTest, AGivenFileIsAppendedTo) {
+  { std::ofstream("report.txt") << "earlier\n"; }
+  PosixPrinter p("report.txt", "VX29");
+  EXPECT_EQ(p.Status() & kFailureBits, 0);
+  EXPECT_EQ(Print(p, "later") & kFailureBits, 0);
+  EXPECT_EQ(Contents("report.txt"), "earlier\nlater");
+}
+
+TEST_F(PosixPrinterTest, AFileThatCannotBeWrittenIsAnIoError) {
+  std::filesystem::create_directory("a-directory");
+  for (const char* path : {"no-such-dir/out.prn", "a-directory"}) {
+    PosixPrinter p(path, "VX27");
+    EXPECT_EQ(p.Status() & kFailureBits, kPrinterIoError) << path;
+    EXPECT_EQ(p.Write('x') & kFailureBits, kPrinterIoError) << path;
+  }
+}
+
+TEST_F(PosixPrinterTest, ADeviceWithoutRoomForOutputIsOutOfPaper) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  PosixPrinter p("/dev/full", "VX27");
+  EXPECT_EQ(p.Status() & kFailureBits, 0);  // a device that tells no status is ready
+  EXPECT_EQ(p.Write('x') & kFailureBits, kPrinterOutOfPaper);
+}
+
+TEST_F(PosixPrinterTest, ADeviceThatTakesOutputIsReady) {
+  PosixPrinter p("/dev/null", "VX27");
+  EXPECT_EQ(p.Status() & kFailureBits, 0);
+  EXPECT_EQ(Print(p, "hello") & kFailureBits, 0);
+  EXPECT_FALSE(std::filesystem::exists("VX27.PRN"));
+}
+
+TEST(PrinterPortLines, ReadAsThePrinterBiosReportedThem) {
+  const struct {
+    const char* what;
+    int lines;
+    uint8_t want;
+  } cases[] = {
+      {"ready", LP_PBUSY | LP_PACK | LP_PSELECD | LP_PERRORP, kPrinterNotBusy | kPrinterSelected},
+      {"busy", LP_PACK | LP_PSELECD | LP_PERRORP, kPrinterSelected},
+      {"acknowledging", LP_PBUSY | LP_PSELECD | LP_PERRORP, kPrinterNotBusy | kPrinterAcknowledge | kPrinterSelected},
+      {"out of paper", LP_PBUSY | LP_PACK | LP_POUTPA | LP_PSELECD,
+       kPrinterNotBusy | kPrinterOutOfPaper | kPrinterSelected | kPrinterIoError},
+      {"error line", LP_PBUSY | LP_PACK | LP_PSELECD, kPrinterNotBusy | kPrinterSelected | kPrinterIoError},
+      {"off line", LP_PBUSY | LP_PACK | LP_PERRORP, kPrinterNotBusy | kPrinterIoError},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PrinterStatusFromPortLines(c.lines), c.want) << c.what;
+}

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "screen/color_scheme.h"
+#include "screen/text_screen.h"
+#include "support/headless_test.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+class StatusPromptTest : public HeadlessTest {
+ protected:
+  void SetUp() override {
+    HeadlessTest::SetUp();
+    SelectRegion(WholeScreenRegion);
+    SetColorsNormal();
+    ClearRegion();
+  }
+  std::string StatusRow(int line) { return ScreenText(3 + line, 42, 38); }
+  std::string PromptRow(int line) { return ScreenText(1 + line, 42, 38); }
+  static std::string Padded(std::string_view s) { return std::string(s) + std::string(38 - s.size(), ' '); }
+  // A marker on the status line that a redraw would wipe.
+  void Scribble() {
+    World().Video().Put(3, 41, '#', 0x07);
+  }
+  void ExpectWorkAreaSelectedWith(uint8_t attr) {
+    EXPECT_EQ(gTextScreen.CurrentRegion, (Region{1, 6, 78, 20}));
+    EXPECT_EQ(World().Video().CursorRow(), 6);
+    EXPECT_EQ(World().Video().CursorCol(), 1);
+    EXPECT_EQ(gTextScreen.CurrentAttribute, attr);
+  }
+};
+
+TEST_F(StatusPromptTest, StatusShowsBothLinesInStatusColours) {
+  SetColors(3, 5);
+  ShowStatus(false, false, 8);
+  EXPECT_EQ(StatusRow(1), Padded("Replacement Procedures Must Be"));
+  EXPECT_EQ(StatusRow(2), Padded(" Performed In Sequence."));
+  EXPECT_EQ(AttrAt(4, 42), 0x1F);
+  EXPECT_EQ(AttrAt(5, 79), 0x1F);
+  EXPECT_EQ(CharAt(4, 80), ' ');
+  EXPECT_EQ(AttrAt(4, 80), 0x1E) << "outside the area";
+  ExpectWorkAreaSelectedWith(0x53);
+  EXPECT_EQ(gMessageLines.StatusLine1, "Replacement Procedures Must Be");
+  EXPECT_EQ(gMessageLines.LastStatusNumber, 8);
+}
+
+TEST_F(StatusPromptTest, RepeatedNumberDrawsOnceAndChangesNothing) {
+  ShowStatus(false, false, 7);
+  Scribble();
+  SelectRegion(PromptRegion);
+  SetColors(2, 3);
+  MoveCursor(5, 2);
+  ShowStatus(false, false, 7);
+  EXPECT_EQ(CharAt(4, 42), '#');
+  EXPECT_EQ(gTextScreen.CurrentRegion, (Region{41, 1, 78, 2}));
+  EXPECT_EQ(World().Video().CursorCol(), 45);
+  EXPECT_EQ(gTextScreen.CurrentAttribute, 0x32);
+}
+
+TEST_F(StatusPromptTest, CallerTextAlwaysDraws) {
+  gMessageLines.StatusLine1 = "first";
+  gMessageLines.StatusLine2 = "";
+  ShowStatus(false, false, -1);
+  EXPECT_EQ(StatusRow(1), Padded("first"));
+  gMessageLines.StatusLine1 = "second";
+  ShowStatus(false, false, -1);
+  EXPECT_EQ(StatusRow(1), Padded("second"));
+  gMessageLines.StatusLine2 = "more";
+  ShowStatus(false, false, -2);
+  EXPECT_EQ(StatusRow(2), Padded("more"));
+}
+
+TEST_F(StatusPromptTest, ZeroClearsTextsAndArea) {
+  ShowStatus(false, false, 15);
+  ShowStatus(false, false, 0);
+  EXPECT_EQ(StatusRow(1), Padded(""));
+  EXPECT_EQ(StatusRow(2), Padded(""));
+  EXPECT_TRUE(gMessageLines.StatusLine1.empty());
+  EXPECT_TRUE(gMessageLines.StatusLine2.empty());
+}
+
+TEST_F(StatusPromptTest, BlinkingTextOnSteadyArea) {
+  ShowStatus(true, false, 1);
+  EXPECT_EQ(StatusRow(1), Padded("Accessing Serial Bus."));
+  EXPECT_EQ(AttrAt(4, 42), 0x9F);
+  EXPECT_EQ(AttrAt(4, 79), 0x1F) << "the area is cleared before the blink is set";
+}
+
+TEST_F(StatusPromptTest, ClearAfterWaitsTwoSecondsAndKeepsTheNumber) {
+  Keys("F2");
+  ShowStatus(true, true, 24);
+  EXPECT_EQ(World().ElapsedMs(), 2000u);
+  EXPECT_EQ(StatusRow(1), Padded(""));
+  EXPECT_EQ(gMessageLines.StatusLine1, "No HELP Available.");
+  EXPECT_FALSE(World().ScriptEmpty()) << "the delay does not read keys";
+  ExpectWorkAreaSelectedWith(0x1E);
+  ShowStatus(false, false, 24);
+  EXPECT_EQ(StatusRow(1), Padded("")) << "a repeat of 24 draws nothing";
+}
+
+TEST_F(StatusPromptTest, NumberBeyondTableShowsEmptyLines) {
+  ShowStatus(false, false, 70);
+  EXPECT_EQ(StatusRow(1), Padded(""));
+  ShowPrompt(400);
+  EXPECT_EQ(PromptRow(1), Padded(""));
+}
+
+TEST_F(StatusPromptTest, StatusOnceDrawsOncePerRunOfTheSameNumber) {
+  struct Step {
+    int n;
+    bool draws;
+  };
+  for (const Step s : {Step{13, true}, Step{13, false}, Step{13, false}, Step{12, true}, Step{13, true},
+                       Step{-1, true}, Step{-1, true}}) {
+    Scribble();
+    // The status line's own memory must not hide what the adjust memory lets through.
+    gMessageLines.LastStatusNumber = -9999;
+    ShowStatusOnce(false, false, s.n);
+    EXPECT_EQ(CharAt(4, 42) != '#', s.draws) << s.n;
+    EXPECT_EQ(gMessageLines.LastAdjustStatus, s.n);
+  }
+}
+
+TEST_F(StatusPromptTest, PromptAlwaysRedrawsAndMinusOneShowsCallerLines) {
+  SetColors(4, 2);
+  ShowPrompt(9);
+  EXPECT_EQ(PromptRow(1), Padded("Refer To Service Manual For Complete"));
+  EXPECT_EQ(PromptRow(2), Padded(" Alignment Procedure."));
+  EXPECT_EQ(AttrAt(2, 42), 0x1F);
+  ExpectWorkAreaSelectedWith(0x24);
+  World().Video().Put(1, 41, '#', 0x07);
+  ShowPrompt(9);
+  EXPECT_EQ(CharAt(2, 42), 'R');
+  gMessageLines.PromptLine2 = "changed";
+  ShowPrompt(-1);
+  EXPECT_EQ(PromptRow(1), Padded("Refer To Service Manual For Complete"));
+  EXPECT_EQ(PromptRow(2), Padded("changed"));
+  ShowPrompt(0);
+  EXPECT_EQ(PromptRow(1), Padded(""));
+  EXPECT_TRUE(gMessageLines.PromptLine1.empty());
+}
+
+TEST_F(StatusPromptTest, StartTextsAreBlankCells) {
+  ShowPrompt(-1);
+  EXPECT_EQ(CharAt(2, 42), 0);
+  EXPECT_EQ(CharAt(3, 42), 0);
+  EXPECT_EQ(CharAt(2, 43), ' ');
+}
+
+}  // namespace
