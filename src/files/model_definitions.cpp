@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "files/data_file_location.h"
 #include "files/model_definition_format.h"
 #include "files/model_info.h"
 #include "platform/file_system.h"
@@ -110,7 +111,7 @@ int OpenModelDefinitionFile() {
   CloseModelDefinitionFile();
   const std::string name = ModelDefinitionFileName();
   for (;;) {
-    gModelDefinitions.FileHandle = Files().Open(name, OpenMode::Read);
+    gModelDefinitions.FileHandle = Files().Open(LocateDataFile(name), OpenMode::Read);
     if (gModelDefinitions.FileHandle >= 0) break;
     if (!AskForModelDefinitionDisk()) return -1;
   }
