@@ -1,6 +1,7 @@
 // One line per subsystem's reset; start-up makes the same calls.
 #include "core/model_identity.h"
 #include "core/program.h"
+#include "errors/critical_error.h"
 #include "files/configuration.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
@@ -23,6 +24,7 @@ void ResetAllProgramState() {
   ResetModelDefinitionState();
   ResetTextScreenState();
   ResetKeyboardState();
+  ResetCriticalErrorState();
   ResetMessageLineState();
   ResetMenuBarState();
   ResetPopupState();
