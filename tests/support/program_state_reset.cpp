@@ -11,6 +11,7 @@
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
 #include "ui/field_table.h"
+#include "ui/level_bar.h"
 #include "ui/status_prompt.h"
 
 void ResetAllProgramState() {
@@ -24,6 +25,7 @@ void ResetAllProgramState() {
   ResetMenuBarState();
   ResetPopupState();
   ResetFieldEditState();
+  ResetLevelBarState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");
 }
