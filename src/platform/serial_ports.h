@@ -19,6 +19,10 @@ class SerialPorts {
   virtual void WaitTick(uint16_t tickCount) = 0;
   // Restores whatever the devices had before the program opened them.
   virtual void Release() {}
+  // How long, beyond a character's own time on the line, the answer to a
+  // transmitted character takes to be seen, for most characters (on a bus
+  // with echo: the echo). -1 while not measured, or where it means nothing.
+  virtual int32_t ReceiveLatencyMicros() const { return -1; }
 };
 
 // No UART at all: nothing is ever received and writes go nowhere, as with an

@@ -26,7 +26,9 @@ enum class FaultKind : uint8_t {
 
 struct Fault {
   FaultKind kind = FaultKind::Nak;
-  int request = 1;  // first request hit (Busy: the chatter begins before it)
+  // First request hit. Busy: the chatter begins once the radio has heard and
+  // answered the request before it (at once for request 1).
+  int request = 1;
   // Requests hit in a row; 0 = every request from then on. Busy: how long
   // the chatter lasts, in milliseconds; 0 = for ever.
   int times = 1;

@@ -8,7 +8,11 @@
 
 namespace {
 constexpr size_t kRequestLogLimit = 4096;
-constexpr uint8_t kChatterChar = 0x00;  // mostly spaces: no quiet gap at any speed
+// Another talker on the bus at 9600 bits per second, sending mostly spaces:
+// a receiver at 9600 gets a character every 10 bit times and one at 1200 gets
+// a garbled one about every 9 ms, so neither sees 14 quiet bit times.
+constexpr uint8_t kChatterChar = 0x00;
+constexpr uint32_t kChatterRate = 9600;
 }  // namespace
 
 SimRadio::SimRadio(RadioModel model, bool blankSerial)
@@ -128,6 +132,7 @@ void SimRadio::Complete(int64_t at, std::vector<RadioTransmission>& out) {
   } else {
     o = Execute(r);
   }
+  lastHeard_ = std::max(lastHeard_, r.number);
   r.outcome = o.kind;
   r.nakReason = o.nakReason;
   if (o.kind != RequestOutcome::Ignored) SendReply(r, o, out);
@@ -235,14 +240,14 @@ void SimRadio::SendReply(const RequestRecord& r, const Outcome& o, std::vector<R
 
 void SimRadio::Chatter(int64_t until, std::vector<RadioTransmission>& out) {
   if (!chattering_) {
-    const std::optional<Fault> busy = faults_.TakeBusy(started_ + 1);
+    const std::optional<Fault> busy = faults_.TakeBusy(lastHeard_ + 1);
     if (!busy) return;
     chattering_ = true;
     chatterNext_ = std::max(replyEnd_, lastTime_);
     chatterEnd_ = busy->times == 0 ? std::numeric_limits<int64_t>::max()
                                    : chatterNext_ + static_cast<int64_t>(busy->times) * 1000000;
   }
-  const LineFormat format = LineFormat::Radio(bitRate_);
+  const LineFormat format = LineFormat::Radio(kChatterRate);
   while (chatterNext_ < until && chatterNext_ < chatterEnd_) {
     out.push_back(RadioTransmission{chatterNext_, kChatterChar, kDamageNone, format});
     chatterNext_ += format.FrameNs();
@@ -252,6 +257,6 @@ void SimRadio::Chatter(int64_t until, std::vector<RadioTransmission>& out) {
 
 std::optional<int64_t> SimRadio::NextChatterAt() const {
   if (chattering_) return chatterNext_;
-  if (faults_.BusyDue(started_ + 1)) return std::max(replyEnd_, lastTime_);
+  if (faults_.BusyDue(lastHeard_ + 1)) return std::max(replyEnd_, lastTime_);
   return std::nullopt;
 }

@@ -131,6 +131,7 @@ class SimRadio {
   std::vector<uint8_t> chars_;
 
   int started_ = 0;
+  int lastHeard_ = 0;  // number of the last request heard in full
   int pcIndex_ = -1;
   int64_t lastTime_ = 0;
   std::deque<RequestRecord> requests_;

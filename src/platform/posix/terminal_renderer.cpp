@@ -22,13 +22,15 @@ std::string Capability(const char* name) {
   return s;
 }
 
-short PairFor(const TerminalStyle& s, TerminalColours colours) {
-  switch (colours) {
-    case TerminalColours::Sixteen: return static_cast<short>(1 + s.foreground + 16 * s.background);
-    case TerminalColours::Eight: return static_cast<short>(1 + s.foreground + 8 * s.background);
-    case TerminalColours::Monochrome: return 0;
-  }
-  return 0;
+// Colour pair of a foreground and background, perBackground pairs to each
+// background. Pair 0 is light grey on black (assume_default_colors), so
+// that 8 x 8 pairs fit the 64 of an eight-colour terminal; black on black
+// takes the 7 that light grey on black leaves free.
+short PairFor(int foreground, int background, int perBackground) {
+  const int pair = foreground + perBackground * background;
+  if (pair == 0) return 7;
+  if (pair == 7) return 0;
+  return static_cast<short>(pair);
 }
 
 }  // namespace
@@ -37,6 +39,7 @@ struct TerminalRenderer::Impl {
   SCREEN* screen = nullptr;
   int outFd = -1;
   TerminalColours colours = TerminalColours::Monochrome;
+  int perBackground = 0;  // colour pairs to each background colour
   bool unicode = true;
   std::array<Cell, kCells> shown{};
   bool shownValid = false;
@@ -48,15 +51,23 @@ struct TerminalRenderer::Impl {
 
   void ChooseColours() {
     colours = TerminalColours::Monochrome;
+    perBackground = 0;
     if (!has_colors() || start_color() != OK) return;
-    if (COLORS >= 16 && COLOR_PAIRS > 16 * 8) {
+    if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) {
       colours = TerminalColours::Sixteen;
-      for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 16; ++fg) init_pair(static_cast<short>(1 + fg + 16 * bg), static_cast<short>(fg), static_cast<short>(bg));
-    } else if (COLORS >= 8 && COLOR_PAIRS > 8 * 8) {
+      perBackground = 16;
+    } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
       colours = TerminalColours::Eight;
-      for (int bg = 0; bg < 8; ++bg)
-        for (int fg = 0; fg < 8; ++fg) init_pair(static_cast<short>(1 + fg + 8 * bg), static_cast<short>(fg), static_cast<short>(bg));
+      perBackground = 8;
+    } else {
+      return;
+    }
+    assume_default_colors(7, 0);
+    for (int bg = 0; bg < 8; ++bg) {
+      for (int fg = 0; fg < perBackground; ++fg) {
+        const short pair = PairFor(fg, bg, perBackground);
+        if (pair != 0) init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
+      }
     }
   }
 
@@ -76,7 +87,8 @@ struct TerminalRenderer::Impl {
     wchar_t text[2] = {L' ', L'\0'};
     if (!st.invisible) text[0] = unicode ? static_cast<wchar_t>(PcGlyph(cell.ch)) : static_cast<wchar_t>(PcGlyphAscii(cell.ch));
     cchar_t cc;
-    setcchar(&cc, text, a, PairFor(st, colours), nullptr);
+    const short pair = colours == TerminalColours::Monochrome ? 0 : PairFor(st.foreground, st.background, perBackground);
+    setcchar(&cc, text, a, pair, nullptr);
     // The bottom-right cell cannot move the cursor on; curses still draws it.
     mvadd_wch(row, col, &cc);
   }

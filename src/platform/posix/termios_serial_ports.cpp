@@ -1,0 +1,423 @@
+#include "platform/posix/termios_serial_ports.h"
+
+#include "platform/posix/marked_input.h"
+#include "platform/posix/termios_line_settings.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+#include <fstream>
+#include <vector>
+
+namespace {
+
+constexpr uint16_t kCom2Base = 0x2F8;
+constexpr uint8_t kLatch = 0x80;
+constexpr uint8_t kIdleLineStatus = 0x60;  // transmitter empty
+constexpr uint8_t kDataReady = 0x01;
+constexpr double kTimerClockHz = 1193180.0;
+constexpr size_t kLatencySamples = 16;
+constexpr size_t kLatencySamplesNeeded = 8;
+
+int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+timespec ToTimespec(int64_t ns) {
+  timespec ts{};
+  ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+  ts.tv_nsec = static_cast<long>(ns % 1000000000);
+  return ts;
+}
+
+// Paths come from the command line; they are shown, never interpreted.
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (unsigned char c : s) out.push_back(c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c));
+  return out;
+}
+
+std::string GroupOfDevice(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) == 0) {
+    if (const group* g = getgrgid(st.st_gid); g != nullptr && g->gr_gid != 0) return g->gr_name;
+  }
+  return "dialout";
+}
+
+std::string ReadSmallFile(const std::string& path) {
+  std::ifstream in(path);
+  std::string value;
+  std::getline(in, value);
+  return value;
+}
+
+bool WriteSmallFile(const std::string& path, const std::string& value) {
+  std::ofstream out(path);
+  out << value << '\n';
+  out.flush();
+  return static_cast<bool>(out);
+}
+
+// The sysfs knob of FTDI-style adapters, which hold received characters back
+// for up to this many milliseconds (16 by default).
+std::string LatencyTimerFile(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return "";
+  std::string name = real;
+  std::free(real);
+  name = name.substr(name.find_last_of('/') + 1);
+  const std::string file = "/sys/class/tty/" + name + "/device/latency_timer";
+  return access(file.c_str(), W_OK) == 0 ? file : "";
+}
+
+}  // namespace
+
+struct TermiosSerialPorts::Device {
+  std::string name;  // "COM1"
+  std::string path;
+  int fd = -1;
+  bool triedThisExchange = false;
+  std::string error;
+
+  // The UART's registers as the program last wrote them.
+  uint8_t lineControl = 0x03, divisorLow = 12, divisorHigh = 0, interruptEnable = 0;
+
+  // Put back on Release.
+  termios original{};
+  bool haveOriginal = false;
+  serial_struct originalSerial{};
+  bool haveSerial = false;
+  std::string latencyFile, originalLatency;
+
+  std::deque<DeviceChar> received;
+  MarkedInputDecoder decoder;
+  serial_icounter_struct counts{};
+  bool haveCounts = false;
+
+  bool awaitingAnswer = false;
+  int64_t transmittedAt = 0;
+  std::array<int32_t, kLatencySamples> samples{};
+  size_t sampleCount = 0, nextSample = 0;
+
+  int DataBits() const { return 5 + (lineControl & 3); }
+  unsigned Speed() const {
+    const unsigned divisor = static_cast<unsigned>(divisorHigh) << 8 | divisorLow;
+    return 115200u / (divisor == 0 ? 1u : divisor);
+  }
+  int64_t CharacterNs() const {
+    const int bits = 1 + DataBits() + ((lineControl & 0x08) ? 1 : 0) + ((lineControl & 0x04) ? 2 : 1);
+    return static_cast<int64_t>(bits) * 1000000000 / Speed();
+  }
+};
+
+TermiosSerialPorts::TermiosSerialPorts(std::string com1Device, std::string com2Device) {
+  const std::string paths[2] = {std::move(com1Device), std::move(com2Device)};
+  for (int i = 0; i < 2; ++i) {
+    devices_[i] = std::make_unique<Device>();
+    devices_[i]->name = i == 0 ? "COM1" : "COM2";
+    devices_[i]->path = paths[i];
+  }
+}
+
+TermiosSerialPorts::~TermiosSerialPorts() { Release(); }
+
+TermiosSerialPorts::Device& TermiosSerialPorts::DeviceAt(uint16_t port) {
+  return *devices_[(port & ~7u) == kCom2Base ? 1 : 0];
+}
+
+namespace {
+
+void ApplyLineSettings(int fd, uint8_t lineControl, unsigned speed) {
+  termios t{};
+  if (tcgetattr(fd, &t) != 0) return;
+  SetLineSettings(t, lineControl, speed);
+  tcsetattr(fd, TCSANOW, &t);
+}
+
+void PutDeviceBack(int fd, const termios* original, const serial_struct* serial, const std::string& latencyFile,
+                   const std::string& latency) {
+  if (original != nullptr) tcsetattr(fd, TCSANOW, original);
+  if (serial != nullptr) {
+    serial_struct s = *serial;
+    ioctl(fd, TIOCSSERIAL, &s);
+  }
+  if (!latencyFile.empty() && !latency.empty()) WriteSmallFile(latencyFile, latency);
+  ioctl(fd, TIOCNXCL);
+  close(fd);
+}
+
+}  // namespace
+
+std::string DeviceOpenErrorText(const std::string& port, const std::string& path, int err) {
+  const std::string shown = Printable(path);
+  switch (err) {
+    case EACCES:
+    case EPERM: {
+      const std::string group = GroupOfDevice(path);
+      return port + ": cannot open " + shown + ": permission denied. Add your user to the group " + group +
+             " (sudo usermod -a -G " + group + " $USER), then log in again.";
+    }
+    case EBUSY:
+      return port + ": " + shown + " is in use by another program.";
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      return port + ": cannot open " + shown + ": no such device. Is the serial adapter plugged in?";
+    default:
+      return port + ": cannot open " + shown + ": " + std::strerror(err) + ".";
+  }
+}
+
+bool TermiosSerialPorts::EnsureOpen(Device& d) {
+  if (d.fd >= 0) return true;
+  // One try per exchange: a missing adapter costs one open call, not one per tick.
+  if (d.triedThisExchange) return false;
+  d.triedThisExchange = true;
+  const std::string shown = Printable(d.path);
+  if (d.path.empty()) {
+    d.error = d.name + ": no serial device is set for this port.";
+    return false;
+  }
+  const int fd = open(d.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    d.error = DeviceOpenErrorText(d.name, d.path, errno);
+    return false;
+  }
+  if (!isatty(fd)) {
+    close(fd);
+    d.error = d.name + ": " + shown + " is not a serial device.";
+    return false;
+  }
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    d.error = d.name + ": " + shown + " is in use by another program.";
+    return false;
+  }
+  ioctl(fd, TIOCEXCL);
+  d.haveOriginal = tcgetattr(fd, &d.original) == 0;
+  d.haveSerial = ioctl(fd, TIOCGSERIAL, &d.originalSerial) == 0;
+  if (d.haveSerial && !(d.originalSerial.flags & ASYNC_LOW_LATENCY)) {
+    serial_struct s = d.originalSerial;
+    s.flags |= ASYNC_LOW_LATENCY;
+    ioctl(fd, TIOCSSERIAL, &s);
+  }
+  d.latencyFile = LatencyTimerFile(d.path);
+  d.originalLatency = d.latencyFile.empty() ? "" : ReadSmallFile(d.latencyFile);
+  if (!d.latencyFile.empty() && d.originalLatency != "1" && !WriteSmallFile(d.latencyFile, "1")) {
+    d.latencyFile.clear();
+  }
+  d.haveCounts = ioctl(fd, TIOCGICOUNT, &d.counts) == 0;
+  ApplyLineSettings(fd, d.lineControl, d.Speed());
+  tcflush(fd, TCIOFLUSH);
+  d.fd = fd;
+  d.error.clear();
+  d.received.clear();
+  d.decoder.Reset();
+  d.awaitingAnswer = false;
+  return true;
+}
+
+// The device went away (adapter unplugged, simulator ended): close it and let
+// the line behave as an absent UART; the next exchange tries to open it again.
+void TermiosSerialPorts::LoseDevice(Device& d) {
+  close(d.fd);
+  d.fd = -1;
+  d.triedThisExchange = true;
+  d.error = d.name + ": " + Printable(d.path) + " stopped working (was the adapter unplugged?).";
+}
+
+void TermiosSerialPorts::PullInput(Device& d) {
+  uint8_t buffer[512];
+  for (;;) {
+    const ssize_t n = read(d.fd, buffer, sizeof buffer);
+    // With VMIN and VTIME 0 an empty queue reads as 0; a hang-up shows in poll.
+    if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EINTR))) return;
+    if (n < 0) {
+      LoseDevice(d);
+      return;
+    }
+    const int64_t now = NowNs();
+    if (d.awaitingAnswer) {
+      d.awaitingAnswer = false;
+      const int64_t late = std::max<int64_t>(0, now - d.transmittedAt - d.CharacterNs());
+      d.samples[d.nextSample] = static_cast<int32_t>(std::min<int64_t>(late / 1000, INT32_MAX));
+      d.nextSample = (d.nextSample + 1) % kLatencySamples;
+      d.sampleCount = std::min(d.sampleCount + 1, kLatencySamples);
+    }
+    // The error counters tell a framing error from a parity error and show
+    // overruns, which are not marked in the data.
+    int frames = 0, parities = 0;
+    bool overrun = false;
+    if (d.haveCounts) {
+      serial_icounter_struct counts{};
+      if (ioctl(d.fd, TIOCGICOUNT, &counts) == 0) {
+        frames = (counts.frame - d.counts.frame) + (counts.brk - d.counts.brk);
+        parities = counts.parity - d.counts.parity;
+        overrun = counts.overrun != d.counts.overrun || counts.buf_overrun != d.counts.buf_overrun;
+        d.counts = counts;
+      }
+    }
+    d.decoder.Feed(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), frames, parities, overrun,
+                   static_cast<uint8_t>((1u << d.DataBits()) - 1), d.received);
+  }
+}
+
+uint8_t TermiosSerialPorts::In(uint16_t port) {
+  Device& d = DeviceAt(port);
+  const bool latch = (d.lineControl & kLatch) != 0;
+  switch (port & 7) {
+    case 0:
+      if (latch) return d.divisorLow;
+      if (!EnsureOpen(d) || d.received.empty()) return 0;
+      {
+        const uint8_t ch = d.received.front().ch;
+        d.received.pop_front();
+        return ch;
+      }
+    case 1:
+      return latch ? d.divisorHigh : d.interruptEnable;
+    case 3:
+      return d.lineControl;
+    case 5:
+      if (!EnsureOpen(d) || d.received.empty()) return kIdleLineStatus;
+      return static_cast<uint8_t>(kIdleLineStatus | kDataReady | d.received.front().errors);
+    default:
+      return 0;
+  }
+}
+
+void TermiosSerialPorts::Out(uint16_t port, uint8_t value) {
+  Device& d = DeviceAt(port);
+  const bool latch = (d.lineControl & kLatch) != 0;
+  switch (port & 7) {
+    case 0:
+      if (latch) {
+        d.divisorLow = value;
+      } else if (EnsureOpen(d)) {
+        const uint8_t ch = static_cast<uint8_t>(value & ((1u << d.DataBits()) - 1));
+        const ssize_t n = write(d.fd, &ch, 1);
+        if (n == 1) {
+          d.awaitingAnswer = true;
+          d.transmittedAt = NowNs();
+          lastTransmitter_ = &d == devices_[1].get() ? 1 : 0;
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+          LoseDevice(d);
+        }
+      }
+      break;
+    case 1:
+      if (latch) d.divisorHigh = value;
+      else d.interruptEnable = value;
+      break;
+    case 3:
+      d.lineControl = value;
+      if (!(value & kLatch) && d.fd >= 0) ApplyLineSettings(d.fd, d.lineControl, d.Speed());
+      break;
+    default:
+      break;
+  }
+}
+
+void TermiosSerialPorts::BeginExchange() {
+  for (auto& d : devices_) d->triedThisExchange = false;
+  deadlineNs_ = NowNs();
+  // Ticks at 9600 bits per second are 52 us long; the default timer slack of
+  // 50 us would nearly double them.
+  savedTimerSlack_ = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
+  prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+}
+
+void TermiosSerialPorts::EndExchange() {
+  if (savedTimerSlack_ > 0) prctl(PR_SET_TIMERSLACK, static_cast<unsigned long>(savedTimerSlack_), 0, 0, 0);
+  savedTimerSlack_ = -1;
+}
+
+void TermiosSerialPorts::WaitTick(uint16_t tickCount) {
+  const int64_t tick = static_cast<int64_t>(tickCount * 1e9 / kTimerClockHz + 0.5);
+  deadlineNs_ += tick;
+  int64_t now = NowNs();
+  // A tick that could not be served in time is not made up by many short
+  // ones later: the quiet-bus wait needs real quiet time.
+  deadlineNs_ = std::max(deadlineNs_, now - 2 * tick);
+  for (auto& d : devices_) {
+    if (d->fd >= 0 && !d->received.empty()) return;
+  }
+  for (;;) {
+    pollfd fds[2];
+    Device* owners[2];
+    nfds_t n = 0;
+    for (auto& d : devices_) {
+      if (d->fd < 0) continue;
+      fds[n] = pollfd{d->fd, POLLIN, 0};
+      owners[n++] = d.get();
+    }
+    if (n == 0) {
+      const timespec until = ToTimespec(deadlineNs_);
+      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+      }
+      return;
+    }
+    const timespec wait = ToTimespec(std::max<int64_t>(0, deadlineNs_ - now));
+    const int ready = ppoll(fds, n, &wait, nullptr);
+    if (ready < 0 && errno != EINTR) return;
+    bool data = false;
+    for (nfds_t i = 0; i < n && ready > 0; ++i) {
+      if (fds[i].revents == 0) continue;
+      PullInput(*owners[i]);
+      if (owners[i]->fd >= 0 && (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        LoseDevice(*owners[i]);
+      }
+      if (owners[i]->fd >= 0 && !owners[i]->received.empty()) data = true;
+    }
+    now = NowNs();
+    if (data || now >= deadlineNs_) return;
+  }
+}
+
+void TermiosSerialPorts::Release() {
+  EndExchange();
+  for (auto& d : devices_) {
+    if (d->fd < 0) continue;
+    PutDeviceBack(d->fd, d->haveOriginal ? &d->original : nullptr, d->haveSerial ? &d->originalSerial : nullptr,
+                  d->latencyFile, d->originalLatency);
+    d->fd = -1;
+    d->received.clear();
+  }
+}
+
+int32_t TermiosSerialPorts::ReceiveLatencyMicros() const {
+  const Device& d = *devices_[lastTransmitter_];
+  if (d.sampleCount < kLatencySamplesNeeded) return -1;
+  std::vector<int32_t> sorted(d.samples.begin(), d.samples.begin() + static_cast<long>(d.sampleCount));
+  std::sort(sorted.begin(), sorted.end());
+  // Most characters: a stray late one or two do not count.
+  return sorted[sorted.size() - 1 - sorted.size() / 8];
+}
+
+bool TermiosSerialPorts::OpenDevice(int com) {
+  Device& d = *devices_[com == 2 ? 1 : 0];
+  d.triedThisExchange = false;
+  return EnsureOpen(d);
+}
+
+std::string TermiosSerialPorts::DeviceError(int com) const { return devices_[com == 2 ? 1 : 0]->error; }
+
+std::string TermiosSerialPorts::DevicePath(int com) const { return devices_[com == 2 ? 1 : 0]->path; }

@@ -1,0 +1,60 @@
+// The two UARTs of the PC modelled on serial devices of this machine: COM1 and
+// COM2 each bound to a device path. Divisor and line control writes become the
+// device's speed, data bits, parity and stop bits; the line status reports
+// data ready and the parity, framing and overrun errors of the character at
+// the head of the receive queue. A device is opened when its line is first
+// used, for this program alone, with the lowest latency the driver allows, and
+// gets its own settings back on Release. A device that cannot be opened
+// behaves as an absent UART, and DeviceError tells why in plain words.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/serial_ports.h"
+
+// The plain-words text for a device that open() refused with err, e.g.
+// "COM1: cannot open /dev/ttyUSB0: permission denied. Add your user to the
+// group dialout (...), then log in again."
+std::string DeviceOpenErrorText(const std::string& port, const std::string& path, int err);
+
+class TermiosSerialPorts : public SerialPorts {
+ public:
+  TermiosSerialPorts(std::string com1Device, std::string com2Device);
+  ~TermiosSerialPorts() override;
+  TermiosSerialPorts(const TermiosSerialPorts&) = delete;
+  TermiosSerialPorts& operator=(const TermiosSerialPorts&) = delete;
+
+  uint8_t In(uint16_t port) override;
+  void Out(uint16_t port, uint8_t value) override;
+  void BeginExchange() override;
+  void EndExchange() override;
+  // Sleeps until the tick's deadline or until a character arrives. Deadlines
+  // follow each other by whole ticks from the start of the exchange, so that
+  // ticks keep their length on average.
+  void WaitTick(uint16_t tickCount) override;
+  void Release() override;
+  int32_t ReceiveLatencyMicros() const override;
+
+  // Opens the device of COM1 (com = 1) or COM2 (com = 2) now, unless it is
+  // open already. False when it cannot be used; DeviceError then says why.
+  bool OpenDevice(int com);
+  // Why the device of a port could not be used (its path, the reason, and
+  // what to do about it), or "" when it is in use or has not been tried.
+  std::string DeviceError(int com) const;
+  std::string DevicePath(int com) const;
+
+ private:
+  struct Device;
+  Device& DeviceAt(uint16_t port);
+  bool EnsureOpen(Device& d);
+  void PullInput(Device& d);
+  static void LoseDevice(Device& d);
+
+  std::array<std::unique_ptr<Device>, 2> devices_;
+  int64_t deadlineNs_ = 0;
+  int lastTransmitter_ = 0;
+  long savedTimerSlack_ = -1;
+};

@@ -1,0 +1,219 @@
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "core/main_menu.h"
+#include "core/program.h"
+#include "core/setup_menu.h"
+#include "files/configuration.h"
+#include "files/label_tables.h"
+#include "headless_test.h"
+#include "scratch_dir.h"
+#include "screen/color_scheme.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "ui/menu_bars.h"
+
+namespace {
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+// A configuration written to the file's layout: the given colours, blank
+// paths, RadioPort, auxiliary 2 and language 1.
+std::string ConfigBytes(const ColorScheme& colours, uint16_t port) {
+  std::string r(kConfigFileSize, '\0');
+  std::memcpy(&r[2], &colours, 8);
+  for (int at : {10, 75, 140}) {
+    r[at] = 64;
+    r.replace(at + 1, 64, std::string(64, ' '));
+  }
+  r[205] = static_cast<char>(port);
+  r[207] = 2;
+  r[209] = 1;
+  return r;
+}
+
+class Program : public HeadlessTest {
+ protected:
+  ScratchDir dir_;
+  int exitCode_ = -1;
+  bool Run() {
+    return RunUntilScriptEnds([this] { exitCode_ = RunProgram(); });
+  }
+  std::string StatusLine() { return Trimmed(ScreenText(4, 42, 38)); }
+  std::string PromptLine() { return Trimmed(ScreenText(2, 42, 38)); }
+};
+
+TEST_F(Program, FirstStartConfiguresTheComputerThenSignsOn) {
+  Keys("F3 F8 F10 F10");
+  EXPECT_TRUE(Run());
+  const std::string cfg = ScratchDir::ReadFile("VX27.CFG");
+  EXPECT_EQ(cfg.size(), 211u);
+  EXPECT_EQ(cfg.substr(2, 8), std::string("\x0F\x0C\x0E\x0B\x0F\x0F\x0F\x01", 8));
+  // The sign-on screen: each line centred after 40 - (L + 1) div 2 blanks.
+  EXPECT_EQ(RowText(7), std::string(25, ' ') + "Field Radio Division East VX27" + std::string(25, ' '));
+  EXPECT_EQ(ScreenText(9, 32, 17), "VERSION R02.00.00");
+  EXPECT_EQ(ScreenText(11, 36, 9), "22-SEP-95");
+  EXPECT_EQ(ScreenText(13, 28, 25), "Press Any Key To Continue");
+}
+
+TEST_F(Program, StoredConfigurationIsUsedAndTheMainMenuShows) {
+  const ColorScheme stored = {7, 10, 14, 11, 15, 15, 15, 2};
+  ScratchDir::WriteFile("VX27.CFG", ConfigBytes(stored, 1));
+  Keys("Enter");
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(Trimmed(ScreenText(8, 2, 78)), std::string(35, ' ') + "MAIN MENU");
+  const char* lines[] = {"F1  - HELP", "F2  - SERVICE Radio Alignment", "F3  -", "F4  - VIEW Radio Information",
+                         "F5  -", "F6  -", "F7  -", "F8  -", "F9  - SETUP Computer Configuration",
+                         "F10 - EXIT Radio Programmer Program, Return to DOS"};
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(Trimmed(ScreenText(11 + i, 9, 70)), lines[i]) << i;
+  // The frame in the stored accent colour on the stored background.
+  EXPECT_EQ(CharAt(1, 1), 201);
+  EXPECT_EQ(AttrAt(1, 1), 0x2A);
+  EXPECT_EQ(ScreenText(25, 75, 6), "TO DOS");
+  EXPECT_EQ(PromptLine(), "Select Function Key F1 - F10.");
+}
+
+TEST_F(Program, ExtendedKeyAtSignOnIsConsumedWhole) {
+  ScratchDir::WriteFile("VX27.CFG", ConfigBytes(kColourScheme, 1));
+  Keys("F3");
+  EXPECT_TRUE(Run());
+  EXPECT_EQ(StatusLine(), "");
+  EXPECT_EQ(Beeps(), 0);
+}
+
+TEST_F(Program, ExitIsConfirmedAndEndsWithCodeZero) {
+  ScratchDir::WriteFile("VX27.CFG", ConfigBytes(kColourScheme, 1));
+  Keys("Enter Esc F2 F10 F10");
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(exitCode_, 0);
+  // Shut down: the screen cleared and the cursor shown again.
+  EXPECT_TRUE(World().Video().CursorVisible());
+  EXPECT_EQ(Trimmed(RowText(1)), "");
+}
+
+class MainMenuKeys : public Program {
+ protected:
+  void SetUp() override {
+    Program::SetUp();
+    LoadMenuBars();
+    SelectRegion(10);
+    SetColorsNormal();
+    DrawScreenFrame();
+  }
+  bool RunMenu() {
+    return RunUntilScriptEnds([] { MainMenu(); });
+  }
+};
+
+TEST_F(MainMenuKeys, UndefinedKeysBeepAndTheirStatusStays) {
+  for (const char* key : {"F3", "F5", "F6", "F7", "F8", "PgUp", "Tab"}) {
+    SCOPED_TRACE(key);
+    SetUp();
+    Keys(key);
+    EXPECT_TRUE(RunMenu());
+    EXPECT_EQ(StatusLine(), "Key Not Defined.  See Menu Below.");
+    EXPECT_EQ(Beeps(), 1);
+    EXPECT_EQ(PromptLine(), "Select Function Key F1 - F10.");
+  }
+}
+
+TEST_F(MainMenuKeys, PendingChangesChooseTheWarning) {
+  struct Case { uint8_t state; const char* key; const char* firstLine; };
+  const Case cases[] = {{3, "F10", "!!!   WARNING   !!!"}, {3, "Esc", "!!!   WARNING   !!!"},
+                        {2, "F10", "Press F10 to Exit to DOS or"}, {1, "Esc", "Press F10 to Exit to DOS or"},
+                        {2, "F2", "!!!   WARNING   !!!"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " state " + std::to_string(c.state));
+    SetUp();
+    gProgram.CodeplugState = c.state;
+    Keys(c.key);
+    EXPECT_TRUE(RunMenu());
+    EXPECT_NE(GridDump().find(c.firstLine), std::string::npos);
+  }
+}
+
+TEST_F(MainMenuKeys, AnsweringTheExitWithF2ReturnsToTheMenu) {
+  Keys("F10 F2");
+  EXPECT_TRUE(RunMenu());
+  EXPECT_EQ(GridDump().find("Press F10 to Exit"), std::string::npos);
+  EXPECT_EQ(ScreenText(8, 37, 9), "MAIN MENU");
+}
+
+TEST_F(MainMenuKeys, WarningAnsweredF10DoesNotOpenTheServiceMenu) {
+  gProgram.CodeplugState = 3;
+  Keys("F2 F10 F10 F10");
+  EXPECT_FALSE(RunMenu());
+  EXPECT_EQ(gProgram.CodeplugState, 3);
+}
+
+class SetupScreens : public MainMenuKeys {
+ protected:
+  bool RunSetup() {
+    return RunUntilScriptEnds([] { SetupMenu(3); });
+  }
+};
+
+TEST_F(SetupScreens, PcConfigEditsPortPathAndLanguage) {
+  Keys("F3 text:/srv/arc Tab Tab Up Tab Down F8");
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(gConfig.PathName1, std::string_view("/srv/arc"));
+  EXPECT_EQ(gConfig.RadioPort, 2);
+  EXPECT_EQ(gConfig.Language, 3);
+  EXPECT_EQ(StatusLine(), "Configuration Saved.");
+  const std::string cfg = ScratchDir::ReadFile("VX27.CFG");
+  ASSERT_EQ(cfg.size(), 211u);
+  EXPECT_EQ(cfg[205], 2);
+  EXPECT_EQ(cfg[209], 3);
+  EXPECT_EQ(cfg.substr(10, 9), "\x08/srv/arc");
+  // The screen's labels are in the chosen language now.
+  EXPECT_NE(GridDump().find(GetLabel(132).str()), std::string::npos);
+}
+
+TEST_F(SetupScreens, ResetDefaultPutsThePortAndPathsBack) {
+  gConfig.RadioPort = 2;
+  gConfig.PathName1 = "X";
+  gConfig.Language = 2;
+  Keys("F3 F9");
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(gConfig.RadioPort, 1);
+  EXPECT_EQ(gConfig.PathName1, std::string_view(std::string(64, ' ')));
+  EXPECT_EQ(gConfig.Language, 1);
+}
+
+TEST_F(SetupScreens, ColourConfigChangesAndResetsTheScheme) {
+  Keys("F7 Down");  // the scheme field: colour -> monochrome
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(std::memcmp(&gColors, &kMonochromeScheme, sizeof gColors), 0);
+  SetUp();
+  Keys("F7 Tab Tab Tab Up F9");  // normal text one up, then back to the display's scheme
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(std::memcmp(&gColors, &kColourScheme, sizeof gColors), 0);
+  SetUp();
+  Keys("F7 Tab Tab Tab Up");
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(gColors.NormalColor, 15);
+  EXPECT_EQ(AttrAt(8, 3) & 0x0F, 15);  // drawn at once in the new colour
+}
+
+TEST_F(SetupScreens, EscapeUnwindsToTheCaller) {
+  Keys("F3 Esc");
+  EXPECT_FALSE(RunSetup());
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyLeave);
+  Keys("F7 F10 F10");
+  EXPECT_FALSE(RunSetup());
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyNone);
+}
+
+TEST_F(SetupScreens, FailedSaveIsTold) {
+  std::filesystem::create_directory("VX27.CFG.new");  // the new file cannot be made
+  Keys("F3 F8");
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(StatusLine(), "Configuration NOT Saved.");
+  EXPECT_FALSE(ScratchDir::Exists("VX27.CFG"));
+}
+
+}  // namespace

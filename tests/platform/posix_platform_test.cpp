@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <exception>
+#include <vector>
+
+#include "platform/posix/posix_platform.h"
+#include "platform/posix/terminal_signals.h"
+#include "pty_child.h"
+
+namespace {
+
+// Reports every byte the program reads as ('K', byte), until an 'x'.
+void ReportKeysUntilX(PosixPlatform& p, int fd) {
+  for (;;) {
+    const uint8_t c = p.ReadChar();
+    PtyChild::Report(fd, 'K', c);
+    if (c == 'x') return;
+  }
+}
+
+void WaitForever(PosixPlatform& p, int) {
+  for (;;) p.ReadChar();
+}
+
+constexpr tcflag_t kInputModes = IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT;
+constexpr tcflag_t kLineModes = ICANON | ECHO | ISIG | IEXTEN;
+
+void ExpectGivenBack(const PtyChild& child) {
+  const termios now = child.Settings();
+  EXPECT_EQ(now.c_iflag & kInputModes, child.Cooked().c_iflag & kInputModes);
+  EXPECT_EQ(now.c_lflag & kLineModes, child.Cooked().c_lflag & kLineModes);
+  EXPECT_EQ(now.c_oflag, child.Cooked().c_oflag);
+}
+
+}  // namespace
+
+TEST(PosixPlatform, KeysArriveInPcTermsAndTheTerminalIsGivenBackAtExit) {
+  PtyChild child;
+  ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", ReportKeysUntilX));
+  ASSERT_TRUE(child.Expect('R'));
+  const termios raw = child.Settings();
+  EXPECT_EQ(raw.c_lflag & kLineModes, 0u);
+  EXPECT_EQ(raw.c_iflag & (IXON | IXOFF | ICRNL), 0u) << "flow control would swallow Ctrl-Q";
+
+  child.Type("\x1bOP\x11\x1b[21;2~\r\t\x1b[Z");
+  for (int want : {0, 59, 17, 0, 93, 13, 9, 0, 15}) EXPECT_TRUE(child.Expect('K', static_cast<uint8_t>(want))) << want;
+  child.Type("\x1b");  // alone: it must come through on its own
+  EXPECT_TRUE(child.Expect('K', 27));
+  child.Type("x");
+  EXPECT_TRUE(child.Expect('K', 'x'));
+
+  const int status = child.Wait();
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ExpectGivenBack(child);
+}
+
+TEST(PosixPlatform, RequestsToEndGiveTheTerminalBackFirst) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    PtyChild child;
+    ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", WaitForever));
+    ASSERT_TRUE(child.Expect('R'));
+    child.Signal(sig);
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "signal " << sig << " status " << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    ExpectGivenBack(child);
+    EXPECT_NE(child.output_.find("\x1b[?1049l"), std::string::npos) << "main screen not restored, signal " << sig;
+  }
+}
+
+// A program busy elsewhere (a long radio exchange, say) never reaches a wait
+// for a key: the request still ends it, after a grace time, or at once when
+// it is repeated.
+TEST(PosixPlatform, RequestsToEndABusyProgramStillGiveTheTerminalBack) {
+  const struct {
+    const char* what;
+    std::vector<int> signals;
+  } cases[] = {{"one request", {SIGTERM}}, {"a repeated request", {SIGINT, SIGTERM}}};
+  for (const auto& c : cases) {
+    PtyChild child;
+    ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", [](PosixPlatform&, int) {
+      for (;;) pause();
+    }));
+    ASSERT_TRUE(child.Expect('R'));
+    for (int sig : c.signals) child.Signal(sig);
+    const int status = child.Wait((kEndGraceSeconds + 5) * 1000);
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.what << ": status " << status;
+    EXPECT_TRUE(WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT) << c.what;
+    ExpectGivenBack(child);
+    EXPECT_NE(child.output_.find("\x1b[?1049l"), std::string::npos) << c.what;
+  }
+}
+
+TEST(PosixPlatform, FailuresGiveTheTerminalBack) {
+  const struct {
+    char key;
+    int dies;
+  } cases[] = {{'s', SIGSEGV}, {'t', SIGABRT}, {'a', SIGABRT}, {'f', SIGFPE}};
+  for (const auto& c : cases) {
+    PtyChild child;
+    ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", [](PosixPlatform& p, int) {
+      for (;;) {
+        switch (p.ReadChar()) {
+          case 's': raise(SIGSEGV); break;
+          case 't': std::terminate();
+          case 'a': std::abort();
+          case 'f': raise(SIGFPE); break;
+          default: break;
+        }
+      }
+    }));
+    ASSERT_TRUE(child.Expect('R'));
+    child.Type(std::string(1, c.key));
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.key << " status " << status;
+    EXPECT_EQ(WTERMSIG(status), c.dies) << c.key;
+    ExpectGivenBack(child);
+    EXPECT_NE(child.output_.find("\x1b[?1049l"), std::string::npos) << "main screen not restored after " << c.key;
+  }
+}
+
+TEST(PosixPlatform, ATerminalThatGoesAwayEndsTheProgram) {
+  PtyChild child;
+  ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", WaitForever));
+  ASSERT_TRUE(child.Expect('R'));
+  child.CloseMaster();
+  const int status = child.Wait();
+  ASSERT_NE(status, -1) << "the program kept running without its terminal";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+}
+
+TEST(PosixPlatform, ASmallWindowAsksForALargerOneAndHoldsTheKeys) {
+  PtyChild child;
+  ASSERT_TRUE(child.Launch(60, 20, "xterm-256color", ReportKeysUntilX));
+  ASSERT_TRUE(child.Expect('R'));
+  EXPECT_TRUE(child.OutputContains("at least 80 x 25"));
+  EXPECT_TRUE(child.OutputContains("now 60 x 20"));
+  const long before = child.BytesRead();
+  ASSERT_GE(before, 0);
+  child.Type("a");
+  ASSERT_TRUE(child.WaitForBytesRead(before + 1));
+
+  child.Resize(100, 30);
+  child.Type("b");
+  EXPECT_TRUE(child.Expect('K', 'b')) << "a key typed at the request reached the program";
+  child.Resize(70, 25);
+  EXPECT_TRUE(child.OutputContains("now 70 x 25"));
+  child.Resize(80, 25);
+  child.Type("x");
+  EXPECT_TRUE(child.Expect('K', 'x'));
+  EXPECT_TRUE(WIFEXITED(child.Wait()));
+}
+
+TEST(PosixPlatform, GridCodesReachTheTerminalAsGlyphsOnly) {
+  PtyChild child;
+  auto body = [](PosixPlatform& p, int fd) {
+    const uint8_t codes[] = {7, 13, 10, 27, 0xCD, 0xC9, 0x9B, 0x00, 0xFF};
+    for (int i = 0; i < 9; ++i) p.Video().Put(0, i, codes[i], 0x1E);
+    p.SleepMs(1);
+    PtyChild::Report(fd, 'D');
+    p.ReadChar();
+    p.Beep();
+    p.SleepMs(1);
+    PtyChild::Report(fd, 'B');
+    p.ReadChar();
+  };
+  // No locale settings at all: the program still draws in UTF-8.
+  auto noLocale = [] {
+    unsetenv("LANG");
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+  };
+  ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", body, noLocale));
+  ASSERT_TRUE(child.Expect('R'));
+  ASSERT_TRUE(child.Expect('D'));
+  EXPECT_TRUE(child.OutputContains("\u2022\u266A\u25D9\u2190\u2550\u2554\u00A2"));
+  EXPECT_EQ(child.output_.find('\a'), std::string::npos) << "a grid code reached the terminal as a bell";
+  EXPECT_NE(child.output_.find("\x1b[93m"), std::string::npos) << "yellow is not the bright colour 11";
+  EXPECT_NE(child.output_.find("\x1b[44m"), std::string::npos) << "no blue background";
+  child.Type("k");
+  ASSERT_TRUE(child.Expect('B'));
+  EXPECT_TRUE(child.OutputContains("\a"));
+  child.Type("k");
+  EXPECT_TRUE(WIFEXITED(child.Wait()));
+}
+
+TEST(PosixPlatform, MonochromeWhereTheTerminalHasNoColours) {
+  const struct {
+    const char* term;
+    char start;
+    uint8_t monochrome;
+  } cases[] = {{"xterm-256color", 'R', 0}, {"xterm", 'R', 0}, {"linux", 'R', 0}, {"vt100", 'R', 1}, {"no-such-terminal", 'E', 0}};
+  for (const auto& c : cases) {
+    PtyChild child;
+    ASSERT_TRUE(child.Launch(80, 25, c.term, [](PosixPlatform& p, int fd) { PtyChild::Report(fd, 'M', p.IsMonochrome() ? 1 : 0); }));
+    ASSERT_TRUE(child.Expect(c.start)) << c.term;
+    if (c.start == 'R') {
+      EXPECT_TRUE(child.Expect('M', c.monochrome)) << c.term;
+    }
+    const int status = child.Wait();
+    EXPECT_TRUE(WIFEXITED(status)) << c.term;
+    ExpectGivenBack(child);
+  }
+}

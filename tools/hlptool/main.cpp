@@ -1,0 +1,88 @@
+// hlptool: help files from readable sources, and back.
+//
+//   hlptool build SOURCE -o FILE   check the source and write the help file
+//   hlptool check SOURCE           check the source only
+//   hlptool list FILE              print a help file's topics as source text
+//   hlptool index FILE             print a help file's index
+//
+// Exit status 0 when all went well, 1 when the input has errors (each told on
+// standard error as "name:line: message"), 2 for a wrong command line.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "help_source.h"
+
+namespace {
+
+int Usage() {
+  std::fputs("usage: hlptool build SOURCE -o FILE | check SOURCE | list FILE | index FILE\n", stderr);
+  return 2;
+}
+
+bool ReadWhole(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "hlptool: cannot read %s\n", path.c_str());
+    return false;
+  }
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+bool Report(const HelpDiagnostics& diag) {
+  for (const std::string& e : diag.errors) std::fprintf(stderr, "%s\n", e.c_str());
+  return diag.errors.empty();
+}
+
+int Compile(const std::string& path, const std::string* output) {
+  std::string text;
+  if (!ReadWhole(path, text)) return 1;
+  HelpDiagnostics diag{path, {}};
+  const HelpSource source = ParseHelpSource(text, diag);
+  if (diag.errors.empty()) CheckHelpSource(source, diag);
+  if (!Report(diag)) return 1;
+  if (output == nullptr) return 0;
+  const std::vector<uint8_t> bytes = BuildHelpFile(source);
+  // Written beside the target and renamed over it, so a failed build leaves no half file.
+  const std::string temporary = *output + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      std::fprintf(stderr, "hlptool: cannot write %s\n", temporary.c_str());
+      std::remove(temporary.c_str());
+      return 1;
+    }
+  }
+  if (std::rename(temporary.c_str(), output->c_str()) != 0) {
+    std::fprintf(stderr, "hlptool: cannot replace %s\n", output->c_str());
+    std::remove(temporary.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int Show(const std::string& path, bool indexOnly) {
+  std::string raw;
+  if (!ReadWhole(path, raw)) return 1;
+  const std::vector<uint8_t> bytes(raw.begin(), raw.end());
+  HelpDiagnostics diag{path, {}};
+  const std::string out = indexOnly ? ListHelpIndex(bytes, diag) : ListHelpSource(ReadHelpFile(bytes, diag));
+  if (!Report(diag)) return 1;
+  std::cout << out;
+  return std::cout.flush() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 4 && args[0] == "build" && args[2] == "-o") return Compile(args[1], &args[3]);
+  if (args.size() == 2 && args[0] == "check") return Compile(args[1], nullptr);
+  if (args.size() == 2 && args[0] == "list") return Show(args[1], false);
+  if (args.size() == 2 && args[0] == "index") return Show(args[1], true);
+  return Usage();
+}

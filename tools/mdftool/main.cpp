@@ -1,0 +1,88 @@
+// mdftool: model definition files from readable sources, and back.
+//
+//   mdftool build SOURCE -o FILE   check the source and write the binary file
+//   mdftool check SOURCE           check the source only
+//   mdftool list FILE              print a binary file as source text
+//
+// Exit status 0 when all went well, 1 when the input has errors (each told on
+// standard error as "name:line: message"), 2 for a wrong command line.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include "model_list.h"
+
+namespace {
+
+int Usage() {
+  std::fputs("usage: mdftool build SOURCE -o FILE | check SOURCE | list FILE\n", stderr);
+  return 2;
+}
+
+bool ReadWhole(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+int Report(const Diagnostics& diag) {
+  for (const std::string& e : diag.errors) std::fprintf(stderr, "%s\n", e.c_str());
+  return diag.errors.empty() ? 0 : 1;
+}
+
+int Compile(const std::string& source, const std::string* output) {
+  std::string text;
+  if (!ReadWhole(source, text)) {
+    std::fprintf(stderr, "mdftool: cannot read %s\n", source.c_str());
+    return 1;
+  }
+  Diagnostics diag{source, {}};
+  const ModelList list = ParseModelList(text, diag);
+  if (diag.errors.empty()) CheckModelList(list, diag);
+  if (Report(diag) != 0) return 1;
+  if (output == nullptr) return 0;
+  const std::vector<uint8_t> bytes = BuildModelFile(list);
+  // Written beside the target and renamed over it, so a failed build leaves no half file.
+  const std::string temporary = *output + ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) {
+      std::fprintf(stderr, "mdftool: cannot write %s\n", temporary.c_str());
+      std::remove(temporary.c_str());
+      return 1;
+    }
+  }
+  if (std::rename(temporary.c_str(), output->c_str()) != 0) {
+    std::fprintf(stderr, "mdftool: cannot replace %s\n", output->c_str());
+    std::remove(temporary.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+int List(const std::string& path) {
+  std::string raw;
+  if (!ReadWhole(path, raw)) {
+    std::fprintf(stderr, "mdftool: cannot read %s\n", path.c_str());
+    return 1;
+  }
+  Diagnostics diag{path, {}};
+  const ModelList list = ReadModelFile(std::vector<uint8_t>(raw.begin(), raw.end()), diag);
+  if (Report(diag) != 0) return 1;
+  std::cout << "# " << path << "\n\n" << ListModelList(list);
+  return std::cout.flush() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 4 && args[0] == "build" && args[2] == "-o") return Compile(args[1], &args[3]);
+  if (args.size() == 2 && args[0] == "check") return Compile(args[1], nullptr);
+  if (args.size() == 2 && args[0] == "list") return List(args[1]);
+  return Usage();
+}
