@@ -15,6 +15,7 @@
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
 #include "ui/field_table.h"
+#include "ui/level_bar.h"
 #include "ui/status_prompt.h"
 
 void ResetAllProgramState() {
@@ -32,6 +33,7 @@ void ResetAllProgramState() {
   ResetPacketLayerState();
   ResetRadioLinkState();
   ResetFieldEditState();
+  ResetLevelBarState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");
   gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
