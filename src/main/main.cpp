@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_printer.h"
+#include "platform/posix/termios_serial_ports.h"
 
 namespace {
 
@@ -76,6 +77,9 @@ int main(int argc, char** argv) {
   if (parsed != 0) return parsed < 0 ? 0 : parsed;
 
   PosixPlatform platform;
+  auto serial = std::make_unique<TermiosSerialPorts>(options.com1, options.com2);
+  TermiosSerialPorts& ports = *serial;
+  platform.SetSerial(std::move(serial));
   platform.SetPrinter(std::make_unique<PosixPrinter>(options.printer, ModelName()));
   std::string error;
   if (!platform.Start(&error)) {
@@ -85,5 +89,11 @@ int main(int argc, char** argv) {
   SetPlatform(&platform);
   const int code = RunProgram();
   platform.Shutdown();
+  // A serial device that could not be used is told once more on the plain
+  // terminal, where it stays readable.
+  for (int com = 1; com <= 2; ++com) {
+    const std::string why = ports.DeviceError(com);
+    if (!why.empty()) std::fprintf(stderr, "%s: %s\n", kBuildConstants.programName, why.c_str());
+  }
   return code;
 }

@@ -5,6 +5,9 @@
 #include "files/model_definitions.h"
 #include "files/model_info.h"
 #include "headless_test.h"
+#include "radiolink/bus_packet.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/serial_driver.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -23,7 +26,11 @@ void ResetAllProgramState() {
   ResetMessageLineState();
   ResetMenuBarState();
   ResetPopupState();
+  ResetSerialDriverState();
+  ResetPacketLayerState();
+  ResetRadioLinkState();
   ResetFieldEditState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");
+  gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
 }
