@@ -1,6 +1,7 @@
 // One line per subsystem's reset; start-up makes the same calls.
 #include "core/model_identity.h"
 #include "core/program.h"
+#include "errors/critical_error.h"
 #include "files/configuration.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
@@ -14,6 +15,7 @@
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
 #include "ui/field_table.h"
+#include "ui/level_bar.h"
 #include "ui/status_prompt.h"
 
 void ResetAllProgramState() {
@@ -23,6 +25,7 @@ void ResetAllProgramState() {
   ResetModelDefinitionState();
   ResetTextScreenState();
   ResetKeyboardState();
+  ResetCriticalErrorState();
   ResetMessageLineState();
   ResetMenuBarState();
   ResetPopupState();
@@ -30,6 +33,7 @@ void ResetAllProgramState() {
   ResetPacketLayerState();
   ResetRadioLinkState();
   ResetFieldEditState();
+  ResetLevelBarState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");
   gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
