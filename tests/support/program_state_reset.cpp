@@ -1,16 +1,21 @@
 // One line per subsystem's reset; start-up makes the same calls.
 #include "core/model_identity.h"
 #include "core/program.h"
+#include "errors/critical_error.h"
 #include "files/configuration.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
 #include "headless_test.h"
+#include "radiolink/bus_packet.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/serial_driver.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
 #include "ui/field_table.h"
+#include "ui/level_bar.h"
 #include "ui/status_prompt.h"
 
 void ResetAllProgramState() {
@@ -20,10 +25,15 @@ void ResetAllProgramState() {
   ResetModelDefinitionState();
   ResetTextScreenState();
   ResetKeyboardState();
+  ResetCriticalErrorState();
   ResetMessageLineState();
   ResetMenuBarState();
   ResetPopupState();
+  ResetSerialDriverState();
+  ResetPacketLayerState();
+  ResetRadioLinkState();
   ResetFieldEditState();
+  ResetLevelBarState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");
   gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
