@@ -7,6 +7,7 @@
 #include "headless_test.h"
 #include "radiolink/bus_packet.h"
 #include "radiolink/radio_link_state.h"
+#include "radiolink/radio_readout.h"
 #include "radiolink/serial_driver.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
@@ -30,6 +31,7 @@ void ResetAllProgramState() {
   ResetSerialDriverState();
   ResetPacketLayerState();
   ResetRadioLinkState();
+  ResetRadioReadoutState();
   ResetFieldEditState();
   ResetLevelBarState();
   gProgram = ProgramState{};
