@@ -8,6 +8,7 @@
 #include "headless_test.h"
 #include "radiolink/bus_packet.h"
 #include "radiolink/radio_link_state.h"
+#include "radiolink/radio_readout.h"
 #include "radiolink/serial_driver.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
@@ -32,6 +33,7 @@ void ResetAllProgramState() {
   ResetSerialDriverState();
   ResetPacketLayerState();
   ResetRadioLinkState();
+  ResetRadioReadoutState();
   ResetFieldEditState();
   ResetLevelBarState();
   gProgram = ProgramState{};
