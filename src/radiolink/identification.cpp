@@ -75,6 +75,7 @@ bool IdentifyRadio(int, bool strict) {
   bool result = false;
   KeyCode& key = gKeyboard.CurrentKey;
   gProgram.CodeplugState = 1;
+  gRadioReadout.PointersValid = false;  // until this radio's own are read
 
   Text<17> model, serial;
   uint8_t index = 0;

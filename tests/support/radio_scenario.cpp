@@ -21,9 +21,9 @@ MdfImage SimulatedRadiosModelFile() {
   vhf.words = {1360, 1740, 1360, 1740, 1360, 1740};
   vhf.bandCode = 3;
   img.limits = {uhf, vhf};
-  // Test-frequency set 1: 435.2 / 440.0 MHz and 155.0 / 160.0 MHz.
-  img.testWords[32 + 0] = 4352;
-  img.testWords[32 + 1] = 4400;
+  // Test-frequency set 1 begins with 435.2 / 440.0 MHz.
+  img.testWords[16 + 0] = 4352;
+  img.testWords[16 + 1] = 4400;
   MdfEntry vx27;
   vx27.keyA = 0x05;
   vx27.keyB = 0x02;
@@ -88,6 +88,11 @@ void RadioScenarioTest::UseRadio(std::shared_ptr<SimRadio> radio) {
   radio_ = std::move(radio);
   World().SetSerial(std::make_unique<SimSerialPorts>(radio_));
   SetBusSpeed(1200, kLineControl7E1);
+}
+
+void RadioScenarioTest::LetTheRadioCatchUp() {
+  World().Advance(100);
+  ThePlatform().Serial().In(kCom1UartBase + kUartLineStatus);
 }
 
 void RadioScenarioTest::FailFromNextRequest(FaultKind kind, int times) {

@@ -25,6 +25,9 @@ class RadioScenarioTest : public HeadlessTest {
   SimRadio& Radio() { return *radio_; }
   // Replaces the radio on COM1 (a fresh platform line, the program state kept).
   void UseRadio(std::shared_ptr<SimRadio> radio);
+  // Lets a tenth of a second pass on the line, so that the radio carries out
+  // what it does after its last reply (a reset, a speed change).
+  void LetTheRadioCatchUp();
   // Every request from the next one on (or `times` of them) fails this way.
   void FailFromNextRequest(FaultKind kind = FaultKind::NoReply, int times = 0);
   // Writes a model definition file without an entry for the simulated radios.
