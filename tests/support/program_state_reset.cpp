@@ -5,6 +5,8 @@
 #include "files/model_definitions.h"
 #include "files/model_info.h"
 #include "headless_test.h"
+#include "help/help_viewer.h"
+#include "help/printing.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -24,6 +26,8 @@ void ResetAllProgramState() {
   ResetMenuBarState();
   ResetPopupState();
   ResetFieldEditState();
+  ResetHelpViewerState();
+  ResetPrintState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");
 }
