@@ -10,6 +10,8 @@
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_readout.h"
 #include "radiolink/serial_driver.h"
+#include "help/help_viewer.h"
+#include "help/printing.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -36,6 +38,8 @@ void ResetAllProgramState() {
   ResetRadioReadoutState();
   ResetFieldEditState();
   ResetLevelBarState();
+  ResetHelpViewerState();
+  ResetPrintState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");
   gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;

@@ -38,6 +38,8 @@ class HeadlessPlatform : public Platform {
   void SetSerial(std::unique_ptr<SerialPorts> ports) { serial_ = std::move(ports); }
   void SetFiles(std::unique_ptr<FileSystem> files) { files_ = std::move(files); }
   MemoryPrinter& Paper() { return printer_; }
+  // A printer of the test's own in place of the paper (nullptr: the paper again).
+  void SetPrinter(Printer* printer) { customPrinter_ = printer; }
   int BeepCount() const { return beeps_; }
   uint64_t ElapsedMs() const { return nowMs_; }
   // Moves the virtual clock on, as time passing outside the program.
@@ -55,7 +57,7 @@ class HeadlessPlatform : public Platform {
   void SleepMs(int ms) override;
   void Beep() override { ++beeps_; }
   SerialPorts& Serial() override { return *serial_; }
-  Printer& PrinterPort() override { return printer_; }
+  Printer& PrinterPort() override { return customPrinter_ != nullptr ? *customPrinter_ : printer_; }
   FileSystem& Files() override { return *files_; }
 
  private:
@@ -70,4 +72,5 @@ class HeadlessPlatform : public Platform {
   std::unique_ptr<FileSystem> files_;
   MemoryPrinter printer_;
   std::function<void()> refill_;
+  Printer* customPrinter_ = nullptr;
 };
