@@ -2,7 +2,7 @@
 #include "screen/keyboard.h"
 #include "ui/popups.h"
 
-// Until the alignment, radio information and help screens are part of the
+// Until the alignment and radio information screens are part of the
 // program, their menu keys answer that the function is not offered.
 namespace {
 void NotOffered() {
@@ -13,5 +13,3 @@ void NotOffered() {
 
 void ServiceMenu(int) { NotOffered(); }
 void OpenViewMenu(int) { NotOffered(); }
-void OpenMainMenuHelp(int) { NotOffered(); }
-void OpenHelp(int, int) { NotOffered(); }

@@ -10,6 +10,7 @@
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/serial_driver.h"
+#include "screen/text_screen.h"
 #include "sim/sim_radio.h"
 #include "sim/sim_serial_ports.h"
 
@@ -101,10 +102,16 @@ TEST_P(SimFaultTest, WriteReportedDoneIsInTheRadio) {
       std::vector<uint8_t> block = Memory(0xB667, 44);
       for (uint8_t& b : block) b = static_cast<uint8_t>(b ^ (0x11 * (offset + times + 1)));
       Arm(GetParam().kind, std::string(GetParam().kind) == "busy" && times ? 3000 : times, offset);
-      Keys("F2");  // answers popup 58 if the block write fails
       const uint64_t start = World().ElapsedMs();
-      WriteRadioBlock(block, 44, 0xB667);
+      // Popup 58, the block write's last step when it fails, waits for a key
+      // that never comes.
+      const bool stoppedAtPopup = RunUntilScriptEnds([&] { WriteRadioBlock(block, 44, 0xB667); });
       const BusStatus blockStatus = gBusStatusVariable;
+      EXPECT_EQ(stoppedAtPopup, blockStatus != BusOk);
+      if (stoppedAtPopup) {
+        EXPECT_NE(GridDump().find("Radio Not Programmed"), std::string::npos);
+      }
+      SelectRegion(WorkRegion);
       WriteRadioByte(0x5C, 0xB693);
       const BusStatus checksumStatus = gBusStatusVariable;
       EXPECT_LT(World().ElapsedMs() - start, 2 * kNoHangMs);

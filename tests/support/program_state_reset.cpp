@@ -8,7 +8,10 @@
 #include "headless_test.h"
 #include "radiolink/bus_packet.h"
 #include "radiolink/radio_link_state.h"
+#include "radiolink/radio_readout.h"
 #include "radiolink/serial_driver.h"
+#include "help/help_viewer.h"
+#include "help/printing.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -32,8 +35,11 @@ void ResetAllProgramState() {
   ResetSerialDriverState();
   ResetPacketLayerState();
   ResetRadioLinkState();
+  ResetRadioReadoutState();
   ResetFieldEditState();
   ResetLevelBarState();
+  ResetHelpViewerState();
+  ResetPrintState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");
   gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;

@@ -1,6 +1,7 @@
 // radiosim: a simulated radio and its interface box on a pseudo-terminal.
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -225,6 +226,8 @@ int main(int argc, char** argv) {
                options.pace ? ", paced at the line's speed" : "");
   for (const Fault& f : options.faults) std::fprintf(stderr, "radiosim: fault %s\n", DescribeFault(f).c_str());
 
+  // Paced, a wake-up tens of microseconds late is half a bit at 9600.
+  if (options.pace) prctl(PR_SET_TIMERSLACK, 1UL);
   Server server(options, radio, line);
   const int code = server.Run(waitMask);
   std::fprintf(stderr, "radiosim: stopped\n");

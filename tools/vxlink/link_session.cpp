@@ -32,6 +32,7 @@ void TracePacket(PacketDirection direction, std::span<const uint8_t> chars, BusS
 bool RadioUnreachable(BusStatus status) { return status == BusNoReply || status == BusNoEcho || status == BusBusy; }
 
 BusStatus gLastStatus = BusOk;
+bool gDeviceOpen = false;
 
 }  // namespace
 
@@ -54,7 +55,8 @@ std::string BusFailureText(BusStatus status, const std::string& device) {
 std::string OpenLinkSession(TermiosSerialPorts& ports, const LinkOptions& options) {
   gConfig.RadioPort = 1;
   OpenRadioPort(1200, kLineControl8N1);
-  if (!ports.OpenDevice(1)) return ports.DeviceError(1);
+  gDeviceOpen = ports.OpenDevice(1);
+  if (!gDeviceOpen) return ports.DeviceError(1);
   UseLowSpeed();
   SendStop();
   gLastStatus = gBusStatusVariable;
@@ -86,7 +88,7 @@ BusStatus ReadRadioMemory(uint16_t address, size_t count, std::vector<uint8_t>& 
 }
 
 void CloseLinkSession(TermiosSerialPorts& ports) {
-  if (!RadioUnreachable(gLastStatus)) {
+  if (gDeviceOpen && !RadioUnreachable(gLastStatus)) {
     SendReset();
     UseLowSpeed();
   }
