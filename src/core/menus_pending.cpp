@@ -2,8 +2,8 @@
 #include "screen/keyboard.h"
 #include "ui/popups.h"
 
-// Until the alignment, radio information and help screens are part of the
-// program, their menu keys answer that the function is not offered.
+// Until the help viewer is part of the program, help answers that the
+// function is not offered.
 namespace {
 void NotOffered() {
   ShowPopupMessage(56, 0);
@@ -11,7 +11,5 @@ void NotOffered() {
 }
 }  // namespace
 
-void ServiceMenu(int) { NotOffered(); }
-void OpenViewMenu(int) { NotOffered(); }
 void OpenMainMenuHelp(int) { NotOffered(); }
 void OpenHelp(int, int) { NotOffered(); }

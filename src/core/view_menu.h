@@ -1,0 +1,5 @@
+// The radio information menu, entered from the main menu once the radio is
+// identified; returns when the user leaves it, showing callerBar again.
+#pragma once
+
+void ViewMenu(int callerBar);
