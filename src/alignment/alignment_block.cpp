@@ -25,6 +25,8 @@ namespace {
 constexpr int kChunk = 16;
 constexpr uint16_t kRadioModelByte = 0xB60C;
 constexpr int kArchiveNotUpdatedStatus = 32;
+constexpr int kAtMinimumStatus = 12;
+constexpr int kAtMaximumStatus = 13;
 
 bool Ok() { return gBusStatusVariable == BusOk; }
 
@@ -148,6 +150,15 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   }
   if (!WriteOne(b, block[static_cast<size_t>(offset)], offset)) return false;
   return WriteOne(b, checksum, b.Length);
+}
+
+int LimitReachedStatus() {
+  const int n = gMessageLines.LastAdjustStatus;
+  return n == kAtMinimumStatus || n == kAtMaximumStatus ? n : 0;
+}
+
+void ShowLimitAgain(int status) {
+  if (status != 0) ShowStatus(false, false, status);
 }
 
 void RefuseUnreadBlock(BusStatus why) {

@@ -55,6 +55,12 @@ bool LocateSecondBlock(RadioBlock& radioBlock);
 // value write is not followed by the checksum. True when all went through.
 bool WriteAlignmentByte(RadioBlock& radioBlock, std::span<uint8_t> block, int offset);
 
+// The limit message (12 or 13) of the step StepValue just made, or 0.
+int LimitReachedStatus();
+// Shows that message again once the radio traffic after the step has
+// cleared the status line; 0 shows nothing.
+void ShowLimitAgain(int status);
+
 // Tells that nothing was written because the radio's block could not be
 // read (with the bus error's text), and beeps.
 void RefuseUnreadBlock(BusStatus why);

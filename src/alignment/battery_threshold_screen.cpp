@@ -115,9 +115,10 @@ void BatteryThresholdScreen(int callerBar) {
         }
         int n = gAlignment.AlignmentBlock[static_cast<size_t>(offset)];
         StepValue(key, 0, kMaximum, n);
+        const int limit = LimitReachedStatus();
         fields[static_cast<size_t>(current - 1)].Value = ThresholdText(static_cast<uint8_t>(n));
         gAlignment.AlignmentBlock[static_cast<size_t>(offset)] = static_cast<uint8_t>(n);
-        WriteAlignmentByte(block, Block(), offset);
+        if (WriteAlignmentByte(block, Block(), offset)) ShowLimitAgain(limit);
         DrawFields(fields, current, current, true);
         DrawLevelBarAt(false, 0, kMaximum, n);
         break;

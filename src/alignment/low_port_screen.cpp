@@ -68,6 +68,8 @@ struct LowPortScreenState {
   int minimum = 0;
   // The modulation control and the test channel are set up for keying.
   bool prepared = false;
+  // A limit message to show again after the next keyed pass.
+  int limitStatus = 0;
 };
 
 std::span<uint8_t> Block() { return gAlignment.AlignmentBlock; }
@@ -131,6 +133,7 @@ void WriteValueAndKey(LowPortScreenState& s) {
     return;
   }
   KeyTransmitter(true, true, kTransmitterRow, kTestChannel);
+  if (gBusStatusVariable == BusOk) ShowLimitAgain(s.limitStatus);
 }
 
 void Dekey() {
@@ -160,6 +163,7 @@ void LowPortScreen(int callerBar) {
 
   while (key != KeyLeave) {
     if (gRadioReadout.ScreenKeyed != 0) WriteValueAndKey(s);
+    s.limitStatus = 0;
     uint8_t typed = static_cast<uint8_t>(s.value);
     bool accept = true;
     EditNumberField(s.fields, kValueField, s.minimum, kMaximum, typed, key, accept, kBarRow);
@@ -170,6 +174,7 @@ void LowPortScreen(int callerBar) {
         int n = 0;
         ParseDecimal(s.fields[kValueField - 1].Value.view(), n);
         StepValue(key, kStepMinimum, kMaximum, n);
+        s.limitStatus = LimitReachedStatus();
         s.fields[kValueField - 1].Value = ThreeDigits(n);
         s.value = n;
         DrawFields(s.fields, kValueField, kValueField, true);

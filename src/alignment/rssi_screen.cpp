@@ -136,10 +136,11 @@ void StoreReadingPlusOne(RssiScreenState& s) {
   }
   int n = fresh;
   StepValue(KeyUp, 0, kMaximum, n);
+  const int limit = LimitReachedStatus();
   s.fields[kValueField - 1].Value = ThreeDigits(n);
   s.reading = n;
   gAlignment.AlignmentBlock[kSettingOffset] = static_cast<uint8_t>(n);
-  WriteAlignmentByte(s.block, Block(), kSettingOffset);
+  if (WriteAlignmentByte(s.block, Block(), kSettingOffset)) ShowLimitAgain(limit);
   DrawFields(s.fields, kValueField, kValueField, true);
   DrawLevelBarAt(false, 0, kMaximum, n);
 }

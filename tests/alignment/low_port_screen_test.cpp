@@ -198,6 +198,15 @@ TEST_F(LowPortTest, ArrowsStopAtFourAndThirtyOneTypingAtTheLowerLimit) {
   }
 }
 
+TEST_F(LowPortTest, LimitMessageOutlastsTheKeyedWrite) {
+  StoreValue(31);
+  Press("F6 Up");
+  EXPECT_TRUE(Run(LowPortScreen));
+  EXPECT_TRUE(Radio().Keyed());
+  EXPECT_EQ(Radio().Peek(kValueAddress), 31);
+  EXPECT_EQ(StatusText(), "Adjustment At MAXIMUM Value.|");
+}
+
 TEST_F(LowPortTest, LowerLimitAboveTheMaximumRefusesEveryTypedValue) {
   Radio().Poke(kLowPortBlockAddress + 0x13, 40);
   FixChecksums(Radio().Memory());
