@@ -196,6 +196,9 @@ int main(int argc, char** argv) {
 
   auto radio = std::make_shared<SimRadio>(options.model, options.blankSerial);
   if (!PrepareMemory(options, *radio)) return 1;
+  // A saved image may hold the working memory of a session; the radio starts
+  // as a radio does when switched on.
+  radio->PowerOn();
   for (const Fault& f : options.faults) radio->Faults().Add(f);
   radio->SetReplyDelayNs(static_cast<int64_t>(options.replyDelayMs * 1e6));
 
