@@ -90,6 +90,20 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"text:463.672 Enter S-Tab Up Up Up", "463.67500"},
                       StepCase{"text:999 Up", "150.00500"}));  // typed text dropped: stepped from 150
 
+TEST_F(BandwidthTest, AValueThatGrowsOrShrinksLeavesNoStaleCells) {
+  Radio().Poke(0xB669, 36000 >> 8);  // base 900 MHz
+  Radio().Poke(0xB66A, 36000 & 0xFF);
+  Radio().Poke(0xB66B, 19999 >> 8);  // transmit lower 999.995 MHz
+  Radio().Poke(0xB66C, 19999 & 0xFF);
+  FixChecksums(Radio().Memory());
+  ASSERT_TRUE(Run("Up"));
+  EXPECT_EQ(ScreenText(17, 37, 13), " 1000.00000  ");  // centred one column further left
+  ASSERT_TRUE(Run("Up Down"));
+  EXPECT_EQ(ScreenText(17, 37, 13), "  999.99500  ");
+  ASSERT_TRUE(Run("Tab Tab text:999.995 Enter S-Tab Up Down"));
+  EXPECT_EQ(ScreenText(18, 39, 11), "999.99500  ");  // after the blank label
+}
+
 struct MoveCase {
   const char* keys;
   int limit;  // 1 tx lower, 2 tx upper, 3 rx lower, 4 rx upper
