@@ -27,7 +27,7 @@ pid_t Spawn(const std::vector<std::string>& args, int outFd, int errFd) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, outFd, 1);
-  if (errFd >= 0) posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
   std::vector<char*> argv;
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -65,8 +65,10 @@ class Radiosim {
   explicit Radiosim(const std::string& memoryFile) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return;
-    pid_ = Spawn({kRadiosim, "--memory", memoryFile}, pipeFds[1], -1);
+    const int quiet = open("/dev/null", O_WRONLY);
+    pid_ = Spawn({kRadiosim, "--memory", memoryFile}, pipeFds[1], quiet);
     close(pipeFds[1]);
+    close(quiet);
     out_ = pipeFds[0];
     pollfd fd = {out_, POLLIN, 0};
     char c = 0;
