@@ -2,10 +2,13 @@
 
 #include <cstring>
 
+#include "files/data_file_location.h"
 #include "files/model_definition_format.h"
 #include "files/model_info.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "screen/keyboard.h"
+#include "ui/popups.h"
 
 ModelDefinitionState gModelDefinitions;
 
@@ -35,8 +38,12 @@ long ReadUpTo(uint8_t* buffer, long count) {
 
 bool SeekTo(long offset) { return Files().Seek(gModelDefinitions.FileHandle, offset) == offset; }
 
-// Asks for the disk with the model definition file; true to try again.
-bool AskForModelDefinitionDisk() { return false; }
+// Asks for the disk with the model definition file; true to try again. The
+// answer stays in CurrentKey, where the identification step sees an F10.
+bool AskForModelDefinitionDisk() {
+  ShowPopup("Model Definition File", "Not Found.", "Insert Disk", "Press F2 to Continue.", PopupContinueOrAbort);
+  return gKeyboard.CurrentKey == KeyF2;
+}
 
 bool KeysMatch(const ModelEntry& e, uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
   return e.KeyA == keyA && e.KeyB == keyB && (keyC == nullptr || e.KeyC == *keyC);
@@ -104,7 +111,7 @@ int OpenModelDefinitionFile() {
   CloseModelDefinitionFile();
   const std::string name = ModelDefinitionFileName();
   for (;;) {
-    gModelDefinitions.FileHandle = Files().Open(name, OpenMode::Read);
+    gModelDefinitions.FileHandle = Files().Open(LocateDataFile(name), OpenMode::Read);
     if (gModelDefinitions.FileHandle >= 0) break;
     if (!AskForModelDefinitionDisk()) return -1;
   }

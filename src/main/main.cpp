@@ -6,10 +6,12 @@
 #include <string>
 
 #include "core/build_constants.h"
+#include "core/model_identity.h"
 #include "core/program.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_printer.h"
+#include "platform/posix/termios_serial_ports.h"
 
 namespace {
 
@@ -50,8 +52,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
       return -1;
     }
     if (arg == "--version") {
-      std::printf("%s version %s (build %s, %s)\n", kBuildConstants.programName, kBuildConstants.versionCode,
-                  kBuildConstants.packageVersion, "22-SEP-95");
+      SetBuildIdentity(kBuildConstants.buildVariant, kBuildConstants.versionCode);
+      std::printf("%s VERSION %s, %s (vxtool %s)\n", kBuildConstants.programName, gIdentity.VersionText.str().c_str(),
+                  gIdentity.BuildDate.str().c_str(), kBuildConstants.packageVersion);
       return -1;
     }
     if (arg == "--com1" || arg == "--com2" || arg == "--printer") {
@@ -76,6 +79,9 @@ int main(int argc, char** argv) {
   if (parsed != 0) return parsed < 0 ? 0 : parsed;
 
   PosixPlatform platform;
+  auto serial = std::make_unique<TermiosSerialPorts>(options.com1, options.com2);
+  TermiosSerialPorts& ports = *serial;
+  platform.SetSerial(std::move(serial));
   platform.SetPrinter(std::make_unique<PosixPrinter>(options.printer, ModelName()));
   std::string error;
   if (!platform.Start(&error)) {
@@ -85,5 +91,11 @@ int main(int argc, char** argv) {
   SetPlatform(&platform);
   const int code = RunProgram();
   platform.Shutdown();
+  // A serial device that could not be used is told once more on the plain
+  // terminal, where it stays readable.
+  for (int com = 1; com <= 2; ++com) {
+    const std::string why = ports.DeviceError(com);
+    if (!why.empty()) std::fprintf(stderr, "%s: %s\n", kBuildConstants.programName, why.c_str());
+  }
   return code;
 }

@@ -28,6 +28,10 @@ class Platform {
   // Video: the grid is the truth; the real world shows it on the terminal
   // whenever the program waits (a key, a sleep).
   VideoGrid& Video() { return video_; }
+  // Shows what has been drawn at once, for code about to be busy without
+  // waiting (a radio exchange behind a status message); the waits show it
+  // by themselves.
+  virtual void Present() {}
   // True when the display has no colours (the equipment word's monochrome bit).
   virtual bool IsMonochrome() const = 0;
 

@@ -9,7 +9,9 @@
 #include "files/model_definitions.h"
 #include "files/model_info.h"
 #include "headless_test.h"
+#include "platform/posix_file_system.h"
 #include "scratch_dir.h"
+#include "screen/keyboard.h"
 
 namespace {
 
@@ -358,6 +360,43 @@ TEST_F(ModelDefinitions, ADiskErrorTheTechnicianLetsFailEndsTheLookup) {
     EXPECT_EQ(gModel.ModelInfo.TestFrequencyTable[0], 0xAA);
     EXPECT_EQ(gModelDefinitions.FileHandle, -1);
   }
+}
+
+// The technician inserts the disk while the box is up: the file is there
+// from the second attempt on.
+class DiskInsertedAfterFirstOpen : public PosixFileSystem {
+ public:
+  explicit DiskInsertedAfterFirstOpen(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  int Open(const std::string& path, OpenMode mode) override {
+    if (++opens_ == 2) ScratchDir::WriteFile(path, std::string(bytes_.begin(), bytes_.end()));
+    return PosixFileSystem::Open(path, mode);
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  int opens_ = 0;
+};
+
+TEST_F(ModelDefinitions, MissingFileAsksForTheDisk) {
+  EXPECT_TRUE(RunUntilScriptEnds([] { LookupModel(5, 2); }));
+  EXPECT_NE(RowText(13).find("Model Definition File"), std::string::npos);
+  EXPECT_NE(RowText(14).find("Not Found."), std::string::npos);
+  EXPECT_NE(RowText(15).find("Insert Disk"), std::string::npos);
+  EXPECT_NE(RowText(16).find("Press F2 to Continue."), std::string::npos);
+  EXPECT_NE(RowText(19).find("ABORT"), std::string::npos);
+}
+
+TEST_F(ModelDefinitions, F10GivesUpAndF2TriesAgain) {
+  Keys("F2 F2 F10");
+  EXPECT_EQ(LookupModel(5, 2), -1);
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyF10);
+  EXPECT_TRUE(World().ScriptEmpty());  // asked three times
+
+  World().SetFiles(std::make_unique<DiskInsertedAfterFirstOpen>(StandardImage().Bytes()));
+  Keys("F2");
+  EXPECT_TRUE(ApplyModelDefinition(2, 5));
+  EXPECT_EQ(gModel.ModelNumberText.str(), "VX27-V5       ");
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyF2);
 }
 
 }  // namespace

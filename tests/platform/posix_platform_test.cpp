@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <exception>
+#include <vector>
 
 #include "platform/posix/posix_platform.h"
+#include "platform/posix/terminal_signals.h"
 #include "pty_child.h"
 
 namespace {
@@ -66,6 +69,29 @@ TEST(PosixPlatform, RequestsToEndGiveTheTerminalBackFirst) {
     EXPECT_EQ(WTERMSIG(status), sig);
     ExpectGivenBack(child);
     EXPECT_NE(child.output_.find("\x1b[?1049l"), std::string::npos) << "main screen not restored, signal " << sig;
+  }
+}
+
+// A program busy elsewhere (a long radio exchange, say) never reaches a wait
+// for a key: the request still ends it, after a grace time, or at once when
+// it is repeated.
+TEST(PosixPlatform, RequestsToEndABusyProgramStillGiveTheTerminalBack) {
+  const struct {
+    const char* what;
+    std::vector<int> signals;
+  } cases[] = {{"one request", {SIGTERM}}, {"a repeated request", {SIGINT, SIGTERM}}};
+  for (const auto& c : cases) {
+    PtyChild child;
+    ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", [](PosixPlatform&, int) {
+      for (;;) pause();
+    }));
+    ASSERT_TRUE(child.Expect('R'));
+    for (int sig : c.signals) child.Signal(sig);
+    const int status = child.Wait((kEndGraceSeconds + 5) * 1000);
+    ASSERT_TRUE(WIFSIGNALED(status)) << c.what << ": status " << status;
+    EXPECT_TRUE(WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT) << c.what;
+    ExpectGivenBack(child);
+    EXPECT_NE(child.output_.find("\x1b[?1049l"), std::string::npos) << c.what;
   }
 }
 
@@ -160,6 +186,24 @@ TEST(PosixPlatform, GridCodesReachTheTerminalAsGlyphsOnly) {
   EXPECT_TRUE(child.OutputContains("\a"));
   child.Type("k");
   EXPECT_TRUE(WIFEXITED(child.Wait()));
+}
+
+TEST(PosixPlatform, DrawingIsShownWhenTheProgramWaitsOrAsksForIt) {
+  PtyChild child;
+  ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", [](PosixPlatform& p, int fd) {
+    p.Video().Put(5, 5, 0xDB, 0x1E);
+    PtyChild::Report(fd, '1');
+    const timespec busy{0, 100 * 1000 * 1000};
+    nanosleep(&busy, nullptr);
+    p.Present();
+    PtyChild::Report(fd, '2');
+    for (;;) pause();  // busy elsewhere from now on: no wait shows anything
+  }));
+  ASSERT_TRUE(child.Expect('R'));
+  ASSERT_TRUE(child.Expect('1'));
+  EXPECT_EQ(child.output_.find("\u2588"), std::string::npos) << "drawn before the program waited or asked";
+  ASSERT_TRUE(child.Expect('2'));
+  EXPECT_TRUE(child.OutputContains("\u2588"));
 }
 
 TEST(PosixPlatform, MonochromeWhereTheTerminalHasNoColours) {

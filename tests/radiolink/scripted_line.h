@@ -105,6 +105,7 @@ class ScriptedLine : public SerialPorts {
     }
   }
 
+  int32_t ReceiveLatencyMicros() const override { return latencyMicros; }
   void BeginExchange() override { ++exchanges; inExchange = true; }
   void EndExchange() override { inExchange = false; }
   void WaitTick(uint16_t tickCount) override {
@@ -125,6 +126,7 @@ class ScriptedLine : public SerialPorts {
   std::map<size_t, EchoFault> echoFaults;  // by index into sent
   std::function<Response(const Request&)> responder;
   int echoDelayTicks = 1;
+  int32_t latencyMicros = -1;
   uint64_t ticks = 0, ticksOutsideExchange = 0;
   uint16_t lastTickCount = 0;
   int exchanges = 0;

@@ -1,10 +1,15 @@
 // One line per subsystem's reset; start-up makes the same calls.
 #include "core/model_identity.h"
 #include "core/program.h"
+#include "errors/critical_error.h"
 #include "files/configuration.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
 #include "headless_test.h"
+#include "radiolink/bus_packet.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_readout.h"
+#include "radiolink/serial_driver.h"
 #include "help/help_viewer.h"
 #include "help/printing.h"
 #include "screen/color_scheme.h"
@@ -13,6 +18,7 @@
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
 #include "ui/field_table.h"
+#include "ui/level_bar.h"
 #include "ui/status_prompt.h"
 
 void ResetAllProgramState() {
@@ -22,12 +28,19 @@ void ResetAllProgramState() {
   ResetModelDefinitionState();
   ResetTextScreenState();
   ResetKeyboardState();
+  ResetCriticalErrorState();
   ResetMessageLineState();
   ResetMenuBarState();
   ResetPopupState();
+  ResetSerialDriverState();
+  ResetPacketLayerState();
+  ResetRadioLinkState();
+  ResetRadioReadoutState();
   ResetFieldEditState();
+  ResetLevelBarState();
   ResetHelpViewerState();
   ResetPrintState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");
+  gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
 }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -30,6 +31,9 @@ class HeadlessPlatform : public Platform {
   bool ScriptEmpty() const { return script_.empty(); }
   size_t ScriptLength() const { return script_.size(); }
 
+  // Called when the program waits for a key and the script is empty, before
+  // ScriptEnded is thrown: a driver of the program may add keys there.
+  void SetScriptRefill(std::function<void()> refill) { refill_ = std::move(refill); }
   void SetMonochrome(bool mono) { monochrome_ = mono; }
   void SetSerial(std::unique_ptr<SerialPorts> ports) { serial_ = std::move(ports); }
   void SetFiles(std::unique_ptr<FileSystem> files) { files_ = std::move(files); }
@@ -67,5 +71,6 @@ class HeadlessPlatform : public Platform {
   std::unique_ptr<SerialPorts> serial_;
   std::unique_ptr<FileSystem> files_;
   MemoryPrinter printer_;
+  std::function<void()> refill_;
   Printer* customPrinter_ = nullptr;
 };

@@ -48,6 +48,7 @@ class PosixPlatform : public Platform {
   SerialPorts& Serial() override { return *serial_; }
   Printer& PrinterPort() override { return *printer_; }
   FileSystem& Files() override { return files_; }
+  void Present() override;
   void Shutdown() override;
 
  private:
@@ -56,7 +57,6 @@ class PosixPlatform : public Platform {
   void Pump(int timeoutMs, bool watchKeys);
   void ReadTerminal();
   bool KeyAvailable() const;
-  void Present();
   [[noreturn]] void EndProgram(int sig);
 
   TerminalRenderer renderer_;

@@ -352,14 +352,21 @@ void TermiosSerialPorts::EndExchange() {
 
 void TermiosSerialPorts::WaitTick(uint16_t tickCount) {
   const int64_t tick = static_cast<int64_t>(tickCount * 1e9 / kTimerClockHz + 0.5);
+  // Ticks shorter than this are slept a few at a time, the calls for the
+  // rest of the batch then finding their deadlines passed: a wake-up every
+  // 52 us at 9600 bits per second would cost a fifth of a processor. A
+  // character that arrives still ends the sleep at once.
+  constexpr int64_t kShortestSleepNs = 150000;
+  const int64_t batch = tick >= kShortestSleepNs ? 1 : (kShortestSleepNs + tick - 1) / tick;
   deadlineNs_ += tick;
   int64_t now = NowNs();
   // A tick that could not be served in time is not made up by many short
   // ones later: the quiet-bus wait needs real quiet time.
-  deadlineNs_ = std::max(deadlineNs_, now - 2 * tick);
+  deadlineNs_ = std::max(deadlineNs_, now - (batch + 1) * tick);
   for (auto& d : devices_) {
     if (d->fd >= 0 && !d->received.empty()) return;
   }
+  const int64_t wakeAt = now < deadlineNs_ ? deadlineNs_ + (batch - 1) * tick : deadlineNs_;
   for (;;) {
     pollfd fds[2];
     Device* owners[2];
@@ -370,12 +377,12 @@ void TermiosSerialPorts::WaitTick(uint16_t tickCount) {
       owners[n++] = d.get();
     }
     if (n == 0) {
-      const timespec until = ToTimespec(deadlineNs_);
+      const timespec until = ToTimespec(wakeAt);
       while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
       }
       return;
     }
-    const timespec wait = ToTimespec(std::max<int64_t>(0, deadlineNs_ - now));
+    const timespec wait = ToTimespec(std::max<int64_t>(0, wakeAt - now));
     const int ready = ppoll(fds, n, &wait, nullptr);
     if (ready < 0 && errno != EINTR) return;
     bool data = false;
@@ -388,7 +395,7 @@ void TermiosSerialPorts::WaitTick(uint16_t tickCount) {
       if (owners[i]->fd >= 0 && !owners[i]->received.empty()) data = true;
     }
     now = NowNs();
-    if (data || now >= deadlineNs_) return;
+    if (data || now >= wakeAt) return;
   }
 }
 

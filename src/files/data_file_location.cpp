@@ -1,0 +1,22 @@
+#include "files/data_file_location.h"
+
+#include "platform/file_system.h"
+#include "platform/platform.h"
+
+#ifndef VX_DATA_DIR
+#define VX_DATA_DIR "/usr/share/vxtool"
+#endif
+
+namespace {
+std::string gInstalledDir = VX_DATA_DIR;
+}
+
+void SetInstalledDataDirectory(const std::string& dir) { gInstalledDir = dir; }
+
+std::string LocateDataFile(const std::string& name) {
+  FileSystem& fs = ThePlatform().Files();
+  if (fs.GetAttributes(name) >= 0) return name;
+  const std::string installed = gInstalledDir + "/" + name;
+  if (fs.GetAttributes(installed) >= 0) return installed;
+  return name;
+}

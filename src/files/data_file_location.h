@@ -1,0 +1,11 @@
+// Where a shipped data file (model definitions, help) is opened from.
+#pragma once
+
+#include <string>
+
+// The name itself when the current directory holds the file; otherwise the
+// installed copy when there is one; otherwise the name, so that a missing
+// file is reported by the name the user knows.
+std::string LocateDataFile(const std::string& name);
+// The installed data directory; tests point it elsewhere.
+void SetInstalledDataDirectory(const std::string& dir);

@@ -1,0 +1,25 @@
+// The wrapper of every radio command: the "Accessing Serial Bus." status, the
+// optional trace line, the exchange, and one bus recovery that brings the
+// radio back to the state the link flags describe and repeats the command.
+// ReportBusError turns a status into the two-line "Serial Bus Error:" message.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "radiolink/bus_status.h"
+
+// Sends buffer[0 .. d-1] (buffer[0] is set to 0 first) with the header built
+// from address, count and opcode. Afterwards buffer[0 .. count-1] holds reply
+// data bytes 1 .. count (moved whatever the status, as far as the buffer
+// reaches). Any failure other than BusNoReply is followed by one recovery
+// pass and a repeat of the command; status is that repeat's result.
+void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
+                    uint16_t d);
+
+// 0 clears the status line; 1 to 9 show "Serial Bus Error:" and the code's
+// text, blinking; any other code shows "Serial Bus Error:" alone.
+void ReportBusError(uint16_t code);
+
+// The second line ReportBusError shows for a code, "" outside 1..9.
+const char* BusErrorText(uint16_t code);

@@ -1,0 +1,186 @@
+#include "radiolink/radio_commands.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "platform/serial_ports.h"
+#include "radiolink/bus_packet.h"
+#include "radiolink/bus_transaction.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_memory_map.h"
+#include "radiolink/serial_driver.h"
+#include "ui/popups.h"
+#include "ui/status_prompt.h"
+
+const char* const kSlowAdapterLine1 = "Serial Adapter Too Slow For 9600 Baud.";
+const char* const kSlowAdapterLine2 = " Radio Kept At 1200 Baud.";
+
+namespace {
+
+constexpr int kChunk = 16;
+constexpr int kWriteFailedPopup = 58;
+
+// At 9600 bits per second an echo has 255 ticks of 62 timer periods (13.2 ms)
+// to come back. An adapter that holds received characters back for more than
+// half of that, after the character's own 1.04 ms, would fail exchange after
+// exchange.
+bool AdapterKeepsUpAtHighSpeed() {
+  const int32_t late = ThePlatform().Serial().ReceiveLatencyMicros();
+  if (late < 0) return true;
+  const double echoBudgetUs = kEchoWaitTicks * 62 / 1193180.0 * 1e6;
+  const double characterUs = 10 / 9600.0 * 1e6;
+  return late + characterUs < echoBudgetUs / 2;
+}
+
+void SpeedCommand(uint8_t speed) {
+  gRadioLink.BusBuffer[1] = speed;
+  BusTransaction(gBusStatusVariable, gRadioLink.BusBuffer, 0, 2, kSpeedOpcode, 2);
+  ReportBusError(gBusStatusVariable);
+}
+
+void WriteByteWith(uint16_t opcode, uint8_t value, uint16_t address) {
+  gBusStatusVariable = BusOk;
+  gRadioLink.BusBuffer[1] = value;
+  BusTransaction(gBusStatusVariable, gRadioLink.BusBuffer, address, 2, opcode, 2);
+  ReportBusError(gBusStatusVariable);
+}
+
+size_t BlockLength(int16_t length, size_t room) { return length <= 0 ? 0 : std::min<size_t>(length, room); }
+
+}  // namespace
+
+void SendStop() {
+  gBusStatusVariable = BusOk;
+  gRadioLink.StopSent = true;
+  BusTransaction(gBusStatusVariable, gRadioLink.BusBuffer, 0, 0, kStopOpcode, 0);
+  ReportBusError(gBusStatusVariable);
+}
+
+void SendReset() {
+  gBusStatusVariable = BusOk;
+  gRadioLink.HighSpeedActive = false;
+  gRadioLink.StopSent = false;
+  gRadioLink.TuneActive = false;
+  gRadioLink.RxTestActive = false;
+  ExchangePacket(gBusStatusVariable, gRadioLink.BusBuffer, 0, 0, kResetOpcode, kLeadByte, 0);
+  ReportBusError(gBusStatusVariable);
+}
+
+void UseLowSpeed() {
+  gBusStatusVariable = BusOk;
+  SetBusSpeed(1200, kLineControl7E1);
+  ReportBusError(gBusStatusVariable);
+}
+
+void UseHighSpeed() {
+  gBusStatusVariable = BusOk;
+  // Moving the computer to 9600 while the radio stayed at 1200 would fail
+  // every exchange that follows.
+  SetBusSpeed(gRadioLink.HighSpeedActive ? 9600 : 1200, kLineControl7E1);
+  ReportBusError(gBusStatusVariable);
+}
+
+void RadioLowSpeed() {
+  gBusStatusVariable = BusOk;
+  gRadioLink.HighSpeedActive = false;
+  SpeedCommand(kSpeedLow);
+}
+
+void RadioHighSpeed() {
+  gBusStatusVariable = BusOk;
+  if (gRadioLink.HighSpeedAllowed && !AdapterKeepsUpAtHighSpeed()) {
+    gRadioLink.HighSpeedAllowed = false;
+    if (!gRadioLink.SlowAdapterReported) {
+      gRadioLink.SlowAdapterReported = true;
+      gMessageLines.StatusLine1 = kSlowAdapterLine1;
+      gMessageLines.StatusLine2 = kSlowAdapterLine2;
+      ShowStatus(false, true, -1);
+    }
+  }
+  if (!gRadioLink.HighSpeedAllowed) return;
+  gRadioLink.HighSpeedActive = true;
+  SpeedCommand(kSpeedHigh);
+}
+
+void ReadRadioByte(uint8_t& result, uint16_t address) {
+  gBusStatusVariable = BusOk;
+  BusTransaction(gBusStatusVariable, gRadioLink.BusBuffer, address, 2, kReadOpcode, 0);
+  ReportBusError(gBusStatusVariable);
+  result = gRadioLink.BusBuffer[0];
+}
+
+void WriteRadioByte(uint8_t value, uint16_t address) { WriteByteWith(kWriteOpcode, value, address); }
+
+void WriteRadioByteX(uint8_t value, uint16_t address) { WriteByteWith(kWriteXOpcode, value, address); }
+
+void ReadRadioBlock(std::span<uint8_t> destination, int16_t length, uint16_t address) {
+  const size_t total = BlockLength(length, destination.size());
+  BusStatus firstFailure = BusOk;
+  for (size_t i = 0; i < total;) {
+    const size_t n = std::min<size_t>(kChunk, total - i);
+    gBusStatusVariable = BusOk;
+    BusTransaction(gBusStatusVariable, gRadioLink.BlockBuffer, address, static_cast<uint16_t>(n + 1), kReadOpcode, 0);
+    ReportBusError(gBusStatusVariable);
+    // A failed chunk's buffer holds nothing of the radio's; keep what was there.
+    if (gBusStatusVariable == BusOk) {
+      std::copy_n(gRadioLink.BlockBuffer.begin(), n, destination.begin() + static_cast<long>(i));
+    } else if (firstFailure == BusOk) {
+      firstFailure = gBusStatusVariable;
+    }
+    i += n;
+    address = static_cast<uint16_t>(address + n);
+  }
+  // A later chunk that went through must not make the read look whole.
+  if (firstFailure != BusOk && gBusStatusVariable == BusOk) {
+    gBusStatusVariable = firstFailure;
+    ReportBusError(firstFailure);
+  }
+}
+
+void WriteRadioBlock(std::span<const uint8_t> source, int16_t length, uint16_t address) {
+  const size_t total = BlockLength(length, source.size());
+  gBusStatusVariable = BusOk;
+  for (size_t i = 0; i < total && gBusStatusVariable == BusOk;) {
+    const size_t n = std::min<size_t>(kChunk, total - i);
+    std::copy_n(source.begin() + static_cast<long>(i), n, gRadioLink.BlockBuffer.begin() + 1);
+    const uint16_t count = static_cast<uint16_t>(n + 1);
+    BusTransaction(gBusStatusVariable, gRadioLink.BlockBuffer, address, count, kWriteOpcode, count);
+    i += n;
+    address = static_cast<uint16_t>(address + n);
+  }
+  if (gBusStatusVariable != BusOk) ShowPopupMessage(kWriteFailedPopup, PopupContinue);
+}
+
+void ResetRadio() {
+  const BusStatus saved = gBusStatusVariable;
+  SendReset();
+  UseLowSpeed();
+  gBusStatusVariable = saved;
+}
+
+void EndRadioSession() {
+  UseLowSpeed();
+  SendStop();
+  SendReset();
+}
+
+void OpenLinkRadioSpeedFirst() {
+  RadioLowSpeed();
+  UseLowSpeed();
+  SendStop();
+  RadioHighSpeed();
+  UseHighSpeed();
+}
+
+void OpenLinkStopFirst() {
+  SendStop();
+  UseLowSpeed();
+  RadioLowSpeed();
+  RadioHighSpeed();
+  UseHighSpeed();
+}
+
+void CloseScreenLink() {
+  SendReset();
+  UseLowSpeed();
+}

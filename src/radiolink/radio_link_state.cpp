@@ -1,0 +1,6 @@
+#include "radiolink/radio_link_state.h"
+
+RadioLinkState gRadioLink;
+BusStatus& gBusStatusVariable = gRadioLink.BusStatusVariable;
+
+void ResetRadioLinkState() { gRadioLink = RadioLinkState{}; }

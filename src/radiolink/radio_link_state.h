@@ -1,0 +1,40 @@
+// The program-wide state of the radio link: the status every radio operation
+// leaves for its caller, the two byte buffers of the commands, and the link
+// flags that say what the radio has been told since the last reset.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "radiolink/bus_status.h"
+
+constexpr size_t kBusBufferSize = 302;
+constexpr size_t kBlockBufferSize = 261;
+
+struct RadioLinkState {
+  // Every command sets it to BusOk first and leaves its final status here.
+  BusStatus BusStatusVariable = BusOk;
+  // The single-byte commands' buffer, also the identity read's destination.
+  std::array<uint8_t, kBusBufferSize> BusBuffer{};
+  // The block commands' buffer.
+  std::array<uint8_t, kBlockBufferSize> BlockBuffer{};
+
+  // Link flags. HighSpeedAllowed, BusTrace and TuneActive are settings of the
+  // menus; the link reads them, SendReset clears TuneActive, and the link
+  // clears HighSpeedAllowed itself when the serial adapter is too slow for 9600.
+  bool HighSpeedAllowed = true;
+  bool BusTrace = false;
+  bool HighSpeedActive = false;  // the radio was told to use 9600 bits per second
+  bool StopSent = false;
+  bool TuneActive = false;
+  bool RxTestActive = false;     // a test channel is set up in the radio
+
+  // The user has been told that the adapter keeps the radio at 1200.
+  bool SlowAdapterReported = false;
+};
+
+extern RadioLinkState gRadioLink;
+// The same variable under the name callers test after every radio operation.
+extern BusStatus& gBusStatusVariable;
+void ResetRadioLinkState();
