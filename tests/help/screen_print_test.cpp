@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/view_menu.h"
 #include "help/screen_print.h"
+#include "screen/keyboard.h"
 #include "print_fixture.h"
 #include "screen/text_screen.h"
 #include "ui/menu_bars.h"
@@ -147,6 +149,21 @@ TEST_F(ScreenPrintTest, AFailingPrinterStopsTheCopyAtThatCharacter) {
   ScreenPrint(false, false, true, 0, 0, kScreenBar);
   EXPECT_EQ(printer_.printed, ExpectedCopy()[0].substr(0, 10));
   EXPECT_EQ(StatusLine(), "Print Aborted.");
+}
+
+TEST_F(ScreenPrintTest, F5InTheRadioInformationMenuPrintsTheMenuUnderTheRadioHeader) {
+  SetColorsNormal();
+  DrawScreenFrame();
+  Keys("F5");
+  EXPECT_TRUE(RunUntilScriptEnds([] { ViewMenu(3); }));
+  const std::vector<std::string> lines = PrintedLines();
+  ASSERT_EQ(lines.size(), 11u + 15u + 1u);
+  EXPECT_EQ(lines[5].substr(0, 12), "  Model:    ");
+  EXPECT_EQ(lines[9], UpTo("  :VIEW", 56) + "SCREEN PRINT UTILITY");
+  EXPECT_EQ(Trimmed(lines[11 + 5]), "         F2  - BANDWIDTH View / Program Transmit And Receive Limits");
+  EXPECT_EQ(lines.back(), "\f");
+  EXPECT_EQ(StatusLine(), "Print Complete.");
+  EXPECT_EQ(PromptLine(), "Select Function Key F1 - F10.");
 }
 
 }  // namespace
