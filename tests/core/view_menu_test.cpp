@@ -55,8 +55,9 @@ TEST_F(ViewMenuTest, UndefinedKeysAndPrint) {
   EXPECT_EQ(Status().substr(0, 33), "Key Not Defined.  See Menu Below.");
   EXPECT_EQ(Beeps(), beeps + 1);
 
+  // F5 prints the radio information: the screen under the report header.
   ASSERT_TRUE(Run("F5"));
-  EXPECT_NE(GridDump().find("Function Not Supported"), std::string::npos);
+  EXPECT_NE(World().Paper().printed.find("F2  -"), std::string::npos);
 }
 
 }  // namespace
