@@ -16,7 +16,8 @@ constexpr int kSecondTxPairOffset = 8;  // lower, then upper
 constexpr int kRxLowerOffset = 12;
 constexpr int kRxUpperOffset = 14;
 
-// Bit 6 of the radio's pair selector byte picks the second transmit pair.
+// The radio's pair selector byte; its bit 6 picks the second transmit pair.
+constexpr uint16_t kRadioPairSelector = 0x0004;
 constexpr uint8_t kSecondPairBit = 0x40;
 
 constexpr double kBaseStepMhz = 0.025;

@@ -1,4 +1,5 @@
 // One line per subsystem's reset; start-up makes the same calls.
+#include "alignment/alignment_block.h"
 #include "core/model_identity.h"
 #include "core/program.h"
 #include "errors/critical_error.h"
@@ -8,7 +9,10 @@
 #include "headless_test.h"
 #include "radiolink/bus_packet.h"
 #include "radiolink/radio_link_state.h"
+#include "radiolink/radio_readout.h"
 #include "radiolink/serial_driver.h"
+#include "help/help_viewer.h"
+#include "help/printing.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -32,8 +36,12 @@ void ResetAllProgramState() {
   ResetSerialDriverState();
   ResetPacketLayerState();
   ResetRadioLinkState();
+  ResetRadioReadoutState();
   ResetFieldEditState();
   ResetLevelBarState();
+  ResetHelpViewerState();
+  ResetPrintState();
+  ResetAlignmentState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");
   gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;

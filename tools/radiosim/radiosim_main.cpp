@@ -1,6 +1,7 @@
 // radiosim: a simulated radio and its interface box on a pseudo-terminal.
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -195,6 +196,9 @@ int main(int argc, char** argv) {
 
   auto radio = std::make_shared<SimRadio>(options.model, options.blankSerial);
   if (!PrepareMemory(options, *radio)) return 1;
+  // A saved image may hold the working memory of a session; the radio starts
+  // as a radio does when switched on.
+  radio->PowerOn();
   for (const Fault& f : options.faults) radio->Faults().Add(f);
   radio->SetReplyDelayNs(static_cast<int64_t>(options.replyDelayMs * 1e6));
 
@@ -225,6 +229,8 @@ int main(int argc, char** argv) {
                options.pace ? ", paced at the line's speed" : "");
   for (const Fault& f : options.faults) std::fprintf(stderr, "radiosim: fault %s\n", DescribeFault(f).c_str());
 
+  // Paced, a wake-up tens of microseconds late is half a bit at 9600.
+  if (options.pace) prctl(PR_SET_TIMERSLACK, 1UL);
   Server server(options, radio, line);
   const int code = server.Run(waitMask);
   std::fprintf(stderr, "radiosim: stopped\n");

@@ -1,0 +1,140 @@
+#include "radiolink/identification.h"
+
+#include <array>
+
+#include "core/program.h"
+#include "files/model_definitions.h"
+#include "files/model_info.h"
+#include "radiolink/radio_commands.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_pointers.h"
+#include "radiolink/radio_readout.h"
+#include "screen/keyboard.h"
+#include "ui/menu_bars.h"
+#include "ui/popups.h"
+
+namespace {
+
+constexpr char kTenBlanks[] = "          ";
+constexpr char kInvalidModel[] = "INVALID";
+
+constexpr int kRadioMustBeConnectedPopup = 47;
+constexpr int kReplacementBoardPopup = 48;
+constexpr int kCodeplugErrorPopup = 49;
+constexpr int kModelNotSupportedPopup = 50;
+constexpr int kUnsupportedVersionPopup = 51;
+
+bool Failed() { return gBusStatusVariable != BusOk; }
+
+void Refuse(int popup) {
+  ShowPopupMessage(popup, PopupContinue);
+  gKeyboard.CurrentKey = KeyF10;
+}
+
+}  // namespace
+
+void ReadSerialText(Text<17>& result) {
+  UseLowSpeed();
+  SendStop();
+  std::array<uint8_t, kRadioSerialNumberSize> serial{};
+  ReadRadioBlock(serial, kRadioSerialNumberSize, kRadioIdentityBlock);
+  result = Text<17>(std::string_view(reinterpret_cast<const char*>(serial.data()), serial.size()));
+}
+
+void ReadModelText(Text<17>& result) {
+  UseLowSpeed();
+  SendStop();
+  gBusStatusVariable = BusOk;
+  auto& identity = gRadioLink.BusBuffer;
+  ReadRadioBlock(identity, kRadioIdentityBlockSize, kRadioIdentityBlock);
+  // A lookup on bytes that are not the radio's would replace the model known
+  // so far, and might ask for the model definition disk for nothing.
+  if (Failed()) {
+    result = "";
+    return;
+  }
+  gRadioReadout.RadioModelCode = {identity[11], identity[12]};
+  if (identity[11] == 0xFF) {
+    result = kTenBlanks;
+    return;
+  }
+  const bool found = identity[13] >= 0x30 ? ApplyModelDefinition(identity[11], identity[12], identity[14])
+                                          : ApplyModelDefinition(identity[11], identity[12]);
+  result = found ? Text<17>(gModel.ModelNumberText) : Text<17>(kInvalidModel);
+}
+
+bool IsUnsupportedVersion() {
+  uint8_t version = 0;
+  ReadRadioByte(version, kRadioVersionByte);
+  const uint8_t major = version & 0xF0;
+  return major != 0x10 && major != 0x20 && major != 0x30;
+}
+
+bool IdentifyRadio(int, bool strict) {
+  bool result = false;
+  KeyCode& key = gKeyboard.CurrentKey;
+  gProgram.CodeplugState = 1;
+  gRadioReadout.PointersValid = false;  // until this radio's own are read
+
+  Text<17> model, serial;
+  uint8_t index = 0;
+  ReadModelText(model);
+  if (!Failed()) ReadSerialText(serial);
+  if (!Failed()) ReadRadioByte(index, kRadioModelVariantByte);
+
+  if (key == KeyF10) return result;  // given up at the model definition file's prompt
+  if (Failed()) {
+    Refuse(kRadioMustBeConnectedPopup);
+    return result;
+  }
+  const bool serialBlank = serial == kTenBlanks;
+  if (serialBlank) {
+    ResetRadio();
+    if (strict) {
+      Refuse(kReplacementBoardPopup);
+      return result;
+    }
+    result = true;
+  }
+  if (model == kTenBlanks) {
+    ResetRadio();
+    if (serialBlank) {
+      if (strict) ShowPopupMessage(kReplacementBoardPopup, PopupContinue);
+      key = KeyF10;
+    } else {
+      Refuse(kCodeplugErrorPopup);
+    }
+    return result;
+  }
+  if (model == kInvalidModel) {
+    ResetRadio();
+    Refuse(kModelNotSupportedPopup);
+    return result;
+  }
+  if (IsUnsupportedVersion()) {
+    if (!Failed()) {
+      ResetRadio();
+      ShowPopupMessage(kUnsupportedVersionPopup, PopupContinue);
+    }
+    key = KeyF10;
+    return result;
+  }
+  if (Failed()) {
+    key = KeyF10;
+    return result;
+  }
+  // The screens write through these pointers: without all of them the radio
+  // counts as not connected.
+  if (!ReadRadioPointers()) {
+    ResetRadio();
+    Refuse(kRadioMustBeConnectedPopup);
+    return result;
+  }
+  gModel.ModelNumberText = model;
+  gRadioReadout.RadioSerialText = serial;
+  SelectTestFrequencySet(index);
+  ResetRadio();
+  ShowModelLine();
+  return result;
+}

@@ -1,0 +1,115 @@
+#include "radiolink/keying.h"
+
+#include <cstdio>
+#include <string>
+
+#include "files/model_info.h"
+#include "radiolink/bus_transaction.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_readout.h"
+#include "screen/color_scheme.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+constexpr int32_t kTransmitTimeOut = 18000;  // hundredths: three minutes
+constexpr int kKeyingSettleMs = 2000;
+constexpr int kTransmitterLineColumn = 20;
+constexpr int kBlinkingBrightWhite = 31;
+constexpr uint8_t kKeyOn = 0x01;
+constexpr uint8_t kKeyOff = 0x81;
+
+struct BandFrequency {
+  int bandCode;
+  double mhz;
+};
+constexpr BandFrequency kDefaultTestFrequencies[] = {
+    {2, 147.25},  {3, 157.15},  {4, 415.25},  {5, 453.15},  {6, 478.25},  {7, 503.25},  {8, 452.25},
+    {15, 186.25}, {16, 199.25}, {17, 453.15}, {18, 416.25}, {19, 213.25}, {20, 352.25},
+};
+
+void SendKeyCommand(uint8_t code) {
+  gBusStatusVariable = BusOk;
+  gRadioLink.BusBuffer[0] = 0x00;
+  gRadioLink.BusBuffer[1] = code;
+  BusTransaction(gBusStatusVariable, gRadioLink.BusBuffer, 0, 2, kKeyOpcode, 2);
+  ReportBusError(gBusStatusVariable);
+}
+
+void WriteFrequencyTail(bool known, double mhz) {
+  SetColors(gColors.NormalColor, gColors.BackgroundColor);
+  if (!known) return;
+  char text[32];
+  std::snprintf(text, sizeof text, "%3.4f", mhz);
+  WriteText(std::string("Test Frequency ") + text + " MHz");
+}
+
+void TellNoTestFrequency() {
+  gMessageLines.StatusLine1 = "No Test Frequency For This Model.";
+  gMessageLines.StatusLine2 = " Transmitter NOT Keyed.";
+  Beep();
+  ShowStatus(false, false, -1);
+}
+
+}  // namespace
+
+std::optional<double> DefaultTestFrequency(int bandCode) {
+  for (const BandFrequency& b : kDefaultTestFrequencies) {
+    if (b.bandCode == bandCode) return b.mhz;
+  }
+  return std::nullopt;
+}
+
+double TestFrequency(int channel, bool fromRadio) {
+  if (!fromRadio) return DefaultTestFrequency(gModel.ModelInfo.BandCode).value_or(0.0);
+  uint16_t base = 0, word = 0;
+  ReadRadioWord(kRadioBaseFrequency, base);
+  ReadRadioWord(static_cast<uint16_t>(kRadioChannelWords + 2 * channel), word);
+  // base x 25 kHz + word x 5 kHz + 5 kHz, cut to 10 kHz: counted in 5 kHz
+  // steps so that no binary fraction can cut a half the wrong way.
+  const long steps = 5L * base + word + 1;
+  return static_cast<double>(steps / 2) / 100.0;
+}
+
+void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel) {
+  const bool known = fromRadio || DefaultTestFrequency(gModel.ModelInfo.BandCode).has_value();
+  if (keyOn && !known) {
+    TellNoTestFrequency();
+    return;
+  }
+  const double mhz = TestFrequency(channel, fromRadio);
+  SendKeyCommand(keyOn ? kKeyOn : kKeyOff);
+  if (gBusStatusVariable == BusOk) {
+    SelectRegion(WorkRegion);
+    MoveCursor(kTransmitterLineColumn, row);
+    if (keyOn) {
+      SetColors(kBlinkingBrightWhite, gColors.BackgroundColor);
+      WriteText("TRANSMITTER ON   ");
+      WriteFrequencyTail(known, mhz);
+      gKeyboard.TxTimeLeft = kTransmitTimeOut;
+      gKeyboard.TxTimerRunning = true;
+    } else {
+      WriteText("TRANSMITTER OFF  ");
+      WriteFrequencyTail(known, mhz);
+    }
+    DelayMs(kKeyingSettleMs);
+  }
+  if (!keyOn) gKeyboard.TxTimerRunning = false;
+}
+
+void DekeyTransmitter() {
+  SendKeyCommand(kKeyOff);
+  DelayMs(kKeyingSettleMs);
+}
+
+bool NotWhileKeyed(bool keyed) {
+  if (!keyed) return true;
+  gMessageLines.StatusLine1 = "Function Not Available While Keyed.";
+  gMessageLines.StatusLine2 = "";
+  Beep();
+  ShowStatus(false, true, -1);
+  return false;
+}

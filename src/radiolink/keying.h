@@ -1,0 +1,32 @@
+// Keying the radio's transmitter on its test channel, with the transmitter
+// line on screen and the three-minute transmit time-out, and the guard that
+// refuses functions while the transmitter is keyed.
+#pragma once
+
+#include <optional>
+
+// The test frequency in MHz of a model's BandCode, or nothing for a band
+// without one.
+std::optional<double> DefaultTestFrequency(int bandCode);
+
+// The test frequency of channel in MHz. fromRadio: from the radio's base
+// frequency word and the channel's frequency word, to 10 kHz with halves
+// upward (bus errors are on the status line); otherwise the default of the
+// identified model's BandCode, or 0.0 when its band has none.
+double TestFrequency(int channel, bool fromRadio);
+
+// Sends the key (keyOn) or de-key command. Keyed: the blinking "TRANSMITTER
+// ON   " line with the test frequency at column 20 of work-area row `row`,
+// the time-out started (three minutes), then two seconds' wait. De-keyed:
+// the "TRANSMITTER OFF  " line and the wait. A failed command leaves the
+// screen alone (the error is on the status line); de-keying always stops the
+// time-out. Keying on a model default that does not exist is refused with a
+// status message and a beep, without a command.
+void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel);
+// The de-key command alone, then two seconds' wait; the time-out and the
+// screen stay as they are.
+void DekeyTransmitter();
+
+// True when a function may go ahead; while keyed, tells "Function Not
+// Available While Keyed." for two seconds with a beep and returns false.
+bool NotWhileKeyed(bool keyed);

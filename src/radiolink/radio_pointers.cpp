@@ -1,0 +1,70 @@
+#include "radiolink/radio_pointers.h"
+
+#include "radiolink/radio_commands.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_readout.h"
+
+namespace {
+
+constexpr uint16_t kScratchPointerOffset = 0x1B;
+constexpr uint16_t kModulationPointerOffset = 0x1D;
+constexpr uint16_t kModulationFlagOffset = 8;
+
+bool WriteX(uint8_t value, uint16_t address) {
+  WriteRadioByteX(value, address);
+  return gBusStatusVariable == BusOk;
+}
+
+}  // namespace
+
+bool ReadRadioPointers() {
+  RadioPointers& p = gRadioReadout.Pointers;
+  gRadioReadout.PointersValid = false;
+  if (!ReadRadioWord(kRadioControlBlockPointer, p.ControlBlock)) return false;
+  if (!ReadRadioWord(p.ControlBlock, p.ChannelPointerSlot)) return false;
+  if (!ReadRadioWord(static_cast<uint16_t>(p.ControlBlock + kScratchPointerOffset), p.ScratchChannel)) return false;
+  if (!ReadRadioWord(kRadioAuxPointer, p.AuxPointer)) return false;
+  gRadioReadout.PointersValid = true;
+  return true;
+}
+
+bool SetModulationFlag(int mode) {
+  if (!gRadioReadout.PointersValid) return false;
+  uint16_t m = 0;
+  if (!ReadRadioWord(static_cast<uint16_t>(gRadioReadout.Pointers.ControlBlock + kModulationPointerOffset), m)) {
+    return false;
+  }
+  const auto flagAddress = static_cast<uint16_t>(m + kModulationFlagOffset);
+  uint8_t b = 0;
+  ReadRadioByte(b, flagAddress);
+  if (gBusStatusVariable != BusOk) return false;
+  uint8_t value = 0x80;
+  if (mode == 2) value = static_cast<uint8_t>(b | 0x80);
+  if (mode == 0) value = static_cast<uint8_t>(b & 0x7F);
+  WriteRadioByte(value, flagAddress);
+  return gBusStatusVariable == BusOk;
+}
+
+bool UseScratchChannel(uint16_t n) {
+  const RadioPointers& p = gRadioReadout.Pointers;
+  const auto hi = static_cast<uint8_t>(n >> 8);
+  const auto lo = static_cast<uint8_t>(n & 0xFF);
+  const uint16_t s = p.ScratchChannel;
+  return WriteX(hi, s) && WriteX(lo, static_cast<uint16_t>(s + 1)) && WriteX(hi, static_cast<uint16_t>(s + 2)) &&
+         WriteX(lo, static_cast<uint16_t>(s + 3)) && WriteX(0x00, static_cast<uint16_t>(s + 6)) &&
+         WriteX(static_cast<uint8_t>(s >> 8), p.ChannelPointerSlot) &&
+         WriteX(static_cast<uint8_t>(s & 0xFF), static_cast<uint16_t>(p.ChannelPointerSlot + 1));
+}
+
+bool SetTestChannel(uint8_t kind, int channel) {
+  if (kind <= 2) gRadioLink.RxTestActive = true;
+  if (!gRadioReadout.PointersValid) return false;
+  uint8_t band = 0;
+  ReadRadioByte(band, kRadioBandVariantByte);
+  if (gBusStatusVariable == BusOk) gRadioReadout.BandNibbles = {static_cast<uint16_t>(band >> 4),
+                                                                static_cast<uint16_t>(band & 0x0F)};
+  uint16_t word = 0;
+  if (!ReadRadioWord(static_cast<uint16_t>(kRadioChannelWords + 2 * channel), word)) return false;
+  return UseScratchChannel(word);
+}

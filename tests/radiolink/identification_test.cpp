@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/program.h"
+#include "files/model_info.h"
+#include "radio_scenario.h"
+#include "radiolink/identification.h"
+#include "radiolink/radio_readout.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "sim/codeplug.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class IdentifyTest : public RadioScenarioTest {
+ public:
+  // Makes request n from now fail, and every one after it.
+  void FailRequest(int n) {
+    Fault f;
+    f.kind = FaultKind::Nak;
+    f.request = Radio().RequestsStarted() + n;
+    f.times = 0;
+    Radio().Faults().Add(f);
+  }
+  void ForgetTheRadiosModels() { WriteModelFileWithoutTheRadios(); }
+
+ protected:
+  void SetUp() override {
+    RadioScenarioTest::SetUp();
+    SelectRegion(WholeScreenRegion);
+    SetColorsNormal();
+    ClearRegion();
+    SelectRegion(WorkRegion);
+  }
+  bool Identify(bool strict) {
+    gKeyboard.CurrentKey = KeyF4;
+    return IdentifyRadio(3, strict);
+  }
+};
+
+TEST_F(IdentifyTest, KnownRadioIsIdentifiedAndLeftReset) {
+  gProgram.CodeplugState = 3;
+  EXPECT_FALSE(Identify(false));
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyF4) << "nothing tells the caller to stop";
+  EXPECT_EQ(gProgram.CodeplugState, 1);
+  EXPECT_EQ(gModel.ModelNumberText, "VX27U1        ");
+  EXPECT_EQ(gRadioReadout.RadioSerialText, "527H041902");
+  EXPECT_EQ(gRadioReadout.RadioModelCode, (std::array<uint8_t, 2>{0x02, 0x05}));
+  EXPECT_TRUE(gRadioReadout.PointersValid);
+  EXPECT_EQ(gRadioReadout.Pointers.ScratchChannel, kScratchChannel);
+  EXPECT_DOUBLE_EQ(gModel.ModelInfo.TestFrequencies1[0], 435.2) << "the radio's byte 14 picks set 1";
+  EXPECT_NE(GridDump().find("Model: VX27U1"), std::string::npos);
+  LetTheRadioCatchUp();
+  EXPECT_FALSE(Radio().Stopped());
+  EXPECT_EQ(Radio().BitRate(), 1200u);
+  EXPECT_EQ(Heard(), (Strings{"!", "y B600/17", "y B610/17", "y B620/11", "!", "y B600/11", "y B60E/2",
+                              "y B60D/2", "y FF95/2", "y FF96/2", "y F000/2", "y F001/2", "y F01B/2", "y F01C/2",
+                              "y B68B/2", "y B68C/2", "#"}));
+}
+
+TEST_F(IdentifyTest, OlderSoftwareIsLookedUpByTwoBytes) {
+  Radio().Poke(kIdentityAddress + 13, 0x21);
+  Radio().Poke(kIdentityAddress + 14, 0x77);  // would match nothing in the extended lookup
+  Identify(false);
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyF4);
+  EXPECT_EQ(gModel.ModelNumberText, "VX27U1        ");
+}
+
+struct Outcome {
+  const char* name;
+  std::function<void(IdentifyTest&, SimRadio&)> prepare;
+  bool blankSerial;
+  bool strict;
+  const char* popupLine;  // the popup's first line; "" for none
+  bool result;
+  bool stops;  // KeyF10 left in CurrentKey
+};
+
+class IdentifyOutcomeTest : public IdentifyTest, public ::testing::WithParamInterface<Outcome> {
+ protected:
+  void FreshRadio() {
+    UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27, GetParam().blankSerial));
+    GetParam().prepare(*this, Radio());
+  }
+};
+
+TEST_P(IdentifyOutcomeTest, EveryProblemIsOnePopupAndStopsTheCaller) {
+  const Outcome& o = GetParam();
+  // First with no key to answer, to see the popup while it waits.
+  FreshRadio();
+  const bool waited = RunUntilScriptEnds([&] { Identify(o.strict); });
+  EXPECT_EQ(waited, *o.popupLine != '\0');
+  if (waited) {
+    EXPECT_NE(GridDump().find(o.popupLine), std::string::npos) << GridDump();
+  }
+
+  // The second run starts as if another radio had been identified before:
+  // its pointers must not outlive it.
+  ResetModelState();
+  gModel.ModelInfo.Name = "VX27";
+  gRadioReadout.PointersValid = true;
+  FreshRadio();
+  Pause(60000);  // longer than any identification takes, so that the key is not type-ahead
+  Keys("F2");
+  bool result = false;
+  EXPECT_FALSE(RunUntilScriptEnds([&] { result = Identify(o.strict); }));
+  EXPECT_EQ(result, o.result);
+  EXPECT_EQ(gKeyboard.CurrentKey == KeyF10, o.stops);
+  EXPECT_EQ(World().ScriptEmpty(), waited) << "the popup takes the one key";
+  EXPECT_EQ(gRadioReadout.PointersValid, !o.stops) << "nothing may be written through a refused radio's pointers";
+}
+
+void Nothing(IdentifyTest&, SimRadio&) {}
+
+INSTANTIATE_TEST_SUITE_P(
+    Outcomes, IdentifyOutcomeTest,
+    ::testing::Values(
+        Outcome{"Identified", Nothing, false, false, "", false, false},
+        Outcome{"NoRadio", [](IdentifyTest& test, SimRadio&) { test.FailRequest(1); }, false, false,
+                "Radio MUST Be Connected", false, true},
+        Outcome{"BlankSerialAccepted", Nothing, true, false, "", true, false},
+        Outcome{"BlankSerialStrict", Nothing, true, true, "A Replacement Logic Board Must Be", false, true},
+        Outcome{"ErasedModel", [](IdentifyTest&, SimRadio& r) { r.Poke(kIdentityAddress + 11, 0xFF); }, false,
+                false, "An Error Has Been Detected in Radio", false, true},
+        Outcome{"ErasedModelBlankSerial", [](IdentifyTest&, SimRadio& r) { r.Poke(kIdentityAddress + 11, 0xFF); },
+                true, false, "", true, true},
+        Outcome{"UnknownModel", [](IdentifyTest& test, SimRadio&) { test.ForgetTheRadiosModels(); }, false,
+                false, "Model NOT Supported.", false, true},
+        Outcome{"UnsupportedVersion", [](IdentifyTest&, SimRadio& r) { r.Poke(kIdentityAddress + 13, 0x41); },
+                false, false, "The Version Of Software In Your Radio", false, true},
+        Outcome{"VersionUnread", [](IdentifyTest& test, SimRadio&) { test.FailRequest(8); }, false, false, "", false,
+                true},
+        Outcome{"PointersUnread", [](IdentifyTest& test, SimRadio&) { test.FailRequest(10); }, false, false,
+                "Radio MUST Be Connected", false, true}),
+    [](const ::testing::TestParamInfo<Outcome>& p) { return std::string(p.param.name); });
+
+TEST_F(IdentifyTest, ErasedModelReadsAsBlanksAndKeepsTheModelCode) {
+  Radio().Poke(kIdentityAddress + 11, 0xFF);
+  Text<17> model;
+  ReadModelText(model);
+  EXPECT_EQ(model, "          ");
+  EXPECT_EQ(gRadioReadout.RadioModelCode[0], 0xFF);
+}
+
+TEST_F(IdentifyTest, VersionCheckTable) {
+  struct Case {
+    uint8_t version;
+    bool unsupported;
+  };
+  for (const Case c : {Case{0x10, false}, Case{0x1F, false}, Case{0x21, false}, Case{0x31, false},
+                       Case{0x00, true}, Case{0x41, true}, Case{0xF3, true}}) {
+    Radio().Poke(kIdentityAddress + 13, c.version);
+    EXPECT_EQ(IsUnsupportedVersion(), c.unsupported) << int(c.version);
+  }
+}
+
+}  // namespace
