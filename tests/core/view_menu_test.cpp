@@ -1,5 +1,5 @@
 // The radio information menu: its page and bar, the screens behind F2 and
-// F3, and the way out with F10 and with Escape from a screen.
+// F3, its print on F5, and the way out with F10 and with Escape from a screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -57,7 +57,9 @@ TEST_F(ViewMenuTest, UndefinedKeysAndPrint) {
   EXPECT_EQ(Beeps(), beeps + 1);
 
   ASSERT_TRUE(Run("F5"));
-  EXPECT_NE(GridDump().find("Function Not Supported"), std::string::npos);
+  EXPECT_EQ(Status().substr(0, 15), "Print Complete.");
+  EXPECT_NE(World().Paper().printed.find("SCREEN PRINT UTILITY"), std::string::npos);
+  EXPECT_NE(World().Paper().printed.find("F5  - PRINT Radio Information"), std::string::npos);
 }
 
 }  // namespace
