@@ -25,7 +25,7 @@ class BandwidthTest : public RadioInfoTest {
  protected:
   bool Run(const std::string& keys) {
     Script(keys);
-    return RunUntilScriptEnds([] { BandwidthScreen(16); });
+    return RunScreen([] { BandwidthScreen(16); });
   }
   std::string At(Place p, int len = 9) const { return ScreenText(p.row, p.col, len); }
   std::string StatusLine() const { return ScreenText(4, 42, 38); }
@@ -59,7 +59,7 @@ TEST_F(BandwidthTest, ShowsTheLimitsInMhzUnderTheirHeadings) {
   EXPECT_EQ(At(kRxUpper), "174.00000");
   EXPECT_EQ(ScreenText(2, 42, 37), "Use UP / DOWN Arrows To Adjust Value.");
   EXPECT_NE(RowText(24).find("PROGRAM"), std::string::npos);
-  EXPECT_NE(gMenuState.ScreenPath.view().find(":BW PROG"), std::string::npos);
+  EXPECT_NE(RowText(5).find(":BW PROG"), std::string::npos);
   EXPECT_EQ(EditedLimit(), 1);
   // The opening read moved both sides to 9600 bits per second.
   EXPECT_EQ(Radio().BitRate(), 9600u);

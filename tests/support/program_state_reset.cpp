@@ -1,4 +1,5 @@
 // One line per subsystem's reset; start-up makes the same calls.
+#include "alignment/alignment_block.h"
 #include "core/model_identity.h"
 #include "core/program.h"
 #include "errors/critical_error.h"
@@ -40,6 +41,7 @@ void ResetAllProgramState() {
   ResetLevelBarState();
   ResetHelpViewerState();
   ResetPrintState();
+  ResetAlignmentState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");
   gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;

@@ -36,6 +36,7 @@ class PosixPlatform : public Platform {
   void SetSerial(std::unique_ptr<SerialPorts> ports);
   void SetPrinter(std::unique_ptr<Printer> printer);
 
+  void ShowNow() override { Present(); }
   bool IsMonochrome() const override;
   bool KeyReady() override;
   uint8_t ReadChar() override;

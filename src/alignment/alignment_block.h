@@ -1,0 +1,66 @@
+// The block of radio memory an alignment screen works on, and the rules by
+// which it is written back: never from a read that failed, never before the
+// block as read is archived, and never a checksum after a value write that
+// did not go through.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "radiolink/bus_status.h"
+
+constexpr int kAlignmentBlockSize = 60;
+
+struct AlignmentState {
+  // The block the current alignment screen read (the low-port block, or the
+  // first L bytes of the second alignment block).
+  std::array<uint8_t, kAlignmentBlockSize> AlignmentBlock{};
+};
+extern AlignmentState gAlignment;
+void ResetAlignmentState();
+
+// Where a screen's block lies in radio memory and what the screen knows of
+// what the radio holds.
+struct RadioBlock {
+  uint16_t Address = 0;
+  int Length = 0;      // bytes the checksum covers; the checksum byte follows them
+  int ReadLength = 0;  // bytes the screen reads: Length, or Length + 1 with the checksum
+  bool ReadWhole = false;
+  bool Archived = false;
+  BusStatus LastReadStatus = BusOk;
+  std::array<uint8_t, kAlignmentBlockSize + 1> AsRead{};
+  // What the radio holds as far as writes were acknowledged, and the bytes
+  // whose last write may or may not have arrived.
+  std::array<uint8_t, kAlignmentBlockSize + 1> InRadio{};
+  std::array<bool, kAlignmentBlockSize + 1> Unsure{};
+};
+
+// Reads ReadLength bytes at Address into the start of block in chunks of
+// 16, stopping at the first failed chunk (the error stays on the status
+// line). Returns ReadWhole: true when every byte is the radio's, which also
+// starts the block's write record afresh.
+bool ReadAlignmentBlock(RadioBlock& radioBlock, std::span<uint8_t> block);
+
+// Where the battery and signal-strength block lies and how long it is, from
+// the radio: the word at 0xB691, and 34, 31 or 29 bytes by the version and
+// model bytes. False, with radioBlock unchanged, on a bus error.
+bool LocateSecondBlock(RadioBlock& radioBlock);
+
+// Writes block[offset] to the radio, then the block's checksum (also kept in
+// block[Length] when the block holds that byte). Before the first write the
+// block as read is archived; bytes whose earlier write failed, or that
+// changed since, are written first. Refused with a status message and a
+// beep when the block was not read whole or could not be archived; a failed
+// value write is not followed by the checksum. True when all went through.
+bool WriteAlignmentByte(RadioBlock& radioBlock, std::span<uint8_t> block, int offset);
+
+// The limit message (12 or 13) of the step StepValue just made, or 0.
+int LimitReachedStatus();
+// Shows that message again once the radio traffic after the step has
+// cleared the status line; 0 shows nothing.
+void ShowLimitAgain(int status);
+
+// Tells that nothing was written because the radio's block could not be
+// read (with the bus error's text), and beeps.
+void RefuseUnreadBlock(BusStatus why);

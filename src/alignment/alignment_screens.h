@@ -1,0 +1,16 @@
+// The three alignment screens of the alignment menu. Each opens the radio
+// link, works on its block of radio memory, closes the link with a reset and
+// shows the caller's bar (callerBar) again when it is left; CurrentKey is
+// KeyLeave afterwards only when it was left with Esc, so that the menus
+// above end too.
+#pragma once
+
+// Low-port modulation, 0..31, adjusted with the transmitter keyed on the
+// test channel (F6); every change while keyed is written at once. The radio
+// must have been identified (its pointers read) before.
+void LowPortScreen(int callerBar);
+// The four battery-voltage thresholds; every arrow step is written at once.
+void BatteryThresholdScreen(int callerBar);
+// The receive signal strength setting: Up stores the radio's own reading
+// plus one, with the radio tuned to the receive test frequency.
+void RssiScreen(int callerBar);

@@ -1,0 +1,151 @@
+#include "alignment/alignment_block.h"
+#include "alignment/alignment_screens.h"
+#include "alignment/threshold_text.h"
+#include "core/menus.h"
+#include "radiolink/keying.h"
+#include "radiolink/radio_commands.h"
+#include "radiolink/radio_readout.h"
+#include "screen/keyboard.h"
+#include "ui/field_table.h"
+#include "ui/level_bar.h"
+#include "ui/menu_bars.h"
+#include "ui/number_field.h"
+#include "ui/value_adjust.h"
+
+namespace {
+
+constexpr int kBatteryBar = 21;
+constexpr int kBatteryHelpTopic = 2290;
+constexpr int kFieldCount = 10;
+constexpr int kFirstThresholdField = 6;
+constexpr int kBarRow = 6;
+constexpr int kMaximum = 255;
+
+struct ThresholdField {
+  int field;
+  int offset;
+};
+// Nickel-cadmium receive and transmit, alkaline receive and transmit.
+constexpr ThresholdField kThresholds[] = {{6, 0x16}, {7, 0x17}, {9, 0x18}, {10, 0x19}};
+
+int OffsetOf(int field) {
+  for (const ThresholdField& t : kThresholds) {
+    if (t.field == field) return t.offset;
+  }
+  return kThresholds[0].offset;
+}
+
+FieldTable BatteryFields() {
+  FieldRecord base;
+  base.Label = LabelText::Blank();
+  base.Value = ValueText::Blank();
+  base.TypeIn = true;
+  base.UpperCase = true;
+  base.PromptNumber = 6;
+  base.Access = 1;
+  FieldTable t(kFieldCount, base);
+  struct Place {
+    const char* label;
+    int column, row, layout;
+  };
+  const Place places[kFieldCount] = {
+      {"BATT THRESHOLD", 28, 2, 2}, {" ADJUSTMENT", 42, 2, 2}, {" RX ", 25, 8, 0}, {" TX ", 40, 8, 0},
+      {"NICAD ", 15, 9, 0},        {nullptr, 25, 9, 0},       {nullptr, 40, 9, 0}, {"ALKLI ", 15, 11, 0},
+      {nullptr, 25, 11, 0},        {nullptr, 40, 11, 0},
+  };
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (places[i].label != nullptr) t[i].Label = places[i].label;
+    t[i].Column = places[i].column;
+    t[i].Row = places[i].row;
+    t[i].Layout = static_cast<uint8_t>(places[i].layout);
+  }
+  for (const ThresholdField& f : kThresholds) t[static_cast<size_t>(f.field - 1)].Access = 0;
+  return t;
+}
+
+std::span<uint8_t> Block() { return gAlignment.AlignmentBlock; }
+
+// The second block located and read whole.
+bool ReadSecondBlock(RadioBlock& block) {
+  block.ReadWhole = false;
+  return LocateSecondBlock(block) && ReadAlignmentBlock(block, Block());
+}
+
+void ShowThresholds(FieldTable& fields) {
+  for (const ThresholdField& f : kThresholds) {
+    fields[static_cast<size_t>(f.field - 1)].Value = ThresholdText(gAlignment.AlignmentBlock[static_cast<size_t>(f.offset)]);
+  }
+}
+
+}  // namespace
+
+void BatteryThresholdScreen(int callerBar) {
+  KeyCode& key = gKeyboard.CurrentKey;
+  gKeyboard.TxTimerRunning = false;
+  gKeyboard.LastHundredths = 0;
+  gRadioReadout.ScreenKeyed = 0;
+  FieldTable fields = BatteryFields();
+  PathText saved;
+  EnterScreen(saved, ":BATT ADJ", kBatteryBar);
+
+  OpenLinkStopFirst();
+  int current = kFirstThresholdField;
+  RadioBlock block;
+  ReadSecondBlock(block);
+  ShowThresholds(fields);
+  DrawFields(fields, 1, kFieldCount, false);
+
+  while (key != KeyLeave) {
+    const int offset = OffsetOf(current);
+    uint8_t v = gAlignment.AlignmentBlock[static_cast<size_t>(offset)];
+    DrawLevelBarAt(true, 0, kMaximum, v);
+    bool accept = true;
+    EditNumberField(fields, current, 0, kMaximum, v, key, accept, kBarRow);
+    switch (key) {
+      case KeyUp:
+      case KeyDown: {
+        // Values that were not read from this radio are never stepped from.
+        if (!block.ReadWhole) {
+          if (!ReadSecondBlock(block)) {
+            RefuseUnreadBlock(block.LastReadStatus);
+            break;
+          }
+          ShowThresholds(fields);
+          DrawFields(fields, 1, kFieldCount, true);
+        }
+        int n = gAlignment.AlignmentBlock[static_cast<size_t>(offset)];
+        StepValue(key, 0, kMaximum, n);
+        const int limit = LimitReachedStatus();
+        fields[static_cast<size_t>(current - 1)].Value = ThresholdText(static_cast<uint8_t>(n));
+        gAlignment.AlignmentBlock[static_cast<size_t>(offset)] = static_cast<uint8_t>(n);
+        if (WriteAlignmentByte(block, Block(), offset)) ShowLimitAgain(limit);
+        DrawFields(fields, current, current, true);
+        DrawLevelBarAt(false, 0, kMaximum, n);
+        break;
+      }
+      case KeyF1:
+      case KeyShiftF1:
+        if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kBatteryHelpTopic, kBatteryBar);
+        break;
+      case KeyEnter:
+      case KeyTab:
+        NextField(fields, current, kFieldCount);
+        break;
+      case KeyShiftTab:
+        PreviousField(fields, current, kFieldCount);
+        break;
+      case KeyF10:
+      case KeyEscape:
+        EndScreen();
+        break;
+      case KeyNone:
+        break;
+      default:
+        Beep();
+        break;
+    }
+  }
+
+  CloseScreenLink();
+  LeaveScreen(saved, callerBar);
+}

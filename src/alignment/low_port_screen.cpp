@@ -1,0 +1,215 @@
+#include <algorithm>
+
+#include "alignment/alignment_block.h"
+#include "alignment/alignment_screens.h"
+#include "core/menus.h"
+#include "radiolink/keying.h"
+#include "radiolink/radio_commands.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_pointers.h"
+#include "radiolink/radio_readout.h"
+#include "screen/keyboard.h"
+#include "ui/field_table.h"
+#include "ui/level_bar.h"
+#include "ui/menu_bars.h"
+#include "ui/number_field.h"
+#include "ui/popups.h"
+#include "ui/value_adjust.h"
+
+namespace {
+
+constexpr int kLowPortBar = 12;
+constexpr int kLowPortHelpTopic = 2250;
+constexpr int kValueField = 4;
+constexpr int kTransmitterRow = 14;
+constexpr int kTestChannel = 0;
+constexpr int kBarRow = 6;
+constexpr int kMaximum = 31;
+constexpr int kStepMinimum = 4;
+
+constexpr int kLowerLimit1 = 0x12;
+constexpr int kLowerLimit2 = 0x13;
+constexpr int kModulationValue = 0x1D;
+constexpr int kChecksumOffset = 0x3B;
+constexpr uint16_t kModulationControlOffset = 0x1D;
+constexpr uint16_t kModulationModeOffset = 0x0A;
+
+FieldTable LowPortFields() {
+  FieldRecord base;
+  base.Label = LabelText::Blank();
+  base.Value = ValueText::Blank();
+  base.TypeIn = true;
+  base.UpperCase = true;
+  base.PromptNumber = 6;
+  FieldTable t(4, base);
+  t[0].Label = "LOW PORT";
+  t[0].Column = 30;
+  t[0].Row = 3;
+  t[0].Layout = 2;
+  t[0].Access = 1;
+  t[1].Label = " MODULATION";
+  t[1].Column = 38;
+  t[1].Row = 3;
+  t[1].Layout = 2;
+  t[1].Access = 1;
+  t[2].Label = "Relative Value = ";
+  t[2].Column = 25;
+  t[2].Row = 10;
+  t[3].Column = 45;
+  t[3].Row = 10;
+  return t;
+}
+
+struct LowPortScreenState {
+  FieldTable fields = LowPortFields();
+  RadioBlock block{kRadioLowPortBlock, kChecksumOffset, kRadioLowPortBlockSize};
+  int value = 0;
+  int minimum = 0;
+  // The modulation control and the test channel are set up for keying.
+  bool prepared = false;
+  // A limit message to show again after the next keyed pass.
+  int limitStatus = 0;
+};
+
+std::span<uint8_t> Block() { return gAlignment.AlignmentBlock; }
+
+// The value, the typed-entry minimum and the field from the block as read.
+void TakeBlockValues(LowPortScreenState& s) {
+  auto& b = gAlignment.AlignmentBlock;
+  b[kModulationValue] = std::min<uint8_t>(b[kModulationValue], kMaximum);
+  s.value = b[kModulationValue];
+  s.minimum = std::max(b[kLowerLimit1], b[kLowerLimit2]);
+  s.fields[kValueField - 1].Value = ThreeDigits(s.value);
+}
+
+// Modulation flag cleared, test channel in use, the scratch channel's two
+// bytes for this screen, and the modulation mode bits; stops at the first
+// step that fails.
+bool PrepareForKeying(bool showTransmitterLine) {
+  if (!SetModulationFlag(0)) return false;
+  if (!SetTestChannel(0, kTestChannel)) return false;
+  if (showTransmitterLine) {
+    KeyTransmitter(gRadioReadout.ScreenKeyed != 0, true, kTransmitterRow, kTestChannel);
+  }
+  const uint16_t scratch = gRadioReadout.Pointers.ScratchChannel;
+  WriteRadioByteX(1, static_cast<uint16_t>(scratch + 4));
+  if (gBusStatusVariable != BusOk) return false;
+  WriteRadioByteX(1, static_cast<uint16_t>(scratch + 5));
+  if (gBusStatusVariable != BusOk) return false;
+  uint16_t m = 0;
+  const auto control = static_cast<uint16_t>(gRadioReadout.Pointers.ControlBlock + kModulationControlOffset);
+  if (!ReadRadioWord(control, m)) return false;
+  const auto modeAddress = static_cast<uint16_t>(m + kModulationModeOffset);
+  uint8_t mode = 0;
+  ReadRadioByte(mode, modeAddress);
+  if (gBusStatusVariable != BusOk) return false;
+  WriteRadioByteX(static_cast<uint8_t>((mode & 0xF7) | 0x04), modeAddress);
+  return gBusStatusVariable == BusOk;
+}
+
+// A keyed pass: the value and the checksum into the radio, then keyed again.
+// A block that was not read is read first; what cannot be written whole is
+// not keyed on.
+void WriteValueAndKey(LowPortScreenState& s) {
+  if (!s.block.ReadWhole) {
+    if (ReadAlignmentBlock(s.block, Block())) {
+      TakeBlockValues(s);
+      DrawFields(s.fields, kValueField, kValueField, true);
+      DrawLevelBarAt(false, 0, kMaximum, s.value);
+    }
+  }
+  if (s.block.ReadWhole && !s.prepared) s.prepared = PrepareForKeying(false);
+  if (!s.block.ReadWhole || !s.prepared) {
+    if (!s.block.ReadWhole) RefuseUnreadBlock(s.block.LastReadStatus);
+    gRadioReadout.ScreenKeyed = 0;
+    return;
+  }
+  gAlignment.AlignmentBlock[kModulationValue] = static_cast<uint8_t>(s.value);
+  if (!WriteAlignmentByte(s.block, Block(), kModulationValue)) {
+    // The radio does not hold the value shown: keying on it would hide the
+    // error. A transmitter already keyed stays so; the next pass writes again.
+    if (!gKeyboard.TxTimerRunning) gRadioReadout.ScreenKeyed = 0;
+    return;
+  }
+  KeyTransmitter(true, true, kTransmitterRow, kTestChannel);
+  if (gBusStatusVariable == BusOk) ShowLimitAgain(s.limitStatus);
+}
+
+void Dekey() {
+  gKeyboard.TxTimerRunning = false;
+  gRadioReadout.ScreenKeyed = 0;
+  KeyTransmitter(false, true, kTransmitterRow, kTestChannel);
+}
+
+}  // namespace
+
+void LowPortScreen(int callerBar) {
+  KeyCode& key = gKeyboard.CurrentKey;
+  gKeyboard.TxTimerRunning = false;
+  gKeyboard.LastHundredths = 0;
+  LowPortScreenState s;
+  PathText saved;
+  EnterScreen(saved, ":TX DEV", kLowPortBar);
+
+  OpenLinkRadioSpeedFirst();
+  const bool readWhole = ReadAlignmentBlock(s.block, Block());
+  TakeBlockValues(s);
+  DrawFields(s.fields, 1, 4, false);
+  // After a failed read the bus error stays on the status line and nothing
+  // is sent that would replace it.
+  if (readWhole) s.prepared = PrepareForKeying(true);
+  DrawLevelBarAt(true, 0, kMaximum, s.value);
+
+  while (key != KeyLeave) {
+    if (gRadioReadout.ScreenKeyed != 0) WriteValueAndKey(s);
+    s.limitStatus = 0;
+    uint8_t typed = static_cast<uint8_t>(s.value);
+    bool accept = true;
+    EditNumberField(s.fields, kValueField, s.minimum, kMaximum, typed, key, accept, kBarRow);
+    s.value = typed;
+    switch (key) {
+      case KeyUp:
+      case KeyDown: {
+        int n = 0;
+        ParseDecimal(s.fields[kValueField - 1].Value.view(), n);
+        StepValue(key, kStepMinimum, kMaximum, n);
+        s.limitStatus = LimitReachedStatus();
+        s.fields[kValueField - 1].Value = ThreeDigits(n);
+        s.value = n;
+        DrawFields(s.fields, kValueField, kValueField, true);
+        DrawLevelBarAt(false, 0, kMaximum, n);
+        break;
+      }
+      case KeyEnter:
+      case KeyNone:
+        break;
+      case KeyF1:
+      case KeyShiftF1:
+        if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kLowPortHelpTopic, kLowPortBar);
+        break;
+      case KeyF6:
+      case KeyTimeout: {
+        const bool timedOut = key == KeyTimeout;
+        if (gRadioReadout.ScreenKeyed == 0) {
+          gRadioReadout.ScreenKeyed = 1;
+        } else {
+          Dekey();
+        }
+        if (timedOut) ShowTimeoutPopup();
+        break;
+      }
+      case KeyF10:
+      case KeyEscape:
+        if (gRadioReadout.ScreenKeyed != 0) Dekey();
+        EndScreen();
+        break;
+      default:
+        Beep();
+        break;
+    }
+  }
+
+  CloseScreenLink();
+  LeaveScreen(saved, callerBar);
+}

@@ -1,0 +1,207 @@
+#include <string>
+
+#include "alignment/alignment_block.h"
+#include "alignment/alignment_screens.h"
+#include "core/menus.h"
+#include "radiolink/keying.h"
+#include "radiolink/radio_commands.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_pointers.h"
+#include "radiolink/radio_readout.h"
+#include "screen/color_scheme.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "ui/field_table.h"
+#include "ui/level_bar.h"
+#include "ui/menu_bars.h"
+#include "ui/number_field.h"
+#include "ui/status_prompt.h"
+#include "ui/value_adjust.h"
+
+namespace {
+
+constexpr int kRssiBar = 21;
+constexpr int kRssiHelpTopic = 2220;
+constexpr int kValueField = 3;
+constexpr int kBarRow = 6;
+constexpr int kMaximum = 255;
+constexpr int kSettingOffset = 0x1B;
+constexpr uint16_t kSignalPointerOffset = 0x21;
+constexpr uint8_t kUhfBand = 0xCC;
+
+FieldTable RssiFields() {
+  FieldRecord base;
+  base.Label = LabelText::Blank();
+  base.Value = ValueText::Blank();
+  base.TypeIn = true;
+  base.UpperCase = true;
+  base.PromptNumber = 6;
+  base.Access = 1;
+  FieldTable t(3, base);
+  t[0].Label = "RSSI ADJUSTMENT";
+  t[0].Column = 30;
+  t[0].Row = 2;
+  t[0].Layout = 2;
+  t[1].Label = "Value =";
+  t[1].Column = 30;
+  t[1].Row = 9;
+  t[2].Column = 40;
+  t[2].Row = 9;
+  t[2].Access = 0;
+  return t;
+}
+
+struct RssiScreenState {
+  FieldTable fields = RssiFields();
+  RadioBlock block;
+  uint16_t readingAddress = 0;  // A + 2: the radio's signal strength reading
+  int reading = 0;
+  // Everything of the opening read whole, and the radio tuned.
+  bool opened = false;
+  // The receive test frequency lies outside what this radio can be tuned to.
+  bool outOfBand = false;
+};
+
+std::span<uint8_t> Block() { return gAlignment.AlignmentBlock; }
+
+bool Ok() { return gBusStatusVariable == BusOk; }
+
+// The receive test frequency by the band byte, and the channel word n of it
+// above the radio's base frequency, in 5 kHz steps. False when the reads
+// fail, or when the frequency lies outside what a channel word can reach.
+bool ReceiveTestChannel(uint16_t& n, const char*& label, bool& outOfBand) {
+  uint16_t base = 0;
+  uint8_t band = 0;
+  if (!ReadRadioWord(kRadioBaseFrequency, base)) return false;
+  ReadRadioByte(band, kRadioBandVariantByte);
+  if (!Ok()) return false;
+  const bool uhf = band == kUhfBand;
+  label = uhf ? " 435.1" : " 150.1";
+  // In kHz both frequencies are whole multiples of 5 kHz, so the word is exact.
+  const long offsetKhz = (uhf ? 435100L : 150100L) - 25L * base;
+  outOfBand = offsetKhz < 0 || offsetKhz / 5 > 0xFFFF;
+  if (outOfBand) {
+    gMessageLines.StatusLine1 = "Test Frequency Outside Radio's Band.";
+    gMessageLines.StatusLine2 = " Radio NOT Tuned.";
+    Beep();
+    ShowStatus(true, false, -1);
+    return false;
+  }
+  n = static_cast<uint16_t>(offsetKhz / 5);
+  return true;
+}
+
+// Opening steps 4 to 7: the reading's address and the reading, the block,
+// and the radio tuned to the receive test frequency, shown on row 14.
+bool OpenRssi(RssiScreenState& s) {
+  s.opened = false;
+  s.block.ReadWhole = false;
+  uint16_t control = 0, signal = 0;
+  if (!ReadRadioWord(kRadioControlBlockPointer, control)) return false;
+  if (!ReadRadioWord(static_cast<uint16_t>(control + kSignalPointerOffset), signal)) return false;
+  s.readingAddress = static_cast<uint16_t>(signal + 2);
+  uint8_t r = 0;
+  ReadRadioByte(r, s.readingAddress);
+  if (!Ok()) return false;
+  s.reading = r;
+  if (!LocateSecondBlock(s.block) || !ReadAlignmentBlock(s.block, Block())) return false;
+  gAlignment.AlignmentBlock[kSettingOffset] = r;
+  s.fields[kValueField - 1].Value = ThreeDigits(r);
+  DrawFields(s.fields, 1, 3, false);
+  uint16_t n = 0;
+  const char* label = "";
+  if (!gRadioReadout.PointersValid || !ReceiveTestChannel(n, label, s.outOfBand)) return false;
+  if (!UseScratchChannel(n)) return false;
+  DrawLevelBarAt(true, 0, kMaximum, r);
+  MoveCursor(25, 14);
+  SetColors(gColors.NormalColor, gColors.BackgroundColor);
+  WriteText(std::string("Test Frequency ") + label + " MHz");
+  s.opened = true;
+  return true;
+}
+
+// Up: the radio's reading now, plus one, stored with the block's checksum.
+void StoreReadingPlusOne(RssiScreenState& s) {
+  if (!s.opened && !OpenRssi(s)) {
+    // A reading taken off the test frequency would be stored as a wrong setting.
+    if (!s.outOfBand) RefuseUnreadBlock(gBusStatusVariable);
+    return;
+  }
+  uint8_t fresh = 0;
+  ReadRadioByte(fresh, s.readingAddress);
+  if (!Ok()) {
+    RefuseUnreadBlock(gBusStatusVariable);
+    return;
+  }
+  int n = fresh;
+  StepValue(KeyUp, 0, kMaximum, n);
+  const int limit = LimitReachedStatus();
+  s.fields[kValueField - 1].Value = ThreeDigits(n);
+  s.reading = n;
+  gAlignment.AlignmentBlock[kSettingOffset] = static_cast<uint8_t>(n);
+  if (WriteAlignmentByte(s.block, Block(), kSettingOffset)) ShowLimitAgain(limit);
+  DrawFields(s.fields, kValueField, kValueField, true);
+  DrawLevelBarAt(false, 0, kMaximum, n);
+}
+
+}  // namespace
+
+void RssiScreen(int callerBar) {
+  KeyCode& key = gKeyboard.CurrentKey;
+  gKeyboard.TxTimerRunning = false;
+  gKeyboard.LastHundredths = 0;
+  gRadioReadout.ScreenKeyed = 0;
+  RssiScreenState s;
+  PathText saved;
+  EnterScreen(saved, ":RSSI ADJ", kRssiBar);
+
+  OpenLinkStopFirst();
+  if (!OpenRssi(s)) {
+    // Whatever was read stays on screen; the bus error stays on the status line.
+    s.fields[kValueField - 1].Value = ThreeDigits(s.reading);
+    DrawFields(s.fields, 1, 3, false);
+    DrawLevelBarAt(true, 0, kMaximum, s.reading);
+  }
+
+  FieldRecord& value = s.fields[kValueField - 1];
+  while (key != KeyLeave) {
+    uint8_t typed = static_cast<uint8_t>(s.reading);
+    const ValueText before = value.Value;
+    bool accept = true;
+    EditNumberField(s.fields, kValueField, 0, kMaximum, typed, key, accept, kBarRow);
+    if (!(value.Value == before)) {
+      // A typed number is not a reading: the field shows the reading again.
+      value.Value = ThreeDigits(s.reading);
+      DrawFields(s.fields, kValueField, kValueField, true);
+      DrawLevelBarAt(false, 0, kMaximum, s.reading);
+    }
+    switch (key) {
+      case KeyUp:
+        StoreReadingPlusOne(s);
+        break;
+      case KeyEnter:
+      case KeyNone:
+        break;
+      case KeyF1:
+      case KeyShiftF1:
+        if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kRssiHelpTopic, kRssiBar);
+        break;
+      case KeyF10:
+      case KeyEscape:
+        if (gRadioReadout.ScreenKeyed != 0) {
+          gKeyboard.TxTimerRunning = false;
+          gRadioReadout.ScreenKeyed = 0;
+          DekeyTransmitter();
+        }
+        EndScreen();
+        break;
+      default:
+        Beep();
+        break;
+    }
+  }
+
+  CloseScreenLink();
+  LeaveScreen(saved, callerBar);
+}
