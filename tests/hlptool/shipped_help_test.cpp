@@ -35,9 +35,9 @@ const char* const kModels[] = {"VX27", "VX29"};
 
 TEST(ShippedHelp, EveryTopicTheProgramShowsIsThere) {
   // Main menu, keyboard help, setup menu and its two screens, the other
-  // page, alignment (general, service menu, the three screens), radio
-  // information (general, view menu, its screens).
-  const long kTopics[] = {1000, 1300, 1500, 1510, 1520, 1901, 2000, 2100, 2220, 2250, 2290, 9000, 9100, 9999};
+  // page, the service and alignment menus and the three alignment screens,
+  // the view menu and its screens.
+  const long kTopics[] = {1000, 1300, 1500, 1510, 1520, 1901, 2000, 2200, 2220, 2250, 2290, 9000, 9999};
   for (const char* model : kModels) {
     SCOPED_TRACE(model);
     const HelpSource help = Shipped(model);
