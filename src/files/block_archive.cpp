@@ -92,10 +92,17 @@ bool DecodeBlockArchive(const std::vector<uint8_t>& in, BlockArchive& a, std::st
 
 std::string WriteBlockArchive(const BlockArchive& archive) {
   const std::string dir = ArchiveDirectory();
-  const std::string path = (dir.empty() ? std::string() : dir + "/") + ArchiveFileName(archive);
+  FileSystem& fs = ThePlatform().Files();
+  // Two archives of one block within a second get their own files: an
+  // archive is never replaced.
+  const std::string name = ArchiveFileName(archive);
+  std::string path = (dir.empty() ? std::string() : dir + "/") + name;
+  for (int copy = 2; fs.GetAttributes(path) >= 0; ++copy) {
+    path = (dir.empty() ? std::string() : dir + "/") + name.substr(0, name.size() - 4) + "-" + std::to_string(copy) +
+           ".ARC";
+  }
   const std::string fresh = path + ".new";
   const std::vector<uint8_t> bytes = EncodeBlockArchive(archive);
-  FileSystem& fs = ThePlatform().Files();
   const int handle = fs.Create(fresh);
   if (handle < 0) return "";
   const long size = static_cast<long>(bytes.size());

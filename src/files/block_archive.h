@@ -31,7 +31,7 @@ constexpr size_t kArchiveMaxBlock = 512;
 
 // The file name for an archive: serial number (letters, digits and '-' only;
 // anything else becomes '_'), block address and date and time, e.g.
-// "A123456789_B640_19950922_090500.ARC".
+// "A123456789_B640_19950922_090500.ARC" ("...-2.ARC" and on when that exists).
 std::string ArchiveFileName(const BlockArchive& archive);
 // The directory archives go to: PathName1 of the configuration, trimmed of
 // blanks, or the current directory when it is blank.

@@ -78,6 +78,9 @@ TEST(BlockArchive, WritesIntoTheConfiguredArchivePath) {
   EXPECT_EQ(ScratchDir::ReadFile(path).size(), kArchiveHeaderSize + 5);
   gConfig.PathName1 = std::string(64, ' ');
   EXPECT_EQ(WriteBlockArchive(Sample()), "A123456789_B640_19950922_090500.ARC");
+  // A second archive in the same second keeps the first one.
+  EXPECT_EQ(WriteBlockArchive(Sample()), "A123456789_B640_19950922_090500-2.ARC");
+  EXPECT_EQ(ScratchDir::ReadFile("A123456789_B640_19950922_090500.ARC").size(), kArchiveHeaderSize + 5);
   gConfig.PathName1 = "missing-dir";
   EXPECT_EQ(WriteBlockArchive(Sample()), "");
   SetPlatform(nullptr);
