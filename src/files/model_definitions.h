@@ -75,10 +75,10 @@ int OpenModelDefinitionFile();
 void CloseModelDefinitionFile();
 
 // Reads record `record` of `section` of the open file into the start of
-// destination. False, with destination untouched, when the section number is
-// not 0..5, the record size exceeds destination, the record starts beyond the
-// 16-bit reach of its section or does not lie whole inside the file, or the
-// read fails.
+// destination. False when the file is not open, the section number is not
+// 0..5, the record size exceeds destination, the record starts beyond the
+// 16-bit reach of its section or does not lie whole inside the file (then
+// nothing is read), or the read fails (destination may then hold part of it).
 bool ReadSectionRecord(int section, int record, std::span<uint8_t> destination);
 
 // Searches the model list for an entry with these keys (KeyC only in the

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/build_constants.h"
+#include "core/model_identity.h"
 #include "core/program.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
@@ -51,8 +52,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
       return -1;
     }
     if (arg == "--version") {
-      std::printf("%s version %s (build %s, %s)\n", kBuildConstants.programName, kBuildConstants.versionCode,
-                  kBuildConstants.packageVersion, "22-SEP-95");
+      SetBuildIdentity(kBuildConstants.buildVariant, kBuildConstants.versionCode);
+      std::printf("%s VERSION %s, %s (vxtool %s)\n", kBuildConstants.programName, gIdentity.VersionText.str().c_str(),
+                  gIdentity.BuildDate.str().c_str(), kBuildConstants.packageVersion);
       return -1;
     }
     if (arg == "--com1" || arg == "--com2" || arg == "--printer") {

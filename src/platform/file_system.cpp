@@ -14,7 +14,10 @@ CriticalAnswer RaiseCriticalError(int dosCode, bool onPrinter) {
 
 // The one table from POSIX errors to DOS extended error codes. The critical
 // ones are those DOS answered through its critical-error handler rather than
-// as a plain failed call: the medium refuses writes, is not there, or fails.
+// as a plain failed call: the medium refuses writes (19: a read-only file
+// system, a file or directory that may not be written), is not there (21),
+// cannot seek (25) or fails (31). A full disk is a plain failure, as under
+// DOS, so that a save on it fails with its ordinary result.
 int DosErrorFromErrno(int err, bool* critical) {
   struct Row { int err; int dos; bool critical; };
   static constexpr Row kTable[] = {
@@ -35,8 +38,8 @@ int DosErrorFromErrno(int err, bool* critical) {
       {ENOMEDIUM, DosError::kDriveNotReady, true},
 #endif
       {ESPIPE, DosError::kSeekError, true},
-      {ENOSPC, DosError::kWriteFault, true},
-      {EDQUOT, DosError::kWriteFault, true},
+      {ENOSPC, DosError::kDiskFull, false},
+      {EDQUOT, DosError::kDiskFull, false},
       {EIO, DosError::kGeneralFailure, true},
   };
   for (const Row& row : kTable) {

@@ -31,6 +31,7 @@ constexpr int kOutOfPaper = 28;
 constexpr int kWriteFault = 29;
 constexpr int kReadFault = 30;
 constexpr int kGeneralFailure = 31;
+constexpr int kDiskFull = 39;
 constexpr int kFileExists = 80;
 }  // namespace DosError
 

@@ -28,6 +28,13 @@ class Platform {
   // Video: the grid is the truth; the real world shows it on the terminal
   // whenever the program waits (a key, a sleep).
   VideoGrid& Video() { return video_; }
+  // Shows what has been drawn at once, for code about to be busy without
+  // waiting (a radio exchange behind a status message); the waits show it
+  // by themselves.
+  virtual void Present() {}
+  // Shows the grid as it is now, ahead of a long wait that is neither a key
+  // wait nor a sleep (a radio exchange), as the video BIOS would have.
+  virtual void ShowNow() {}
   // True when the display has no colours (the equipment word's monochrome bit).
   virtual bool IsMonochrome() const = 0;
 

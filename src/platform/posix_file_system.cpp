@@ -18,8 +18,10 @@ int PosixFileSystem::Open(const std::string& path, OpenMode mode) {
   for (;;) {
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
     if (fd >= 0) return fd;
-    // A missing file is an ordinary result, never a critical error.
+    // A missing file is an ordinary result, never a critical error; so is a
+    // file that may not be read (it is no write-protected medium).
     if (errno == ENOENT) { lastError_ = DosError::kFileNotFound; return -1; }
+    if (errno == EACCES && mode == OpenMode::Read) { lastError_ = DosError::kAccessDenied; return -1; }
     if (!Failed(errno)) return -1;
   }
 }

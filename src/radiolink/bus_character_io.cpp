@@ -16,7 +16,11 @@ uint8_t ReadReceiveBuffer() {
 
 }  // namespace
 
-void HookBusTimer() { ThePlatform().Serial().BeginExchange(); }
+void HookBusTimer() {
+  // What the screen says ("Accessing Serial Bus.") is seen while the exchange runs.
+  ThePlatform().ShowNow();
+  ThePlatform().Serial().BeginExchange();
+}
 
 void UnhookBusTimer() { ThePlatform().Serial().EndExchange(); }
 

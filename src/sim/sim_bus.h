@@ -43,8 +43,8 @@ class SimBus {
   // When something next happens: a character completes at either receiver,
   // or chatter is due. Nothing when the line is idle.
   std::optional<int64_t> NextEventAt(const LineFormat& pcFormat) const;
-  // End of the last character known on the line.
-  int64_t LastFrameEnd() const { return wire_.LastEnd(); }
+  // When the PC's last character has left.
+  int64_t PcTransmitterFreeAt() const { return pcTxFree_; }
 
   // Every character put on the line, oldest first (the last 65536).
   const std::deque<LineEvent>& Traffic() const { return traffic_; }

@@ -92,6 +92,8 @@ class SimRadio {
   void Chatter(int64_t until, std::vector<RadioTransmission>& out);
   // When the next chatter character starts, if any is due.
   std::optional<int64_t> NextChatterAt() const;
+  // When the radio's last reply ends.
+  int64_t ReplyEnd() const { return replyEnd_; }
   // Applies what the radio does after its reply (speed change, reset) up to t.
   void AdvanceTo(int64_t t);
 

@@ -25,6 +25,9 @@ class SimSerialPorts : public SerialPorts {
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
   void WaitTick(uint16_t tickCount) override;
+  // An echo is seen as soon as its stop bit is half through: nothing beyond
+  // the character's own time.
+  int32_t ReceiveLatencyMicros() const override { return 0; }
 
   // The line of COM1 or COM2, or nullptr when no radio is on it.
   SimBus* Bus(int com);

@@ -10,7 +10,7 @@
 
 namespace {
 
-HelpTopic Topic(const std::vector<std::string>& lines) { return {1, 1000, lines}; }
+HelpTopic Topic(const std::vector<std::string>& lines) { return {"test.hls", 1, 1000, lines}; }
 
 std::vector<std::string> Lines(int n, const char* prefix = "line ") {
   std::vector<std::string> v;
@@ -186,6 +186,18 @@ TEST(HelpToolCommand, BuildListBuildGivesTheSameFile) {
   EXPECT_EQ(ScratchDir::ReadFile("A.HLP"), ScratchDir::ReadFile("B.HLP"));
   ASSERT_EQ(std::system((tool + " index A.HLP > index.txt").c_str()), 0);
   EXPECT_EQ(ScratchDir::ReadFile("index.txt").substr(0, 28), "topic  offset     end  lines");
+
+  // Several sources make one file; a topic in two of them is refused.
+  ScratchDir::WriteFile("one.hls", "@topic 1\nA\n");
+  ScratchDir::WriteFile("two.hls", "@# second\n@topic 2\nB\n");
+  ASSERT_EQ(std::system((tool + " build one.hls two.hls -o C.HLP").c_str()), 0);
+  HelpDiagnostics diag{"C.HLP", {}};
+  const std::string c = ScratchDir::ReadFile("C.HLP");
+  const HelpSource both = ReadHelpFile(std::vector<uint8_t>(c.begin(), c.end()), diag);
+  ASSERT_EQ(both.topics.size(), 2u);
+  EXPECT_EQ(both.topics[1].lines, std::vector<std::string>{"B"});
+  EXPECT_NE(std::system((tool + " check one.hls two.hls one.hls 2> twice.txt").c_str()), 0);
+  EXPECT_EQ(ScratchDir::ReadFile("twice.txt"), "one.hls:1: topic 1 given twice\n");
 
   ScratchDir::WriteFile("bad.hls", "@topic 1\n@topic 1\nA\n");
   EXPECT_NE(std::system((tool + " check bad.hls 2> errors.txt").c_str()), 0);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <exception>
 #include <vector>
@@ -185,6 +186,24 @@ TEST(PosixPlatform, GridCodesReachTheTerminalAsGlyphsOnly) {
   EXPECT_TRUE(child.OutputContains("\a"));
   child.Type("k");
   EXPECT_TRUE(WIFEXITED(child.Wait()));
+}
+
+TEST(PosixPlatform, DrawingIsShownWhenTheProgramWaitsOrAsksForIt) {
+  PtyChild child;
+  ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", [](PosixPlatform& p, int fd) {
+    p.Video().Put(5, 5, 0xDB, 0x1E);
+    PtyChild::Report(fd, '1');
+    const timespec busy{0, 100 * 1000 * 1000};
+    nanosleep(&busy, nullptr);
+    p.Present();
+    PtyChild::Report(fd, '2');
+    for (;;) pause();  // busy elsewhere from now on: no wait shows anything
+  }));
+  ASSERT_TRUE(child.Expect('R'));
+  ASSERT_TRUE(child.Expect('1'));
+  EXPECT_EQ(child.output_.find("\u2588"), std::string::npos) << "drawn before the program waited or asked";
+  ASSERT_TRUE(child.Expect('2'));
+  EXPECT_TRUE(child.OutputContains("\u2588"));
 }
 
 TEST(PosixPlatform, MonochromeWhereTheTerminalHasNoColours) {

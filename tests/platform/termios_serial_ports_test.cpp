@@ -21,23 +21,37 @@ namespace {
 
 constexpr uint16_t kBase = 0x3F8;
 
-// A pseudo-terminal: the test holds the master side, the ports open the slave.
+// A pseudo-terminal: the test holds the master side, the ports open the
+// slave. The slave stays open on the test's side too, so that settings can be
+// read back and the pty does not hang up when the ports close it.
+struct Pty {
+  Pty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return;
+    slave = ptsname(master);
+    watcher = open(slave.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  }
+  ~Pty() {
+    if (watcher >= 0) close(watcher);
+    if (master >= 0) close(master);
+  }
+  int master = -1;
+  int watcher = -1;
+  std::string slave;
+};
+
 class PtyTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(master_, 0);
-    ASSERT_EQ(grantpt(master_), 0);
-    ASSERT_EQ(unlockpt(master_), 0);
-    slave_ = ptsname(master_);
-    // Keep the slave open on our side so that settings can be read back and
-    // the pty does not hang up when the ports close it.
-    watcher_ = open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
-    ASSERT_GE(watcher_, 0);
+    ASSERT_GE(pty_.master, 0);
+    ASSERT_GE(pty_.watcher, 0);
+    master_ = pty_.master;
+    watcher_ = pty_.watcher;
+    slave_ = pty_.slave;
   }
   void TearDown() override {
-    if (watcher_ >= 0) close(watcher_);
-    if (master_ >= 0) close(master_);
+    pty_.master = master_;
+    pty_.watcher = watcher_;
   }
 
   // Programs COM1 as the driver's SetBusSpeed does.
@@ -83,6 +97,7 @@ class PtyTest : public ::testing::Test {
     return got;
   }
 
+  Pty pty_;
   int master_ = -1;
   int watcher_ = -1;
   std::string slave_;
@@ -212,6 +227,23 @@ TEST_F(PtyTest, TicksKeepTheirLengthAndDoNotSpinWhenTheDeviceGoesAway) {
   EXPECT_GE(wall, 478 * 416.5e-6);
   EXPECT_LT(cpu, wall) << "a hung-up device must not turn the tick into a busy loop";
   EXPECT_NE(ports.DeviceError(1).find("stopped working"), std::string::npos) << ports.DeviceError(1);
+}
+
+TEST_F(PtyTest, TicksIgnoreInputOnAPortTheProgramHasLeft) {
+  Pty second;
+  ASSERT_GE(second.watcher, 0);
+  TermiosSerialPorts ports(slave_, second.slave);
+  Program(ports, 96, 0x1A);
+  ASSERT_TRUE(ports.OpenDevice(1));
+  ASSERT_TRUE(ports.OpenDevice(2));
+  ports.BeginExchange();
+  EXPECT_EQ(ports.In(0x2F8 + 5) & 1, 0);  // the program now uses COM2
+  SendFromRadio(std::string(200, 'z'));   // while COM1's device keeps talking
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 240; ++i) ports.WaitTick(497);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ports.EndExchange();
+  EXPECT_GE(wall, 238 * 416.5e-6);
 }
 
 TEST_F(PtyTest, AbsentDeviceBehavesAsAnEmptyUartAndSaysWhy) {

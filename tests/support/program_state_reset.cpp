@@ -2,6 +2,7 @@
 #include "alignment/alignment_block.h"
 #include "core/model_identity.h"
 #include "core/program.h"
+#include "errors/critical_error.h"
 #include "files/configuration.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
@@ -10,6 +11,8 @@
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_readout.h"
 #include "radiolink/serial_driver.h"
+#include "help/help_viewer.h"
+#include "help/printing.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -26,6 +29,7 @@ void ResetAllProgramState() {
   ResetModelDefinitionState();
   ResetTextScreenState();
   ResetKeyboardState();
+  ResetCriticalErrorState();
   ResetMessageLineState();
   ResetMenuBarState();
   ResetPopupState();
@@ -35,6 +39,8 @@ void ResetAllProgramState() {
   ResetRadioReadoutState();
   ResetFieldEditState();
   ResetLevelBarState();
+  ResetHelpViewerState();
+  ResetPrintState();
   ResetAlignmentState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");

@@ -10,6 +10,10 @@ void HelpDiagnostics::Error(int line, const std::string& message) {
   errors.push_back(source + ":" + std::to_string(line) + ": " + message);
 }
 
+void HelpDiagnostics::Error(const HelpTopic& topic, const std::string& message) {
+  errors.push_back(topic.source + ":" + std::to_string(topic.line) + ": " + message);
+}
+
 namespace {
 
 bool IsPageBreak(const HelpTopic& t, size_t i) { return i > 0 && !t.lines[i].empty() && t.lines[i][0] == '.'; }
@@ -45,6 +49,11 @@ HelpPaging PageTopic(const HelpTopic& topic) {
 
 HelpSource ParseHelpSource(const std::string& text, HelpDiagnostics& diag) {
   HelpSource source;
+  ParseHelpSource(text, diag, source);
+  return source;
+}
+
+void ParseHelpSource(const std::string& text, HelpDiagnostics& diag, HelpSource& source) {
   HelpTopic* topic = nullptr;
   size_t start = 0;
   for (int line = 1; start <= text.size(); ++line) {
@@ -67,7 +76,7 @@ HelpSource ParseHelpSource(const std::string& text, HelpDiagnostics& diag) {
         topic = nullptr;
         continue;
       }
-      source.topics.push_back({line, std::stol(std::string(rest.substr(i, digits - i))), {}});
+      source.topics.push_back({diag.source, line, std::stol(std::string(rest.substr(i, digits - i))), {}});
       topic = &source.topics.back();
       continue;
     }
@@ -93,23 +102,22 @@ HelpSource ParseHelpSource(const std::string& text, HelpDiagnostics& diag) {
     topic->lines.push_back(pc);
   }
   if (topic != nullptr) DropTrailingEmptyLines(*topic);
-  return source;
 }
 
 void CheckHelpSource(const HelpSource& source, HelpDiagnostics& diag) {
   std::set<long> seen;
   long textBytes = 0;
   for (const HelpTopic& t : source.topics) {
-    if (!seen.insert(t.number).second) diag.Error(t.line, "topic " + std::to_string(t.number) + " given twice");
+    if (!seen.insert(t.number).second) diag.Error(t, "topic " + std::to_string(t.number) + " given twice");
     const HelpPaging p = PageTopic(t);
-    if (p.shownLines == 0) diag.Error(t.line, "topic " + std::to_string(t.number) + " has no text");
+    if (p.shownLines == 0) diag.Error(t, "topic " + std::to_string(t.number) + " has no text");
     if (p.indexLineCount > kHelpLineCountMax) {
-      diag.Error(t.line, "topic " + std::to_string(t.number) + " is too long for the index to count (" +
+      diag.Error(t, "topic " + std::to_string(t.number) + " is too long for the index to count (" +
                              std::to_string(p.shownLines) + " lines on " + std::to_string(p.pages) + " pages)");
     }
     for (size_t i = 1; i + 1 < t.lines.size(); ++i) {
       if (IsPageBreak(t, i) && IsPageBreak(t, i + 1)) {
-        diag.Error(t.line, "topic " + std::to_string(t.number) + " has two page breaks in a row; the viewer would show the second as text");
+        diag.Error(t, "topic " + std::to_string(t.number) + " has two page breaks in a row; the viewer would show the second as text");
         break;
       }
     }

@@ -8,7 +8,8 @@
 #include <vector>
 
 struct HelpTopic {
-  int line = 0;  // where the topic starts in its source, for messages
+  std::string source;  // the source file and line where the topic starts, for messages
+  int line = 0;
   long number = 0;
   // PC codes; "." (any line but the first) is a page break.
   std::vector<std::string> lines;
@@ -22,6 +23,7 @@ struct HelpDiagnostics {
   std::string source;
   std::vector<std::string> errors;
   void Error(int line, const std::string& message);
+  void Error(const HelpTopic& topic, const std::string& message);
 };
 
 // How the viewer pages a topic: the lines it shows, the pages they fill (a
@@ -40,7 +42,9 @@ HelpPaging PageTopic(const HelpTopic& topic);
 //   .                       a page break
 //   any other line          a line of help text, at most 78 characters
 // Trailing blanks and trailing empty lines of a topic are dropped.
+// Topics of several sources are appended to `into`.
 HelpSource ParseHelpSource(const std::string& text, HelpDiagnostics& diag);
+void ParseHelpSource(const std::string& text, HelpDiagnostics& diag, HelpSource& into);
 // Duplicate topics, empty topics, page breaks in a row, topics longer than
 // the index can count, and a file larger than its offsets reach.
 void CheckHelpSource(const HelpSource& source, HelpDiagnostics& diag);

@@ -1,7 +1,9 @@
 // hlptool: help files from readable sources, and back.
 //
-//   hlptool build SOURCE -o FILE   check the source and write the help file
-//   hlptool check SOURCE           check the source only
+//   hlptool build SOURCE... -o FILE   check the sources and write the help file
+//   hlptool check SOURCE...           check the sources only
+//
+// Several sources make one file, their topics in the order given.
 //   hlptool list FILE              print a help file's topics as source text
 //   hlptool index FILE             print a help file's index
 //
@@ -12,13 +14,14 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "help_source.h"
 
 namespace {
 
 int Usage() {
-  std::fputs("usage: hlptool build SOURCE -o FILE | check SOURCE | list FILE | index FILE\n", stderr);
+  std::fputs("usage: hlptool build SOURCE... -o FILE | check SOURCE... | list FILE | index FILE\n", stderr);
   return 2;
 }
 
@@ -37,11 +40,15 @@ bool Report(const HelpDiagnostics& diag) {
   return diag.errors.empty();
 }
 
-int Compile(const std::string& path, const std::string* output) {
-  std::string text;
-  if (!ReadWhole(path, text)) return 1;
-  HelpDiagnostics diag{path, {}};
-  const HelpSource source = ParseHelpSource(text, diag);
+int Compile(const std::vector<std::string>& paths, const std::string* output) {
+  HelpSource source;
+  HelpDiagnostics diag;
+  for (const std::string& path : paths) {
+    std::string text;
+    if (!ReadWhole(path, text)) return 1;
+    diag.source = path;
+    ParseHelpSource(text, diag, source);
+  }
   if (diag.errors.empty()) CheckHelpSource(source, diag);
   if (!Report(diag)) return 1;
   if (output == nullptr) return 0;
@@ -80,8 +87,10 @@ int Show(const std::string& path, bool indexOnly) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  if (args.size() == 4 && args[0] == "build" && args[2] == "-o") return Compile(args[1], &args[3]);
-  if (args.size() == 2 && args[0] == "check") return Compile(args[1], nullptr);
+  if (args.size() >= 4 && args[0] == "build" && args[args.size() - 2] == "-o") {
+    return Compile(std::vector<std::string>(args.begin() + 1, args.end() - 2), &args.back());
+  }
+  if (args.size() >= 2 && args[0] == "check") return Compile(std::vector<std::string>(args.begin() + 1, args.end()), nullptr);
   if (args.size() == 2 && args[0] == "list") return Show(args[1], false);
   if (args.size() == 2 && args[0] == "index") return Show(args[1], true);
   return Usage();

@@ -21,6 +21,7 @@ uint8_t HeadlessPlatform::ReadChar() {
 
 void HeadlessPlatform::WaitForKey(int maxMs) {
   if (KeyReady()) return;
+  if (script_.empty() && refill_) refill_();
   if (script_.empty()) throw ScriptEnded{};
   Pause& pause = std::get<Pause>(script_.front());
   const int step = maxMs < pause.ms ? (maxMs > 0 ? maxMs : 1) : pause.ms;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <variant>
@@ -30,10 +31,15 @@ class HeadlessPlatform : public Platform {
   bool ScriptEmpty() const { return script_.empty(); }
   size_t ScriptLength() const { return script_.size(); }
 
+  // Called when the program waits for a key and the script is empty, before
+  // ScriptEnded is thrown: a driver of the program may add keys there.
+  void SetScriptRefill(std::function<void()> refill) { refill_ = std::move(refill); }
   void SetMonochrome(bool mono) { monochrome_ = mono; }
   void SetSerial(std::unique_ptr<SerialPorts> ports) { serial_ = std::move(ports); }
   void SetFiles(std::unique_ptr<FileSystem> files) { files_ = std::move(files); }
   MemoryPrinter& Paper() { return printer_; }
+  // A printer of the test's own in place of the paper (nullptr: the paper again).
+  void SetPrinter(Printer* printer) { customPrinter_ = printer; }
   int BeepCount() const { return beeps_; }
   uint64_t ElapsedMs() const { return nowMs_; }
   // Moves the virtual clock on, as time passing outside the program.
@@ -51,7 +57,7 @@ class HeadlessPlatform : public Platform {
   void SleepMs(int ms) override;
   void Beep() override { ++beeps_; }
   SerialPorts& Serial() override { return *serial_; }
-  Printer& PrinterPort() override { return printer_; }
+  Printer& PrinterPort() override { return customPrinter_ != nullptr ? *customPrinter_ : printer_; }
   FileSystem& Files() override { return *files_; }
 
  private:
@@ -65,4 +71,6 @@ class HeadlessPlatform : public Platform {
   std::unique_ptr<SerialPorts> serial_;
   std::unique_ptr<FileSystem> files_;
   MemoryPrinter printer_;
+  std::function<void()> refill_;
+  Printer* customPrinter_ = nullptr;
 };

@@ -36,6 +36,7 @@ class PosixPlatform : public Platform {
   void SetSerial(std::unique_ptr<SerialPorts> ports);
   void SetPrinter(std::unique_ptr<Printer> printer);
 
+  void ShowNow() override { Present(); }
   bool IsMonochrome() const override;
   bool KeyReady() override;
   uint8_t ReadChar() override;
@@ -48,6 +49,7 @@ class PosixPlatform : public Platform {
   SerialPorts& Serial() override { return *serial_; }
   Printer& PrinterPort() override { return *printer_; }
   FileSystem& Files() override { return files_; }
+  void Present() override;
   void Shutdown() override;
 
  private:
@@ -56,7 +58,6 @@ class PosixPlatform : public Platform {
   void Pump(int timeoutMs, bool watchKeys);
   void ReadTerminal();
   bool KeyAvailable() const;
-  void Present();
   [[noreturn]] void EndProgram(int sig);
 
   TerminalRenderer renderer_;

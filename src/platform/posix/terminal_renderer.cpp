@@ -3,11 +3,10 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <array>
+#include <string>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/posix/terminal_glyphs.h"
 #include "platform/posix/terminal_mode.h"

@@ -47,6 +47,12 @@ timespec ToTimespec(int64_t ns) {
   return ts;
 }
 
+void SleepUntil(int64_t ns) {
+  const timespec until = ToTimespec(ns);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
+  }
+}
+
 // Paths come from the command line; they are shown, never interpreted.
 std::string Printable(const std::string& s) {
   std::string out;
@@ -140,8 +146,10 @@ TermiosSerialPorts::TermiosSerialPorts(std::string com1Device, std::string com2D
 TermiosSerialPorts::~TermiosSerialPorts() { Release(); }
 
 TermiosSerialPorts::Device& TermiosSerialPorts::DeviceAt(uint16_t port) {
-  return *devices_[(port & ~7u) == kCom2Base ? 1 : 0];
+  return *devices_[DeviceIndex(port)];
 }
+
+int TermiosSerialPorts::DeviceIndex(uint16_t port) { return (port & ~7u) == kCom2Base ? 1 : 0; }
 
 namespace {
 
@@ -286,6 +294,7 @@ uint8_t TermiosSerialPorts::In(uint16_t port) {
   switch (port & 7) {
     case 0:
       if (latch) return d.divisorLow;
+      active_ = DeviceIndex(port);
       if (!EnsureOpen(d) || d.received.empty()) return 0;
       {
         const uint8_t ch = d.received.front().ch;
@@ -297,6 +306,7 @@ uint8_t TermiosSerialPorts::In(uint16_t port) {
     case 3:
       return d.lineControl;
     case 5:
+      active_ = DeviceIndex(port);
       if (!EnsureOpen(d) || d.received.empty()) return kIdleLineStatus;
       return static_cast<uint8_t>(kIdleLineStatus | kDataReady | d.received.front().errors);
     default:
@@ -311,13 +321,12 @@ void TermiosSerialPorts::Out(uint16_t port, uint8_t value) {
     case 0:
       if (latch) {
         d.divisorLow = value;
-      } else if (EnsureOpen(d)) {
+      } else if (active_ = DeviceIndex(port); EnsureOpen(d)) {
         const uint8_t ch = static_cast<uint8_t>(value & ((1u << d.DataBits()) - 1));
         const ssize_t n = write(d.fd, &ch, 1);
         if (n == 1) {
           d.awaitingAnswer = true;
           d.transmittedAt = NowNs();
-          lastTransmitter_ = &d == devices_[1].get() ? 1 : 0;
         } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
           LoseDevice(d);
         }
@@ -352,43 +361,41 @@ void TermiosSerialPorts::EndExchange() {
 
 void TermiosSerialPorts::WaitTick(uint16_t tickCount) {
   const int64_t tick = static_cast<int64_t>(tickCount * 1e9 / kTimerClockHz + 0.5);
+  // Ticks shorter than this are slept a few at a time, the calls for the
+  // rest of the batch then finding their deadlines passed: a wake-up every
+  // 52 us at 9600 bits per second would cost a fifth of a processor. A
+  // character that arrives still ends the sleep at once.
+  constexpr int64_t kShortestSleepNs = 150000;
+  const int64_t batch = tick >= kShortestSleepNs ? 1 : (kShortestSleepNs + tick - 1) / tick;
   deadlineNs_ += tick;
   int64_t now = NowNs();
   // A tick that could not be served in time is not made up by many short
   // ones later: the quiet-bus wait needs real quiet time.
-  deadlineNs_ = std::max(deadlineNs_, now - 2 * tick);
-  for (auto& d : devices_) {
-    if (d->fd >= 0 && !d->received.empty()) return;
-  }
+  deadlineNs_ = std::max(deadlineNs_, now - (batch + 1) * tick);
+  // Only the port in use is watched: a port the program has left may have
+  // input of its own that nobody reads.
+  Device& d = *devices_[active_];
+  if (d.fd >= 0 && !d.received.empty()) return;
+  const int64_t wakeAt = now < deadlineNs_ ? deadlineNs_ + (batch - 1) * tick : deadlineNs_;
   for (;;) {
-    pollfd fds[2];
-    Device* owners[2];
-    nfds_t n = 0;
-    for (auto& d : devices_) {
-      if (d->fd < 0) continue;
-      fds[n] = pollfd{d->fd, POLLIN, 0};
-      owners[n++] = d.get();
-    }
-    if (n == 0) {
-      const timespec until = ToTimespec(deadlineNs_);
-      while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
-      }
+    if (d.fd < 0) {
+      SleepUntil(wakeAt);
       return;
     }
-    const timespec wait = ToTimespec(std::max<int64_t>(0, deadlineNs_ - now));
-    const int ready = ppoll(fds, n, &wait, nullptr);
-    if (ready < 0 && errno != EINTR) return;
-    bool data = false;
-    for (nfds_t i = 0; i < n && ready > 0; ++i) {
-      if (fds[i].revents == 0) continue;
-      PullInput(*owners[i]);
-      if (owners[i]->fd >= 0 && (fds[i].revents & (POLLHUP | POLLERR | POLLNVAL))) {
-        LoseDevice(*owners[i]);
-      }
-      if (owners[i]->fd >= 0 && !owners[i]->received.empty()) data = true;
+    pollfd fd{d.fd, POLLIN, 0};
+    const timespec wait = ToTimespec(std::max<int64_t>(0, wakeAt - now));
+    const int ready = ppoll(&fd, 1, &wait, nullptr);
+    if (ready < 0 && errno != EINTR) {
+      SleepUntil(wakeAt);  // not a reason to let the tick pass early
+      return;
+    }
+    if (ready > 0) {
+      PullInput(d);
+      if (d.fd >= 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) LoseDevice(d);
+      if (d.fd >= 0 && !d.received.empty()) return;
     }
     now = NowNs();
-    if (data || now >= deadlineNs_) return;
+    if (now >= wakeAt) return;
   }
 }
 
@@ -404,7 +411,7 @@ void TermiosSerialPorts::Release() {
 }
 
 int32_t TermiosSerialPorts::ReceiveLatencyMicros() const {
-  const Device& d = *devices_[lastTransmitter_];
+  const Device& d = *devices_[active_];
   if (d.sampleCount < kLatencySamplesNeeded) return -1;
   std::vector<int32_t> sorted(d.samples.begin(), d.samples.begin() + static_cast<long>(d.sampleCount));
   std::sort(sorted.begin(), sorted.end());

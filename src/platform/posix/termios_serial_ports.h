@@ -48,6 +48,7 @@ class TermiosSerialPorts : public SerialPorts {
 
  private:
   struct Device;
+  static int DeviceIndex(uint16_t port);
   Device& DeviceAt(uint16_t port);
   bool EnsureOpen(Device& d);
   void PullInput(Device& d);
@@ -55,6 +56,6 @@ class TermiosSerialPorts : public SerialPorts {
 
   std::array<std::unique_ptr<Device>, 2> devices_;
   int64_t deadlineNs_ = 0;
-  int lastTransmitter_ = 0;
+  int active_ = 0;  // the device whose data registers were used last
   long savedTimerSlack_ = -1;
 };

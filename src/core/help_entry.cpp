@@ -1,0 +1,10 @@
+#include "core/menus.h"
+#include "help/help_viewer.h"
+
+namespace {
+constexpr int kMainMenuHelpTopic = 1000;
+}  // namespace
+
+void OpenMainMenuHelp(int callerBar) { HelpScreen(kMainMenuHelpTopic, callerBar); }
+
+void OpenHelp(int topic, int callerBar) { HelpScreen(topic, callerBar); }

@@ -1,0 +1,160 @@
+#include "errors/critical_error.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/file_system.h"
+#include "platform/platform.h"
+#include "platform/serial_ports.h"
+#include "screen/color_scheme.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "ui/popups.h"
+
+CriticalErrorState gCriticalErrors;
+
+void ResetCriticalErrorState() {
+  gCriticalErrors = CriticalErrorState{};
+  SetCriticalErrorHook(nullptr);
+}
+
+namespace {
+
+// Lines of the box's interior by number.
+enum BoxLine : int { kTitleLine = 1, kArrowLine = 2, kContactLine = 3, kCodeLine = 4, kLine6 = 6, kLine7 = 7,
+                     kLine8 = 8, kKeysLine = 9 };
+
+struct Advice {
+  int code;
+  const char* lines[3];
+};
+
+constexpr Advice kAdvice[] = {
+    {19, {"Attempt to Write to WRITE PROTECTED Disk !!", "Remove Write Protect Tab And Re-Insert Disk Into",
+          "Disk Drive. When Ready"}},
+    {21, {"Disk Drive Not Ready !!", "Insert Disk Into Appropriate Disk Drive.", "When Ready"}},
+    {25, {"Head Seek Error !!", "Retry Operation or Continue", "When Ready"}},
+    {26, {"Unknown Disk Type !!", "Insert a FORMATTED Disk Into Disk Drive.", "When Ready"}},
+    {27, {"Sector Not Found !!", "Insert a FORMATTED Disk Into Disk Drive.", "When Ready"}},
+    {28, {"Printer Out Of Paper !!", "Load Paper into Printer.", "When Ready"}},
+};
+
+// The text and its value, centred on interior column 26; a line without a
+// value ends in BlankText, one blank cell.
+void WriteBoxLine(int line, const std::string& text, const std::string& value = std::string(1, '\0')) {
+  const std::string whole = text + value;
+  MoveCursor(26 - static_cast<int>(whole.size()) / 2, line);
+  WriteText(whole);
+}
+
+std::string RightAligned(unsigned value, int width) {
+  std::string digits = std::to_string(value);
+  if (static_cast<int>(digits.size()) < width) digits.insert(0, static_cast<size_t>(width) - digits.size(), ' ');
+  return digits;
+}
+
+void DrawBox(const ExtendedErrorInfo& e) {
+  DrawPopupFrame(14, 9, 66, 20);
+  SetColors(gColors.HighlightColor, 4);
+  ClearRegion();
+  WriteBoxLine(kTitleLine, "A System Error Has Been Encountered");
+  WriteBoxLine(kArrowLine, "  <----------------------------------->  ");
+  WriteBoxLine(kCodeLine, "Error Code - ", RightAligned(e.Code, 3));
+  for (const Advice& a : kAdvice) {
+    if (a.code != e.Code) continue;
+    WriteBoxLine(kLine6, a.lines[0]);
+    WriteBoxLine(kLine7, a.lines[1]);
+    WriteBoxLine(kLine8, a.lines[2]);
+    WriteBoxLine(kKeysLine, "Press F2-Retry or F10-Abort Operation");
+    gCriticalErrors.RetryAllowed = true;
+    gCriticalErrors.FailAllowed = true;
+    return;
+  }
+  if (e.Code == 31) WriteBoxLine(kTitleLine, "     General System Failure !!     ");
+  WriteBoxLine(kArrowLine, "Record The Error Code, Class, & Locus And");
+  WriteBoxLine(kContactLine, "Contact Orlend Products Services (800) 555-0147");
+  WriteBoxLine(kLine6, "Error Class - ", RightAligned(e.Class, 4));
+  WriteBoxLine(kLine7, "Recommended Action - ", RightAligned(e.Action, 4));
+  WriteBoxLine(kLine8, "Locus - ", RightAligned(e.Locus, 4));
+  WriteBoxLine(kKeysLine, "Press F10 to Return to DOS");
+  gCriticalErrors.TerminateAllowed = true;
+}
+
+[[noreturn]] void EndProgram(const ExtendedErrorInfo& e) {
+  SelectRegion(WholeScreenRegion);
+  SetColors(7, 0);
+  ClearRegion();
+  SetCursorVisible(true);
+  ThePlatform().Serial().Release();
+  ThePlatform().Shutdown();
+  std::fprintf(stderr, "System error %u (class %u, action %u, locus %u): the program was ended.\n", e.Code, e.Class,
+               e.Action, e.Locus);
+  std::exit(kSystemFailureExitCode);
+}
+
+CriticalAnswer Hook(int dosCode, bool onPrinter) {
+  return CriticalErrorHandler(dosCode, onPrinter) == AnswerRetry ? CriticalAnswer::Retry : CriticalAnswer::Fail;
+}
+
+}  // namespace
+
+ExtendedErrorInfo ExtendedErrorFor(int dosCode, bool onPrinter) {
+  // Classes: 2 temporary situation, 5 hardware failure, 11 media, 13 unknown.
+  // Actions: 4 abort after clean-up, 7 retry after the user has acted.
+  // Loci: 1 unknown, 2 block device, 4 character device.
+  struct Row { int code; uint16_t errorClass, action; };
+  static constexpr Row kTable[] = {
+      {19, 11, 7}, {21, 5, 7}, {25, 11, 7}, {26, 11, 7}, {27, 11, 7}, {28, 2, 7},
+      {29, 5, 4},  {30, 5, 4}, {31, 13, 4},
+  };
+  ExtendedErrorInfo e;
+  e.Code = static_cast<uint16_t>(dosCode);
+  e.Class = 13;
+  e.Action = 4;
+  for (const Row& r : kTable) {
+    if (r.code == dosCode) {
+      e.Class = r.errorClass;
+      e.Action = r.action;
+    }
+  }
+  e.Locus = onPrinter ? 4 : 2;
+  return e;
+}
+
+CriticalErrorAnswerCode CriticalErrorHandler(int dosCode, bool onPrinter) {
+  CriticalErrorState& s = gCriticalErrors;
+  s.ExtendedError = ExtendedErrorFor(dosCode, onPrinter);
+  s.RetryAllowed = s.FailAllowed = s.TerminateAllowed = false;
+  s.CriticalErrorFailed = 0;
+  // The interrupted code goes on drawing in its own colours afterwards.
+  const TextScreenState found = gTextScreen;
+
+  DrawBox(s.ExtendedError);
+  SetColorsNormal();
+  CriticalErrorAnswerCode answer = AnswerFail;
+  for (bool answered = false; !answered;) {
+    ReadKeyCode(gKeyboard.CurrentKey, NavigationMode);
+    if (gKeyboard.CurrentKey == KeyF2 && s.RetryAllowed) {
+      answer = AnswerRetry;
+      answered = true;
+    } else if (gKeyboard.CurrentKey == KeyF10 && s.TerminateAllowed) {
+      s.CriticalErrorAnswer = AnswerTerminate;
+      EndProgram(s.ExtendedError);
+    } else if (gKeyboard.CurrentKey == KeyF10 && s.FailAllowed) {
+      s.CriticalErrorFailed = 1;
+      answer = AnswerFail;
+      answered = true;
+    } else {
+      Beep();
+      if (gKeyboard.CurrentKey == KeyF2 || gKeyboard.CurrentKey == KeyF10) gKeyboard.CurrentKey = KeyNone;
+    }
+  }
+  CloseSavedWindow(PopupSlot);
+  gTextScreen.CurrentAttribute = found.CurrentAttribute;
+  gTextScreen.ConsoleAttribute = found.ConsoleAttribute;
+  s.CriticalErrorAnswer = answer;
+  return answer;
+}
+
+void InstallCriticalErrorHandler() { SetCriticalErrorHook(&Hook); }

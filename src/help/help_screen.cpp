@@ -1,0 +1,88 @@
+#include "help/help_viewer.h"
+#include "screen/text_screen.h"
+#include "ui/menu_bars.h"
+#include "ui/popups.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+constexpr const char* kHelpBarLine1 = "MORE   KEYBOARD                  PRINT                           OTHER     EXIT ";
+constexpr const char* kHelpBarLine2 = "HELP     HELP                     HELP                            HELP     HELP";
+constexpr int kSecondRowOffset = 30;
+constexpr int kPleaseWaitStatus = 2;
+constexpr int kHelpDiskPopup = 6;
+
+// The work area in the 0-based, right- and bottom-exclusive terms of a save slot.
+constexpr int kWorkLeft = 1, kWorkTop = 6, kWorkRight = 79, kWorkBottom = 21;
+
+}  // namespace
+
+void HelpScreen(int topic, int bar) {
+  const int general = topic / 1000 * 1000;
+  const LineText prompt1 = gMessageLines.PromptLine1;
+  const LineText prompt2 = gMessageLines.PromptLine2;
+  const BarText bar1 = gMenuBars[kHelpBar];
+  const BarText bar2 = gMenuBars[kHelpBar + kSecondRowOffset];
+  gMenuBars[kHelpBar] = kHelpBarLine1;
+  gMenuBars[kHelpBar + kSecondRowOffset] = kHelpBarLine2;
+
+  OpenSavedWindow(HelpSlot, kWorkLeft, kWorkTop, kWorkRight, kWorkBottom);
+  SelectRegion(WorkRegion);
+  SetColorsNormal();
+  KeyCode& key = gKeyboard.CurrentKey;
+  const bool startGeneral = key == KeyShiftF1;
+  PathText savedPath;
+  EnterScreen(savedPath, ":HELP", kHelpBar);
+  ShowStatus(true, false, kPleaseWaitStatus);
+
+  int current = topic;
+  key = startGeneral ? KeyShiftF1 : ShowHelpTopic(current);
+  auto show = [&](int t) {
+    current = t;
+    key = ShowHelpTopic(current);
+  };
+  while (key != KeyLeave) {
+    switch (key) {
+      case kHelpFileMissing:
+        ShowPopupMessage(kHelpDiskPopup, PopupContinueOrAbort);
+        if (key == KeyF10) {
+          EndScreen();
+        } else {
+          show(current);
+        }
+        break;
+      case KeyF10:
+      case KeyEscape:
+        EndScreen();
+        break;
+      case KeyF1:
+        show(topic);
+        break;
+      case KeyF2:
+        show(kKeyboardHelpTopic);
+        break;
+      case KeyF9:
+        // Also when F9 comes after a topic has ended: the other page always
+        // carries the identity block.
+        gHelpViewer.InfoRequested = true;
+        show(kOtherHelpTopic);
+        break;
+      case KeyShiftF1:
+        show(general);
+        break;
+      default:
+        Beep();
+        ReadKeyCode(key, NavigationMode);
+        break;
+    }
+  }
+
+  gMenuBars[kHelpBar] = bar1;
+  gMenuBars[kHelpBar + kSecondRowOffset] = bar2;
+  LeaveScreen(savedPath, bar);
+  SetRegionCorners(2, 7, 79, 21);
+  CloseSavedWindow(HelpSlot);
+  gMessageLines.PromptLine1 = prompt1;
+  gMessageLines.PromptLine2 = prompt2;
+  ShowPrompt(-1);
+}

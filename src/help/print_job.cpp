@@ -1,0 +1,51 @@
+#include "help/printing.h"
+#include "platform/platform.h"
+#include "platform/printer.h"
+#include "screen/keyboard.h"
+#include "ui/menu_bars.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+constexpr int kPrinterRetryMs = 5000;
+constexpr int kPrintingStatus = 40, kCompleteStatus = 41, kOutOfPaperStatus = 42, kNotReadyStatus = 43,
+              kAbortedStatus = 44;
+constexpr int kAbortPrompt = 4;
+constexpr int kPrintBar = 10;
+
+}  // namespace
+
+void TimedWait(int ms) { ThePlatform().SleepMs(ms); }
+
+bool StartPrinting() {
+  gPrint.SavedPrompt1 = gMessageLines.PromptLine1;
+  gPrint.SavedPrompt2 = gMessageLines.PromptLine2;
+  gPrint.PrintError = PrinterStatus(0);
+  if (gPrint.PrintError != 0) {
+    ShowStatus(true, false, kNotReadyStatus);
+    Beep();
+    TimedWait(kPrinterRetryMs);
+    gPrint.PrintError = PrinterStatus(0);
+  }
+  if (gPrint.PrintError != 0) return false;
+  ShowStatus(true, false, kPrintingStatus);
+  ShowPrompt(kAbortPrompt);
+  ShowMenuBar(kPrintBar);
+  // Lets the terminal show the message before the printer takes its time.
+  ThePlatform().SleepMs(0);
+  return true;
+}
+
+void EndPrinting(int bar) {
+  int status = kCompleteStatus;
+  if (gPrint.PrintError == kPrintAborted || (gPrint.PrintError != 0 && gPrint.PrintError < kPrinterOutOfPaper)) {
+    status = kAbortedStatus;
+  } else if (gPrint.PrintError >= kPrinterOutOfPaper) {
+    status = kOutOfPaperStatus;
+  }
+  ShowStatus(false, false, status);
+  gMessageLines.PromptLine1 = gPrint.SavedPrompt1;
+  gMessageLines.PromptLine2 = gPrint.SavedPrompt2;
+  ShowPrompt(-1);
+  ShowMenuBar(bar);
+}

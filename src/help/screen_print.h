@@ -1,0 +1,23 @@
+// The screen print utility: the work area of the current screen copied to
+// the printer as plain text, optionally under the report header, read back
+// from the screen itself, which it leaves as it was apart from the status
+// line, prompt line and key bar that the print job shows and restores.
+#pragma once
+
+#include <cstdint>
+
+// Prints rows 1..15, columns 1..78 of the current region (the work area
+// while a screen is active), each row behind the two-column margin and ended
+// by CR LF; withHeader puts the report header (with the radio's identity when
+// withRadio) before it and formFeed a form feed after it. The two unused
+// values are those the menus pass. The outcome shows on the status line; bar
+// is shown again at the end.
+void ScreenPrint(bool withRadio, bool withHeader, bool formFeed, int unused1, int unused2, int bar);
+
+// The character printed for a screen character: shade as "X", branches of a
+// vertical line as "I", the cross as "+", a horizontal line as "-", any other
+// code above 0x7F as "."; the rest as they are.
+char PrintableChar(uint8_t c);
+
+// The character at (column, row), both from 1 within the current region.
+uint8_t ReadScreenChar(int column, int row);

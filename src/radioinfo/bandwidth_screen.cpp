@@ -1,0 +1,210 @@
+#include "radioinfo/bandwidth_screen.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "core/menus.h"
+#include "radioinfo/band_limits.h"
+#include "radioinfo/block_programming.h"
+#include "radioinfo/frequency_text.h"
+#include "radioinfo/radio_info_fields.h"
+#include "radiolink/bus_transaction.h"
+#include "radiolink/radio_commands.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_memory_map.h"
+#include "screen/keyboard.h"
+#include "ui/field_table.h"
+#include "ui/menu_bars.h"
+#include "ui/popups.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+constexpr int kFieldCount = 7;
+constexpr int kTxLowerField = 3, kTxUpperField = 4, kRxLowerField = 5, kRxUpperField = 6;
+// The texts shown when the screen opens are cut to this many characters.
+constexpr size_t kOpeningTextLength = 9;
+constexpr int kBusFailurePopup = 58;
+constexpr int kNotValidStatus = 20;
+constexpr int kOutOfRangeStatus = 16;
+
+struct BandwidthState {
+  RadioBlockImage Image = MakeBlockImage(kRadioBandVariantByte, kBandLimitBlockLength);
+  uint8_t PairSelector = 0;
+  double Base = 0;  // MHz
+};
+
+FieldRecord Field(const char* label, int column, int row, uint8_t layout, bool selectable, bool typeIn) {
+  FieldRecord f;
+  f.Label = label;
+  f.Column = column;
+  f.Row = row;
+  f.Layout = layout;
+  f.Access = selectable ? 0 : 1;
+  f.TypeIn = typeIn;
+  f.UpperCase = true;
+  f.Value = BlankText<16>();
+  f.PromptNumber = kAdjustValuePrompt;
+  return f;
+}
+
+FieldTable BandwidthFields() {
+  FieldTable t;
+  t.push_back(RadioInfoHeading());
+  t.push_back(Field("Tx Bandwidth = ", 20, 11, 0, false, false));
+  t.push_back(Field("Lower", 40, 9, 2, true, true));
+  t.push_back(Field("Upper", 60, 9, 2, true, true));
+  t.push_back(Field("", 37, 12, 0, true, true));
+  t.push_back(Field("", 57, 12, 0, true, true));
+  t.push_back(Field("Rx Bandwidth = ", 20, 12, 0, false, false));
+  // A one-character blank label moves the receive values under the centred transmit values.
+  t[kRxLowerField - 1].Label = BlankText<30>();
+  t[kRxUpperField - 1].Label = BlankText<30>();
+  return t;
+}
+
+FieldRecord& FieldAt(FieldTable& t, int i) { return t[static_cast<size_t>(i - 1)]; }
+
+// The block and the pair selector. False when either read failed; the first
+// failure is then shown again, as a later read that went through cleared it.
+bool ReadBandLimits(BandwidthState& s) {
+  ReadBlockImage(s.Image);
+  const BusStatus blockStatus = gBusStatusVariable;
+  ReadRadioByte(s.PairSelector, kRadioPairSelector);
+  const BusStatus selectorStatus = gBusStatusVariable;
+  if (blockStatus != BusOk) {
+    gBusStatusVariable = blockStatus;
+    ReportBusError(blockStatus);
+  }
+  s.Image.ReadOk = blockStatus == BusOk && selectorStatus == BusOk;
+  s.Base = BlockWord(s.Image.Block, kBaseFrequencyOffset) * kBaseStepMhz;
+  return s.Image.ReadOk;
+}
+
+void ShowBandLimits(const BandwidthState& s, FieldTable& fields, bool redraw) {
+  const BandLimitValues v = DecodeBandLimits(s.Image.Block, s.PairSelector);
+  const std::array<std::pair<int, double>, 4> values = {
+      {{kTxLowerField, v.TxLower}, {kTxUpperField, v.TxUpper}, {kRxLowerField, v.RxLower}, {kRxUpperField, v.RxUpper}}};
+  for (const auto& [i, mhz] : values) {
+    const FieldRecord before = FieldAt(fields, i);
+    ValueText text = FormatFrequency(mhz);
+    text.Truncate(kOpeningTextLength);
+    FieldAt(fields, i).Value = text;
+    if (redraw) RedrawFieldValue(fields, i, before);
+  }
+}
+
+// The step count of every edited field, in the order the block is filled;
+// false after telling the technician which field cannot be programmed.
+bool CheckLimitFields(const BandwidthState& s, FieldTable& fields, int& current,
+                      std::array<uint16_t, kFieldCount + 1>& steps) {
+  for (int i : {kRxLowerField, kRxUpperField, kTxLowerField, kTxUpperField}) {
+    const LimitTextCheck check = LimitSteps(FieldAt(fields, i).Value.view(), s.Base, steps[static_cast<size_t>(i)]);
+    if (check == LimitTextCheck::Ok) continue;
+    ShowStatus(false, false, check == LimitTextCheck::NotANumber ? kNotValidStatus : kOutOfRangeStatus);
+    Beep();
+    current = i;
+    return false;
+  }
+  return true;
+}
+
+void ProgramBandLimits(BandwidthState& s, FieldTable& fields, int& current) {
+  if (!s.Image.ReadOk) {
+    Beep();
+    const bool readOk = ReadBandLimits(s);
+    if (readOk) ShowBandLimits(s, fields, true);
+    ShowReadAgainStatus(readOk);
+    return;
+  }
+  std::array<uint16_t, kFieldCount + 1> steps{};
+  if (!CheckLimitFields(s, fields, current, steps)) return;
+
+  uint8_t selector = 0;
+  ReadRadioByte(selector, kRadioPairSelector);
+  if (gBusStatusVariable != BusOk) {
+    ShowPopupMessage(kBusFailurePopup, PopupContinue);
+    return;
+  }
+  std::vector<uint8_t> block = s.Image.Block;
+  const int pair = TxPairOffset(selector);
+  StoreBlockWord(block, kRxLowerOffset, steps[kRxLowerField]);
+  StoreBlockWord(block, kRxUpperOffset, steps[kRxUpperField]);
+  StoreBlockWord(block, pair, steps[kTxLowerField]);
+  StoreBlockWord(block, pair + 2, steps[kTxUpperField]);
+
+  if (!s.Image.Archived) {
+    std::array<uint8_t, kRadioSerialNumberSize> serial{};
+    ReadRadioBlock(serial, static_cast<int16_t>(serial.size()), kRadioIdentityBlock);
+    if (gBusStatusVariable != BusOk) {
+      ShowPopupMessage(kBusFailurePopup, PopupContinue);
+      return;
+    }
+    if (!ArchiveBlockAsRead(s.Image, std::string(serial.begin(), serial.end()))) return;
+  }
+  if (WriteAndVerifyBlock(s.Image, block)) s.Image.Block = block;
+}
+
+}  // namespace
+
+void BandwidthScreen(int callerBar) {
+  gKeyboard.TxTimerRunning = false;
+  gKeyboard.LastHundredths = 0;
+  FieldTable fields = BandwidthFields();
+  int current = kTxLowerField;
+  PathText saved;
+  EnterScreen(saved, ":BW PROG", kRadioInfoBar);
+
+  BandwidthState s;
+  OpenLinkRadioSpeedFirst();
+  ReadBandLimits(s);
+  ShowBandLimits(s, fields, false);
+  DrawFields(fields, 1, kFieldCount, false);
+
+  KeyCode& key = gKeyboard.CurrentKey;
+  while (key != KeyLeave) {
+    const int edited = current;
+    FieldRecord& field = FieldAt(fields, edited);
+    const FieldRecord shown = field;
+    // Typed text counts only once Enter, Tab or Shift-Tab accepts it.
+    ValueText text = field.Value;
+    EditField(fields, edited, key, text);
+    switch (key) {
+      case KeyUp:
+      case KeyDown: {
+        double f = 0;
+        ReadFrequency(field.Value.view(), f);
+        field.Value = FormatFrequency(StepFrequency(f, s.Base, key == KeyUp));
+        break;
+      }
+      case KeyEnter:
+      case KeyTab:
+        field.Value = text;
+        NextField(fields, current, kFieldCount);
+        break;
+      case KeyShiftTab:
+        field.Value = text;
+        PreviousField(fields, current, kFieldCount);
+        break;
+      case KeyF1:
+        OpenHelp(kRadioInfoHelpTopic, kRadioInfoBar);
+        break;
+      case KeyF8:
+        ProgramBandLimits(s, fields, current);
+        break;
+      case KeyF10:
+      case KeyEscape:
+        EndScreen();
+        break;
+      default:
+        Beep();
+        break;
+    }
+    // The editor leaves its own copy on the screen; show what was accepted.
+    if (key != KeyLeave) RedrawFieldValue(fields, edited, shown);
+  }
+
+  CloseScreenLink();
+  LeaveScreen(saved, callerBar);
+}

@@ -1,0 +1,50 @@
+// Programming one block of radio memory and the checksum byte after it so
+// that a failure never leaves the radio worse than it was: the block as read
+// is archived before the first write, the checksum goes out only after the
+// whole block went through, and both are read back and compared.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+// What a radio information screen knows of its block.
+struct RadioBlockImage {
+  uint16_t Address = 0;
+  int Length = 0;
+  // The block as the screen works on it; its checksum byte follows it in the radio.
+  std::vector<uint8_t> Block;
+  // The last read of the whole block went through; only then may it be written back.
+  bool ReadOk = false;
+  // A copy of the block as read is kept in an archive file (once per screen visit).
+  bool Archived = false;
+  // The block as last read in full, which the archive keeps.
+  std::vector<uint8_t> AsRead;
+};
+
+// An image of length bytes at address, not yet read.
+RadioBlockImage MakeBlockImage(uint16_t address, int length);
+
+// Reads the whole block into image.Block; ReadOk and AsRead follow the
+// result. Bus errors are on the status line. True when the read went through.
+bool ReadBlockImage(RadioBlockImage& image);
+
+// Keeps image.AsRead with the radio's present checksum byte in an archive
+// file named by serial, unless this visit already did. False when the
+// checksum could not be read (popup 58) or the file not written (status line
+// and beep); nothing may then be written to the radio.
+bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial);
+
+// Writes block to image.Address, then its checksum byte, then reads both back.
+// True only when the radio holds exactly what was sent; a failure is told by
+// a popup (a block that did not go through whole gets no checksum, so the
+// radio never holds our checksum over a block that does not match it).
+bool WriteAndVerifyBlock(const RadioBlockImage& image, std::span<const uint8_t> block);
+
+// F8 on a screen whose last read failed is refused with a beep; the screen
+// reads again at once and tells with this whether that read went through
+// (check the values shown, then F8 again) or not.
+void ShowReadAgainStatus(bool readOk);
+// A programming that was written and read back whole.
+void ShowProgrammedStatus();

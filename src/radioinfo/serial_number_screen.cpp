@@ -1,0 +1,129 @@
+#include "radioinfo/serial_number_screen.h"
+
+#include <algorithm>
+#include <string>
+
+#include "core/menus.h"
+#include "radioinfo/block_programming.h"
+#include "radioinfo/radio_info_fields.h"
+#include "radiolink/radio_commands.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_memory_map.h"
+#include "screen/keyboard.h"
+#include "ui/field_table.h"
+#include "ui/menu_bars.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+constexpr int kFieldCount = 2;
+constexpr int kSerialField = 2;
+constexpr size_t kSerialLength = kRadioSerialNumberSize;
+
+std::string SerialOf(const std::vector<uint8_t>& block) {
+  return std::string(block.begin(), block.begin() + static_cast<long>(kSerialLength));
+}
+
+FieldTable SerialNumberFields() {
+  FieldTable t;
+  t.push_back(RadioInfoHeading());
+  FieldRecord f;
+  f.Label = "Serial No = ";
+  f.Column = 20;
+  f.Row = 9;
+  f.Layout = 0;
+  f.Access = 0;
+  f.UpperCase = true;
+  f.PromptNumber = kAdjustValuePrompt;
+  t.push_back(f);
+  return t;
+}
+
+// The field shows the block's serial number and takes typing only while it is blank.
+void ShowSerialNumber(const RadioBlockImage& image, FieldRecord& field) {
+  const std::string serial = SerialOf(image.Block);
+  field.Value = ValueText(serial);
+  field.TypeIn = IsBlankSerialNumber(serial);
+}
+
+void ProgramSerialNumber(RadioBlockImage& image, FieldTable& fields) {
+  FieldRecord& field = fields[kSerialField - 1];
+  if (!image.ReadOk) {
+    Beep();
+    const FieldRecord before = field;
+    const bool readOk = ReadBlockImage(image);
+    if (readOk) {
+      ShowSerialNumber(image, field);
+      RedrawFieldValue(fields, kSerialField, before);
+    }
+    ShowReadAgainStatus(readOk);
+    return;
+  }
+  std::vector<uint8_t> block = image.Block;
+  for (size_t i = 0; i < kSerialLength; ++i) {
+    block[i] = static_cast<uint8_t>(i < field.Value.size() ? field.Value[i] : ' ');
+  }
+  if (!ArchiveBlockAsRead(image, SerialOf(image.AsRead))) return;
+  if (WriteAndVerifyBlock(image, block)) image.Block = block;
+}
+
+// Whether the radio may be left: decided by what the radio holds now.
+bool RadioHasSerialNumber(RadioBlockImage& image) {
+  ReadRadioBlock(image.Block, static_cast<int16_t>(kSerialLength), image.Address);
+  if (!IsBlankSerialNumber(SerialOf(image.Block))) return true;
+  gMessageLines.StatusLine1 = "Serial Number Empty !";
+  gMessageLines.StatusLine2 = "Must Program S/N Before Exit";
+  ShowStatus(true, false, -1);
+  return false;
+}
+
+}  // namespace
+
+bool IsBlankSerialNumber(std::string_view serial) {
+  return serial.size() == kSerialLength && std::all_of(serial.begin(), serial.end(), [](char c) { return c == ' '; });
+}
+
+void SerialNumberScreen(int callerBar) {
+  gKeyboard.TxTimerRunning = false;
+  gKeyboard.LastHundredths = 0;
+  FieldTable fields = SerialNumberFields();
+  FieldRecord& field = fields[kSerialField - 1];
+  PathText saved;
+  EnterScreen(saved, ":S/N PROG", kRadioInfoBar);
+
+  RadioBlockImage image = MakeBlockImage(kRadioIdentityBlock, kRadioIdentityBlockSize);
+  OpenLinkRadioSpeedFirst();
+  ReadBlockImage(image);
+  ShowSerialNumber(image, field);
+  DrawFields(fields, 1, kFieldCount, false);
+
+  KeyCode& key = gKeyboard.CurrentKey;
+  while (key != KeyLeave) {
+    const FieldRecord shown = field;
+    ValueText text = field.Value;
+    EditField(fields, kSerialField, key, text);
+    switch (key) {
+      case KeyF1:
+        OpenHelp(kRadioInfoHelpTopic, kRadioInfoBar);
+        break;
+      case KeyF8:
+        field.Value = text;
+        ProgramSerialNumber(image, fields);
+        break;
+      case KeyEnter:
+        field.Value = text;
+        break;
+      case KeyF10:
+      case KeyEscape:
+        if (RadioHasSerialNumber(image)) EndScreen();
+        break;
+      default:
+        Beep();
+        break;
+    }
+    if (key != KeyLeave) RedrawFieldValue(fields, kSerialField, shown);
+  }
+
+  CloseScreenLink();
+  LeaveScreen(saved, callerBar);
+}

@@ -1,0 +1,230 @@
+// vxlink against radiosim on a pseudo-terminal, both as built, at the line's
+// own pace and at both bus speeds.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scratch_dir.h"
+#include "sim/codeplug.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kRadiosim = std::string(VX_BINARY_DIR) + "/tools/radiosim/radiosim";
+const std::string kVxlink = std::string(VX_BINARY_DIR) + "/tools/vxlink/vxlink";
+
+struct Output {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// Runs a program to its end (killed after a minute: a hang fails the test).
+Output RunProgram(const std::vector<std::string>& args) {
+  int outPipe[2], errPipe[2];
+  EXPECT_EQ(pipe(outPipe), 0);
+  EXPECT_EQ(pipe(errPipe), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, errPipe[1], 2);
+  posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+  posix_spawn_file_actions_addclose(&actions, errPipe[0]);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(outPipe[1]);
+  close(errPipe[1]);
+  Output result;
+  if (spawned != 0) {
+    close(outPipe[0]);
+    close(errPipe[0]);
+    return result;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+  std::string* into[2] = {&result.out, &result.err};
+  int open = 2;
+  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+    if (poll(fds, 2, 1000) <= 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      char buf[4096];
+      const ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        into[i]->append(buf, static_cast<size_t>(n));
+      } else {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
+  if (open > 0) kill(pid, SIGKILL);
+  for (const pollfd& f : fds) {
+    if (f.fd >= 0) close(f.fd);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+// radiosim in the background; its first line of output names its device.
+class Radiosim {
+ public:
+  explicit Radiosim(std::vector<std::string> extra) {
+    int outPipe[2];
+    if (pipe(outPipe) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, outPipe[1], 1);
+    posix_spawn_file_actions_addclose(&actions, outPipe[0]);
+    std::vector<std::string> args = {kRadiosim, "--pace"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(outPipe[1]);
+    out_ = outPipe[0];
+    pollfd fd = {out_, POLLIN, 0};
+    while (device_.find('\n') == std::string::npos && poll(&fd, 1, 5000) > 0) {
+      char c = 0;
+      if (read(out_, &c, 1) != 1) break;
+      device_ += c;
+    }
+    if (!device_.empty() && device_.back() == '\n') device_.pop_back();
+  }
+  ~Radiosim() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+  const std::string& Device() const { return device_; }
+
+ private:
+  pid_t pid_ = 0;
+  int out_ = -1;
+  std::string device_;
+};
+
+class VxlinkRadiosimTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (access(kRadiosim.c_str(), X_OK) != 0) GTEST_SKIP() << "radiosim is not built";
+    ASSERT_EQ(access(kVxlink.c_str(), X_OK), 0) << "vxlink is not built";
+  }
+  Output Vxlink(const Radiosim& sim, std::vector<std::string> command, bool trace = false) {
+    std::vector<std::string> args = {kVxlink, "--port", sim.Device(), "--speed", GetParam()};
+    if (trace) args.emplace_back("--trace");
+    args.insert(args.end(), command.begin(), command.end());
+    return RunProgram(args);
+  }
+};
+
+TEST_P(VxlinkRadiosimTest, IdentifyDecodesTheIdentityBlock) {
+  Radiosim sim({"--model", "vx29"});
+  ASSERT_FALSE(sim.Device().empty());
+  const Output o = Vxlink(sim, {"identify"}, true);
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_NE(o.out.find("Serial number   " + std::string(FactorySerial(RadioModel::Vx29))), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("Model code      02 07"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("Version byte    31 (radio software 3, supported)"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("Model variant   01"), std::string::npos) << o.out;
+  EXPECT_NE(o.out.find("at B62A, good"), std::string::npos) << o.out;
+  EXPECT_NE(o.err.find("-> <04>0021000000=?"), std::string::npos) << "the trace shows the stop\n" << o.err;
+  EXPECT_NE(o.err.find("<- <1C>"), std::string::npos) << o.err;
+  EXPECT_EQ(o.err.find("too slowly"), std::string::npos) << o.err;
+}
+
+TEST_P(VxlinkRadiosimTest, ReadShowsTheBytesAsAHexDump) {
+  Radiosim sim({"--model", "vx27"});
+  const Output o = Vxlink(sim, {"read", "B600", "20"});
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  std::string hex, text;
+  const std::string serial = FactorySerial(RadioModel::Vx27);
+  for (size_t i = 0; i < serial.size(); ++i) {
+    char b[4];
+    std::snprintf(b, sizeof b, " %02X", static_cast<unsigned char>(serial[i]));
+    hex += (i == 8 ? " " : "") + std::string(b);
+  }
+  EXPECT_EQ(o.out.substr(0, 5 + hex.size()), "B600 " + hex) << o.out;
+  EXPECT_EQ(std::count(o.out.begin(), o.out.end(), '\n'), 2) << "20 bytes: two lines\n" << o.out;
+  EXPECT_EQ(o.out.substr(o.out.find('\n') + 1, 5), "B610 ");
+}
+
+TEST_P(VxlinkRadiosimTest, DumpWritesEveryBlockWithItsChecksum) {
+  ScratchDir scratch;
+  Radiosim sim({});
+  const Output o = Vxlink(sim, {"dump", "radio.dump"});
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  const std::string dump = ScratchDir::ReadFile("radio.dump");
+  for (const char* heading : {"identity: B600..B629 (42 bytes), checksum", "low-port alignment: B62B..B665 (59 bytes)",
+                              "band limits: B667..B692 (44 bytes), checksum"}) {
+    EXPECT_NE(dump.find(heading), std::string::npos) << heading << "\n" << dump;
+  }
+  EXPECT_EQ(dump.find("BAD"), std::string::npos) << dump;
+  EXPECT_NE(dump.find("second alignment: "), std::string::npos) << dump;
+  EXPECT_NE(o.out.find("Written to radio.dump."), std::string::npos) << o.out;
+}
+
+TEST_P(VxlinkRadiosimTest, RadioThatDoesNotAnswerIsOneLineAndAFailure) {
+  Radiosim sim({"--fault", "noreply:1:0"});
+  const Output o = Vxlink(sim, {"identify"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err, "vxlink: " + sim.Device() +
+                       ": no answer from the radio (Serial Bus Error $2 - No Acknowledge). Is the radio connected "
+                       "and switched on?\n");
+  EXPECT_TRUE(o.out.empty()) << o.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Speeds, VxlinkRadiosimTest, ::testing::Values("1200", "9600"),
+                         [](const auto& test) { return std::string("At") + test.param; });
+
+TEST(VxlinkTest, DeviceThatCannotBeOpenedIsOneLineAndAFailure) {
+  if (access(kVxlink.c_str(), X_OK) != 0) GTEST_SKIP() << "vxlink is not built";
+  const Output o = RunProgram({kVxlink, "--port", "/nonexistent/ttyUSB7", "identify"});
+  EXPECT_EQ(o.exitCode, 2);
+  EXPECT_EQ(o.err, "vxlink: COM1: cannot open /nonexistent/ttyUSB7: no such device. Is the serial adapter plugged in?\n");
+}
+
+TEST(VxlinkTest, UsageErrorsAreOneLineEach) {
+  if (access(kVxlink.c_str(), X_OK) != 0) GTEST_SKIP() << "vxlink is not built";
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      {{}, "no command given (see vxlink --help)"},
+      {{"write", "B600", "1"}, "unknown command write (see vxlink --help)"},
+      {{"read", "B600"}, "read needs ADDRESS and COUNT, e.g. read B600 42"},
+      {{"read", "G600", "1"}, "ADDRESS is a hexadecimal radio address, 0000 to FFFF"},
+      {{"read", "FFF0", "17"}, "COUNT is 1 or more, and the bytes must end at FFFF"},
+      {{"--speed", "4800", "identify"}, "--speed is 1200 or 9600"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {kVxlink};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Output o = RunProgram(args);
+    EXPECT_EQ(o.exitCode, 2) << c.message;
+    EXPECT_EQ(o.err, "vxlink: " + c.message + "\n");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,238 @@
+// radiosim: a simulated radio and its interface box on a pseudo-terminal.
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+#include "pty_line.h"
+#include "radiosim_options.h"
+#include "sim/memory_file.h"
+#include "sim/sim_bus.h"
+#include "sim/sim_radio.h"
+
+namespace {
+
+volatile sig_atomic_t gStopSignal = 0;
+void OnStopSignal(int signal) { gStopSignal = signal; }
+
+// More than this much output that the PC side does not read is dropped, as
+// a UART would overrun.
+constexpr size_t kOutputLimit = 65536;
+// After the last character of an exchange, long enough for a receiver at
+// the slower speed to finish a garbled character.
+constexpr int64_t kSettleMarginNs = 10000000;
+
+int64_t MonotonicNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+const char* OpcodeText(uint8_t op) {
+  switch (op) {
+    case 0x21: return "stop";
+    case 0x23: return "reset";
+    case 0x2E: return "speed";
+    case 0x30: return "tune";
+    case 0x31: return "receive test";
+    case 0x4C: return "key";
+    case 0x58: return "write (X)";
+    case 0x59: return "write (Y)";
+    case 0x79: return "read";
+    default: return "unknown";
+  }
+}
+
+void LogRequest(const RequestRecord& r) {
+  const char* outcome = r.outcome == RequestOutcome::Acknowledged ? "answered"
+                        : r.outcome == RequestOutcome::Refused    ? "refused"
+                                                                  : "ignored (fault)";
+  std::fprintf(stderr, "radiosim: request %d at %u: %s, address %04X, count %u, %zu data bytes: %s\n", r.number,
+               r.bitRate, OpcodeText(r.opcode), r.address, r.count, r.data.size(), outcome);
+}
+
+class Server {
+ public:
+  Server(const RadiosimOptions& options, std::shared_ptr<SimRadio> radio, PtyLine& line)
+      : options_(options), radio_(radio), bus_(std::move(radio)), line_(line), start_(MonotonicNs()) {}
+
+  // Serves until a stop signal; returns the exit code.
+  int Run(const sigset_t& waitMask) {
+    LineFormat pc = line_.PcFormat();
+    while (gStopSignal == 0) {
+      timespec timeout{};
+      timespec* timeoutPtr = nullptr;
+      if (const std::optional<int64_t> next = bus_.NextEventAt(pc)) {
+        const int64_t wait = std::max<int64_t>(*next - Now(), 20000);
+        timeout.tv_sec = wait / 1000000000;
+        timeout.tv_nsec = wait % 1000000000;
+        timeoutPtr = &timeout;
+      }
+      pollfd pfd{line_.MasterFd(), static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0};
+      const int ready = ppoll(&pfd, 1, timeoutPtr, &waitMask);
+      if (ready < 0 && errno != EINTR) {
+        std::fprintf(stderr, "radiosim: waiting on the terminal failed: %s\n", std::strerror(errno));
+        return 1;
+      }
+      if (gStopSignal != 0) break;
+      // The PC side sets its speed before it writes: take the settings after the wait.
+      pc = line_.PcFormat();
+      bool heard = false;
+      if (ready > 0 && (pfd.revents & POLLIN)) heard = ReadPc(pc);
+      const int64_t now = Now();
+      bus_.Advance(now, pc);
+      if (heard && !options_.pace) Settle(pc);
+      Deliver();
+      Report();
+      if (!SaveIfChanged()) return 1;
+    }
+    return SaveIfChanged(true) ? 0 : 1;
+  }
+
+ private:
+  // Paced, the line runs on the real clock. Unpaced, the clock jumps ahead
+  // over every exchange so that echoes and replies come at once, and runs on
+  // in real time from there (so a busy bus stays busy in real time).
+  int64_t Now() const { return MonotonicNs() - start_ + offset_; }
+
+  bool ReadPc(const LineFormat& pc) {
+    uint8_t buffer[1024];
+    const ssize_t n = read(line_.MasterFd(), buffer, sizeof buffer);
+    if (n <= 0) return false;
+    const int64_t now = Now();
+    for (ssize_t i = 0; i < n; ++i) bus_.PcTransmit(buffer[i], pc, now);
+    return true;
+  }
+
+  void Settle(const LineFormat& pc) {
+    for (;;) {
+      const int64_t target = std::max(bus_.PcTransmitterFreeAt(), radio_->ReplyEnd()) + kSettleMarginNs;
+      const int64_t now = Now();
+      if (target <= now) break;
+      offset_ += target - now;
+      bus_.Advance(target, pc);
+    }
+  }
+
+  void Deliver() {
+    for (const ReceivedChar& c : bus_.PcReceived()) {
+      // A pseudo-terminal cannot flag a damaged character; deliver it damaged.
+      const uint8_t ch = c.errors & (kParityError | kFramingError) ? static_cast<uint8_t>(c.ch ^ 0x01) : c.ch;
+      if (output_.size() < kOutputLimit) output_.push_back(static_cast<char>(ch));
+    }
+    bus_.PcReceived().clear();
+    while (!output_.empty()) {
+      const ssize_t n = write(line_.MasterFd(), output_.data(), output_.size());
+      if (n <= 0) break;
+      output_.erase(0, static_cast<size_t>(n));
+    }
+  }
+
+  void Report() {
+    if (!options_.verbose) return;
+    for (const RequestRecord& r : radio_->Requests()) {
+      if (r.at > lastLogged_) {
+        LogRequest(r);
+        lastLogged_ = r.at;
+      }
+    }
+  }
+
+  bool SaveIfChanged(bool atExit = false) {
+    if (options_.memoryFile.empty()) return true;
+    if (!radio_->TakeMemoryChanged() && !atExit) return true;
+    std::string error;
+    if (SaveMemoryImage(options_.memoryFile, radio_->Memory(), error)) return true;
+    std::fprintf(stderr, "radiosim: %s\n", error.c_str());
+    return false;
+  }
+
+  const RadiosimOptions& options_;
+  std::shared_ptr<SimRadio> radio_;
+  SimBus bus_;
+  PtyLine& line_;
+  const int64_t start_;
+  int64_t offset_ = 0;
+  std::string output_;
+  int64_t lastLogged_ = -1;
+};
+
+bool PrepareMemory(const RadiosimOptions& options, SimRadio& radio) {
+  if (options.memoryFile.empty()) return true;
+  std::string error;
+  struct stat st {};
+  const bool ok = stat(options.memoryFile.c_str(), &st) == 0
+                      ? LoadMemoryImage(options.memoryFile, radio.Memory(), error)
+                      : SaveMemoryImage(options.memoryFile, radio.Memory(), error);
+  if (!ok) std::fprintf(stderr, "radiosim: %s\n", error.c_str());
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RadiosimOptions options;
+  std::string error;
+  if (!ParseRadiosimOptions(argc, argv, options, error)) {
+    std::fprintf(stderr, "radiosim: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(RadiosimUsage(), stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::puts("radiosim 1.0");
+    return 0;
+  }
+
+  auto radio = std::make_shared<SimRadio>(options.model, options.blankSerial);
+  if (!PrepareMemory(options, *radio)) return 1;
+  // A saved image may hold the working memory of a session; the radio starts
+  // as a radio does when switched on.
+  radio->PowerOn();
+  for (const Fault& f : options.faults) radio->Faults().Add(f);
+  radio->SetReplyDelayNs(static_cast<int64_t>(options.replyDelayMs * 1e6));
+
+  // The stop signals are held off except while waiting, so none is lost
+  // between a check and the wait.
+  sigset_t stopSignals, waitMask;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
+  sigdelset(&waitMask, SIGINT);
+  sigdelset(&waitMask, SIGTERM);
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  PtyLine line;
+  if (!line.Open(error)) {
+    std::fprintf(stderr, "radiosim: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("%s\n", line.Path().c_str());
+  std::fflush(stdout);
+  const std::string serial(reinterpret_cast<const char*>(&radio->Memory()[kIdentityAddress]), 10);
+  std::fprintf(stderr, "radiosim: %s radio, serial number \"%s\", on %s%s\n",
+               options.model == RadioModel::Vx29 ? "VX29" : "VX27", serial.c_str(), line.Path().c_str(),
+               options.pace ? ", paced at the line's speed" : "");
+  for (const Fault& f : options.faults) std::fprintf(stderr, "radiosim: fault %s\n", DescribeFault(f).c_str());
+
+  // Paced, a wake-up tens of microseconds late is half a bit at 9600.
+  if (options.pace) prctl(PR_SET_TIMERSLACK, 1UL);
+  Server server(options, radio, line);
+  const int code = server.Run(waitMask);
+  std::fprintf(stderr, "radiosim: stopped\n");
+  return code;
+}

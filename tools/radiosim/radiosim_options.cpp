@@ -1,0 +1,105 @@
+#include "radiosim_options.h"
+
+#include <cstdlib>
+#include <string_view>
+
+const char* RadiosimUsage() {
+  return "Usage: radiosim [OPTION]...\n"
+         "Serves a simulated VX27 or VX29 radio, with its interface box, on a pseudo-terminal.\n"
+         "The first line of output is the terminal's device path; give it to the service tool\n"
+         "(vx27 --com1 PATH). Runs until interrupted (Ctrl-C) or terminated.\n"
+         "\n"
+         "  --model vx27|vx29     the radio (default vx27)\n"
+         "  --blank-serial        a radio without a serial number (ten spaces)\n"
+         "  --memory FILE         keep the radio's 64 KiB memory in FILE: loaded when it exists,\n"
+         "                        written after every change and at exit\n"
+         "  --pace                deliver echoes and replies at the line's own speed\n"
+         "                        (10 bits a character), for realistic timing\n"
+         "  --reply-delay MS      the radio's turnaround before it replies (default 1)\n"
+         "  --fault SPEC          make a fault; may be given more than once\n"
+         "  --verbose             log every request the radio hears on standard error\n"
+         "  --help, --version\n"
+         "\n"
+         "Fault SPEC is KIND[:FIRST[:COUNT]][@POS]: hit COUNT requests (default 1, 0 = all)\n"
+         "from request FIRST on (default 1). Requests are counted from 1 as the PC starts\n"
+         "them, retries included. POS is the character of the frame (0 = lead byte).\n"
+         "  corrupt        a reply character arrives changed (default POS 1)\n"
+         "  parity         a reply character has a parity error (default POS 1)\n"
+         "  framing        a reply character has a framing error (default POS 1)\n"
+         "  truncate       the reply stops after POS characters (default 6)\n"
+         "  nak            the radio refuses the request\n"
+         "  noreply        the radio ignores the request\n"
+         "  drop-echo      the interface box loses the echo of character POS (default 0)\n"
+         "  corrupt-echo   the echo of character POS arrives changed\n"
+         "  parity-echo    the echo of character POS has a parity error\n"
+         "  busy           another talker keeps the bus busy, once the request before\n"
+         "                 FIRST is answered; COUNT is how long in ms (default 0 = for ever)\n"
+         "  dead           the radio is dead for COUNT requests, then comes back as after\n"
+         "                 power-on (1200 bits per second)\n"
+         "Examples: --fault nak:2  --fault noreply:1:5  --fault corrupt:3@11  --fault dead:2:3\n"
+         "\n"
+         "A pseudo-terminal carries no parity and keeps only some of the PC side's settings:\n"
+         "the speed, the stop bits and odd parity are read from it and compared with the\n"
+         "radio's 7 data bits, even parity, 1 stop bit; when they differ, the traffic is\n"
+         "garbled as a real wire would garble it. (The kernel forces 8 data bits without\n"
+         "parity on a pseudo-terminal, so those two settings cannot be seen.) A character that\n"
+         "arrives with a parity or framing error is delivered with its lowest bit inverted,\n"
+         "since a pseudo-terminal cannot flag it.\n";
+}
+
+bool ParseRadiosimOptions(int argc, char** argv, RadiosimOptions& o, std::string& error) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&](std::string_view& out) {
+      if (i + 1 >= argc) {
+        error = std::string(arg) + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string_view v;
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--version") {
+      o.version = true;
+    } else if (arg == "--blank-serial") {
+      o.blankSerial = true;
+    } else if (arg == "--pace") {
+      o.pace = true;
+    } else if (arg == "--verbose") {
+      o.verbose = true;
+    } else if (arg == "--model") {
+      if (!value(v)) return false;
+      if (v == "vx27") {
+        o.model = RadioModel::Vx27;
+      } else if (v == "vx29") {
+        o.model = RadioModel::Vx29;
+      } else {
+        error = "--model must be vx27 or vx29, not \"" + std::string(v) + "\"";
+        return false;
+      }
+    } else if (arg == "--memory") {
+      if (!value(v)) return false;
+      o.memoryFile = v;
+    } else if (arg == "--reply-delay") {
+      if (!value(v)) return false;
+      const std::string text(v);
+      char* end = nullptr;
+      o.replyDelayMs = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !(o.replyDelayMs >= 0 && o.replyDelayMs <= 10000)) {
+        error = "--reply-delay must be a number of milliseconds from 0 to 10000";
+        return false;
+      }
+    } else if (arg == "--fault") {
+      if (!value(v)) return false;
+      const std::optional<Fault> f = ParseFault(v, error);
+      if (!f) return false;
+      o.faults.push_back(*f);
+    } else {
+      error = "unknown option \"" + std::string(arg) + "\" (see --help)";
+      return false;
+    }
+  }
+  return true;
+}

@@ -1,0 +1,24 @@
+// The command line of radiosim.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/codeplug.h"
+#include "sim/sim_faults.h"
+
+struct RadiosimOptions {
+  RadioModel model = RadioModel::Vx27;
+  bool blankSerial = false;
+  bool pace = false;
+  bool verbose = false;
+  double replyDelayMs = 1.0;
+  std::string memoryFile;
+  std::vector<Fault> faults;
+  bool help = false;
+  bool version = false;
+};
+
+// Returns false with a one-line reason on a bad command line.
+bool ParseRadiosimOptions(int argc, char** argv, RadiosimOptions& options, std::string& error);
+const char* RadiosimUsage();

@@ -1,0 +1,97 @@
+#include "link_session.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string_view>
+
+#include "files/configuration.h"
+#include "link_reports.h"
+#include "platform/posix/termios_serial_ports.h"
+#include "radiolink/bus_packet.h"
+#include "radiolink/bus_transaction.h"
+#include "radiolink/radio_commands.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/serial_driver.h"
+
+namespace {
+
+std::FILE* gTraceOut = nullptr;
+std::chrono::steady_clock::time_point gTraceStart;
+
+void TracePacket(PacketDirection direction, std::span<const uint8_t> chars, BusStatus status, int attempt) {
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - gTraceStart).count();
+  std::string line = PrintableFrame(chars);
+  if (status != BusOk) line += "  (" + std::string(BusStatusName(status)) + ")";
+  if (attempt > 1) line += "  attempt " + std::to_string(attempt);
+  std::fprintf(gTraceOut, "%11.6f %s %s\n", seconds, direction == PacketDirection::Request ? "->" : "<-",
+               line.c_str());
+  std::fflush(gTraceOut);
+}
+
+// Statuses after which the radio cannot be told anything more.
+bool RadioUnreachable(BusStatus status) { return status == BusNoReply || status == BusNoEcho || status == BusBusy; }
+
+BusStatus gLastStatus = BusOk;
+bool gDeviceOpen = false;
+
+}  // namespace
+
+void StartPacketTrace(std::FILE* out) {
+  gTraceOut = out;
+  gTraceStart = std::chrono::steady_clock::now();
+  gPacketLayer.Observer = TracePacket;
+}
+
+std::string BusFailureText(BusStatus status, const std::string& device) {
+  std::string text = PrintableText(device) + ": ";
+  text += status == BusNoReply ? "no answer from the radio" : "the radio link failed";
+  text += " (Serial Bus Error" + std::string(BusErrorText(status)) + ").";
+  if (status == BusNoReply) text += " Is the radio connected and switched on?";
+  if (status == BusNoEcho) text += " Is the interface box connected and powered?";
+  if (status == BusBusy) text += " Something else keeps talking on the bus.";
+  return text;
+}
+
+std::string OpenLinkSession(TermiosSerialPorts& ports, const LinkOptions& options) {
+  gConfig.RadioPort = 1;
+  OpenRadioPort(1200, kLineControl8N1);
+  gDeviceOpen = ports.OpenDevice(1);
+  if (!gDeviceOpen) return ports.DeviceError(1);
+  UseLowSpeed();
+  SendStop();
+  gLastStatus = gBusStatusVariable;
+  if (gBusStatusVariable != BusOk) return BusFailureText(gBusStatusVariable, options.device);
+  if (options.speed == 9600) {
+    RadioHighSpeed();
+    gLastStatus = gBusStatusVariable;
+    if (gBusStatusVariable != BusOk) return BusFailureText(gBusStatusVariable, options.device);
+    UseHighSpeed();
+    if (!gRadioLink.HighSpeedActive) {
+      std::fprintf(stderr, "vxlink: %s: the serial adapter answers too slowly for 9600 bits per second; "
+                           "staying at 1200.\n", PrintableText(options.device).c_str());
+    }
+  }
+  return "";
+}
+
+BusStatus ReadRadioMemory(uint16_t address, size_t count, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  std::array<uint8_t, 16> chunk{};
+  while (bytes.size() < count) {
+    const size_t n = std::min<size_t>(chunk.size(), count - bytes.size());
+    ReadRadioBlock(chunk, static_cast<int16_t>(n), static_cast<uint16_t>(address + bytes.size()));
+    gLastStatus = gBusStatusVariable;
+    if (gBusStatusVariable != BusOk) return gBusStatusVariable;
+    bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
+  }
+  return BusOk;
+}
+
+void CloseLinkSession(TermiosSerialPorts& ports) {
+  if (gDeviceOpen && !RadioUnreachable(gLastStatus)) {
+    SendReset();
+    UseLowSpeed();
+  }
+  CloseRadioPort();
+  ports.Release();
+}

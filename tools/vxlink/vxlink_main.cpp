@@ -1,0 +1,217 @@
+// vxlink: the radio link from the command line. It identifies a radio, reads
+// and dumps its memory and shows the packets; it never writes to a radio's
+// memory. Errors are one line on standard error and a non-zero exit code:
+// 1 the radio link failed, 2 a usage or device error, 3 the output file.
+#include <unistd.h>
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/build_constants.h"
+#include "platform/posix/line_platform.h"
+#include "link_reports.h"
+#include "link_session.h"
+#include "platform/posix/serial_device_list.h"
+#include "platform/posix/termios_serial_ports.h"
+#include "radiolink/radio_memory_map.h"
+
+namespace {
+
+constexpr int kExitLink = 1, kExitUsage = 2, kExitFile = 3;
+
+const char* const kUsage =
+    "Usage: vxlink [--port DEVICE] [--speed 1200|9600] [--trace] COMMAND\n"
+    "\n"
+    "Commands:\n"
+    "  identify             the radio's identity block, decoded\n"
+    "  read ADDRESS COUNT   COUNT bytes of radio memory from ADDRESS (hexadecimal) as a hex dump\n"
+    "  dump FILE            the identity, alignment and band-limit blocks with their checksums, into FILE\n"
+    "  ports                the serial devices of this machine\n"
+    "\n"
+    "Options:\n"
+    "  --port DEVICE   the serial device of the interface box (default /dev/ttyS0)\n"
+    "  --speed BPS     1200 (default) or 9600 bits per second\n"
+    "  --trace         every packet on standard error as it crosses the line, with its time\n"
+    "  --help, --version\n"
+    "\n"
+    "vxlink only reads: it never writes to a radio's memory.\n";
+
+int Fail(int code, const std::string& line) {
+  std::fprintf(stderr, "vxlink: %s\n", line.c_str());
+  return code;
+}
+
+bool ParseNumber(std::string_view text, int base, unsigned long& value) {
+  if (base == 16 && (text.starts_with("0x") || text.starts_with("0X"))) text.remove_prefix(2);
+  if (base == 10 && (text.starts_with("0x") || text.starts_with("0X"))) {
+    text.remove_prefix(2);
+    base = 16;
+  }
+  if (text.empty()) return false;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+int ListPorts() {
+  const auto devices = ListSerialDevices();
+  if (devices.empty()) {
+    std::printf("No serial devices found.\n");
+    return 0;
+  }
+  for (const SerialDeviceInfo& d : devices) {
+    std::printf("%s%s%s\n", PrintableText(d.path).c_str(), d.driver.empty() ? "" : "  ",
+                PrintableText(d.driver).c_str());
+    for (const std::string& name : d.stableNames) std::printf("    %s\n", PrintableText(name).c_str());
+  }
+  return 0;
+}
+
+std::string LocalTimeText() {
+  const std::time_t now = std::time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
+}
+
+// The second alignment block's length, by the identity's version and model bytes.
+uint16_t SecondBlockLength(const std::vector<uint8_t>& identity) {
+  if (identity[13] > 0x10) return 34;
+  return identity[12] == 0x2B ? 31 : 29;
+}
+
+struct Command {
+  std::string name;
+  std::vector<std::string> args;
+};
+
+int RunOnRadio(const LinkOptions& options, const Command& command) {
+  auto owned = std::make_unique<TermiosSerialPorts>(options.device, "");
+  TermiosSerialPorts& ports = *owned;
+  LinePlatform platform(std::move(owned));
+  SetPlatform(&platform);
+  if (options.trace) StartPacketTrace(stderr);
+
+  int result = 0;
+  if (const std::string error = OpenLinkSession(ports, options); !error.empty()) {
+    result = Fail(ports.DeviceError(1).empty() ? kExitLink : kExitUsage, error);
+  } else if (command.name == "identify") {
+    std::vector<uint8_t> identity;
+    if (const BusStatus s = ReadRadioMemory(kRadioIdentityBlock, kRadioIdentityBlockSize + 1, identity); s != BusOk) {
+      result = Fail(kExitLink, BusFailureText(s, options.device));
+    } else {
+      std::fputs(DescribeIdentity(identity).c_str(), stdout);
+    }
+  } else if (command.name == "read") {
+    unsigned long address = 0, count = 0;
+    std::vector<uint8_t> bytes;
+    ParseNumber(command.args[0], 16, address);
+    ParseNumber(command.args[1], 10, count);
+    const BusStatus s = ReadRadioMemory(static_cast<uint16_t>(address), count, bytes);
+    std::fputs(HexDump(static_cast<uint16_t>(address), bytes).c_str(), stdout);
+    if (s != BusOk) result = Fail(kExitLink, BusFailureText(s, options.device));
+  } else {
+    std::vector<DumpedBlock> blocks = {{"identity", kRadioIdentityBlock, {}},
+                                       {"low-port alignment", kRadioLowPortBlock, {}},
+                                       {"band limits", kRadioBandVariantByte, {}},
+                                       {"second alignment", 0, {}}};
+    const size_t sizes[] = {kRadioIdentityBlockSize + 1u, kRadioLowPortBlockSize, kRadioBandLimitBlockSize + 1u};
+    BusStatus s = BusOk;
+    for (size_t i = 0; i < 3 && s == BusOk; ++i) s = ReadRadioMemory(blocks[i].address, sizes[i], blocks[i].bytes);
+    if (s == BusOk) {
+      const std::vector<uint8_t>& band = blocks[2].bytes;
+      const size_t pointerAt = kRadioBatteryBlockPointer - kRadioBandVariantByte;
+      blocks[3].address = static_cast<uint16_t>(band[pointerAt] << 8 | band[pointerAt + 1]);
+      s = ReadRadioMemory(blocks[3].address, SecondBlockLength(blocks[0].bytes) + 1u, blocks[3].bytes);
+    }
+    if (s != BusOk) {
+      result = Fail(kExitLink, BusFailureText(s, options.device));
+    } else {
+      const std::string& file = command.args[0];
+      const std::string partial = file + ".partial";
+      std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+      out << DumpText(options.device, LocalTimeText(), blocks);
+      out.close();
+      if (!out || std::rename(partial.c_str(), file.c_str()) != 0) {
+        std::remove(partial.c_str());
+        result = Fail(kExitFile, "cannot write " + PrintableText(file) + ".");
+      } else {
+        for (const DumpedBlock& b : blocks) {
+          std::printf("%-19s %s\n", (b.name + ":").c_str(), ChecksumGood(b) ? "checksum good" : "checksum BAD");
+        }
+        std::printf("Written to %s.\n", PrintableText(file).c_str());
+      }
+    }
+  }
+  CloseLinkSession(ports);
+  SetPlatform(nullptr);
+  return result;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  LinkOptions options;
+  Command command;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= argc) return false;
+      into = argv[++i];
+      return true;
+    };
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (arg == "--version") {
+      std::printf("vxlink %s\n", kBuildConstants.packageVersion);
+      return 0;
+    }
+    if (arg == "--trace") {
+      options.trace = true;
+    } else if (arg == "--port") {
+      if (!value(options.device)) return Fail(kExitUsage, "--port needs a device, e.g. --port /dev/ttyUSB0");
+    } else if (arg == "--speed") {
+      std::string speed;
+      if (!value(speed) || (speed != "1200" && speed != "9600")) {
+        return Fail(kExitUsage, "--speed is 1200 or 9600");
+      }
+      options.speed = static_cast<uint16_t>(std::stoi(speed));
+    } else if (arg.starts_with("-")) {
+      return Fail(kExitUsage, "unknown option " + PrintableText(arg) + " (see vxlink --help)");
+    } else if (command.name.empty()) {
+      command.name = arg;
+    } else {
+      command.args.emplace_back(arg);
+    }
+  }
+  if (command.name.empty()) return Fail(kExitUsage, "no command given (see vxlink --help)");
+  if (command.name == "ports") {
+    return command.args.empty() ? ListPorts() : Fail(kExitUsage, "ports takes no arguments");
+  }
+  if (command.name == "identify") {
+    if (!command.args.empty()) return Fail(kExitUsage, "identify takes no arguments");
+  } else if (command.name == "read") {
+    unsigned long address = 0, count = 0;
+    if (command.args.size() != 2) return Fail(kExitUsage, "read needs ADDRESS and COUNT, e.g. read B600 42");
+    if (!ParseNumber(command.args[0], 16, address) || address > 0xFFFF) {
+      return Fail(kExitUsage, "ADDRESS is a hexadecimal radio address, 0000 to FFFF");
+    }
+    if (!ParseNumber(command.args[1], 10, count) || count == 0 || address + count > 0x10000) {
+      return Fail(kExitUsage, "COUNT is 1 or more, and the bytes must end at FFFF");
+    }
+  } else if (command.name == "dump") {
+    if (command.args.size() != 1) return Fail(kExitUsage, "dump needs the FILE to write");
+  } else {
+    return Fail(kExitUsage, "unknown command " + PrintableText(command.name) + " (see vxlink --help)");
+  }
+  return RunOnRadio(options, command);
+}
