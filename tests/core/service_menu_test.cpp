@@ -123,7 +123,7 @@ TEST_F(MenuScenario, UnidentifiedRadioNeverReachesTheAlignmentMenu) {
 TEST_F(MenuScenario, ViewMenuOpensOnlyForAnIdentifiedRadio) {
   Press("F4");
   EXPECT_TRUE(RunUntilScriptEnds([] { MainMenu(); }));
-  EXPECT_TRUE(Has("Function Not Supported")) << "the view menu's stand-in";
+  EXPECT_TRUE(Has("RADIO INFORMATION MENU"));
 
   ResetAllProgramState();
   UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
