@@ -1,7 +1,5 @@
-// The radio information menu, opened from the main menu once the radio has
-// been identified.
+// The radio information menu, entered from the main menu once the radio is
+// identified; returns when the user leaves it, showing callerBar again.
 #pragma once
 
-// Runs the menu until the technician leaves it; callerBar is shown again
-// afterwards. CurrentKey is then KeyNone, or KeyLeave after Esc.
 void ViewMenu(int callerBar);

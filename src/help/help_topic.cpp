@@ -216,19 +216,38 @@ KeyCode PageThroughTopic() {
   // The current line as far as it is not drawn yet; drawn in pieces that
   // text output takes whole.
   Text<80> line;
+  // Text of the topic stands in the work area: a last page shorter than a
+  // full one gets its page indicator too, not the previous page's.
+  bool textShown = false;
+  auto draw = [&](bool lineEnds) {
+    if (lineEnds) {
+      WriteTextLine(line);
+    } else {
+      WriteText(line);
+    }
+    line = "";
+    textShown = true;
+  };
+  auto ranOut = [&] {
+    if (textShown) ShowPageNumber(v.PageNumber, PagesOfTopic());
+  };
   for (;;) {
     const int c = TakeByte();
     if (c == kFileFailed) return HelpFileFailed();
     if (c == kTopicEnd) {
-      if (!line.empty() && v.LineCount < limit) WriteText(line);
+      if (!line.empty() && v.LineCount < limit) draw(false);
+      ranOut();
       return TopicRanOut(result);
     }
     if (c == kLineFeed) continue;
     if (c != kCarriageReturn) {
       line.Append(static_cast<char>(c));
       if (line.size() == line.kCapacity) {
-        if (v.LineCount < limit) WriteText(line);
-        line = "";
+        if (v.LineCount < limit) {
+          draw(false);
+        } else {
+          line = "";
+        }
       }
       continue;
     }
@@ -236,6 +255,7 @@ KeyCode PageThroughTopic() {
     ++v.LinesOnPage;
     ++v.LineCount;
     if (v.LineCount > limit) {
+      ranOut();
       CloseHelpFile();
       return result;
     }
@@ -243,16 +263,15 @@ KeyCode PageThroughTopic() {
     if (pageBreak == PageBreak::Failed) return HelpFileFailed();
     if (pageBreak == PageBreak::Skipped) v.LinesOnPage = kHelpPageLines;
     if (v.LinesOnPage < kHelpPageLines) {
-      WriteTextLine(line);
-      line = "";
+      draw(true);
       continue;
     }
     // Not WriteTextLine: a line end on the last row would scroll the page.
-    WriteText(line);
-    line = "";
+    draw(false);
     const PageEndResult next = PageEnd(result);
     ClearRegion();
     MoveCursor(1, 1);
+    textShown = false;
     if (next.action == PageEndAction::LeaveTopic) return TopicRanOut(result);
     if (next.action == PageEndAction::Reread && !RereadFrom(next.rereadFrom)) return HelpFileFailed();
   }

@@ -1,7 +1,6 @@
 #include "radioinfo/band_limits.h"
 
 #include <cmath>
-#include <cstdlib>
 
 #include "radioinfo/frequency_text.h"
 

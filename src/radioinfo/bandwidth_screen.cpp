@@ -161,6 +161,9 @@ void BandwidthScreen(int callerBar) {
   ReadBandLimits(s);
   ShowBandLimits(s, fields, false);
   DrawFields(fields, 1, kFieldCount, false);
+  // The field entry shows its prompt only when it differs from the last one a
+  // field showed, which may be from another screen with a menu prompt since.
+  ShowPrompt(kAdjustValuePrompt);
 
   KeyCode& key = gKeyboard.CurrentKey;
   while (key != KeyLeave) {

@@ -1,8 +1,9 @@
+#include "radiolink/serial_driver.h"
+
 #include <algorithm>
 
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
-#include "radiolink/serial_driver.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
+#include "radiolink/serial_driver.h"
+
 #include "files/configuration.h"
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
-#include "radiolink/serial_driver.h"
 
 SerialDriverState gSerialDriver;
 

@@ -96,9 +96,27 @@ TEST_F(HelpPager, AShortLastPageShowsAndEndsTheTopicAtOnce) {
   EXPECT_EQ(WorkRow(1), "Line 16");
   EXPECT_EQ(WorkRow(5), "Line 20");
   EXPECT_TRUE(WorkRow(6).empty());
+  EXPECT_EQ(PageIndicator(), "Page 02 of 02");
   EXPECT_EQ(Beeps(), 1);
   EXPECT_EQ(PromptLine(), "");
   EXPECT_EQ(StatusLine(), "");
+}
+
+TEST_F(HelpPager, AOnePageTopicAfterALongerOneShowsNoIndicator) {
+  struct Case { const char* what; HelpTopicImage keyboard; };
+  const Case cases[] = {
+      {"its text ends", {1300, {"Keyboard help"}}},
+      {"its line count ends it", {1300, NumberedLines(1, 10), 3}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutHelpFile({{1000, NumberedLines(1, 20), 21}, c.keyboard});
+    EXPECT_TRUE(RunHelp(1000, ""));
+    EXPECT_EQ(PageIndicator(), "Page 01 of 02");
+    EXPECT_TRUE(RunHelp(1000, "F2"));
+    EXPECT_NE(WorkRow(1), "");
+    EXPECT_EQ(PageIndicator(), "             ");
+  }
 }
 
 TEST_F(HelpPager, TheLineCountLimitCutsTheTopicShort) {

@@ -25,7 +25,7 @@ class BandwidthTest : public RadioInfoTest {
  protected:
   bool Run(const std::string& keys) {
     Script(keys);
-    return RunUntilScriptEnds([] { BandwidthScreen(16); });
+    return RunScreen([] { BandwidthScreen(16); });
   }
   std::string At(Place p, int len = 9) const { return ScreenText(p.row, p.col, len); }
   std::string StatusLine() const { return ScreenText(4, 42, 38); }
@@ -59,7 +59,7 @@ TEST_F(BandwidthTest, ShowsTheLimitsInMhzUnderTheirHeadings) {
   EXPECT_EQ(At(kRxUpper), "174.00000");
   EXPECT_EQ(ScreenText(2, 42, 37), "Use UP / DOWN Arrows To Adjust Value.");
   EXPECT_NE(RowText(24).find("PROGRAM"), std::string::npos);
-  EXPECT_NE(gMenuState.ScreenPath.view().find(":BW PROG"), std::string::npos);
+  EXPECT_NE(RowText(5).find(":BW PROG"), std::string::npos);
   EXPECT_EQ(EditedLimit(), 1);
   // The opening read moved both sides to 9600 bits per second.
   EXPECT_EQ(Radio().BitRate(), 9600u);
@@ -89,6 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"text:463.672 Enter S-Tab Up", "463.67500"},     // the top of the word
                       StepCase{"text:463.672 Enter S-Tab Up Up Up", "463.67500"},
                       StepCase{"text:999 Up", "150.00500"}));  // typed text dropped: stepped from 150
+
+TEST_F(BandwidthTest, AValueThatGrowsOrShrinksLeavesNoStaleCells) {
+  Radio().Poke(0xB669, 36000 >> 8);  // base 900 MHz
+  Radio().Poke(0xB66A, 36000 & 0xFF);
+  Radio().Poke(0xB66B, 19999 >> 8);  // transmit lower 999.995 MHz
+  Radio().Poke(0xB66C, 19999 & 0xFF);
+  FixChecksums(Radio().Memory());
+  ASSERT_TRUE(Run("Up"));
+  EXPECT_EQ(ScreenText(17, 37, 13), " 1000.00000  ");  // centred one column further left
+  ASSERT_TRUE(Run("Up Down"));
+  EXPECT_EQ(ScreenText(17, 37, 13), "  999.99500  ");
+  ASSERT_TRUE(Run("Tab Tab text:999.995 Enter S-Tab Up Down"));
+  EXPECT_EQ(ScreenText(18, 39, 11), "999.99500  ");  // after the blank label
+}
 
 struct MoveCase {
   const char* keys;

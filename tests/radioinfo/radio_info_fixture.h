@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -18,13 +19,15 @@
 #include "sim/codeplug.h"
 #include "sim/sim_radio.h"
 #include "sim/sim_serial_ports.h"
+#include "ui/menu_bars.h"
 
 class RadioInfoTest : public HeadlessTest {
  protected:
   void UseRadio(RadioModel model, bool blankSerial = false) {
     radio_ = std::make_shared<SimRadio>(model, blankSerial);
     World().SetSerial(std::make_unique<SimSerialPorts>(radio_));
-    OpenRadioPort(1200, kLineControl8N1);
+    // As the identification before the menu leaves it: 1200 bits per second, 7E1.
+    OpenRadioPort(1200, kLineControl7E1);
   }
   void SetUp() override {
     HeadlessTest::SetUp();
@@ -50,6 +53,16 @@ class RadioInfoTest : public HeadlessTest {
     }
   }
   static constexpr int kSettleMs = 30000;
+
+  // Runs a screen until it returns (false) or waits for a key the script does
+  // not have (true). A screen stopped that way never left: its path is taken
+  // back so that the next run starts where this one did.
+  bool RunScreen(const std::function<void()>& screen) {
+    const ScreenPathText path = gMenuState.ScreenPath;
+    const bool stopped = RunUntilScriptEnds(screen);
+    if (stopped) gMenuState.ScreenPath = path;
+    return stopped;
+  }
 
   std::vector<uint8_t> Memory(uint16_t address, size_t n) const {
     std::vector<uint8_t> bytes;

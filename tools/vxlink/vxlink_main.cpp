@@ -1,7 +1,9 @@
 // vxlink: the radio link from the command line. It identifies a radio, reads
-// and dumps its memory and shows the packets; it never writes to a radio's
-// memory. Errors are one line on standard error and a non-zero exit code:
-// 1 the radio link failed, 2 a usage or device error, 3 the output file.
+// and dumps its memory and shows the packets; it writes to a radio's memory
+// only to restore a block the program archived. Errors are one line on
+// standard error and a non-zero exit code: 1 the radio link failed, 2 a
+// usage or device error, 3 the output or archive file, 4 an archive refused
+// for this radio.
 #include <unistd.h>
 
 #include <charconv>
@@ -20,27 +22,31 @@
 #include "platform/posix/serial_device_list.h"
 #include "platform/posix/termios_serial_ports.h"
 #include "radiolink/radio_memory_map.h"
+#include "restore_command.h"
 
 namespace {
 
 constexpr int kExitLink = 1, kExitUsage = 2, kExitFile = 3;
 
 const char* const kUsage =
-    "Usage: vxlink [--port DEVICE] [--speed 1200|9600] [--trace] COMMAND\n"
+    "Usage: vxlink [--port DEVICE] [--speed 1200|9600] [--trace] [--force-serial] COMMAND\n"
     "\n"
     "Commands:\n"
     "  identify             the radio's identity block, decoded\n"
     "  read ADDRESS COUNT   COUNT bytes of radio memory from ADDRESS (hexadecimal) as a hex dump\n"
     "  dump FILE            the identity, alignment and band-limit blocks with their checksums, into FILE\n"
     "  ports                the serial devices of this machine\n"
+    "  restore FILE         an archived block and its checksum back into the radio it came\n"
+    "                       from, read back to verify; what the radio held is archived first\n"
     "\n"
     "Options:\n"
     "  --port DEVICE   the serial device of the interface box (default /dev/ttyS0)\n"
     "  --speed BPS     1200 (default) or 9600 bits per second\n"
     "  --trace         every packet on standard error as it crosses the line, with its time\n"
+    "  --force-serial  restore an archive into a radio with another serial number\n"
     "  --help, --version\n"
     "\n"
-    "vxlink only reads: it never writes to a radio's memory.\n";
+    "vxlink writes to a radio's memory only in restore.\n";
 
 int Fail(int code, const std::string& line) {
   std::fprintf(stderr, "vxlink: %s\n", line.c_str());
@@ -160,6 +166,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
 int main(int argc, char** argv) {
   LinkOptions options;
   Command command;
+  bool forceSerial = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     auto value = [&](std::string& into) {
@@ -177,6 +184,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--trace") {
       options.trace = true;
+    } else if (arg == "--force-serial") {
+      forceSerial = true;
     } else if (arg == "--port") {
       if (!value(options.device)) return Fail(kExitUsage, "--port needs a device, e.g. --port /dev/ttyUSB0");
     } else if (arg == "--speed") {
@@ -210,6 +219,9 @@ int main(int argc, char** argv) {
     }
   } else if (command.name == "dump") {
     if (command.args.size() != 1) return Fail(kExitUsage, "dump needs the FILE to write");
+  } else if (command.name == "restore") {
+    if (command.args.size() != 1) return Fail(kExitUsage, "restore needs the archive FILE");
+    return RunRestore(options, command.args[0], forceSerial);
   } else {
     return Fail(kExitUsage, "unknown command " + PrintableText(command.name) + " (see vxlink --help)");
   }

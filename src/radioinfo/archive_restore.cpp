@@ -1,0 +1,185 @@
+#include "radioinfo/archive_restore.h"
+
+#include <algorithm>
+#include <span>
+
+#include "platform/platform.h"
+#include "radiolink/bus_transaction.h"
+#include "radiolink/radio_commands.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_memory_map.h"
+
+namespace {
+
+constexpr size_t kChunk = 16;
+// Bytes the checksum covers in the low-port block; its checksum is its last byte.
+constexpr int kLowPortChecksummedLength = kRadioLowPortBlockSize - 1;
+
+struct BlockShape {
+  uint16_t address;
+  size_t length;
+};
+constexpr BlockShape kFixedBlocks[] = {
+    {kRadioIdentityBlock, kRadioIdentityBlockSize},
+    {kRadioLowPortBlock, kLowPortChecksummedLength},
+    {kRadioBandVariantByte, kRadioBandLimitBlockSize},
+};
+constexpr size_t kSecondBlockLengths[] = {29, 31, 34};
+
+bool IsFixedBlock(const BlockArchive& a) {
+  return std::any_of(std::begin(kFixedBlocks), std::end(kFixedBlocks),
+                     [&](const BlockShape& s) { return s.address == a.address && s.length == a.block.size(); });
+}
+
+bool MaySecondBlock(const BlockArchive& a) {
+  return std::find(std::begin(kSecondBlockLengths), std::end(kSecondBlockLengths), a.block.size()) !=
+         std::end(kSecondBlockLengths);
+}
+
+// Serial numbers compare without the blanks and zero bytes that pad them.
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
+
+std::string Hex4(uint16_t v) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string s(4, '0');
+  for (int i = 3; i >= 0; --i, v = static_cast<uint16_t>(v >> 4)) s[static_cast<size_t>(i)] = kDigits[v & 0xF];
+  return s;
+}
+
+// Printable characters as they are, anything else as '?'.
+std::string Shown(const std::string& s) {
+  std::string out;
+  for (char c : s) out.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+  return out.empty() ? "(blank)" : out;
+}
+
+bool Read(uint16_t address, size_t count, std::vector<uint8_t>& bytes) {
+  bytes.assign(count, 0);
+  ReadRadioBlock(bytes, static_cast<int16_t>(count), address);
+  return gBusStatusVariable == BusOk;
+}
+
+// Writes in chunks of 16 and stops at the first that does not go through;
+// the number of bytes that did.
+size_t Write(uint16_t address, std::span<const uint8_t> bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const size_t n = std::min(kChunk, bytes.size() - done);
+    std::copy_n(bytes.begin() + static_cast<long>(done), n, gRadioLink.BlockBuffer.begin() + 1);
+    const auto count = static_cast<uint16_t>(n + 1);
+    gBusStatusVariable = BusOk;
+    BusTransaction(gBusStatusVariable, gRadioLink.BlockBuffer, static_cast<uint16_t>(address + done), count,
+                   kWriteOpcode, count);
+    if (gBusStatusVariable != BusOk) break;
+    done += n;
+  }
+  return done;
+}
+
+RestoreReport Report(RestoreOutcome outcome, std::string text) {
+  RestoreReport r;
+  r.outcome = outcome;
+  r.text = std::move(text);
+  r.status = gBusStatusVariable;
+  return r;
+}
+
+// Keeps what the radio holds now, so that the restore itself can be undone.
+std::string KeepCurrent(const BlockArchive& archive, const std::string& serial, const std::vector<uint8_t>& current) {
+  BlockArchive kept = archive;
+  kept.serial = serial;
+  kept.block.assign(current.begin(), current.end() - 1);
+  kept.checksum = current.back();
+  const CalendarDate date = ThePlatform().Today();
+  const TimeOfDay time = ThePlatform().Now();
+  kept.year = date.year;
+  kept.month = date.month;
+  kept.day = date.day;
+  kept.hour = time.hour;
+  kept.minute = time.minute;
+  kept.second = time.second;
+  return WriteBlockArchive(kept);
+}
+
+}  // namespace
+
+bool CheckBlockArchive(const std::vector<uint8_t>& bytes, BlockArchive& archive, std::string& why) {
+  if (!DecodeBlockArchive(bytes, archive, why)) return false;
+  if (!IsFixedBlock(archive) && !MaySecondBlock(archive)) {
+    why = "it holds " + std::to_string(archive.block.size()) + " bytes at " + Hex4(archive.address) +
+          ", not a block the program archives";
+    return false;
+  }
+  if (ChecksumOf(archive.block) != archive.checksum) {
+    why = "its checksum does not match its block";
+    return false;
+  }
+  return true;
+}
+
+RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial) {
+  std::vector<uint8_t> identity;
+  if (!Read(kRadioIdentityBlock, kRadioIdentityBlockSize, identity)) {
+    return Report(RestoreOutcome::LinkFailed, "cannot read the radio's identity; nothing written");
+  }
+  const std::string serial = Trimmed(std::string(identity.begin(), identity.begin() + kRadioSerialNumberSize));
+  if (!forceSerial && serial != Trimmed(archive.serial)) {
+    return Report(RestoreOutcome::Refused, "the archive was taken from the radio with serial number " +
+                                               Shown(Trimmed(archive.serial)) + ", this radio has " + Shown(serial) +
+                                               "; nothing written (--force-serial restores it all the same)");
+  }
+  if (!IsFixedBlock(archive)) {
+    std::vector<uint8_t> pointer;
+    if (!Read(kRadioBatteryBlockPointer, 2, pointer)) {
+      return Report(RestoreOutcome::LinkFailed, "cannot read where the radio keeps its second alignment block");
+    }
+    const uint16_t at = static_cast<uint16_t>(pointer[0] << 8 | pointer[1]);
+    const size_t length = identity[13] > 0x10 ? 34 : identity[12] == 0x2B ? 31 : 29;
+    if (archive.address != at || archive.block.size() != length) {
+      return Report(RestoreOutcome::Refused, "this radio keeps its second alignment block of " +
+                                                 std::to_string(length) + " bytes at " + Hex4(at) +
+                                                 "; the archive holds another; nothing written");
+    }
+  }
+
+  const size_t length = archive.block.size();
+  std::vector<uint8_t> wanted = archive.block;
+  wanted.push_back(archive.checksum);
+  std::vector<uint8_t> current;
+  if (!Read(archive.address, length + 1, current)) {
+    return Report(RestoreOutcome::LinkFailed, "cannot read the block the radio holds now; nothing written");
+  }
+  if (current == wanted) return Report(RestoreOutcome::AlreadyThere, "the radio holds the archived block already");
+  const std::string kept = KeepCurrent(archive, serial, current);
+  if (kept.empty()) {
+    return Report(RestoreOutcome::NotKept, "cannot archive what the radio holds now; nothing written");
+  }
+
+  const auto checksumAddress = static_cast<uint16_t>(archive.address + length);
+  RestoreReport r;
+  const size_t written = Write(archive.address, std::span<const uint8_t>(archive.block));
+  if (written < length) {
+    r = Report(RestoreOutcome::LinkFailed, "the block was written only in part (" + std::to_string(written) + " of " +
+                                               std::to_string(length) +
+                                               " bytes) and its checksum not at all; restore again");
+  } else {
+    WriteRadioByte(archive.checksum, checksumAddress);
+    std::vector<uint8_t> readBack;
+    if (gBusStatusVariable != BusOk) {
+      r = Report(RestoreOutcome::LinkFailed, "the block was written but not its checksum; restore again");
+    } else if (!Read(archive.address, length + 1, readBack)) {
+      r = Report(RestoreOutcome::LinkFailed, "the block and its checksum were written but could not be read back");
+    } else if (readBack != wanted) {
+      r = Report(RestoreOutcome::NotVerified, "the radio does not hold what was written; restore again");
+    } else {
+      r = Report(RestoreOutcome::Restored, "restored " + std::to_string(length) + " bytes at " +
+                                               Hex4(archive.address) + " and the checksum at " +
+                                               Hex4(checksumAddress) + "; read back and verified");
+    }
+  }
+  r.keptFile = kept;
+  return r;
+}

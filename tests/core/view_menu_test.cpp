@@ -1,0 +1,65 @@
+// The radio information menu: its page and bar, the screens behind F2 and
+// F3, its print on F5, and the way out with F10 and with Escape from a screen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/view_menu.h"
+#include "radioinfo/radio_info_fixture.h"
+#include "screen/keyboard.h"
+#include "ui/menu_bars.h"
+
+namespace {
+
+class ViewMenuTest : public RadioInfoTest {
+ protected:
+  bool Run(const std::string& keys) {
+    Script(keys);
+    return RunScreen([] { ViewMenu(3); });
+  }
+  std::string Status() const { return ScreenText(4, 42, 38); }
+};
+
+TEST_F(ViewMenuTest, ShowsItsPageAndBar) {
+  ASSERT_TRUE(Run(""));
+  EXPECT_NE(GridDump().find("RADIO INFORMATION MENU"), std::string::npos);
+  EXPECT_EQ(ScreenText(12, 9, 15), "F2  - BANDWIDTH");
+  EXPECT_EQ(ScreenText(13, 9, 19), "F3  - SERIAL NUMBER");
+  EXPECT_EQ(ScreenText(15, 9, 11), "F5  - PRINT");
+  EXPECT_EQ(ScreenText(24, 1, 23), "HELP  BANDWIDTH  SERIAL");
+  EXPECT_EQ(ScreenText(25, 18, 6), "NUMBER");
+  EXPECT_EQ(ScreenText(24, 76, 4), "EXIT");
+  EXPECT_NE(RowText(5).find(":VIEW"), std::string::npos);
+}
+
+TEST_F(ViewMenuTest, ScreensReturnToTheMenuAndF10LeavesIt) {
+  ASSERT_TRUE(Run("F2 wait F10 wait F3 wait"));
+  EXPECT_NE(RowText(5).find(":VIEW:S/N PROG"), std::string::npos);
+  EXPECT_EQ(ScreenText(15, 33, 10), "527H041902");
+  EXPECT_EQ(ScreenText(2, 42, 37), "Use UP / DOWN Arrows To Adjust Value.") << "not the menu's prompt";
+
+  ASSERT_FALSE(Run("F2 wait F10 wait F3 wait F10 wait F10"));
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyNone);
+  EXPECT_FALSE(gMenuState.EscapePending);
+  EXPECT_EQ(ScreenText(24, 1, 14), "HELP   SERVICE");  // the caller's bar again
+}
+
+TEST_F(ViewMenuTest, EscapeInAScreenUnwindsTheMenuToo) {
+  ASSERT_FALSE(Run("F2 wait Esc"));
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyLeave);
+  EXPECT_TRUE(gMenuState.EscapePending);
+}
+
+TEST_F(ViewMenuTest, UndefinedKeysAndPrint) {
+  const int beeps = Beeps();
+  ASSERT_TRUE(Run("F4"));
+  EXPECT_EQ(Status().substr(0, 33), "Key Not Defined.  See Menu Below.");
+  EXPECT_EQ(Beeps(), beeps + 1);
+
+  ASSERT_TRUE(Run("F5"));
+  EXPECT_EQ(Status().substr(0, 15), "Print Complete.");
+  EXPECT_NE(World().Paper().printed.find("SCREEN PRINT UTILITY"), std::string::npos);
+  EXPECT_NE(World().Paper().printed.find("F5  - PRINT Radio Information"), std::string::npos);
+}
+
+}  // namespace

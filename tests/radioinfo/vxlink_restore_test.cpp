@@ -1,0 +1,168 @@
+// vxlink restore against radiosim on a pseudo-terminal, both as built: an
+// archive goes back into its radio, and another radio's archive is refused.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "files/block_archive.h"
+#include "scratch_dir.h"
+#include "sim/codeplug.h"
+#include "sim/memory_file.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kRadiosim = std::string(VX_BINARY_DIR) + "/tools/radiosim/radiosim";
+const std::string kVxlink = std::string(VX_BINARY_DIR) + "/tools/vxlink/vxlink";
+
+pid_t Spawn(const std::vector<std::string>& args, int outFd, int errFd) {
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, outFd, 1);
+  posix_spawn_file_actions_adddup2(&actions, errFd, 2);
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+struct Result {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+// vxlink to its end, its output through files of the scratch directory.
+Result Vxlink(const std::vector<std::string>& args) {
+  const int out = open("vxlink.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = open("vxlink.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  std::vector<std::string> all = {kVxlink};
+  all.insert(all.end(), args.begin(), args.end());
+  const pid_t pid = Spawn(all, out, err);
+  close(out);
+  close(err);
+  Result r;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  r.out = ScratchDir::ReadFile("vxlink.out");
+  r.err = ScratchDir::ReadFile("vxlink.err");
+  return r;
+}
+
+// radiosim in the background on a memory file; its first line names its device.
+class Radiosim {
+ public:
+  explicit Radiosim(const std::string& memoryFile) {
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0) return;
+    const int quiet = open("/dev/null", O_WRONLY);
+    pid_ = Spawn({kRadiosim, "--memory", memoryFile}, pipeFds[1], quiet);
+    close(pipeFds[1]);
+    close(quiet);
+    out_ = pipeFds[0];
+    pollfd fd = {out_, POLLIN, 0};
+    char c = 0;
+    while (poll(&fd, 1, 5000) > 0 && read(out_, &c, 1) == 1 && c != '\n') device_ += c;
+  }
+  ~Radiosim() { Stop(); }
+  // Ends it; the memory file then holds what the radio held.
+  void Stop() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+      pid_ = 0;
+    }
+    if (out_ >= 0) close(out_);
+    out_ = -1;
+  }
+  const std::string& Device() const { return device_; }
+
+ private:
+  pid_t pid_ = 0;
+  int out_ = -1;
+  std::string device_;
+};
+
+class VxlinkRestoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kRadiosim.c_str(), X_OK) != 0) GTEST_SKIP() << "radiosim is not built";
+    ASSERT_EQ(access(kVxlink.c_str(), X_OK), 0) << "vxlink is not built";
+    factory_ = BuildCodeplug({});
+    // The radio as a programming left it: other band limits, checksums good.
+    MemoryImage changed = factory_;
+    WriteWord(changed, 0xB66B, 200);
+    WriteWord(changed, 0xB675, 3400);
+    FixChecksums(changed);
+    std::string error;
+    ASSERT_TRUE(SaveMemoryImage("radio.mem", changed, error)) << error;
+    changed_ = changed;
+  }
+  // The factory band-limit block as the program archives it.
+  void WriteArchive(const std::string& name, const std::string& serial) {
+    BlockArchive a;
+    a.model = "VX27";
+    a.serial = serial;
+    a.address = 0xB667;
+    a.block.assign(factory_.begin() + 0xB667, factory_.begin() + 0xB667 + 44);
+    a.checksum = factory_[0xB693];
+    a.year = 1995;
+    a.month = 9;
+    a.day = 1;
+    const std::vector<uint8_t> bytes = EncodeBlockArchive(a);
+    ScratchDir::WriteFile(name, std::string(bytes.begin(), bytes.end()));
+  }
+  MemoryImage Memory() {
+    MemoryImage m{};
+    std::string error;
+    EXPECT_TRUE(LoadMemoryImage("radio.mem", m, error)) << error;
+    return m;
+  }
+
+  ScratchDir scratch_;
+  MemoryImage factory_{}, changed_{};
+};
+
+TEST_F(VxlinkRestoreTest, PutsTheArchivedBlockBackAndVerifiesIt) {
+  WriteArchive("band.ARC", FactorySerial(RadioModel::Vx27));
+  Radiosim sim("radio.mem");
+  ASSERT_FALSE(sim.Device().empty());
+  const Result r = Vxlink({"--port", sim.Device(), "--speed", "9600", "restore", "band.ARC"});
+  sim.Stop();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("restored 44 bytes at B667 and the checksum at B693; read back and verified."),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("What the radio held is kept in 527H041902_B667_"), std::string::npos) << r.out;
+  const MemoryImage m = Memory();
+  EXPECT_TRUE(std::equal(m.begin() + 0xB667, m.begin() + 0xB694, factory_.begin() + 0xB667));
+}
+
+TEST_F(VxlinkRestoreTest, RefusesAnotherRadiosArchiveAndABrokenOne) {
+  WriteArchive("other.ARC", "729H041877");
+  ScratchDir::WriteFile("broken.ARC", "VXARCHV1 but nothing else");
+  Radiosim sim("radio.mem");
+  const Result other = Vxlink({"--port", sim.Device(), "restore", "other.ARC"});
+  const Result broken = Vxlink({"--port", sim.Device(), "restore", "broken.ARC"});
+  const Result missing = Vxlink({"--port", sim.Device(), "restore", "missing.ARC"});
+  sim.Stop();
+  EXPECT_EQ(other.exitCode, 4);
+  EXPECT_NE(other.err.find("serial number 729H041877, this radio has 527H041902; nothing written"),
+            std::string::npos) << other.err;
+  EXPECT_EQ(broken.exitCode, 3);
+  EXPECT_EQ(broken.err, "vxlink: broken.ARC cannot be restored: not a radio block archive.\n");
+  EXPECT_EQ(missing.exitCode, 3);
+  EXPECT_EQ(missing.err, "vxlink: cannot read missing.ARC.\n");
+  EXPECT_TRUE(Memory() == changed_) << "nothing was written";
+}
+
+}  // namespace
