@@ -45,6 +45,11 @@ void Undefined() {
   Beep();
 }
 
+// After help: the menu goes on unless Escape unwinds it.
+void StayInMenu() {
+  if (gKeyboard.CurrentKey != KeyLeave) gKeyboard.CurrentKey = KeyNone;
+}
+
 // What a screen left on the work area goes before the menu is drawn again.
 void ClearForTheMenu() {
   if (gKeyboard.CurrentKey == KeyLeave) return;
@@ -65,7 +70,7 @@ void AlignmentMenu(int callerBar) {
       case KeyF1:
       case KeyShiftF1:
         OpenHelp(kAlignmentHelpTopic, kAlignmentBar);
-        key = KeyNone;
+        StayInMenu();
         break;
       case KeyF2:
         RssiScreen(kAlignmentBar);
@@ -106,7 +111,7 @@ void ServiceMenu(int callerBar) {
       case KeyF1:
       case KeyShiftF1:
         OpenHelp(kServiceHelpTopic, kServiceBar);
-        key = KeyNone;
+        StayInMenu();
         break;
       case KeyF2:
         // Identification reads the pointers the alignment screens write through.

@@ -6,6 +6,7 @@
 #include "alignment/alignment_screens.h"
 #include "alignment/threshold_text.h"
 #include "alignment_fixture.h"
+#include "files/configuration.h"
 #include "radiolink/bus_packet.h"
 
 namespace {
@@ -160,6 +161,15 @@ TEST_F(BatteryTest, UnreadBlockRefusesEveryStepUntilItIsRead) {
   EXPECT_TRUE(HeardWrites().empty());
   EXPECT_EQ(StatusText(), "Radio Not Read: Nothing Written.| $2 - No Acknowledge");
   EXPECT_TRUE(ChecksumHolds(kSecondBlock, kLength));
+}
+
+TEST_F(BatteryTest, NothingIsWrittenWhenTheBlockCannotBeArchived) {
+  gConfig.PathName1 = "/nonexistent/archive";
+  Press("Up");
+  EXPECT_TRUE(Run(BatteryThresholdScreen));
+  EXPECT_TRUE(HeardWrites().empty());
+  EXPECT_EQ(StatusText(), "Archive NOT Updated.| Nothing Written To Radio.");
+  EXPECT_EQ(Threshold(0x16), 157);
 }
 
 TEST_F(BatteryTest, LostWriteIsMadeGoodBeforeTheNextChecksum) {

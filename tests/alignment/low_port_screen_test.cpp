@@ -151,8 +151,15 @@ TEST_F(LowPortTest, HelpIsRefusedWhileKeyed) {
   const int beeps = Beeps();
   EXPECT_TRUE(Run(LowPortScreen));
   EXPECT_EQ(Beeps(), beeps + 1) << "the refusal's beep";
-  EXPECT_EQ(GridDump().find("Function Not Supported"), std::string::npos) << "no help was opened";
+  EXPECT_EQ(GridDump().find(":HELP"), std::string::npos) << "no help was opened";
+  EXPECT_EQ(GridDump().find("Help File"), std::string::npos) << "no help was opened";
   EXPECT_TRUE(Radio().Keyed());
+}
+
+TEST_F(LowPortTest, HelpOpensWhenNotKeyed) {
+  Press("F1");
+  EXPECT_TRUE(Run(LowPortScreen));
+  EXPECT_NE(GridDump().find(":TX DEV:HELP"), std::string::npos);
 }
 
 TEST_F(LowPortTest, StoredValueAboveTheMaximumIsShownAndWrittenAsThirtyOne) {
