@@ -13,6 +13,7 @@
 #include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
 #include "ui/message_tables.h"
+#include "ui/popups.h"
 #include "ui/status_prompt.h"
 #include "ui/value_adjust.h"
 
@@ -150,6 +151,28 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   }
   if (!WriteOne(b, block[static_cast<size_t>(offset)], offset)) return false;
   return WriteOne(b, checksum, b.Length);
+}
+
+bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
+  if (!b.ReadWhole) return true;
+  const auto pending = [&b] {
+    return std::any_of(b.Unsure.begin(), b.Unsure.begin() + b.Length + 1, [](bool unsure) { return unsure; });
+  };
+  constexpr int kAttempts = 3;
+  for (int attempt = 0; attempt < kAttempts && pending(); ++attempt) {
+    bool ok = true;
+    for (int i = 0; i < b.Length && ok; ++i) {
+      if (b.Unsure[static_cast<size_t>(i)]) ok = WriteOne(b, block[static_cast<size_t>(i)], i);
+    }
+    if (!ok) continue;
+    uint8_t checksum = 0;
+    BlockChecksum(block, 0, b.Length, checksum);
+    WriteOne(b, checksum, b.Length);
+  }
+  if (!pending()) return true;
+  ShowPopup("Alignment NOT Completed In Radio:", "Block And Checksum May Not Match.",
+            "Repeat The Adjustment Before Use.", LineText(), 0);
+  return false;
 }
 
 int LimitReachedStatus() {

@@ -55,6 +55,13 @@ bool LocateSecondBlock(RadioBlock& radioBlock);
 // value write is not followed by the checksum. True when all went through.
 bool WriteAlignmentByte(RadioBlock& radioBlock, std::span<uint8_t> block, int offset);
 
+// Before a screen is left: when a write may not have reached the radio (a
+// value or checksum write that failed), writes those bytes and the checksum
+// once more, a few times; when that does not go through, tells the
+// technician that the block may not match its checksum. True when nothing
+// was pending or it went through.
+bool SettleAlignmentBlock(RadioBlock& radioBlock, std::span<uint8_t> block);
+
 // The limit message (12 or 13) of the step StepValue just made, or 0.
 int LimitReachedStatus();
 // Shows that message again once the radio traffic after the step has

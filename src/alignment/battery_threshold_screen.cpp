@@ -146,6 +146,7 @@ void BatteryThresholdScreen(int callerBar) {
     }
   }
 
+  SettleAlignmentBlock(block, Block());
   CloseScreenLink();
   LeaveScreen(saved, callerBar);
 }

@@ -210,6 +210,7 @@ void LowPortScreen(int callerBar) {
     }
   }
 
+  SettleAlignmentBlock(s.block, Block());
   CloseScreenLink();
   LeaveScreen(saved, callerBar);
 }

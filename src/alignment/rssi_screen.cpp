@@ -202,6 +202,7 @@ void RssiScreen(int callerBar) {
     }
   }
 
+  SettleAlignmentBlock(s.block, Block());
   CloseScreenLink();
   LeaveScreen(saved, callerBar);
 }

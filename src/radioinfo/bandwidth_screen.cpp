@@ -208,6 +208,7 @@ void BandwidthScreen(int callerBar) {
     if (key != KeyLeave) RedrawFieldValue(fields, edited, shown);
   }
 
+  SettleBlockImage(s.Image);
   CloseScreenLink();
   LeaveScreen(saved, callerBar);
 }

@@ -39,6 +39,7 @@ bool ReadBlockImage(RadioBlockImage& image) {
   ReadRadioBlock(image.Block, static_cast<int16_t>(image.Length), image.Address);
   image.ReadOk = gBusStatusVariable == BusOk;
   if (image.ReadOk) image.AsRead = image.Block;
+  if (image.ReadOk && !image.Unsettled) image.LastGood = image.Block;
   return image.ReadOk;
 }
 
@@ -73,8 +74,9 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
   return true;
 }
 
-bool WriteAndVerifyBlock(const RadioBlockImage& image, std::span<const uint8_t> block) {
+bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block) {
   const int16_t length = static_cast<int16_t>(image.Length);
+  image.Unsettled = true;
   // WriteRadioBlock shows the failure popup itself.
   WriteRadioBlock(block, length, image.Address);
   if (gBusStatusVariable != BusOk) return false;
@@ -98,8 +100,23 @@ bool WriteAndVerifyBlock(const RadioBlockImage& image, std::span<const uint8_t> 
     ShowPopup("Radio Memory Does Not Match", "Radio Not Programmed", "Operation Aborted", "", PopupContinue);
     return false;
   }
+  image.Unsettled = false;
+  image.LastGood = sent;
+  image.LastGood.pop_back();
   ShowProgrammedStatus();
   return true;
+}
+
+bool SettleBlockImage(RadioBlockImage& image) {
+  constexpr int kTries = 3;
+  for (int i = 0; i < kTries && image.Unsettled && !image.LastGood.empty(); ++i) {
+    const std::vector<uint8_t> good = image.LastGood;
+    WriteAndVerifyBlock(image, good);
+  }
+  if (!image.Unsettled) return true;
+  ShowPopup("Radio Block May Not Match", "Its Checksum: Program It Again", "Or Restore The Archive.", "",
+            PopupContinue);
+  return false;
 }
 
 void ShowReadAgainStatus(bool readOk) {

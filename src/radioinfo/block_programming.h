@@ -21,6 +21,11 @@ struct RadioBlockImage {
   bool Archived = false;
   // The block as last read in full, which the archive keeps.
   std::vector<uint8_t> AsRead;
+  // A programming began and was not verified: the radio may hold part of it.
+  bool Unsettled = false;
+  // What the radio last held with a matching checksum, as far as we know:
+  // the block as read, then each verified programming.
+  std::vector<uint8_t> LastGood;
 };
 
 // An image of length bytes at address, not yet read.
@@ -40,7 +45,13 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial);
 // True only when the radio holds exactly what was sent; a failure is told by
 // a popup (a block that did not go through whole gets no checksum, so the
 // radio never holds our checksum over a block that does not match it).
-bool WriteAndVerifyBlock(const RadioBlockImage& image, std::span<const uint8_t> block);
+bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block);
+
+// Before a screen is left after a programming that was not verified: the
+// block last known good and its checksum are programmed again (a few tries),
+// so the radio is left as it was before that programming. When that fails
+// too, a popup says so. True when nothing was pending or it went through.
+bool SettleBlockImage(RadioBlockImage& image);
 
 // F8 on a screen whose last read failed is refused with a beep; the screen
 // reads again at once and tells with this whether that read went through

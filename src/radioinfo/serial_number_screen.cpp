@@ -127,6 +127,7 @@ void SerialNumberScreen(int callerBar) {
     if (key != KeyLeave) RedrawFieldValue(fields, kSerialField, shown);
   }
 
+  SettleBlockImage(image);
   CloseScreenLink();
   LeaveScreen(saved, callerBar);
 }

@@ -3,11 +3,13 @@
 #include <string>
 #include <vector>
 
+#include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
 #include "alignment/threshold_text.h"
 #include "alignment_fixture.h"
 #include "files/configuration.h"
 #include "radiolink/bus_packet.h"
+#include "radiolink/radio_commands.h"
 
 namespace {
 
@@ -190,6 +192,43 @@ TEST_F(BatteryTest, LostWriteIsMadeGoodBeforeTheNextChecksum) {
   EXPECT_EQ(Threshold(0x16), 158);
   EXPECT_EQ(Threshold(0x17), 151);
   EXPECT_TRUE(ChecksumHolds(kSecondBlock, kLength));
+}
+
+// A write the radio carried out but whose answer was lost leaves the block
+// not matching its checksum; leaving the screen makes it good, or says so.
+class SettleTest : public BatteryTest {
+ protected:
+  // The block read, then threshold 0x16 changed in the radio by a write
+  // whose answer never came.
+  void LoseTheAnswerOfAWrite() {
+    OpenLinkStopFirst();
+    ASSERT_TRUE(LocateSecondBlock(block_));
+    ASSERT_TRUE(ReadAlignmentBlock(block_, gAlignment.AlignmentBlock));
+    gAlignment.AlignmentBlock[0x16] = 158;
+    Radio().Poke(kSecondBlock + 0x16, 158);
+    block_.Unsure[0x16] = true;
+  }
+  RadioBlock block_;
+};
+
+TEST_F(SettleTest, LeavingWritesTheUnsureByteAndTheChecksum) {
+  LoseTheAnswerOfAWrite();
+  ASSERT_FALSE(ChecksumHolds(kSecondBlock, kLength));
+  EXPECT_TRUE(SettleAlignmentBlock(block_, gAlignment.AlignmentBlock));
+  EXPECT_EQ(Threshold(0x16), 158);
+  EXPECT_TRUE(ChecksumHolds(kSecondBlock, kLength));
+  const size_t before = Heard().size();
+  EXPECT_TRUE(SettleAlignmentBlock(block_, gAlignment.AlignmentBlock));
+  EXPECT_EQ(Heard().size(), before) << "nothing pending, nothing sent";
+}
+
+TEST_F(SettleTest, LeavingTellsWhenTheRadioDoesNotAnswer) {
+  LoseTheAnswerOfAWrite();
+  FailRequest(1, 0, FaultKind::NoReply);
+  // The warning waits for F2 once the tries are over.
+  EXPECT_TRUE(RunUntilScriptEnds([&] { SettleAlignmentBlock(block_, gAlignment.AlignmentBlock); }));
+  EXPECT_NE(GridDump().find("Alignment NOT Completed In Radio:"), std::string::npos);
+  EXPECT_FALSE(ChecksumHolds(kSecondBlock, kLength));
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ class Monkey {
   long keys_ = 0, faults_ = 0, restarts_ = 0, hangs_ = 0;
   std::set<std::string> screens_;
   bool timeUp_ = false;
+  long leavingKeys_ = 0;
 };
 
 std::string Monkey::Row(int row) const {
@@ -147,14 +148,36 @@ void Monkey::NextKey() {
   lastKeyRealMs_ = std::chrono::duration_cast<std::chrono::milliseconds>(now - start_).count();
   // Virtual time between two key waits: longer than any wait of the program
   // (the three-minute transmit time-out, five-second bus waits) is a hang.
-  if (keys_ > 0 && platform_->ElapsedMs() - lastKeyVirtualMs_ > 30ull * 60 * 1000) ++hangs_;
+  if (keys_ > 0 && platform_->ElapsedMs() - lastKeyVirtualMs_ > 30ull * 60 * 1000) {
+    ++hangs_;
+    std::printf("hang: %llu virtual seconds without a key wait, at %s\n",
+                static_cast<unsigned long long>((platform_->ElapsedMs() - lastKeyVirtualMs_) / 1000),
+                gMenuState.ScreenPath.str().c_str());
+  }
   lastKeyVirtualMs_ = platform_->ElapsedMs();
   std::string path;
   for (char c : gMenuState.ScreenPath.view()) path.push_back(c == '\0' ? ' ' : c);
   screens_.insert(path);
-  if (std::chrono::duration<double>(now - start_).count() >= seconds_) {
+  if (timeUp_ || std::chrono::duration<double>(now - start_).count() >= seconds_) {
+    // Time is up: the radio behaves, and the technician leaves every screen
+    // and the program, as at the end of a working day.
+    if (!timeUp_) radio_->Faults().Clear();
     timeUp_ = true;
-    return;  // the script stays empty: the run ends here
+    if (++leavingKeys_ > 2000) {
+      ++hangs_;
+      std::printf("hang: the program could not be left; screen:\n");
+      for (int r = 1; r <= 25; ++r) std::printf("%s\n", Row(r).c_str());
+      return;
+    }
+    const bool blankPath = gMenuState.ScreenPath.view().find_first_not_of(std::string(" \0", 2)) == std::string::npos;
+    const std::string screen = Row(2) + Row(3) + Row(13) + Row(14);
+    const uint8_t scan = screen.find("Exit to DOS") != std::string::npos ? 68
+                         : Row(2).find("Press F2") != std::string::npos ? 60
+                         : blankPath ? 68
+                                     : 0;
+    platform_->PushPause(20);
+    if (scan != 0) platform_->PushExtended(scan); else platform_->PushChar(27);
+    return;
   }
   MaybeInjectFault();
   const Key k = PickKey();
@@ -205,6 +228,7 @@ int Monkey::Run(const std::string& dataDir) {
       RunProgram();
       ++restarts_;
     } catch (const ScriptEnded&) {
+      if (timeUp_) break;
     }
     SetPlatform(nullptr);
     platform_ = nullptr;

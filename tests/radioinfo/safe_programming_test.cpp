@@ -122,6 +122,23 @@ TEST_P(SafeProgrammingTest, TheScreenStaysOpenAndF8AgainProgramsAndVerifies) {
   EXPECT_EQ(ArchiveFiles().size(), 1u);
 }
 
+// Leaving after a programming that failed puts back the block the radio had
+// with its checksum, so the radio is never left with part of a block.
+TEST_P(SafeProgrammingTest, LeavingAfterAFailureLeavesTheRadioAsItWas) {
+  if (Screen().blankSerial) GTEST_SKIP() << "a blank serial number keeps the screen open";
+  // Five refused requests are one exchange only when each attempt is one.
+  if (std::string(Fault().kind) != "noreply") GTEST_SKIP() << "the fault outlasts the one exchange";
+  UseRadio(RadioModel::Vx27, Screen().blankSerial);
+  const std::vector<uint8_t> before(Radio().Memory().begin() + Screen().block,
+                                    Radio().Memory().begin() + Screen().block + Screen().length + 1);
+  const int opening = OpeningRequests();
+  Arm(Fault().kind, opening + FaultRequest(), 5);  // the five attempts of one exchange
+  ASSERT_FALSE(Run(std::string(Screen().edit) + " F8 wait F2 wait F10 wait F2 wait"));
+  const std::vector<uint8_t> after(Radio().Memory().begin() + Screen().block,
+                                   Radio().Memory().begin() + Screen().block + Screen().length + 1);
+  EXPECT_EQ(after, before);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, SafeProgrammingTest,
                          ::testing::ValuesIn(ApplicableCases()),
                          [](const auto& test) {
