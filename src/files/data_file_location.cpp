@@ -13,6 +13,8 @@ std::string gInstalledDir = VX_DATA_DIR;
 
 void SetInstalledDataDirectory(const std::string& dir) { gInstalledDir = dir; }
 
+const std::string& InstalledDataDirectory() { return gInstalledDir; }
+
 std::string LocateDataFile(const std::string& name) {
   FileSystem& fs = ThePlatform().Files();
   if (fs.GetAttributes(name) >= 0) return name;

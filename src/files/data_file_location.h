@@ -9,3 +9,4 @@
 std::string LocateDataFile(const std::string& name);
 // The installed data directory; tests point it elsewhere.
 void SetInstalledDataDirectory(const std::string& dir);
+const std::string& InstalledDataDirectory();

@@ -8,6 +8,7 @@
 #include "core/build_constants.h"
 #include "core/model_identity.h"
 #include "core/program.h"
+#include "files/data_file_location.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_printer.h"
@@ -31,8 +32,9 @@ void PrintUsage(FILE* to) {
                "                   (default: the print file in the current directory)\n"
                "  --help           show this help and exit\n"
                "  --version        show the version and exit\n\n"
-               "The configuration, model definition and help files are read from the current directory.\n",
-               kBuildConstants.programName, kBuildConstants.programName);
+               "The configuration is read and written in the current directory; the model definition\n"
+               "and help files are read from the current directory, or else from %s.\n",
+               kBuildConstants.programName, kBuildConstants.programName, InstalledDataDirectory().c_str());
 }
 
 // 0 to run, otherwise the exit code to end with at once.
