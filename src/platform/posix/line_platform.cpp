@@ -1,30 +1,15 @@
 #include "platform/posix/line_platform.h"
 
 #include <chrono>
-#include <ctime>
 #include <thread>
+
+#include "platform/posix/machine_clock.h"
 
 LinePlatform::LinePlatform(std::unique_ptr<SerialPorts> serial) : serial_(std::move(serial)) {}
 
-TimeOfDay LinePlatform::Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  TimeOfDay t;
-  t.hour = local.tm_hour;
-  t.minute = local.tm_min;
-  t.second = local.tm_sec;
-  t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
-  return t;
-}
+TimeOfDay LinePlatform::Now() { return MachineTimeOfDay(); }
 
-CalendarDate LinePlatform::Today() {
-  const std::time_t now = std::time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
+CalendarDate LinePlatform::Today() { return MachineDate(); }
 
 uint64_t LinePlatform::MonotonicMs() {
   return static_cast<uint64_t>(

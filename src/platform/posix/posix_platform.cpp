@@ -11,6 +11,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "platform/posix/machine_clock.h"
 #include "platform/posix/posix_printer.h"
 #include "platform/posix/terminal_mode.h"
 #include "platform/posix/terminal_signals.h"
@@ -181,25 +182,9 @@ void PosixPlatform::SleepMs(int ms) {
   }
 }
 
-TimeOfDay PosixPlatform::Now() {
-  timespec ts{};
-  clock_gettime(CLOCK_REALTIME, &ts);
-  tm local{};
-  localtime_r(&ts.tv_sec, &local);
-  TimeOfDay t;
-  t.hour = local.tm_hour;
-  t.minute = local.tm_min;
-  t.second = local.tm_sec;
-  t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
-  return t;
-}
+TimeOfDay PosixPlatform::Now() { return MachineTimeOfDay(); }
 
-CalendarDate PosixPlatform::Today() {
-  const time_t now = time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  return CalendarDate{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
+CalendarDate PosixPlatform::Today() { return MachineDate(); }
 
 uint64_t PosixPlatform::MonotonicMs() { return ClockMs(CLOCK_MONOTONIC); }
 
