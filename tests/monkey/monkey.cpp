@@ -171,10 +171,13 @@ void Monkey::NextKey() {
     }
     const bool blankPath = gMenuState.ScreenPath.view().find_first_not_of(std::string(" \0", 2)) == std::string::npos;
     const std::string screen = Row(2) + Row(3) + Row(13) + Row(14);
+    // The prompt line tells which key ends what is on the screen; Esc
+    // unwinds the rest.
+    const std::string prompt = Row(2) + Row(3);
     const uint8_t scan = screen.find("Exit to DOS") != std::string::npos ? 68
                          : Row(2).find("Press F2") != std::string::npos ? 60
-                         : blankPath ? 68
-                                     : 0;
+                         : prompt.find("F10") != std::string::npos || blankPath ? 68
+                                                                                : 0;
     platform_->PushPause(20);
     if (scan != 0) platform_->PushExtended(scan); else platform_->PushChar(27);
     return;
