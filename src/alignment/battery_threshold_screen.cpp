@@ -36,12 +36,7 @@ int OffsetOf(int field) {
 }
 
 FieldTable BatteryFields() {
-  FieldRecord base;
-  base.Label = LabelText::Blank();
-  base.Value = ValueText::Blank();
-  base.TypeIn = true;
-  base.UpperCase = true;
-  base.PromptNumber = 6;
+  FieldRecord base = NumberFieldBase();
   base.Access = 1;
   FieldTable t(kFieldCount, base);
   struct Place {

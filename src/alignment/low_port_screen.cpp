@@ -36,12 +36,7 @@ constexpr uint16_t kModulationControlOffset = 0x1D;
 constexpr uint16_t kModulationModeOffset = 0x0A;
 
 FieldTable LowPortFields() {
-  FieldRecord base;
-  base.Label = LabelText::Blank();
-  base.Value = ValueText::Blank();
-  base.TypeIn = true;
-  base.UpperCase = true;
-  base.PromptNumber = 6;
+  FieldRecord base = NumberFieldBase();
   FieldTable t(4, base);
   t[0].Label = "LOW PORT";
   t[0].Column = 30;

@@ -31,12 +31,7 @@ constexpr uint16_t kSignalPointerOffset = 0x21;
 constexpr uint8_t kUhfBand = 0xCC;
 
 FieldTable RssiFields() {
-  FieldRecord base;
-  base.Label = LabelText::Blank();
-  base.Value = ValueText::Blank();
-  base.TypeIn = true;
-  base.UpperCase = true;
-  base.PromptNumber = 6;
+  FieldRecord base = NumberFieldBase();
   base.Access = 1;
   FieldTable t(3, base);
   t[0].Label = "RSSI ADJUSTMENT";

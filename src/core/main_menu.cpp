@@ -69,8 +69,7 @@ void MainMenu() {
         if (key == KeyF10) key = KeyLeave;
         break;
       default:
-        ShowStatus(false, false, 7);
-        Beep();
+        RefuseUndefinedKey();
         break;
     }
   }

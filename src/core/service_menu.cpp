@@ -18,7 +18,6 @@ constexpr int kAlignmentBar = 2;
 constexpr int kServiceHelpTopic = 2000;
 constexpr int kAlignmentHelpTopic = 2200;
 constexpr int kNotSupportedPopup = 56;
-constexpr int kKeyNotDefinedStatus = 7;
 
 void FillServiceMenuPage() {
   gMenuPage[0] = "SERVICE MENU";
@@ -38,11 +37,6 @@ void FillAlignmentMenuPage() {
   gMenuPage[8] = "F8  -";
   gMenuPage[9] = "F9  - BATTERY THRESHOLD Adjustment";
   gMenuPage[10] = "F10 - EXIT Return To SERVICE MENU";
-}
-
-void Undefined() {
-  ShowStatus(false, false, kKeyNotDefinedStatus);
-  Beep();
 }
 
 // After help: the menu goes on unless Escape unwinds it.
@@ -92,7 +86,7 @@ void AlignmentMenu(int callerBar) {
         EndScreen();
         break;
       default:
-        Undefined();
+        RefuseUndefinedKey();
         break;
     }
     ClearForTheMenu();
@@ -127,7 +121,7 @@ void ServiceMenu(int callerBar) {
         EndScreen();
         break;
       default:
-        Undefined();
+        RefuseUndefinedKey();
         break;
     }
     ClearForTheMenu();

@@ -39,11 +39,6 @@ void ShowOwnStatus(std::string_view line1, std::string_view line2 = {}) {
   ShowStatus(false, false, -1);
 }
 
-void Undefined() {
-  ShowStatus(false, false, 7);
-  Beep();
-}
-
 void CentredHeading(int label, int row) {
   const LabelText text = GetLabel(label);
   const LabelText rule = GetLabel(kUnderline);
@@ -192,7 +187,7 @@ void PcConfigScreen() {
       case KeyNone:
         break;
       default:
-        Undefined();
+        RefuseUndefinedKey();
         break;
     }
   }
@@ -341,7 +336,7 @@ void ColorConfigScreen() {
         DrawColourScreen();
         break;
       default:
-        Undefined();
+        RefuseUndefinedKey();
         break;
     }
   }
@@ -383,7 +378,7 @@ void SetupMenu(int callerBar) {
         EndScreen();
         break;
       default:
-        Undefined();
+        RefuseUndefinedKey();
         break;
     }
     if (key != KeyLeave) {

@@ -14,7 +14,6 @@ namespace {
 // when the menu returns.
 constexpr int kViewMenuBar = 16;
 constexpr int kViewMenuHelpTopic = 9000;
-constexpr int kKeyNotDefinedStatus = 7;
 
 void FillViewMenuBar() {
   gMenuBars[kViewMenuBar] = "HELP  BANDWIDTH  SERIAL           PRINT                                    EXIT";
@@ -73,8 +72,7 @@ void ViewMenu(int callerBar) {
         EndScreen();
         break;
       default:
-        ShowStatus(false, false, kKeyNotDefinedStatus);
-        Beep();
+        RefuseUndefinedKey();
         break;
     }
   }

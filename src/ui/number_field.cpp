@@ -52,3 +52,13 @@ void EditNumberField(FieldTable& table, int i, int min, int max, uint8_t& byteVa
   }
   DrawFields(table, i, i, true);
 }
+
+FieldRecord NumberFieldBase() {
+  FieldRecord base;
+  base.Label = LabelText::Blank();
+  base.Value = ValueText::Blank();
+  base.TypeIn = true;
+  base.UpperCase = true;
+  base.PromptNumber = kAdjustValuePrompt;
+  return base;
+}

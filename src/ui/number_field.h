@@ -15,6 +15,10 @@
 // typed beeps, gives KeyNone and leaves the field as it was; a number out of
 // range also turns accept off, so that later typed changes are refused until
 // the caller sets it again. The field's value is redrawn in every case.
+// A field record as the alignment screens start theirs: blank label and
+// value, typed into in capitals, with the prompt of EditNumberField.
+FieldRecord NumberFieldBase();
+
 void EditNumberField(FieldTable& table, int i, int min, int max, uint8_t& byteValue, KeyCode& key, bool& accept,
                      int barRow);
 

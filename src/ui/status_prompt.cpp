@@ -73,3 +73,8 @@ void ShowPrompt(int n) {
   gTextScreen.CurrentAttribute = found;
   SelectRegion(WorkRegion);
 }
+
+void RefuseUndefinedKey() {
+  ShowStatus(false, false, 7);
+  Beep();
+}

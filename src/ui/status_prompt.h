@@ -28,3 +28,7 @@ void ShowStatusOnce(bool blink, bool clearAfter, int n);
 // Shows prompt message n (0 clears, negative shows the PromptLine texts);
 // always redraws. Leaves the work area selected and the attribute as found.
 void ShowPrompt(int n);
+
+// The answer to a key the screen does not take: status 7 ("Key Not Defined.
+// See Menu Below.") and a beep.
+void RefuseUndefinedKey();
