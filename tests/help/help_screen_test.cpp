@@ -5,6 +5,7 @@
 
 #include "core/main_menu.h"
 #include "core/model_identity.h"
+#include "files/data_file_location.h"
 #include "help_viewer_fixture.h"
 #include "screen/keyboard.h"
 #include "ui/popups.h"
@@ -132,6 +133,22 @@ TEST_F(HelpScreenTest, AMissingFileOffersARetry) {
   Keys("F10");
   EXPECT_FALSE(Help(1000));
   EXPECT_EQ(CellChanges(before, Cells()), "");
+}
+
+TEST_F(HelpScreenTest, AnInstalledHelpFileIsFoundWhenTheCurrentDirectoryHasNone) {
+  const std::string installed = InstalledDataDirectory();
+  SetInstalledDataDirectory("/scratch/share");
+  Fresh();
+  files_->PutText("/scratch/share/VX27.HLP", HelpFileImage({{1000, {"Installed help"}}}));
+  DrawCallingScreen();
+  EXPECT_TRUE(Help(1000));
+  EXPECT_EQ(WorkRow(1), "Installed help");
+  // A copy of its own in the current directory comes first.
+  files_->PutText("VX27.HLP", HelpFileImage({{1000, {"Own help"}}}));
+  DrawCallingScreen();
+  EXPECT_TRUE(Help(1000));
+  EXPECT_EQ(WorkRow(1), "Own help");
+  SetInstalledDataDirectory(installed);
 }
 
 TEST_F(HelpScreenTest, AnEmptyFileBlinksNoHelpThenLeavesHelp) {
