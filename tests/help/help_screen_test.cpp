@@ -7,6 +7,7 @@
 #include "core/model_identity.h"
 #include "files/data_file_location.h"
 #include "help_viewer_fixture.h"
+#include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
 #include "ui/popups.h"
 
@@ -170,8 +171,8 @@ TEST_F(HelpScreenTest, TheOtherPageCarriesTheIdentityBlock) {
     gModel.ModelNumberText = "H25RFD6AA5";
     gModel.ModelInfo.PanelNumber = 7;
     gModel.ModelInfo.Uhf = 1;
-    gIdentity.RadioSerialText = "123ABC4567";
-    gIdentity.RadioSoftwareText = "R01.02";
+    gRadioReadout.RadioSerialText = "123ABC4567";
+    gRadioReadout.RadioSoftwareText = "R01.02";
   };
   // F9 in the pager, and F9 once a topic has ended (here one not in the file).
   for (int topic : {1000, 3000}) {
