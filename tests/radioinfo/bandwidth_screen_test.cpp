@@ -206,6 +206,25 @@ TEST_F(BandwidthTest, ArchivesTheBlockAsReadBeforeTheFirstWrite) {
   EXPECT_EQ(a.checksum, before[44]);
 }
 
+TEST_F(BandwidthTest, LimitsNotReadAreBlankInLineAndNotStepped) {
+  Arm("noreply", 3, 5);
+  ASSERT_TRUE(Run(""));
+  for (const Place p : kLimitPlaces) EXPECT_EQ(At(p, 11), std::string(11, ' ')) << p.row << "," << p.col;
+
+  const int beeps = Beeps();
+  Arm("noreply", 3, 5);
+  ASSERT_TRUE(Run("Up Tab Down"));
+  EXPECT_EQ(Beeps(), beeps + 2);
+  for (const Place p : kLimitPlaces) EXPECT_EQ(At(p), std::string(9, ' '));
+  EXPECT_EQ(StatusLine().substr(0, 36), "Radio Not Read: Programming Refused.");
+
+  // The radio answers again: F8 reads it and shows its limits.
+  Arm("noreply", 3, 5);
+  ASSERT_TRUE(Run("F8 wait"));
+  EXPECT_EQ(At(kTxLower), "403.00000");
+  EXPECT_EQ(At(kRxLower).substr(0, 3), "403");
+}
+
 TEST_F(BandwidthTest, F10AndEscapeLeaveWithoutWritingAndResetTheLink) {
   for (const char* key : {"F10", "Esc"}) {
     SCOPED_TRACE(key);
