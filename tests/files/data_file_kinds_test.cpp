@@ -37,6 +37,8 @@ void PutInPlace(const std::string& path, NotAFile kind) {
   }
 }
 
+void PrintTo(const DataFileCase& c, std::ostream* os) { *os << c.name; }
+
 class DataFileKinds : public HeadlessTest, public ::testing::WithParamInterface<DataFileCase> {
  protected:
   void SetUp() override {

@@ -105,6 +105,8 @@ struct Outcome {
   bool stops;  // KeyF10 left in CurrentKey
 };
 
+void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
+
 class IdentifyOutcomeTest : public IdentifyTest, public ::testing::WithParamInterface<Outcome> {
  protected:
   void FreshRadio() {
