@@ -63,12 +63,13 @@ TEST_P(DataFileKinds, ModelDefinitionsAskForTheFile) {
   EXPECT_NE(RowText(13).find("Model Definition File"), std::string::npos) << GridDump();
 }
 
-TEST_P(DataFileKinds, HelpSaysItsFileCannotBeFound) {
+TEST_P(DataFileKinds, HelpSaysItsFileIsNotAReadableFile) {
   PutInPlace("VX27.HLP", GetParam().kind);
   LoadMenuBars();
   DrawScreenFrame();
   EXPECT_TRUE(RunUntilScriptEnds([] { HelpScreen(1000, 3); }));
-  EXPECT_NE(GridDump().find("Help File Cannot Be Found"), std::string::npos) << GridDump();
+  EXPECT_NE(GridDump().find("VX27.HLP Cannot Be Read:"), std::string::npos) << GridDump();
+  EXPECT_NE(GridDump().find("It Is Not A Readable File."), std::string::npos) << GridDump();
 }
 
 INSTANTIATE_TEST_SUITE_P(NotAFile, DataFileKinds,
