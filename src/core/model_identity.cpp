@@ -29,7 +29,5 @@ void SetBuildIdentity(uint8_t variant, const char* versionCode) {
   gIdentity.BuildDate = "22-SEP-95";
   gIdentity.VersionText = FormatVersionText(versionCode);
   gIdentity.ModelIdentity = ModelIdentityFor(variant);
-  gIdentity.RadioSoftwareText = Text<10>::Blank();
   gIdentity.RadioSecondText = Text<10>::Blank();
-  gIdentity.RadioSerialText = Text<17>::Blank();
 }

@@ -17,10 +17,9 @@ struct ProgramIdentity {
   Text<10> BuildDate;
   Text<10> VersionText;
   ModelIdentityRecord ModelIdentity;
-  // Radio identity texts, BlankText until a radio is read.
-  Text<10> RadioSoftwareText;
-  Text<10> RadioSecondText;  // kept for the menus' own use
-  Text<17> RadioSerialText;
+  // A radio identity text kept for the menus' own use, BlankText at start;
+  // the radio's serial number and software are in the radio readout.
+  Text<10> RadioSecondText;
   // Two values the menus keep for themselves; 16 at start.
   uint16_t MenuValue1 = 16, MenuValue2 = 16;
 };

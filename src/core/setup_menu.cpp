@@ -365,7 +365,7 @@ void SetupMenu(int callerBar) {
       case KeyF1:
       case KeyShiftF1:
         OpenHelp(kSetupHelpTopic, kSetupBar);
-        key = KeyNone;
+        if (key != KeyLeave) key = KeyNone;  // Esc in help unwinds on through this menu
         break;
       case KeyF3:
         PcConfigScreen();

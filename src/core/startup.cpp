@@ -9,6 +9,7 @@
 #include "files/configuration.h"
 #include "files/model_info.h"
 #include "platform/platform.h"
+#include "radiolink/radio_readout.h"
 #include "radiolink/serial_driver.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -69,6 +70,7 @@ int RunProgram() {
   gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
   const SavedVideoState saved = RecordVideoState();
   gConfig.RadioPort = 1;
+  ClearRadioIdentityTexts();
   OpenRadioPort(1200, 0x03);
   LoadMenuBars();
   SetCursorVisible(false);

@@ -4,6 +4,7 @@
 #include "core/model_identity.h"
 #include "files/model_info.h"
 #include "help/help_viewer.h"
+#include "radiolink/radio_readout.h"
 #include "screen/text_screen.h"
 
 namespace {
@@ -43,8 +44,8 @@ void ShowIdentityBlock() {
   WriteAt(22, 6, gIdentity.VersionText.view(), 10);
   WriteAt(22, 7, gIdentity.BuildDate.view(), 9);
   WriteAt(60, 3, gModel.ModelNumberText.view(), 9);
-  WriteAt(60, 4, gIdentity.RadioSerialText.view(), 9);
-  WriteAt(60, 5, gIdentity.RadioSoftwareText.view(), 9);
+  WriteAt(60, 4, gRadioReadout.RadioSerialText.view(), 9);
+  WriteAt(60, 5, gRadioReadout.RadioSoftwareText.view(), 9);
   Text<18> panelLine = "Panel $........";
   panelLine.Append(panel.view());
   WriteAt(45, 6, panelLine.view(), 0);

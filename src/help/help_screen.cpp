@@ -1,4 +1,6 @@
 #include "help/help_viewer.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
 #include "screen/text_screen.h"
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
@@ -11,6 +13,19 @@ constexpr const char* kHelpBarLine2 = "HELP     HELP                     HELP   
 constexpr int kSecondRowOffset = 30;
 constexpr int kPleaseWaitStatus = 2;
 constexpr int kHelpDiskPopup = 6;
+
+// Asks for the help file: to replace it when it was refused (a directory,
+// FIFO or device in its place, or a file that may not be read), otherwise
+// for the help disk.
+void AskForHelpFile() {
+  if (ThePlatform().Files().LastError() != DosError::kAccessDenied) {
+    ShowPopupMessage(kHelpDiskPopup, PopupContinueOrAbort);
+    return;
+  }
+  LineText line1(HelpFileName().view());
+  line1.Append(" Cannot Be Read:");
+  ShowPopup(line1, "It Is Not A Readable File.", "Replace It, Then", "Press F2 to Continue.", PopupContinueOrAbort);
+}
 
 // The work area in the 0-based, right- and bottom-exclusive terms of a save slot.
 constexpr int kWorkLeft = 1, kWorkTop = 6, kWorkRight = 79, kWorkBottom = 21;
@@ -44,7 +59,7 @@ void HelpScreen(int topic, int bar) {
   while (key != KeyLeave) {
     switch (key) {
       case kHelpFileMissing:
-        ShowPopupMessage(kHelpDiskPopup, PopupContinueOrAbort);
+        AskForHelpFile();
         if (key == KeyF10) {
           EndScreen();
         } else {

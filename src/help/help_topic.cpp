@@ -1,3 +1,4 @@
+#include "files/data_file_location.h"
 #include "files/model_info.h"
 #include "help/help_viewer.h"
 #include "platform/file_system.h"
@@ -51,7 +52,7 @@ void StartTextAt(long offset) {
 bool RereadFrom(long offset) {
   HelpViewerState& v = gHelpViewer;
   CloseHelpFile();
-  v.Handle = Files().Open(HelpFileName().str(), OpenMode::Read);
+  v.Handle = Files().Open(LocateDataFile(HelpFileName().str()), OpenMode::Read);
   if (v.Handle < 0) return false;
   if (Files().Seek(v.Handle, offset) != offset) return false;
   StartTextAt(offset);
@@ -283,7 +284,7 @@ KeyCode ShowHelpTopic(int topic) {
   HelpViewerState& v = gHelpViewer;
   v.PageTable = {};
   v.PageIndex = 0;
-  v.Handle = Files().Open(HelpFileName().str(), OpenMode::Read);
+  v.Handle = Files().Open(LocateDataFile(HelpFileName().str()), OpenMode::Read);
   if (v.Handle < 0) return kHelpFileMissing;
 
   long indexEnd = 0;

@@ -76,5 +76,6 @@ void ShowPageNumber(int page, int pages);
 // model number, radio serial number and software, panel number and band.
 void ShowIdentityBlock();
 
-// The help file of this build: the model's name and ".HLP", in the current directory.
+// The help file of this build: the model's name and ".HLP", opened from the
+// current directory or else from the installed data directory.
 Text<13> HelpFileName();

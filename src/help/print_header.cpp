@@ -5,6 +5,7 @@
 #include "files/model_info.h"
 #include "help/printing.h"
 #include "platform/platform.h"
+#include "radiolink/radio_readout.h"
 
 namespace {
 
@@ -89,9 +90,9 @@ void PrintPageHeader(std::string_view path, std::string_view title, bool withRad
   if (withRadio) {
     PrintRadioLine("Model:    ", gModel.ModelNumberText.view(), h.type);
     PrintNewLines(1);
-    PrintRadioLine("Serial:   ", gIdentity.RadioSerialText.view(), h.band);
+    PrintRadioLine("Serial:   ", gRadioReadout.RadioSerialText.view(), h.band);
     PrintNewLines(1);
-    PrintRadioLine("Software: ", gIdentity.RadioSoftwareText.view(), h.power);
+    PrintRadioLine("Software: ", gRadioReadout.RadioSoftwareText.view(), h.power);
     PrintSeparator();
   }
 

@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/regular_file.h"
+
 bool PosixFileSystem::Failed(int err) {
   bool critical = false;
   lastError_ = DosErrorFromErrno(err, &critical);
@@ -16,11 +18,14 @@ bool PosixFileSystem::Failed(int err) {
 int PosixFileSystem::Open(const std::string& path, OpenMode mode) {
   const int flags = mode == OpenMode::Read ? O_RDONLY : mode == OpenMode::Write ? O_WRONLY : O_RDWR;
   for (;;) {
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    const int fd = OpenRegularFile(path, flags);
     if (fd >= 0) return fd;
     // A missing file is an ordinary result, never a critical error; so is a
-    // file that may not be read (it is no write-protected medium).
+    // file that may not be read (it is no write-protected medium), and a
+    // directory, FIFO or device in a file's place, refused as DOS refused a
+    // directory.
     if (errno == ENOENT) { lastError_ = DosError::kFileNotFound; return -1; }
+    if (errno == EISDIR || errno == EINVAL) { lastError_ = DosError::kAccessDenied; return -1; }
     if (errno == EACCES && mode == OpenMode::Read) { lastError_ = DosError::kAccessDenied; return -1; }
     if (!Failed(errno)) return -1;
   }

@@ -88,7 +88,9 @@ void ShowBandLimits(const BandwidthState& s, FieldTable& fields, bool redraw) {
       {{kTxLowerField, v.TxLower}, {kTxUpperField, v.TxUpper}, {kRxLowerField, v.RxLower}, {kRxUpperField, v.RxUpper}}};
   for (const auto& [i, mhz] : values) {
     const FieldRecord before = FieldAt(fields, i);
-    ValueText text = FormatFrequency(mhz);
+    // Limits not read are left blank, as wide as read ones so that both
+    // columns stay in line: a zero would be a limit the radio never held.
+    ValueText text = s.Image.ReadOk ? FormatFrequency(mhz) : ValueText(std::string(kOpeningTextLength, ' '));
     text.Truncate(kOpeningTextLength);
     FieldAt(fields, i).Value = text;
     if (redraw) RedrawFieldValue(fields, i, before);
@@ -176,6 +178,11 @@ void BandwidthScreen(int callerBar) {
     switch (key) {
       case KeyUp:
       case KeyDown: {
+        if (!s.Image.ReadOk) {  // nothing to step from
+          Beep();
+          ShowReadAgainStatus(false);
+          break;
+        }
         double f = 0;
         ReadFrequency(field.Value.view(), f);
         field.Value = FormatFrequency(StepFrequency(f, s.Base, key == KeyUp));

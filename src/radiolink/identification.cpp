@@ -55,6 +55,7 @@ void ReadModelText(Text<17>& result) {
     return;
   }
   gRadioReadout.RadioModelCode = {identity[11], identity[12]};
+  gRadioReadout.RadioVersionByte = identity[13];
   if (identity[11] == 0xFF) {
     result = kTenBlanks;
     return;
@@ -76,6 +77,7 @@ bool IdentifyRadio(int, bool strict) {
   KeyCode& key = gKeyboard.CurrentKey;
   gProgram.CodeplugState = 1;
   gRadioReadout.PointersValid = false;  // until this radio's own are read
+  ClearRadioIdentityTexts();
 
   Text<17> model, serial;
   uint8_t index = 0;
@@ -132,7 +134,7 @@ bool IdentifyRadio(int, bool strict) {
     return result;
   }
   gModel.ModelNumberText = model;
-  gRadioReadout.RadioSerialText = serial;
+  SetRadioIdentityTexts(serial, gRadioReadout.RadioVersionByte);
   SelectTestFrequencySet(index);
   ResetRadio();
   ShowModelLine();

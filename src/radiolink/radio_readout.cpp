@@ -7,6 +7,18 @@ RadioReadoutState gRadioReadout;
 
 void ResetRadioReadoutState() { gRadioReadout = RadioReadoutState{}; }
 
+void SetRadioIdentityTexts(const Text<17>& serial, uint8_t versionByte) {
+  constexpr char kHexDigits[] = "0123456789ABCDEF";
+  const char software[] = {kHexDigits[versionByte >> 4], '.', kHexDigits[versionByte & 0x0F], '\0'};
+  gRadioReadout.RadioSerialText = serial;
+  gRadioReadout.RadioSoftwareText = software;
+}
+
+void ClearRadioIdentityTexts() {
+  gRadioReadout.RadioSerialText = Text<17>::Blank();
+  gRadioReadout.RadioSoftwareText = Text<10>::Blank();
+}
+
 bool ReadRadioWord(uint16_t address, uint16_t& word) {
   uint8_t high = 0, low = 0;
   ReadRadioByte(high, address);

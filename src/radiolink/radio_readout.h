@@ -27,11 +27,22 @@ struct RadioReadoutState {
   std::array<uint8_t, 2> RadioModelCode{};
   // The high and low four bits of the band variant byte, for the menus.
   std::array<uint16_t, 2> BandNibbles{};
-  // The serial number of the radio identified last (its archives carry it).
-  Text<17> RadioSerialText;
+  // Identity byte 13, the radio's software version, as last read.
+  uint8_t RadioVersionByte = 0;
+  // The serial number and software version of the radio identified last
+  // (archives, print headers and help carry them); BlankText when none is.
+  Text<17> RadioSerialText = Text<17>::Blank();
+  Text<10> RadioSoftwareText = Text<10>::Blank();
 };
 extern RadioReadoutState gRadioReadout;
 void ResetRadioReadoutState();
+
+// The identity texts of a radio just identified: its serial number, and its
+// software version as the version byte's two hex digits with a point between
+// them (0x21 reads "2.1").
+void SetRadioIdentityTexts(const Text<17>& serial, uint8_t versionByte);
+// Both texts BlankText: no radio is identified.
+void ClearRadioIdentityTexts();
 
 // The 16-bit value at address (high byte first) as two byte reads, the
 // second only after the first succeeded. False on a bus error, which is on

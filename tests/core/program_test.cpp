@@ -8,6 +8,7 @@
 #include "files/configuration.h"
 #include "files/label_tables.h"
 #include "headless_test.h"
+#include "help/help_viewer_fixture.h"
 #include "scratch_dir.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
@@ -204,6 +205,21 @@ TEST_F(SetupScreens, EscapeUnwindsToTheCaller) {
   EXPECT_FALSE(RunSetup());
   EXPECT_EQ(gKeyboard.CurrentKey, KeyLeave);
   Keys("F7 F10 F10");
+  EXPECT_FALSE(RunSetup());
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyNone);
+}
+
+TEST_F(SetupScreens, EscapeInHelpUnwindsThroughTheSetupMenu) {
+  ScratchDir::WriteFile("VX27.HLP", HelpFileImage({{1500, {"Setup help"}}, {1510, {"PC help"}}}));
+  for (const char* keys : {"F1 Esc", "F3 F1 Esc"}) {
+    SCOPED_TRACE(keys);
+    SetUp();
+    Keys(keys);
+    EXPECT_FALSE(RunSetup());
+    EXPECT_EQ(gKeyboard.CurrentKey, KeyLeave);
+  }
+  SetUp();
+  Keys("F1 F10 F10");  // help left with F10: back in the setup menu, then out
   EXPECT_FALSE(RunSetup());
   EXPECT_EQ(gKeyboard.CurrentKey, KeyNone);
 }

@@ -5,7 +5,9 @@
 
 #include "core/main_menu.h"
 #include "core/model_identity.h"
+#include "files/data_file_location.h"
 #include "help_viewer_fixture.h"
+#include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
 #include "ui/popups.h"
 
@@ -134,6 +136,22 @@ TEST_F(HelpScreenTest, AMissingFileOffersARetry) {
   EXPECT_EQ(CellChanges(before, Cells()), "");
 }
 
+TEST_F(HelpScreenTest, AnInstalledHelpFileIsFoundWhenTheCurrentDirectoryHasNone) {
+  const std::string installed = InstalledDataDirectory();
+  SetInstalledDataDirectory("/scratch/share");
+  Fresh();
+  files_->PutText("/scratch/share/VX27.HLP", HelpFileImage({{1000, {"Installed help"}}}));
+  DrawCallingScreen();
+  EXPECT_TRUE(Help(1000));
+  EXPECT_EQ(WorkRow(1), "Installed help");
+  // A copy of its own in the current directory comes first.
+  files_->PutText("VX27.HLP", HelpFileImage({{1000, {"Own help"}}}));
+  DrawCallingScreen();
+  EXPECT_TRUE(Help(1000));
+  EXPECT_EQ(WorkRow(1), "Own help");
+  SetInstalledDataDirectory(installed);
+}
+
 TEST_F(HelpScreenTest, AnEmptyFileBlinksNoHelpThenLeavesHelp) {
   PutHelpBytes("");
   Fresh();
@@ -153,8 +171,8 @@ TEST_F(HelpScreenTest, TheOtherPageCarriesTheIdentityBlock) {
     gModel.ModelNumberText = "H25RFD6AA5";
     gModel.ModelInfo.PanelNumber = 7;
     gModel.ModelInfo.Uhf = 1;
-    gIdentity.RadioSerialText = "123ABC4567";
-    gIdentity.RadioSoftwareText = "R01.02";
+    gRadioReadout.RadioSerialText = "123ABC4567";
+    gRadioReadout.RadioSoftwareText = "R01.02";
   };
   // F9 in the pager, and F9 once a topic has ended (here one not in the file).
   for (int topic : {1000, 3000}) {

@@ -6,6 +6,7 @@
 #include "core/model_identity.h"
 #include "files/model_info.h"
 #include "print_fixture.h"
+#include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "ui/menu_bars.h"
@@ -70,8 +71,8 @@ TEST_F(Printing, HeaderWithTheRadioShowsItsIdentityAtColumn56) {
          gModel.ModelInfo.RatedPower = 5;
          gModel.ModelInfo.LowBand = 1;
          gModel.ModelInfo.Uhf = 1;  // the low band is tested first
-         gIdentity.RadioSerialText = "123ABC4567";
-         gIdentity.RadioSoftwareText = "R01.02";
+         gRadioReadout.RadioSerialText = "123ABC4567";
+         gRadioReadout.RadioSoftwareText = "R01.02";
        },
        {UpTo("  Model:    H25RFD6AA5", 56) + "Coded Squelch", UpTo("  Serial:   123ABC4567", 56) + "Low Band",
         UpTo("  Software: R01.02", 56) + "5 W"}},

@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <ctime>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <exception>
 #include <vector>
 
@@ -155,6 +160,27 @@ TEST(PosixPlatform, ASmallWindowAsksForALargerOneAndHoldsTheKeys) {
   EXPECT_TRUE(WIFEXITED(child.Wait()));
 }
 
+// A window that cannot be made larger must not hold the technician in.
+TEST(PosixPlatform, F10OrCtrlCAtTheRequestForALargerWindowEndsTheProgram) {
+  const struct {
+    const char* what;
+    const char* keys;
+  } cases[] = {{"F10", "\x1b[21~"}, {"Ctrl-C", "\x03"}, {"other keys first, then F10", "ab\x1b[A\x1b[21~"}};
+  for (const auto& c : cases) {
+    PtyChild child;
+    ASSERT_TRUE(child.Launch(80, 24, "xterm-256color", ReportKeysUntilX));
+    ASSERT_TRUE(child.Expect('R'));
+    EXPECT_TRUE(child.OutputContains("at least 80 x 25")) << c.what;
+    EXPECT_TRUE(child.OutputContains("F10 ends the program")) << c.what;
+    child.Type(c.keys);
+    const int status = child.Wait();
+    ASSERT_TRUE(WIFEXITED(status)) << c.what << ": status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << c.what;
+    ExpectGivenBack(child);
+    EXPECT_NE(child.output_.find("\x1b[?1049l"), std::string::npos) << c.what;
+  }
+}
+
 TEST(PosixPlatform, GridCodesReachTheTerminalAsGlyphsOnly) {
   PtyChild child;
   auto body = [](PosixPlatform& p, int fd) {
@@ -223,4 +249,42 @@ TEST(PosixPlatform, MonochromeWhereTheTerminalHasNoColours) {
     EXPECT_TRUE(WIFEXITED(status)) << c.term;
     ExpectGivenBack(child);
   }
+}
+
+// A terminal that cannot place the cursor is refused as an unknown one is,
+// before anything is sent to it.
+TEST(TerminalRenderer, RefusesTerminalsItCannotDrawOn) {
+  const struct {
+    const char* term;
+    const char* error;  // "" when it starts
+  } cases[] = {{"dumb", "the terminal type \"dumb\" cannot place the cursor"},
+               {"no-such-terminal", "the terminal type \"no-such-terminal\" is not known"},
+               {"xterm", ""}};
+  const char* oldTerm = std::getenv("TERM");
+  const std::string saved = oldTerm != nullptr ? oldTerm : "";
+  const bool hadTerm = oldTerm != nullptr;
+  for (const auto& c : cases) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    FILE* in = fdopen(dup(slave), "r");
+    FILE* out = fdopen(dup(slave), "w");
+    setenv("TERM", c.term, 1);
+    std::string error;
+    {
+      TerminalRenderer renderer;
+      EXPECT_EQ(renderer.Start(in, out, true, &error), *c.error == '\0') << c.term;
+      EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << error;
+      if (*c.error != '\0') {
+        std::fflush(out);
+        char buf[64];
+        EXPECT_LE(read(master, buf, sizeof buf), 0) << c.term << ": something was sent to the terminal";
+      }
+    }
+    std::fclose(in);
+    std::fclose(out);
+    close(slave);
+    close(master);
+  }
+  if (hadTerm) setenv("TERM", saved.c_str(), 1); else unsetenv("TERM");
 }

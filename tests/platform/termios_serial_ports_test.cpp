@@ -292,6 +292,8 @@ struct MarkCase {
   std::deque<DeviceChar> want;
 };
 
+void PrintTo(const MarkCase& c, std::ostream* os) { *os << c.name; }
+
 class MarkedInputTest : public ::testing::TestWithParam<MarkCase> {};
 
 TEST_P(MarkedInputTest, DamagedCharactersCarryTheirErrorBits) {

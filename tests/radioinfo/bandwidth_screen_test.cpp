@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "case_names.h"
 #include "radio_info_fixture.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "screen/keyboard.h"
@@ -70,6 +71,8 @@ struct StepCase {
   const char* shown;  // transmit lower afterwards
 };
 
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.keys; }
+
 class BandwidthStepTest : public BandwidthTest, public ::testing::WithParamInterface<StepCase> {};
 
 // VX29: base 136 MHz; the field starts at 150.00000.
@@ -88,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                       StepCase{"text:135.5 Enter S-Tab Down", "136.00000"},     // below the base
                       StepCase{"text:463.672 Enter S-Tab Up", "463.67500"},     // the top of the word
                       StepCase{"text:463.672 Enter S-Tab Up Up Up", "463.67500"},
-                      StepCase{"text:999 Up", "150.00500"}));  // typed text dropped: stepped from 150
+                      StepCase{"text:999 Up", "150.00500"}),
+    CaseName());  // typed text dropped: stepped from 150
 
 TEST_F(BandwidthTest, AValueThatGrowsOrShrinksLeavesNoStaleCells) {
   Radio().Poke(0xB669, 36000 >> 8);  // base 900 MHz
@@ -109,6 +113,8 @@ struct MoveCase {
   int limit;  // 1 tx lower, 2 tx upper, 3 rx lower, 4 rx upper
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.keys; }
+
 class BandwidthMoveTest : public BandwidthTest, public ::testing::WithParamInterface<MoveCase> {};
 
 TEST_P(BandwidthMoveTest, TabAndShiftTabWrapAroundTheFourLimits) {
@@ -120,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, BandwidthMoveTest,
                          ::testing::Values(MoveCase{"Tab", 2}, MoveCase{"Tab Tab Tab", 4},
                                            MoveCase{"Tab Tab Tab Tab", 1}, MoveCase{"S-Tab", 4},
                                            MoveCase{"S-Tab S-Tab", 3}, MoveCase{"Enter Enter", 3},
-                                           MoveCase{"Up Down F2 F9", 1}));
+                                           MoveCase{"Up Down F2 F9", 1}),
+                         CaseName());
 
 TEST_F(BandwidthTest, TypedTextCountsOnlyOnceAccepted) {
   // VX27: base 403 MHz, transmit lower 403.00000 in the first pair.
@@ -166,6 +173,8 @@ struct RefusalCase {
   int limit;  // the field the editor is on afterwards
 };
 
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.keys; }
+
 class BandwidthRefusalTest : public BandwidthTest, public ::testing::WithParamInterface<RefusalCase> {};
 
 TEST_P(BandwidthRefusalTest, FieldsTheBlockCannotHoldAreRefusedAndNothingIsWritten) {
@@ -189,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"Del Del Del Del Del Del Del Del Del Tab F8", "Not A Valid Entry.", 1},
                       RefusalCase{"Tab text:402.9 Tab F8", "Value Out Of Range.", 2},
                       RefusalCase{"Tab Tab Tab text:730.68 Tab F8", "Value Out Of Range.", 4},
-                      RefusalCase{"text:-403 Enter F8", "Value Out Of Range.", 1}));
+                      RefusalCase{"text:-403 Enter F8", "Value Out Of Range.", 1}),
+    CaseName());
 
 TEST_F(BandwidthTest, ArchivesTheBlockAsReadBeforeTheFirstWrite) {
   const std::vector<uint8_t> before = Memory(kBlock, 45);
@@ -204,6 +214,25 @@ TEST_F(BandwidthTest, ArchivesTheBlockAsReadBeforeTheFirstWrite) {
   EXPECT_EQ(a.address, kBlock);
   EXPECT_EQ(a.block, std::vector<uint8_t>(before.begin(), before.begin() + 44));
   EXPECT_EQ(a.checksum, before[44]);
+}
+
+TEST_F(BandwidthTest, LimitsNotReadAreBlankInLineAndNotStepped) {
+  Arm("noreply", 3, 5);
+  ASSERT_TRUE(Run(""));
+  for (const Place p : kLimitPlaces) EXPECT_EQ(At(p, 11), std::string(11, ' ')) << p.row << "," << p.col;
+
+  const int beeps = Beeps();
+  Arm("noreply", 3, 5);
+  ASSERT_TRUE(Run("Up Tab Down"));
+  EXPECT_EQ(Beeps(), beeps + 2);
+  for (const Place p : kLimitPlaces) EXPECT_EQ(At(p), std::string(9, ' '));
+  EXPECT_EQ(StatusLine().substr(0, 36), "Radio Not Read: Programming Refused.");
+
+  // The radio answers again: F8 reads it and shows its limits.
+  Arm("noreply", 3, 5);
+  ASSERT_TRUE(Run("F8 wait"));
+  EXPECT_EQ(At(kTxLower), "403.00000");
+  EXPECT_EQ(At(kRxLower).substr(0, 3), "403");
 }
 
 TEST_F(BandwidthTest, F10AndEscapeLeaveWithoutWritingAndResetTheLink) {

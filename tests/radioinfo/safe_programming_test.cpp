@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "case_names.h"
 #include "faulty_file_system.h"
 #include "radio_info_fixture.h"
 #include "radioinfo/bandwidth_screen.h"
@@ -36,6 +37,8 @@ const ScreenCase kScreens[] = {
     {"bandwidth", [] { BandwidthScreen(16); }, 0xB667, 44, "text:404 Tab", false},
     {"serial number", [] { SerialNumberScreen(16); }, 0xB600, 42, "text:s9", true},
 };
+
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
 
 // Where the fault hits, counted from the first request F8 makes.
 struct FaultCase {
@@ -164,6 +167,17 @@ const OpeningCase kOpeningCases[] = {
     {5, true, 1, "Radio Programmed And Verified.", true},
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.kind << " " << c.where; }
+
+void PrintTo(const OpeningCase& c, std::ostream* os) {
+  if (c.faultTimes == 0) {
+    *os << "radio silent";
+  } else {
+    *os << "first chunk fails " << c.faultTimes << " times";
+  }
+  *os << (c.editAfterF8 ? " edit after F8" : " edit before F8");
+}
+
 class OpeningReadTest : public RadioInfoTest, public ::testing::WithParamInterface<std::tuple<ScreenCase, OpeningCase>> {};
 
 TEST_P(OpeningReadTest, AFailedOpeningReadRefusesF8UntilAReadGoesThrough) {
@@ -203,8 +217,9 @@ TEST_P(OpeningToldTest, TheFailedOpeningReadIsTold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpeningReadTest,
-                         ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::ValuesIn(kOpeningCases)));
-INSTANTIATE_TEST_SUITE_P(Screens, OpeningToldTest, ::testing::ValuesIn(kScreens));
+                         ::testing::Combine(::testing::ValuesIn(kScreens), ::testing::ValuesIn(kOpeningCases)),
+                         CaseName());
+INSTANTIATE_TEST_SUITE_P(Screens, OpeningToldTest, ::testing::ValuesIn(kScreens), CaseName());
 
 TEST_F(RadioInfoTest, ASuccessIsReadBackAfterTheChecksum) {
   Script("text:404 Tab F8 wait");

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,7 +54,15 @@ Result Vxlink(const std::vector<std::string>& args) {
   close(err);
   Result r;
   int status = 0;
-  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  // A vxlink that hangs is stopped after ten seconds and reads as exit code -1.
+  pid_t ended = 0;
+  for (int i = 0; pid > 0 && i < 1000 && (ended = waitpid(pid, &status, WNOHANG)) == 0; ++i) usleep(10000);
+  if (pid > 0 && ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  } else if (ended == pid && WIFEXITED(status)) {
+    r.exitCode = WEXITSTATUS(status);
+  }
   r.out = ScratchDir::ReadFile("vxlink.out");
   r.err = ScratchDir::ReadFile("vxlink.err");
   return r;
@@ -161,8 +170,32 @@ TEST_F(VxlinkRestoreTest, RefusesAnotherRadiosArchiveAndABrokenOne) {
   EXPECT_EQ(broken.exitCode, 3);
   EXPECT_EQ(broken.err, "vxlink: broken.ARC cannot be restored: not a radio block archive.\n");
   EXPECT_EQ(missing.exitCode, 3);
-  EXPECT_EQ(missing.err, "vxlink: cannot read missing.ARC.\n");
+  EXPECT_EQ(missing.err, "vxlink: cannot read missing.ARC: no such file or directory.\n");
   EXPECT_TRUE(Memory() == changed_) << "nothing was written";
+}
+
+// What is not an archive file is refused at once, in plain words: never
+// waited on, never read without end.
+TEST(VxlinkRestoreFiles, OnlyARegularFileOfAnArchivesSizeIsRead) {
+  if (access(kVxlink.c_str(), X_OK) != 0) GTEST_SKIP() << "vxlink is not built";
+  ScratchDir scratch;
+  ASSERT_EQ(mkdir("folder.ARC", 0755), 0);
+  ASSERT_EQ(mkfifo("pipe.ARC", 0644), 0);
+  ScratchDir::WriteFile("large.ARC", "VXARCHV1" + std::string(100000, 'x'));
+  const struct {
+    const char* file;
+    const char* err;
+  } cases[] = {
+      {"folder.ARC", "vxlink: cannot read folder.ARC: it is a directory, not a file.\n"},
+      {"pipe.ARC", "vxlink: cannot read pipe.ARC: it is a FIFO, not a file.\n"},
+      {"/dev/zero", "vxlink: cannot read /dev/zero: it is a device, not a file.\n"},
+      {"large.ARC", "vxlink: cannot read large.ARC: it is larger than 550 bytes.\n"},
+  };
+  for (const auto& c : cases) {
+    const Result r = Vxlink({"--port", "/nonexistent", "restore", c.file});
+    EXPECT_EQ(r.exitCode, 3) << c.file;
+    EXPECT_EQ(r.err, c.err) << c.file;
+  }
 }
 
 }  // namespace

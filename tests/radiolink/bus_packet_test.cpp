@@ -135,6 +135,8 @@ struct AttemptCase {
   size_t requests;
 };
 
+void PrintTo(const AttemptCase& c, std::ostream* os) { *os << c.name; }
+
 // Each fault made permanent; the exchange gives up with its status.
 class PersistentFaultTest : public ExchangeTest, public ::testing::WithParamInterface<AttemptCase> {
  protected:

@@ -7,6 +7,7 @@
 
 #include "core/program.h"
 #include "files/model_info.h"
+#include "help/printing.h"
 #include "radio_scenario.h"
 #include "radiolink/identification.h"
 #include "radiolink/radio_readout.h"
@@ -51,6 +52,7 @@ TEST_F(IdentifyTest, KnownRadioIsIdentifiedAndLeftReset) {
   EXPECT_EQ(gProgram.CodeplugState, 1);
   EXPECT_EQ(gModel.ModelNumberText, "VX27U1        ");
   EXPECT_EQ(gRadioReadout.RadioSerialText, "527H041902");
+  EXPECT_EQ(gRadioReadout.RadioSoftwareText, "3.1");
   EXPECT_EQ(gRadioReadout.RadioModelCode, (std::array<uint8_t, 2>{0x02, 0x05}));
   EXPECT_TRUE(gRadioReadout.PointersValid);
   EXPECT_EQ(gRadioReadout.Pointers.ScratchChannel, kScratchChannel);
@@ -70,6 +72,27 @@ TEST_F(IdentifyTest, OlderSoftwareIsLookedUpByTwoBytes) {
   Identify(false);
   EXPECT_EQ(gKeyboard.CurrentKey, KeyF4);
   EXPECT_EQ(gModel.ModelNumberText, "VX27U1        ");
+  EXPECT_EQ(gRadioReadout.RadioSoftwareText, "2.1");
+}
+
+TEST_F(IdentifyTest, ThePrintHeaderCarriesTheIdentifiedRadioOnly) {
+  auto header = [this] {
+    const size_t before = World().Paper().printed.size();
+    PrintPageHeader("", "", true);
+    return World().Paper().printed.substr(before);
+  };
+  Identify(false);
+  std::string printed = header();
+  EXPECT_NE(printed.find("Serial:   527H041902"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Software: 3.1"), std::string::npos) << printed;
+
+  FailRequest(1);
+  Pause(60000);
+  Keys("F2");  // answers the popup
+  EXPECT_FALSE(RunUntilScriptEnds([&] { Identify(false); }));
+  printed = header();
+  EXPECT_EQ(printed.find("527H041902"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("3.1"), std::string::npos) << printed;
 }
 
 struct Outcome {
@@ -81,6 +104,8 @@ struct Outcome {
   bool result;
   bool stops;  // KeyF10 left in CurrentKey
 };
+
+void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
 
 class IdentifyOutcomeTest : public IdentifyTest, public ::testing::WithParamInterface<Outcome> {
  protected:
@@ -105,6 +130,7 @@ TEST_P(IdentifyOutcomeTest, EveryProblemIsOnePopupAndStopsTheCaller) {
   ResetModelState();
   gModel.ModelInfo.Name = "VX27";
   gRadioReadout.PointersValid = true;
+  SetRadioIdentityTexts("OLDRADIO01", 0x22);
   FreshRadio();
   Pause(60000);  // longer than any identification takes, so that the key is not type-ahead
   Keys("F2");
@@ -114,6 +140,14 @@ TEST_P(IdentifyOutcomeTest, EveryProblemIsOnePopupAndStopsTheCaller) {
   EXPECT_EQ(gKeyboard.CurrentKey == KeyF10, o.stops);
   EXPECT_EQ(World().ScriptEmpty(), waited) << "the popup takes the one key";
   EXPECT_EQ(gRadioReadout.PointersValid, !o.stops) << "nothing may be written through a refused radio's pointers";
+  // The identity texts are this radio's, or blank: never the one before's.
+  if (o.stops) {
+    EXPECT_TRUE(gRadioReadout.RadioSerialText.IsBlank());
+    EXPECT_TRUE(gRadioReadout.RadioSoftwareText.IsBlank());
+  } else {
+    EXPECT_EQ(gRadioReadout.RadioSerialText, o.blankSerial ? "          " : "527H041902");
+    EXPECT_EQ(gRadioReadout.RadioSoftwareText, "3.1");
+  }
 }
 
 void Nothing(IdentifyTest&, SimRadio&) {}

@@ -181,6 +181,8 @@ struct RecoveryCase {
   std::string replayed;  // opcodes between the failed attempts and the repeat
 };
 
+void PrintTo(const RecoveryCase& c, std::ostream* os) { *os << c.name; }
+
 class RecoveryTest : public CommandTest, public ::testing::WithParamInterface<RecoveryCase> {};
 
 TEST_P(RecoveryTest, ReplaysWhatTheFlagsSayThenRepeatsTheCommand) {

@@ -17,6 +17,8 @@ struct SpeedCase {
   uint32_t quietLimit;
 };
 
+void PrintTo(const SpeedCase& c, std::ostream* os) { *os << c.name; }
+
 class SerialSetupTest : public LineTest, public ::testing::WithParamInterface<SpeedCase> {};
 
 TEST_P(SerialSetupTest, SetBusSpeedProgramsTheChosenUartAndTheTickTiming) {
@@ -99,6 +101,8 @@ struct EchoCase {
   BusStatus status;
 };
 
+void PrintTo(const EchoCase& c, std::ostream* os) { *os << c.name; }
+
 class EchoFaultTest : public LineTest, public ::testing::WithParamInterface<EchoCase> {};
 
 TEST_P(EchoFaultTest, ABadEchoStopsTheFrameAtThatCharacter) {
@@ -177,6 +181,8 @@ struct LineErrorCase {
   uint8_t errors;
   BusStatus status;
 };
+
+void PrintTo(const LineErrorCase& c, std::ostream* os) { *os << c.name; }
 
 class ReplyLineErrorTest : public ReceiveTest, public ::testing::WithParamInterface<LineErrorCase> {};
 

@@ -23,6 +23,8 @@ struct FaultCase {
   BusStatus persistent;
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.kind; }
+
 const FaultCase kFaults[] = {
     {"corrupt", BusBadChecksum}, {"parity", BusParityError},     {"framing", BusCollision},
     {"truncate", BusCharTimeout}, {"nak", BusNak},               {"noreply", BusNoReply},

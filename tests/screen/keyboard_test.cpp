@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "case_names.h"
 #include "screen/keyboard.h"
 #include "support/headless_test.h"
 
@@ -51,7 +52,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{7, "PgUp", KeyPageUp, 0}, KeyCase{7, "PgDn", KeyPageDown, 0},
                       KeyCase{7, "Up", KeyUp, 0}, KeyCase{7, "Down", KeyDown, 0}, KeyCase{7, "Left", KeyLeft, 0},
                       KeyCase{7, "Right", KeyRight, 0}, KeyCase{7, "Home Ins Del BS 4 F4", KeyF4, 5},
-                      KeyCase{8, "F8", KeyF8, 0}, KeyCase{8, "C-C a Esc", KeyEscape, 2}));
+                      KeyCase{8, "F8", KeyF8, 0}, KeyCase{8, "C-C a Esc", KeyEscape, 2}),
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Arrows, ReadKeyCodeTest,
@@ -59,14 +61,16 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{1, "6", KeyRight, 0}, KeyCase{1, "Up", KeyUp, 0}, KeyCase{1, "Right", KeyRight, 0},
                       KeyCase{1, "Esc", KeyEscape, 0}, KeyCase{1, "PgUp F2 Enter a Down", KeyDown, 4},
                       KeyCase{5, "Left", KeyLeft, 0}, KeyCase{5, "a", KeyNone, 0},
-                      KeyCase{5, "PgUp Esc", KeyNone, 1}, KeyCase{5, "8", KeyNone, 0}));
+                      KeyCase{5, "PgUp Esc", KeyNone, 1}, KeyCase{5, "8", KeyNone, 0}),
+    CaseName());
 
 INSTANTIATE_TEST_SUITE_P(
     Choices, ReadKeyCodeTest,
     ::testing::Values(KeyCase{6, "n", KeyN, 0}, KeyCase{6, "N", KeyN, 0}, KeyCase{6, "F1", KeyF1, 0},
                       KeyCase{6, "F10", KeyF10, 0}, KeyCase{6, "Esc Enter F2 y n", KeyN, 4},
                       KeyCase{2, "F5", KeyNone, 0}, KeyCase{3, "z", KeyNone, 0}, KeyCase{0, "Up", KeyNone, 0},
-                      KeyCase{9, "Esc", KeyNone, 0}));
+                      KeyCase{9, "Esc", KeyNone, 0}),
+    CaseName());
 
 TEST_F(KeyboardTest, ExtendedCodesWithoutNamedKeys) {
   for (const auto& [scan, want] : {std::pair<uint8_t, KeyCode>{160, KeyUp}, {164, KeyDown}, {27, KeyEscape}}) {
@@ -149,6 +153,8 @@ struct CountdownCase {
   int last, now, elapsed;
 };
 
+void PrintTo(const CountdownCase& c, std::ostream* os) { *os << "last " << c.last << " now " << c.now; }
+
 class CountDownTest : public KeyboardTest, public ::testing::WithParamInterface<CountdownCase> {};
 
 TEST_P(CountDownTest, CountsHundredthsAcrossTheSecond) {
@@ -164,7 +170,8 @@ TEST_P(CountDownTest, CountsHundredthsAcrossTheSecond) {
 INSTANTIATE_TEST_SUITE_P(Steps, CountDownTest,
                          ::testing::Values(CountdownCase{97, 3, 6}, CountdownCase{10, 10, 0},
                                            CountdownCase{0, 99, 99}, CountdownCase{50, 20, 70},
-                                           CountdownCase{99, 0, 1}));
+                                           CountdownCase{99, 0, 1}),
+                         CaseName());
 
 TEST_F(KeyboardTest, CountdownRunsOutBelowOne) {
   World().SetTimeOfDay(10, 0, 0, 40);

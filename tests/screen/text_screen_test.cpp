@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "case_names.h"
 #include "files/configuration.h"
 #include "support/headless_test.h"
 #include "screen/color_scheme.h"
@@ -23,6 +24,8 @@ struct ColorCase {
   uint8_t attr;
 };
 
+void PrintTo(const ColorCase& c, std::ostream* os) { *os << "foreground " << c.fg << " background " << c.bg; }
+
 class SetColorsTest : public TextScreenTest, public ::testing::WithParamInterface<ColorCase> {};
 
 TEST_P(SetColorsTest, BuildsAttributeForBothOutputs) {
@@ -36,7 +39,8 @@ INSTANTIATE_TEST_SUITE_P(Values, SetColorsTest,
                          ::testing::Values(ColorCase{16 + 14, 1, 0x9E}, ColorCase{0, 7, 0x70},
                                            ColorCase{14, 1, 0x1E}, ColorCase{7, 0, 0x07},
                                            ColorCase{15, 1, 0x1F}, ColorCase{23, 0, 0x87},
-                                           ColorCase{31, 7, 0xFF}, ColorCase{12, 4, 0x4C}));
+                                           ColorCase{31, 7, 0xFF}, ColorCase{12, 4, 0x4C}),
+                         CaseName());
 
 TEST_F(TextScreenTest, NamedColourSetsReadTheSchemeWhenCalled) {
   SetColorsReverse();
@@ -54,6 +58,8 @@ struct RegionCase {
   int left, top, right, bottom;  // 1-based
 };
 
+void PrintTo(const RegionCase& c, std::ostream* os) { *os << "region " << c.number; }
+
 class SelectRegionTest : public TextScreenTest, public ::testing::WithParamInterface<RegionCase> {};
 
 TEST_P(SelectRegionTest, SetsCornersAndHomesCursor) {
@@ -70,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Presets, SelectRegionTest,
                          ::testing::Values(RegionCase{1, 42, 4, 79, 5}, RegionCase{2, 42, 2, 79, 3},
                                            RegionCase{3, 2, 3, 40, 4}, RegionCase{4, 2, 4, 40, 5},
                                            RegionCase{8, 1, 23, 80, 25}, RegionCase{9, 2, 7, 79, 21},
-                                           RegionCase{10, 1, 1, 80, 25}));
+                                           RegionCase{10, 1, 1, 80, 25}),
+                         CaseName());
 
 TEST_F(TextScreenTest, UnknownRegionNumberChangesNothing) {
   SelectRegion(9);
@@ -233,6 +240,11 @@ struct SchemeCase {
   bool defaults;              // configuration defaults applied
 };
 
+void PrintTo(const SchemeCase& c, std::ostream* os) {
+  *os << "mode " << (c.mode < 0 ? "minus " : "") << (c.mode < 0 ? -c.mode : c.mode)
+      << (c.mono ? " monochrome display" : " colour display");
+}
+
 class ChooseColorSchemeTest : public TextScreenTest, public ::testing::WithParamInterface<SchemeCase> {};
 
 TEST_P(ChooseColorSchemeTest, LoadsSchemeAndDefaults) {
@@ -257,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SchemeCase{1, false, &kColourScheme, false}, SchemeCase{1, true, &kMonochromeScheme, false},
                       SchemeCase{2, true, nullptr, true}, SchemeCase{3, false, &kMonochromeScheme, false},
                       SchemeCase{4, true, &kColourScheme, false}, SchemeCase{5, true, nullptr, false},
-                      SchemeCase{-1, false, nullptr, false}));
+                      SchemeCase{-1, false, nullptr, false}),
+    CaseName());
 
 TEST_F(TextScreenTest, MonochromeSchemeValues) {
   World().SetMonochrome(true);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "case_names.h"
 #include "sim/codeplug.h"
 
 namespace {
@@ -10,6 +11,8 @@ struct ModelCase {
   RadioModel model;
   uint8_t modelCode12;
 };
+
+void PrintTo(const ModelCase& c, std::ostream* os) { *os << (c.model == RadioModel::Vx27 ? "VX27" : "VX29"); }
 
 class CodeplugTest : public ::testing::TestWithParam<ModelCase> {};
 
@@ -40,6 +43,7 @@ TEST_P(CodeplugTest, EveryBlockSumsToZeroWithItsChecksum) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, CodeplugTest,
-                         ::testing::Values(ModelCase{RadioModel::Vx27, 0x05}, ModelCase{RadioModel::Vx29, 0x07}));
+                         ::testing::Values(ModelCase{RadioModel::Vx27, 0x05}, ModelCase{RadioModel::Vx29, 0x07}),
+                         CaseName());
 
 }  // namespace

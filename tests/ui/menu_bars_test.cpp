@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "case_names.h"
 #include "files/model_info.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
@@ -145,6 +146,8 @@ struct PathCase {
   size_t shown;
 };
 
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.length << " characters"; }
+
 class ScreenPathTest : public MenuBarsTest, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(ScreenPathTest, ShowsTheTailOfThePath) {
@@ -164,7 +167,8 @@ TEST_P(ScreenPathTest, ShowsTheTailOfThePath) {
 
 INSTANTIATE_TEST_SUITE_P(Lengths, ScreenPathTest,
                          ::testing::Values(PathCase{12, 5, 12}, PathCase{38, 5, 38}, PathCase{39, 4, 39},
-                                           PathCase{50, 4, 39}, PathCase{255, 4, 39}));
+                                           PathCase{50, 4, 39}, PathCase{255, 4, 39}),
+                         CaseName());
 
 TEST_F(MenuBarsTest, ModelLineShowsDescriptionAndNumber) {
   gModel.ModelDescription = "UHF 4W 16CH";

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "case_names.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -69,6 +70,10 @@ struct SizeCase {
   std::vector<std::pair<int, std::string>> texts;  // row, centred text
 };
 
+void PrintTo(const SizeCase& c, std::ostream* os) {
+  for (int i = 0; i < 4; ++i) *os << (i > 0 ? " " : "") << (*c.lines[i] == '\0' ? "blank" : std::string(c.lines[i]).substr(0, 12));
+}
+
 class PopupSizeTest : public PopupsTest, public ::testing::WithParamInterface<SizeCase> {};
 
 TEST_P(PopupSizeTest, BoxGrowsWithItsLastLine) {
@@ -112,7 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
                                {{13, "one"}, {14, "two"}, {15, "three"}, {16, "four"}}},
                       SizeCase{{"0123456789012345678901234567890123456789ABCDE", "x", "", ""},
                                17,
-                               {{13, "0123456789012345678901234567890123456789"}, {14, "x"}}}));
+                               {{13, "0123456789012345678901234567890123456789"}, {14, "x"}}}),
+    CaseName());
 
 TEST_F(PopupsTest, TimeoutPopupUsesEntry39) {
   EXPECT_TRUE(RunUntilScriptEnds([] { ShowTimeoutPopup(); }));
@@ -130,6 +136,11 @@ struct ChoiceCase {
   const char* strip1;
   const char* strip2;
 };
+
+// A popup type as a name: "type minus 1" for -1.
+std::string PopupTypeName(int type) { return type < 0 ? "type minus " + std::to_string(-type) : "type " + std::to_string(type); }
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << PopupTypeName(c.type); }
 
 class PopupChoiceTest : public PopupsTest, public ::testing::WithParamInterface<ChoiceCase> {};
 
@@ -158,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{3, "Press F10 To Abort.", "", "                  F10                 ",
                    "                 ABORT                "},
         ChoiceCase{4, "Press F10 To Abort.", "", "                  F10                 ",
-                   "                 ABORT                "}));
+                   "                 ABORT                "}),
+    CaseName());
 
 struct AnswerCase {
   int type;
@@ -168,7 +180,7 @@ struct AnswerCase {
 };
 
 std::ostream& operator<<(std::ostream& os, const AnswerCase& c) {
-  return os << "type " << c.type << " keys \"" << c.keys << "\"";
+  return os << PopupTypeName(c.type) << " keys \"" << c.keys << "\"";
 }
 
 class PopupAnswerTest : public PopupsTest, public ::testing::WithParamInterface<AnswerCase> {};
@@ -189,7 +201,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AnswerCase{4, "C-Q", KeyShiftF10, 0}, AnswerCase{4, "Esc F2", KeyF2, 1},
                       AnswerCase{4, "F10", KeyF10, 0}, AnswerCase{-1, "Esc F1 F10", KeyF10, 2},
                       AnswerCase{-1, "F2", KeyF2, 0}, AnswerCase{1, "S-F10 Esc F10", KeyF10, 2},
-                      AnswerCase{2, "Esc q F2", KeyF2, 2}, AnswerCase{2, "F10", KeyF10, 0}));
+                      AnswerCase{2, "Esc q F2", KeyF2, 2}, AnswerCase{2, "F10", KeyF10, 0}),
+    CaseName());
 
 TEST_F(PopupsTest, RefusedKeyShowsStatusSevenAndTheBoxStays) {
   Keys("Esc");

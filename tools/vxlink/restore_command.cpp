@@ -1,14 +1,13 @@
 #include "restore_command.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "link_reports.h"
 #include "platform/posix/line_platform.h"
 #include "platform/posix/termios_serial_ports.h"
+#include "platform/regular_file.h"
 #include "radioinfo/archive_restore.h"
 
 namespace {
@@ -35,9 +34,12 @@ int ExitCodeOf(RestoreOutcome outcome) {
 }  // namespace
 
 int RunRestore(const LinkOptions& options, const std::string& file, bool forceSerial) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return Fail(kExitFile, "cannot read " + PrintableText(file) + ".");
-  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> bytes;
+  std::string unreadable;
+  // No archive is larger than its header, the largest block and its checksum.
+  if (!ReadRegularFile(file, kArchiveHeaderSize + kArchiveMaxBlock + 1, bytes, unreadable)) {
+    return Fail(kExitFile, "cannot read " + PrintableText(file) + ": " + unreadable + ".");
+  }
   BlockArchive archive;
   std::string why;
   if (!CheckBlockArchive(bytes, archive, why)) {

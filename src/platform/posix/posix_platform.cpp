@@ -20,6 +20,8 @@ namespace {
 
 // Keys decoded but not yet taken; past it the bytes wait in the terminal.
 constexpr size_t kKeyBacklog = 32;
+// What ends the program at the request for a larger window.
+constexpr uint8_t kCtrlC = 3, kF10Scan = 0x44;
 
 bool LocaleIsUtf8() {
   const char* codeset = nl_langinfo(CODESET);
@@ -106,6 +108,10 @@ void PosixPlatform::Shutdown() {
 void PosixPlatform::EndProgram(int sig) {
   Shutdown();
   serial_->Release();
+  if (sig == 0) {
+    std::fflush(nullptr);
+    _exit(0);
+  }
   EndBySignal(sig);
 }
 
@@ -123,7 +129,22 @@ void PosixPlatform::ReadTerminal() {
   if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) EndProgram(SIGHUP);  // the terminal is gone
   if (n <= 0) return;
   const uint64_t now = MonotonicMs();
-  if (!renderer_.WindowLargeEnough()) return;  // keys typed at the request for a larger window
+  if (!renderer_.WindowLargeEnough()) {
+    // Keys typed at the request for a larger window are dropped, all but
+    // F10 and Ctrl-C: a window that cannot grow must not hold the
+    // technician in.
+    bool extended = false;
+    for (ssize_t i = 0; i < n; ++i) {
+      if (buf[i] == kCtrlC) endAsked_ = true;
+      decoder_.Feed(buf[i], now);
+      while (decoder_.HasOutput()) {
+        const uint8_t c = decoder_.PopOutput();
+        if (extended && c == kF10Scan) endAsked_ = true;
+        extended = !extended && c == 0;
+      }
+    }
+    return;
+  }
   for (ssize_t i = 0; i < n; ++i) decoder_.Feed(buf[i], now);
 }
 
@@ -160,6 +181,7 @@ void PosixPlatform::WaitForKey(int maxMs) {
   for (;;) {
     Pump(timeout, true);
     if (started_ && PendingEndSignal() != 0) EndProgram(PendingEndSignal());
+    if (started_ && endAsked_) EndProgram(0);
     if (KeyAvailable()) return;
     const uint64_t now = MonotonicMs();
     if (now >= deadline) return;

@@ -6,7 +6,9 @@
 // before anything is drawn or IsMonochrome is asked, SetPlatform(&it); at the
 // end Shutdown() (the destructor does it too). Requests to end the program
 // (SIGINT, SIGTERM, SIGHUP, the terminal going away) end it at its next wait
-// for a key, after the terminal and the serial ports have been given back.
+// for a key, after the terminal and the serial ports have been given back;
+// so does F10 or Ctrl-C typed while the window is too small to draw in, with
+// exit code 0.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +60,8 @@ class PosixPlatform : public Platform {
   void Pump(int timeoutMs, bool watchKeys);
   void ReadTerminal();
   bool KeyAvailable() const;
+  // Gives the terminal and the serial ports back, then ends as the signal
+  // sig would, or with exit code 0 when sig is 0.
   [[noreturn]] void EndProgram(int sig);
 
   TerminalRenderer renderer_;
@@ -66,5 +70,6 @@ class PosixPlatform : public Platform {
   std::unique_ptr<Printer> printer_;
   PosixFileSystem files_;
   bool started_ = false;
+  bool endAsked_ = false;  // F10 or Ctrl-C at the request for a larger window
   int inFd_ = 0;
 };

@@ -3,6 +3,7 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <sys/ioctl.h>
+#include <term.h>
 
 #include <array>
 #include <string>
@@ -19,6 +20,17 @@ std::string Capability(const char* name) {
   const char* s = tigetstr(const_cast<char*>(name));
   if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
   return s;
+}
+
+// False when the terminal type is known but cannot place the cursor (a
+// "dumb" terminal): the screens would be drawn on it blind. A type not known
+// at all is left for newterm to refuse.
+bool CanPlaceCursor(FILE* out) {
+  int err = 0;
+  if (setupterm(nullptr, fileno(out), &err) != OK) return true;
+  const bool can = !Capability("cup").empty();
+  del_curterm(cur_term);
+  return can;
 }
 
 // Colour pair of a foreground and background, perBackground pairs to each
@@ -97,9 +109,10 @@ struct TerminalRenderer::Impl {
     getmaxyx(stdscr, rows, cols);
     attrset(A_NORMAL);
     erase();
-    const std::string message[2] = {"Please make this window at least 80 x 25.",
-                                  "It is now " + std::to_string(cols) + " x " + std::to_string(rows) + "."};
-    for (int i = 0; i < 2; ++i) {
+    const std::string message[] = {"Please make this window at least 80 x 25.",
+                                   "It is now " + std::to_string(cols) + " x " + std::to_string(rows) + ".",
+                                   "F10 ends the program."};
+    for (int i = 0; i < 3; ++i) {
       const int len = static_cast<int>(message[i].size());
       const int col = len < cols ? (cols - len) / 2 : 0;
       const int row = rows / 2 - 1 + i;
@@ -118,10 +131,15 @@ TerminalRenderer::~TerminalRenderer() { Stop(); }
 
 bool TerminalRenderer::Start(FILE* in, FILE* out, bool unicode, std::string* error) {
   if (impl_->screen != nullptr) return true;
+  const char* term = std::getenv("TERM");
+  const std::string type = std::string("the terminal type \"") + (term != nullptr ? term : "") + "\"";
+  if (!CanPlaceCursor(out)) {
+    if (error != nullptr) *error = type + " cannot place the cursor; use another terminal";
+    return false;
+  }
   SCREEN* screen = newterm(nullptr, out, in);
   if (screen == nullptr) {
-    const char* term = std::getenv("TERM");
-    if (error != nullptr) *error = std::string("the terminal type \"") + (term != nullptr ? term : "") + "\" is not known to this system";
+    if (error != nullptr) *error = type + " is not known to this system";
     return false;
   }
   impl_->screen = screen;
