@@ -1,12 +1,14 @@
 #include "radiolink/identification.h"
 
 #include <array>
+#include <string>
 
 #include "core/program.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
+#include "radiolink/radio_blocks.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
@@ -76,6 +78,7 @@ bool IdentifyRadio(int, bool strict) {
   KeyCode& key = gKeyboard.CurrentKey;
   gProgram.CodeplugState = 1;
   gRadioReadout.PointersValid = false;  // until this radio's own are read
+  gRadioReadout.SecondBlockLength = 0;
 
   Text<17> model, serial;
   uint8_t index = 0;
@@ -134,7 +137,9 @@ bool IdentifyRadio(int, bool strict) {
   gModel.ModelNumberText = model;
   gRadioReadout.RadioSerialText = serial;
   SelectTestFrequencySet(index);
+  const std::string apart = CheckRadioBlocks();
   ResetRadio();
   ShowModelLine();
+  TellBlocksApart(apart);
   return result;
 }

@@ -29,6 +29,11 @@ struct RadioReadoutState {
   std::array<uint16_t, 2> BandNibbles{};
   // The serial number of the radio identified last (its archives carry it).
   Text<17> RadioSerialText;
+  // Where the radio keeps its second alignment block and how many bytes its
+  // checksum covers, once read (Length 0 until then); nothing is written
+  // through another pointer into it.
+  uint16_t SecondBlockAddress = 0;
+  int SecondBlockLength = 0;
 };
 extern RadioReadoutState gRadioReadout;
 void ResetRadioReadoutState();
