@@ -111,8 +111,8 @@ void TellBlockApart() {
 }
 
 bool ConfirmWriteOverApartBlock() {
-  ShowPopup("Radio Block Does Not Match Checksum.", "F2: Program Over It Anyway.", "F10: Leave It For",
-            "     vxlink restore.", PopupContinueOrAbort);
+  ShowPopup("This Radio Block Does Not Match Its", "Checksum. F2 Programs Over It Anyway;",
+            "F10 Leaves It For vxlink restore.", "", PopupContinueOrAbort);
   const bool confirmed = gKeyboard.CurrentKey == KeyF2;
   // The choice answered this popup; it is no key for the screen.
   gKeyboard.CurrentKey = KeyNone;
