@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "alignment/alignment_fixture.h"
 #include "alignment/alignment_screens.h"
+#include "radioinfo/archive_restore.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "radioinfo/serial_number_screen.h"
+#include "scratch_dir.h"
 #include "sim/codeplug_faults.h"
 #include "ui/menu_bars.h"
 
@@ -207,6 +210,18 @@ TEST_P(ApartBlockTest, IsProgrammedAfterTheSecondConfirmation) {
   CodeplugBlockPlace(Radio().Memory(), GetParam().block, address, length);
   EXPECT_TRUE(ChecksumHolds(address, length)) << "programmed with a checksum that matches";
   EXPECT_GT(HeardWrites().size(), 0u);
+  // The block as the radio held it is kept, and never taken as a good one to restore.
+  int archives = 0;
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    if (e.path().extension() != ".ARC") continue;
+    ++archives;
+    const std::string bytes = ScratchDir::ReadFile(e.path().filename().string());
+    BlockArchive archive;
+    std::string why;
+    EXPECT_FALSE(CheckBlockArchive(std::vector<uint8_t>(bytes.begin(), bytes.end()), archive, why));
+    EXPECT_EQ(why, "its checksum does not match its block");
+  }
+  EXPECT_EQ(archives, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, ApartBlockTest, ::testing::ValuesIn(kApart),
