@@ -7,9 +7,11 @@
 #include "files/model_info.h"
 #include "platform/platform.h"
 #include "radiolink/bus_transaction.h"
+#include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
 #include "ui/message_tables.h"
@@ -24,7 +26,6 @@ void ResetAlignmentState() { gAlignment = AlignmentState{}; }
 namespace {
 
 constexpr int kChunk = 16;
-constexpr uint16_t kRadioModelByte = 0xB60C;
 constexpr int kArchiveNotUpdatedStatus = 32;
 constexpr int kAtMinimumStatus = 12;
 constexpr int kAtMaximumStatus = 13;
@@ -46,13 +47,9 @@ std::string Trimmed(std::string_view s) {
 // The block and its checksum as read, into an archive file.
 bool ArchiveAsRead(RadioBlock& b) {
   const size_t length = static_cast<size_t>(b.Length);
-  uint8_t checksum = 0;
-  if (b.ReadLength > b.Length) {
-    checksum = b.AsRead[length];
-  } else {
-    ReadRadioByte(checksum, static_cast<uint16_t>(b.Address + b.Length));
-    if (!Ok()) return false;
-  }
+  // As the radio held it when the block was read: a block apart from its
+  // checksum is archived so, and vxlink restore does not take it as good.
+  const uint8_t checksum = b.AsRead[length];
   BlockArchive archive;
   archive.model = Trimmed(gModel.ModelInfo.Name.view());
   archive.serial = Trimmed(gRadioReadout.RadioSerialText.view());
@@ -95,8 +92,19 @@ bool ReadAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
     b.LastReadStatus = gBusStatusVariable;
     if (!Ok()) return false;
   }
+  uint8_t checksum = 0;
+  if (b.ReadLength > b.Length) {
+    checksum = block[static_cast<size_t>(b.Length)];
+  } else {
+    ReadRadioByte(checksum, static_cast<uint16_t>(b.Address + b.Length));
+    b.LastReadStatus = gBusStatusVariable;
+    if (!Ok()) return false;
+  }
+  b.ChecksumMatches =
+      BlockMatchesChecksum(std::span<const uint8_t>(block).first(static_cast<size_t>(b.Length)), checksum);
   std::fill(b.AsRead.begin(), b.AsRead.end(), 0);
   std::copy_n(block.begin(), length, b.AsRead.begin());
+  b.AsRead[static_cast<size_t>(b.Length)] = checksum;
   b.InRadio = b.AsRead;
   b.Unsure.fill(false);
   b.Archived = false;
@@ -106,20 +114,18 @@ bool ReadAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
 
 bool LocateSecondBlock(RadioBlock& b) {
   uint16_t start = 0;
-  uint8_t version = 0, model = 0;
-  const auto failed = [&b] {
+  int length = 0;
+  if (!ReadSecondBlockPlace(start, length)) {
     b.LastReadStatus = gBusStatusVariable;
     return false;
-  };
-  if (!ReadRadioWord(kRadioBatteryBlockPointer, start)) return failed();
-  ReadRadioByte(version, kRadioVersionByte);
-  if (!Ok()) return failed();
-  int length = 34;
-  if (version <= 0x10) {
-    ReadRadioByte(model, kRadioModelByte);
-    if (!Ok()) return failed();
-    length = model == 0x2B ? 31 : 29;
   }
+  // Writes go to start + offset and start + length: never into another block.
+  if (!SecondBlockPlaceUsable(start, length)) {
+    b.LastReadStatus = BusOk;
+    b.PointerRefused = true;
+    return false;
+  }
+  b.PointerRefused = false;
   b.Address = start;
   b.Length = length;
   b.ReadLength = length;
@@ -128,8 +134,13 @@ bool LocateSecondBlock(RadioBlock& b) {
 
 bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   if (!b.ReadWhole) {
-    RefuseUnreadBlock(b.LastReadStatus);
+    // A pointer refused was told as it was read.
+    if (!b.PointerRefused) RefuseUnreadBlock(b.LastReadStatus);
     return false;
+  }
+  if (!b.ChecksumMatches && !b.OverwriteConfirmed) {
+    if (!ConfirmWriteOverApartBlock()) return false;
+    b.OverwriteConfirmed = true;
   }
   if (!b.Archived) {
     b.Archived = ArchiveAsRead(b);

@@ -27,8 +27,15 @@ struct RadioBlock {
   int Length = 0;      // bytes the checksum covers; the checksum byte follows them
   int ReadLength = 0;  // bytes the screen reads: Length, or Length + 1 with the checksum
   bool ReadWhole = false;
+  // The radio's checksum byte matches the block as read; a block that does
+  // not is written only once the technician confirmed it.
+  bool ChecksumMatches = true;
+  bool OverwriteConfirmed = false;
+  // The radio's pointer to the block aims into another block: nothing is read or written.
+  bool PointerRefused = false;
   bool Archived = false;
   BusStatus LastReadStatus = BusOk;
+  // The block as read, and its checksum byte after it.
   std::array<uint8_t, kAlignmentBlockSize + 1> AsRead{};
   // What the radio holds as far as writes were acknowledged, and the bytes
   // whose last write may or may not have arrived.
@@ -38,21 +45,26 @@ struct RadioBlock {
 
 // Reads ReadLength bytes at Address into the start of block in chunks of
 // 16, stopping at the first failed chunk (the error stays on the status
-// line). Returns ReadWhole: true when every byte is the radio's, which also
-// starts the block's write record afresh.
+// line), then the checksum byte after the block unless ReadLength holds it,
+// and sets ChecksumMatches. Returns ReadWhole: true when every byte is the
+// radio's, which also starts the block's write record afresh.
 bool ReadAlignmentBlock(RadioBlock& radioBlock, std::span<uint8_t> block);
 
 // Where the battery and signal-strength block lies and how long it is, from
 // the radio: the word at 0xB691, and 34, 31 or 29 bytes by the version and
-// model bytes. False, with radioBlock unchanged, on a bus error.
+// model bytes. False, with radioBlock unchanged, on a bus error, and with
+// PointerRefused (told on the status line) when the word aims into another
+// block or the block would run past FFFF.
 bool LocateSecondBlock(RadioBlock& radioBlock);
 
 // Writes block[offset] to the radio, then the block's checksum (also kept in
 // block[Length] when the block holds that byte). Before the first write the
 // block as read is archived; bytes whose earlier write failed, or that
 // changed since, are written first. Refused with a status message and a
-// beep when the block was not read whole or could not be archived; a failed
-// value write is not followed by the checksum. True when all went through.
+// beep when the block was not read whole or could not be archived, and
+// unless the technician confirms it in a popup when the block as read did
+// not match its checksum; a failed value write is not followed by the
+// checksum. True when all went through.
 bool WriteAlignmentByte(RadioBlock& radioBlock, std::span<uint8_t> block, int offset);
 
 // Before a screen is left: when a write may not have reached the radio (a

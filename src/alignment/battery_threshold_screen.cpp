@@ -3,6 +3,7 @@
 #include "alignment/threshold_text.h"
 #include "core/menus.h"
 #include "radiolink/keying.h"
+#include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
@@ -89,6 +90,7 @@ void BatteryThresholdScreen(int callerBar) {
   ReadSecondBlock(block);
   ShowThresholds(fields);
   DrawFields(fields, 1, kFieldCount, false);
+  if (block.ReadWhole && !block.ChecksumMatches) TellBlockApart();
 
   while (key != KeyLeave) {
     const int offset = OffsetOf(current);
@@ -102,7 +104,7 @@ void BatteryThresholdScreen(int callerBar) {
         // Values that were not read from this radio are never stepped from.
         if (!block.ReadWhole) {
           if (!ReadSecondBlock(block)) {
-            RefuseUnreadBlock(block.LastReadStatus);
+            if (!block.PointerRefused) RefuseUnreadBlock(block.LastReadStatus);
             break;
           }
           ShowThresholds(fields);

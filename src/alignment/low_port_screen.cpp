@@ -4,6 +4,7 @@
 #include "alignment/alignment_screens.h"
 #include "core/menus.h"
 #include "radiolink/keying.h"
+#include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
@@ -95,6 +96,7 @@ bool PrepareForKeying(bool showTransmitterLine) {
   uint16_t m = 0;
   const auto control = static_cast<uint16_t>(gRadioReadout.Pointers.ControlBlock + kModulationControlOffset);
   if (!ReadRadioWord(control, m)) return false;
+  if (!MayWriteThroughPointer(static_cast<uint32_t>(m) + kModulationModeOffset, 1)) return false;
   const auto modeAddress = static_cast<uint16_t>(m + kModulationModeOffset);
   uint8_t mode = 0;
   ReadRadioByte(mode, modeAddress);
@@ -155,6 +157,7 @@ void LowPortScreen(int callerBar) {
   // is sent that would replace it.
   if (readWhole) s.prepared = PrepareForKeying(true);
   DrawLevelBarAt(true, 0, kMaximum, s.value);
+  if (readWhole && !s.block.ChecksumMatches) TellBlockApart();
 
   while (key != KeyLeave) {
     if (gRadioReadout.ScreenKeyed != 0) WriteValueAndKey(s);

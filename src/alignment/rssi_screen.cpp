@@ -4,6 +4,7 @@
 #include "alignment/alignment_screens.h"
 #include "core/menus.h"
 #include "radiolink/keying.h"
+#include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
@@ -120,7 +121,7 @@ bool OpenRssi(RssiScreenState& s) {
 void StoreReadingPlusOne(RssiScreenState& s) {
   if (!s.opened && !OpenRssi(s)) {
     // A reading taken off the test frequency would be stored as a wrong setting.
-    if (!s.outOfBand) RefuseUnreadBlock(gBusStatusVariable);
+    if (!s.outOfBand && !s.block.PointerRefused) RefuseUnreadBlock(gBusStatusVariable);
     return;
   }
   uint8_t fresh = 0;
@@ -158,6 +159,7 @@ void RssiScreen(int callerBar) {
     DrawFields(s.fields, 1, 3, false);
     DrawLevelBarAt(true, 0, kMaximum, s.reading);
   }
+  if (s.block.ReadWhole && !s.block.ChecksumMatches) TellBlockApart();
 
   FieldRecord& value = s.fields[kValueField - 1];
   while (key != KeyLeave) {

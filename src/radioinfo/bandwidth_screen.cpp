@@ -1,15 +1,19 @@
 #include "radioinfo/bandwidth_screen.h"
 
 #include <array>
+#include <cmath>
+#include <utility>
 #include <cstdint>
 #include <string>
 
 #include "core/menus.h"
+#include "files/model_info.h"
 #include "radioinfo/band_limits.h"
 #include "radioinfo/block_programming.h"
 #include "radioinfo/frequency_text.h"
 #include "radioinfo/radio_info_fields.h"
 #include "radiolink/bus_transaction.h"
+#include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
@@ -97,17 +101,49 @@ void ShowBandLimits(const BandwidthState& s, FieldTable& fields, bool redraw) {
   }
 }
 
+// A limit in kHz: the base word's 25 kHz steps and the limit's 5 kHz steps.
+long LimitKhz(const BandwidthState& s, uint16_t steps) {
+  return 25L * BlockWord(s.Image.Block, kBaseFrequencyOffset) + 5L * steps;
+}
+
+// Lower and upper lie inside one of the model's frequency ranges from the
+// model definitions; a model without any (none identified) leaves only the
+// order of the two to check.
+bool InsideModelRange(long lowerKhz, long upperKhz) {
+  bool anyRange = false;
+  for (const FrequencyPair& p : gModel.ModelInfo.FrequencyLimits) {
+    const long lower = std::lround(p.lower * 1000.0), upper = std::lround(p.upper * 1000.0);
+    if (upper <= 0 || lower > upper) continue;
+    anyRange = true;
+    if (lowerKhz >= lower && upperKhz <= upper) return true;
+  }
+  return !anyRange;
+}
+
 // The step count of every edited field, in the order the block is filled;
-// false after telling the technician which field cannot be programmed.
+// false after telling the technician which field cannot be programmed: one
+// that is not a number, out of the block's reach, above its upper limit (a
+// lower limit) or outside the model's range.
 bool CheckLimitFields(const BandwidthState& s, FieldTable& fields, int& current,
                       std::array<uint16_t, kFieldCount + 1>& steps) {
+  const auto refuse = [&current](int field, int status) {
+    ShowStatus(false, false, status);
+    Beep();
+    current = field;
+    return false;
+  };
   for (int i : {kRxLowerField, kRxUpperField, kTxLowerField, kTxUpperField}) {
     const LimitTextCheck check = LimitSteps(FieldAt(fields, i).Value.view(), s.Base, steps[static_cast<size_t>(i)]);
     if (check == LimitTextCheck::Ok) continue;
-    ShowStatus(false, false, check == LimitTextCheck::NotANumber ? kNotValidStatus : kOutOfRangeStatus);
-    Beep();
-    current = i;
-    return false;
+    return refuse(i, check == LimitTextCheck::NotANumber ? kNotValidStatus : kOutOfRangeStatus);
+  }
+  for (const auto& [lower, upper] : {std::pair{kRxLowerField, kRxUpperField}, std::pair{kTxLowerField, kTxUpperField}}) {
+    const long lowerKhz = LimitKhz(s, steps[static_cast<size_t>(lower)]);
+    const long upperKhz = LimitKhz(s, steps[static_cast<size_t>(upper)]);
+    if (lowerKhz > upperKhz) return refuse(lower, kOutOfRangeStatus);
+    if (!InsideModelRange(lowerKhz, upperKhz)) {
+      return refuse(InsideModelRange(lowerKhz, lowerKhz) ? upper : lower, kOutOfRangeStatus);
+    }
   }
   return true;
 }
@@ -136,6 +172,7 @@ void ProgramBandLimits(BandwidthState& s, FieldTable& fields, int& current) {
   StoreBlockWord(block, pair, steps[kTxLowerField]);
   StoreBlockWord(block, pair + 2, steps[kTxUpperField]);
 
+  if (!MayProgramOver(s.Image)) return;
   if (!s.Image.Archived) {
     std::array<uint8_t, kRadioSerialNumberSize> serial{};
     ReadRadioBlock(serial, static_cast<int16_t>(serial.size()), kRadioIdentityBlock);
@@ -163,6 +200,7 @@ void BandwidthScreen(int callerBar) {
   ReadBandLimits(s);
   ShowBandLimits(s, fields, false);
   DrawFields(fields, 1, kFieldCount, false);
+  if (s.Image.ReadOk && !s.Image.ChecksumMatches) TellBlockApart();
   // The field entry shows its prompt only when it differs from the last one a
   // field showed, which may be from another screen with a menu prompt since.
   ShowPrompt(kAdjustValuePrompt);

@@ -5,6 +5,7 @@
 #include "files/block_archive.h"
 #include "files/model_info.h"
 #include "platform/platform.h"
+#include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "screen/keyboard.h"
@@ -38,6 +39,12 @@ RadioBlockImage MakeBlockImage(uint16_t address, int length) {
 bool ReadBlockImage(RadioBlockImage& image) {
   ReadRadioBlock(image.Block, static_cast<int16_t>(image.Length), image.Address);
   image.ReadOk = gBusStatusVariable == BusOk;
+  if (image.ReadOk) {
+    uint8_t checksum = 0;
+    ReadRadioByte(checksum, ChecksumAddress(image));
+    image.ReadOk = gBusStatusVariable == BusOk;
+    image.ChecksumMatches = BlockMatchesChecksum(image.Block, checksum);
+  }
   if (image.ReadOk) image.AsRead = image.Block;
   if (image.ReadOk && !image.Unsettled) image.LastGood = image.Block;
   return image.ReadOk;
@@ -117,6 +124,12 @@ bool SettleBlockImage(RadioBlockImage& image) {
   ShowPopup("Radio Block May Not Match", "Its Checksum: Program It Again", "Or Restore The Archive.", "",
             PopupContinue);
   return false;
+}
+
+bool MayProgramOver(RadioBlockImage& image) {
+  if (image.ChecksumMatches || image.OverwriteConfirmed) return true;
+  image.OverwriteConfirmed = ConfirmWriteOverApartBlock();
+  return image.OverwriteConfirmed;
 }
 
 void ShowReadAgainStatus(bool readOk) {

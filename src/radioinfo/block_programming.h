@@ -17,6 +17,10 @@ struct RadioBlockImage {
   std::vector<uint8_t> Block;
   // The last read of the whole block went through; only then may it be written back.
   bool ReadOk = false;
+  // The radio's checksum byte matched the block as last read; a block that
+  // does not is programmed over only once the technician confirmed it.
+  bool ChecksumMatches = true;
+  bool OverwriteConfirmed = false;
   // A copy of the block as read is kept in an archive file (once per screen visit).
   bool Archived = false;
   // The block as last read in full, which the archive keeps.
@@ -31,8 +35,9 @@ struct RadioBlockImage {
 // An image of length bytes at address, not yet read.
 RadioBlockImage MakeBlockImage(uint16_t address, int length);
 
-// Reads the whole block into image.Block; ReadOk and AsRead follow the
-// result. Bus errors are on the status line. True when the read went through.
+// Reads the whole block into image.Block, then its checksum byte, which sets
+// ChecksumMatches; ReadOk and AsRead follow the result. Bus errors are on the
+// status line. True when both reads went through.
 bool ReadBlockImage(RadioBlockImage& image);
 
 // Keeps image.AsRead with the radio's present checksum byte in an archive
@@ -52,6 +57,11 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
 // so the radio is left as it was before that programming. When that fails
 // too, a popup says so. True when nothing was pending or it went through.
 bool SettleBlockImage(RadioBlockImage& image);
+
+// Before programming: true when the block as read matched its checksum, or
+// the technician confirms in a popup that it is to be programmed over (once
+// per screen visit); otherwise the status names vxlink restore.
+bool MayProgramOver(RadioBlockImage& image);
 
 // F8 on a screen whose last read failed is refused with a beep; the screen
 // reads again at once and tells with this whether that read went through

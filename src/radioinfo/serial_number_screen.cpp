@@ -6,6 +6,7 @@
 #include "core/menus.h"
 #include "radioinfo/block_programming.h"
 #include "radioinfo/radio_info_fields.h"
+#include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
@@ -63,6 +64,7 @@ void ProgramSerialNumber(RadioBlockImage& image, FieldTable& fields) {
   for (size_t i = 0; i < kSerialLength; ++i) {
     block[i] = static_cast<uint8_t>(i < field.Value.size() ? field.Value[i] : ' ');
   }
+  if (!MayProgramOver(image)) return;
   if (!ArchiveBlockAsRead(image, SerialOf(image.AsRead))) return;
   if (WriteAndVerifyBlock(image, block)) image.Block = block;
 }
@@ -96,6 +98,7 @@ void SerialNumberScreen(int callerBar) {
   ReadBlockImage(image);
   ShowSerialNumber(image, field);
   DrawFields(fields, 1, kFieldCount, false);
+  if (image.ReadOk && !image.ChecksumMatches) TellBlockApart();
   // The field entry shows its prompt only when it differs from the last one a
   // field showed, which may be from another screen with a menu prompt since.
   ShowPrompt(kAdjustValuePrompt);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
 
 PacketLayerState gPacketLayer;
@@ -32,22 +33,60 @@ size_t EncodePacket(std::span<uint8_t> chars, std::span<const uint8_t> data, uin
   return length;
 }
 
-BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer) {
+namespace {
+
+struct DecodedReply {
+  std::array<uint8_t, kMaxPacketBytes> bytes{};
+  size_t decoded = 0;  // header and data bytes, without the checksum
+};
+
+BusStatus DecodeFrame(std::span<const uint8_t> chars, DecodedReply& reply) {
   // The frame's length, not its count byte, says how many bytes there are:
   // the receiver already read exactly that many characters.
   const size_t pairs = chars.size() < 1 ? 0 : (chars.size() - 1) / 2;
   if (pairs < 6 || pairs > kMaxPacketBytes) return BusBadChecksum;
-  std::array<uint8_t, kMaxPacketBytes> bytes{};
   uint8_t sum = 0;
   for (size_t i = 0; i < pairs; ++i) {
-    bytes[i] = DecodePair(chars[1 + 2 * i], chars[2 + 2 * i]);
-    if (i + 1 < pairs) sum = static_cast<uint8_t>(sum + bytes[i]);
+    reply.bytes[i] = DecodePair(chars[1 + 2 * i], chars[2 + 2 * i]);
+    if (i + 1 < pairs) sum = static_cast<uint8_t>(sum + reply.bytes[i]);
   }
-  if (static_cast<uint8_t>(-sum) != bytes[pairs - 1]) return BusBadChecksum;
-  if (bytes[1] == kNakCode) return BusNak;
-  // Header bytes 0..4 to buffer[1..5], data bytes after them.
-  const size_t decoded = pairs - 1;
-  for (size_t i = 0; i < decoded && i + 1 < buffer.size(); ++i) buffer[i + 1] = bytes[i];
+  if (static_cast<uint8_t>(-sum) != reply.bytes[pairs - 1]) return BusBadChecksum;
+  if (reply.bytes[1] == kNakCode) return BusNak;
+  reply.decoded = pairs - 1;
+  return BusOk;
+}
+
+// Header bytes 0..4 to buffer[1..5], data bytes after them.
+void Unpack(const DecodedReply& reply, std::span<uint8_t> buffer) {
+  for (size_t i = 0; i < reply.decoded && i + 1 < buffer.size(); ++i) buffer[i + 1] = reply.bytes[i];
+}
+
+}  // namespace
+
+BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer) {
+  DecodedReply reply;
+  const BusStatus status = DecodeFrame(chars, reply);
+  if (status == BusOk) Unpack(reply, buffer);
+  return status;
+}
+
+ExpectedReply ExpectedReplyTo(uint16_t opcode, uint16_t count, uint16_t address) {
+  const bool read = (opcode & 0xFF) == kReadOpcode;
+  return ExpectedReply{opcode, address, static_cast<uint8_t>(read ? count & 0xFF : 0)};
+}
+
+BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer, const ExpectedReply& expected) {
+  DecodedReply reply;
+  const BusStatus status = DecodeFrame(chars, reply);
+  if (status != BusOk) return status;
+  const uint8_t* h = reply.bytes.data();
+  // The data count is checked against the frame too: the count byte alone
+  // could claim bytes the frame does not hold.
+  const bool answers = h[0] == (expected.opcode >> 8) && h[1] == (expected.opcode & 0xFF) &&
+                       h[2] == expected.dataCount && reply.decoded == 5u + expected.dataCount &&
+                       h[3] == (expected.address >> 8) && h[4] == (expected.address & 0xFF);
+  if (!answers) return BusBadChecksum;
+  Unpack(reply, buffer);
   return BusOk;
 }
 
@@ -58,6 +97,7 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   std::array<uint8_t, kFrameBufferSize> reply{};
   const size_t requestLength = EncodePacket(request, buffer.first(dataCount), address, count, opcode, lead);
   const std::span<const uint8_t> frame(request.data(), requestLength);
+  const ExpectedReply expected = ExpectedReplyTo(opcode, count, address);
 
   HookBusTimer();
   BusStatus result = BusOk;
@@ -68,7 +108,7 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
     if (result != BusOk) continue;
     size_t received = 0;
     result = ReceiveReply(reply, received);
-    if (result == BusOk) result = DecodeReply(std::span<const uint8_t>(reply.data(), received), buffer);
+    if (result == BusOk) result = DecodeReply(std::span<const uint8_t>(reply.data(), received), buffer, expected);
     if (gPacketLayer.Observer != nullptr) {
       gPacketLayer.Observer(PacketDirection::Reply, std::span<const uint8_t>(reply.data(), received), result, attempt);
     }

@@ -49,9 +49,27 @@ size_t EncodePacket(std::span<uint8_t> chars, std::span<const uint8_t> data, uin
 // the data bytes, as far as buffer reaches.
 BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer);
 
+// What a good reply to a request carries in its header: the request's opcode
+// word and address, and as many data bytes as a read's count asks for (a
+// status byte, then the memory bytes); the reply to any other command carries
+// none.
+struct ExpectedReply {
+  uint16_t opcode = 0;
+  uint16_t address = 0;
+  uint8_t dataCount = 0;
+};
+ExpectedReply ExpectedReplyTo(uint16_t opcode, uint16_t count, uint16_t address);
+
+// DecodeReply for the reply to one request: a reply that passes its checksum
+// but does not answer that request (another opcode, address or data count: a
+// short reply, or one meant for an earlier request) is a corrupt reply,
+// BusBadChecksum, and leaves buffer untouched.
+BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer, const ExpectedReply& expected);
+
 // One complete exchange: sends buffer[0 .. d-1] with the header built from
 // address, count and opcode, and on success unpacks the reply into buffer as
-// DecodeReply does (byte 0 is never touched). Up to five attempts; a busy bus
+// DecodeReply does (byte 0 is never touched); a reply that does not answer
+// the request fails the attempt as a bad checksum does. Up to five attempts; a busy bus
 // ends it after the first. status gets the last attempt's result; on failure
 // buffer keeps its contents. d is cut to 255 and to the buffer's size.
 void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,

@@ -30,9 +30,16 @@ void ShowBusTraceLine(uint16_t opcode) {
   SelectRegion(WorkRegion);
 }
 
-// Reply data bytes 1 .. count sit at buffer[7 ..]; the callers want them from 0.
-void MoveReplyData(std::span<uint8_t> buffer, uint16_t count) {
-  for (size_t i = 1; i <= count && i + 6 < buffer.size(); ++i) buffer[i - 1] = buffer[i + 6];
+// A read's memory bytes, reply data bytes 1 .. count - 1, sit at buffer[7 ..];
+// the callers want them from 0. Nothing else of a reply is moved, and a read
+// that failed leaves zeros in buffer[0 .. count - 1], never bytes an earlier
+// exchange left there.
+void TakeReadData(std::span<uint8_t> buffer, uint16_t count, uint16_t opcode, BusStatus status) {
+  if ((opcode & 0xFF) != kReadOpcode) return;
+  const size_t memoryBytes = count > 0 ? count - 1u : 0;
+  for (size_t i = 0; i < count && i < buffer.size(); ++i) {
+    buffer[i] = status == BusOk && i < memoryBytes && i + 7 < buffer.size() ? buffer[i + 7] : 0;
+  }
 }
 
 void RecoverBus(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
@@ -67,7 +74,7 @@ void RecoverBus(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, 
   }
   std::copy(savedData.begin(), savedData.end(), buffer.begin());
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, d);
-  MoveReplyData(buffer, count);
+  TakeReadData(buffer, count, opcode, status);
   ShowPrompt(0);
 }
 
@@ -85,7 +92,7 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   std::copy_n(buffer.begin(), savedCount, saved.begin());
   if (gRadioLink.BusTrace) ShowBusTraceLine(opcode);
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, sent);
-  MoveReplyData(buffer, count);
+  TakeReadData(buffer, count, opcode, status);
   if (status == BusOk || status == BusNoReply) return;
   RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
 }

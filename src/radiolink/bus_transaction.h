@@ -10,9 +10,10 @@
 #include "radiolink/bus_status.h"
 
 // Sends buffer[0 .. d-1] (buffer[0] is set to 0 first) with the header built
-// from address, count and opcode. Afterwards buffer[0 .. count-1] holds reply
-// data bytes 1 .. count (moved whatever the status, as far as the buffer
-// reaches). Any failure other than BusNoReply is followed by one recovery
+// from address, count and opcode. After a read, buffer[0 .. count-2] holds
+// the count - 1 memory bytes the reply carried (as far as the buffer
+// reaches), and buffer[0 .. count-1] is zero when the read failed; after any
+// other command the buffer keeps what was sent. Any failure other than BusNoReply is followed by one recovery
 // pass and a repeat of the command; status is that repeat's result.
 void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint16_t d);

@@ -1,10 +1,12 @@
 #include "radiolink/identification.h"
 
 #include <array>
+#include <string>
 
 #include "core/program.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
+#include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
@@ -78,6 +80,7 @@ bool IdentifyRadio(int, bool strict) {
   gProgram.CodeplugState = 1;
   gRadioReadout.PointersValid = false;  // until this radio's own are read
   ClearRadioIdentityTexts();
+  gRadioReadout.SecondBlockLength = 0;
 
   Text<17> model, serial;
   uint8_t index = 0;
@@ -136,7 +139,9 @@ bool IdentifyRadio(int, bool strict) {
   gModel.ModelNumberText = model;
   SetRadioIdentityTexts(serial, gRadioReadout.RadioVersionByte);
   SelectTestFrequencySet(index);
+  const std::string apart = CheckRadioBlocks();
   ResetRadio();
   ShowModelLine();
+  TellBlocksApart(apart);
   return result;
 }

@@ -27,8 +27,7 @@ void RadioLowSpeed();
 // here, and the user is told once.
 void RadioHighSpeed();
 
-// One byte of radio memory into result (BusBuffer[0] after the read, also on
-// failure). Reports.
+// One byte of radio memory into result (0 when the read failed). Reports.
 void ReadRadioByte(uint8_t& result, uint16_t address);
 // One byte into radio memory with the "Y" command, or the "X" command.
 // Report.

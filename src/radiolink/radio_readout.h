@@ -33,6 +33,11 @@ struct RadioReadoutState {
   // (archives, print headers and help carry them); BlankText when none is.
   Text<17> RadioSerialText = Text<17>::Blank();
   Text<10> RadioSoftwareText = Text<10>::Blank();
+  // Where the radio keeps its second alignment block and how many bytes its
+  // checksum covers, once read (Length 0 until then); nothing is written
+  // through another pointer into it.
+  uint16_t SecondBlockAddress = 0;
+  int SecondBlockLength = 0;
 };
 extern RadioReadoutState gRadioReadout;
 void ResetRadioReadoutState();

@@ -15,7 +15,8 @@ constexpr KindName kKindNames[] = {
     {FaultKind::Nak, "nak"},                 {FaultKind::NoReply, "noreply"},
     {FaultKind::DropEcho, "drop-echo"},      {FaultKind::CorruptEcho, "corrupt-echo"},
     {FaultKind::EchoParity, "parity-echo"},  {FaultKind::Busy, "busy"},
-    {FaultKind::Dead, "dead"},
+    {FaultKind::Dead, "dead"},               {FaultKind::ShortReply, "short"},
+    {FaultKind::StaleReply, "stale"},        {FaultKind::DuplicateReply, "duplicate"},
 };
 
 bool ReadNumber(std::string_view text, int& value) {

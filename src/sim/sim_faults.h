@@ -22,6 +22,9 @@ enum class FaultKind : uint8_t {
   EchoParity,     // the echo of one character has a parity error
   Busy,           // another talker keeps the bus busy
   Dead,           // the radio goes dead, then comes back as after power-on
+  ShortReply,     // the reply carries only `position` data bytes, with a checksum to match
+  StaleReply,     // the radio answers with its reply to the request before
+  DuplicateReply, // the reply comes again as the first answer to the next request
 };
 
 struct Fault {
@@ -33,7 +36,9 @@ struct Fault {
   // the chatter lasts, in milliseconds; 0 = for ever.
   int times = 1;
   // Character of the frame hit (0 = the lead byte); TruncateReply: how many
-  // characters are sent. -1 = the kind's default.
+  // characters are sent; ShortReply: how many data bytes the reply keeps;
+  // DuplicateReply: milliseconds between the copy and the next request's own
+  // reply. -1 = the kind's default.
   int position = -1;
 
   bool Covers(int requestNumber) const {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <utility>
 
 #include "sim/radio_protocol.h"
@@ -209,21 +210,45 @@ void SimRadio::SendReply(const RequestRecord& r, const Outcome& o, std::vector<R
   if (o.kind == RequestOutcome::Refused) {
     const uint8_t reason[1] = {o.nakReason};
     chars = EncodeReply(kNakOpcode, r.address, reason);
+  } else if (const Fault* f = faults_.Find(FaultKind::ShortReply, r.number); f && !o.data.empty()) {
+    const size_t keep = static_cast<size_t>(std::clamp<int>(f->PositionOr(static_cast<int>(o.data.size()) - 1), 0,
+                                                            static_cast<int>(o.data.size())));
+    chars = EncodeReply(r.opcode, r.address, std::span<const uint8_t>(o.data.data(), keep));
   } else {
     chars = EncodeReply(r.opcode, r.address, o.data);
+  }
+  const std::vector<uint8_t> previous = std::exchange(lastReply_, chars);
+  if (faults_.Find(FaultKind::StaleReply, r.number)) {
+    chars = previous;
+    if (chars.empty()) return;
   }
   const int last = static_cast<int>(chars.size()) - 1;
   size_t length = chars.size();
   if (const Fault* f = faults_.Find(FaultKind::TruncateReply, r.number)) {
     length = static_cast<size_t>(std::clamp(f->PositionOr(6), 0, last));
   }
+  int64_t t = r.at + replyDelayNs_;
+  if (!duplicate_.empty()) {
+    // The earlier reply comes first; this one follows after the gap.
+    t = Transmit(duplicate_, duplicate_.size(), t, r, out) + duplicateGapNs_;
+    duplicate_.clear();
+  }
+  replyEnd_ = Transmit(chars, length, t, r, out);
+  if (const Fault* f = faults_.Find(FaultKind::DuplicateReply, r.number)) {
+    duplicate_ = chars;
+    duplicateGapNs_ = static_cast<int64_t>(f->PositionOr(5)) * 1000000;
+  }
+}
+
+int64_t SimRadio::Transmit(const std::vector<uint8_t>& chars, size_t length, int64_t t, const RequestRecord& r,
+                           std::vector<RadioTransmission>& out) {
+  const int last = static_cast<int>(chars.size()) - 1;
   int corrupt = -1, parity = -1, framing = -1;
   if (const Fault* f = faults_.Find(FaultKind::CorruptReply, r.number)) corrupt = std::min(f->PositionOr(1), last);
   if (const Fault* f = faults_.Find(FaultKind::ReplyParity, r.number)) parity = std::min(f->PositionOr(1), last);
   if (const Fault* f = faults_.Find(FaultKind::ReplyFraming, r.number)) framing = std::min(f->PositionOr(1), last);
 
   const LineFormat format = LineFormat::Radio(bitRate_);
-  int64_t t = r.at + replyDelayNs_;
   for (size_t i = 0; i < length; ++i, t += format.FrameNs()) {
     RadioTransmission tx;
     tx.start = t;
@@ -235,7 +260,7 @@ void SimRadio::SendReply(const RequestRecord& r, const Outcome& o, std::vector<R
     if (pos == framing) tx.damage |= kDamageStop;
     out.push_back(tx);
   }
-  replyEnd_ = t;
+  return t;
 }
 
 void SimRadio::Chatter(int64_t until, std::vector<RadioTransmission>& out) {

@@ -109,6 +109,9 @@ class SimRadio {
   void Complete(int64_t at, std::vector<RadioTransmission>& out);
   Outcome Execute(RequestRecord& r);
   void SendReply(const RequestRecord& r, const Outcome& o, std::vector<RadioTransmission>& out);
+  // The reply's characters at bit rate from t on; returns when the last has left.
+  int64_t Transmit(const std::vector<uint8_t>& chars, size_t length, int64_t t, const RequestRecord& r,
+                   std::vector<RadioTransmission>& out);
   uint8_t ReadMemory(uint16_t address, int64_t t);
 
   RadioModel model_;
@@ -125,6 +128,11 @@ class SimRadio {
   Pending pending_ = Pending::None;
   uint32_t pendingRate_ = 1200;
   int64_t replyEnd_ = 0;
+  // The true reply to the last request answered (what a stale reply repeats),
+  // and a reply to send again before the next one.
+  std::vector<uint8_t> lastReply_;
+  std::vector<uint8_t> duplicate_;
+  int64_t duplicateGapNs_ = 0;
 
   // The request being heard.
   bool collecting_ = false;

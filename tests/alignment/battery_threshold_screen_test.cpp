@@ -58,7 +58,7 @@ TEST_F(BatteryTest, OpeningShowsTheFourThresholds) {
   EXPECT_EQ(WorkChar(25 + 30 * 157 / 255, 6), 177) << "the bar follows the current field";
   EXPECT_NE(GridDump().find(":BATT ADJ"), std::string::npos);
   EXPECT_EQ(Heard(), (Strings{"!", ".33", ".30", "y B691/2", "y B692/2", "y B60D/2", "y B6A0/17", "y B6B0/17",
-                              "y B6C0/3"}));
+                              "y B6C0/3", "y B6C2/2"}));
 }
 
 TEST_F(BatteryTest, EachStepIsWrittenAtOnceWithTheChecksum) {

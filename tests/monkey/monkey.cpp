@@ -133,7 +133,8 @@ void Monkey::MaybeInjectFault() {
   static constexpr FaultKind kKinds[] = {FaultKind::CorruptReply, FaultKind::ReplyParity, FaultKind::ReplyFraming,
                                          FaultKind::TruncateReply, FaultKind::Nak,         FaultKind::NoReply,
                                          FaultKind::DropEcho,      FaultKind::CorruptEcho, FaultKind::EchoParity,
-                                         FaultKind::Busy,          FaultKind::Dead};
+                                         FaultKind::Busy,          FaultKind::Dead,        FaultKind::ShortReply,
+                                         FaultKind::StaleReply,    FaultKind::DuplicateReply};
   Fault f;
   f.kind = kKinds[std::uniform_int_distribution<size_t>(0, std::size(kKinds) - 1)(rng_)];
   f.request = radio_->RequestsStarted() + 1 + std::uniform_int_distribution<int>(0, 8)(rng_);

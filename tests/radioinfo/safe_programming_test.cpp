@@ -258,6 +258,10 @@ TEST_F(HeadlessTest, ARadioThatDoesNotKeepWhatItAcknowledgedIsAFailedProgramming
   ScratchDir scratch;
   auto line = std::make_unique<ScriptedLine>();
   ScriptedRadio radio(*line);
+  // A band-limit block that matches its checksum, as a good radio's does.
+  uint8_t sum = 0;
+  for (int i = 0; i < 44; ++i) sum = static_cast<uint8_t>(sum + radio.memory[0xB667 + i]);
+  radio.memory[0xB693] = static_cast<uint8_t>(-sum);
   World().SetSerial(std::move(line));
   SetBusSpeed(1200, kLineControl7E1);
   radio.spoil = [&radio](size_t, const Request& r, Response&) {

@@ -91,10 +91,13 @@ TEST_F(DecodeReplyTest, ALongReplyNeverWritesPastTheBuffer) {
 // Whole exchanges over the scripted line.
 class ExchangeTest : public LineTest {
  protected:
+  // Reads get a status byte and 0x5A; every other command an empty reply.
   void AnswerReads() {
     Line().responder = [](const Request& r) {
       Response reply;
-      reply.chars = ScriptedLine::ReplyFrame(static_cast<uint8_t>(r.opcode), r.address, {0x00, 0x5A});
+      const uint8_t op = static_cast<uint8_t>(r.opcode);
+      reply.chars = ScriptedLine::ReplyFrame(op, r.address, op == 'y' ? std::vector<uint8_t>{0x00, 0x5A}
+                                                                       : std::vector<uint8_t>{});
       return reply;
     };
   }
@@ -194,6 +197,74 @@ TEST_F(ExchangeTest, FaultOnTheFirstAttemptIsRecoveredByTheSecond) {
   };
   EXPECT_EQ(Exchange(), BusOk);
   EXPECT_EQ(Line().requests.size(), 2u);
+  EXPECT_EQ(buffer_[7], 0x5A);
+}
+
+// Replies that pass their checksum but do not answer the read of 0xB60D with
+// count 2: each is refused as a corrupt reply, retried, and lands nothing.
+struct WrongReplyCase {
+  const char* name;
+  uint8_t opcode;
+  uint16_t address;
+  std::vector<uint8_t> data;
+};
+
+class WrongReplyTest : public ExchangeTest, public ::testing::WithParamInterface<WrongReplyCase> {};
+
+TEST_P(WrongReplyTest, IsACorruptReplyRetriedAndLeavesTheBufferAlone) {
+  const WrongReplyCase c = GetParam();
+  Line().responder = [c, calls = 0](const Request& r) mutable {
+    Response reply;
+    reply.chars = ++calls == 1 ? ScriptedLine::ReplyFrame(c.opcode, c.address, c.data)
+                               : ScriptedLine::ReplyFrame('y', r.address, {0x00, 0x5A});
+    return reply;
+  };
+  buffer_.fill(0xEE);
+  EXPECT_EQ(Exchange(), BusOk);
+  EXPECT_EQ(Line().requests.size(), 2u) << "retried once";
+  EXPECT_EQ(buffer_[7], 0x5A);
+  EXPECT_EQ(buffer_[8], 0xEE) << "nothing lands past the bytes asked for";
+
+  Line().requests.clear();
+  Line().responder = [c](const Request&) {
+    Response reply;
+    reply.chars = ScriptedLine::ReplyFrame(c.opcode, c.address, c.data);
+    return reply;
+  };
+  buffer_.fill(0xEE);
+  EXPECT_EQ(Exchange(), BusBadChecksum);
+  EXPECT_EQ(Line().requests.size(), 5u);
+  for (uint8_t b : buffer_) ASSERT_EQ(b, 0xEE);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, WrongReplyTest,
+    ::testing::Values(WrongReplyCase{"ShortReply", 'y', 0xB60D, {0x00}},
+                      WrongReplyCase{"LongerReply", 'y', 0xB60D, {0x00, 0x5A, 0x5B}},
+                      WrongReplyCase{"NoData", 'y', 0xB60D, {}},
+                      WrongReplyCase{"OtherAddress", 'y', 0xB60C, {0x00, 0x5A}},
+                      WrongReplyCase{"OtherOpcode", 'Y', 0xB60D, {0x00, 0x5A}},
+                      WrongReplyCase{"PreviousRequestsReply", '!', 0x0000, {}}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+TEST_F(ExchangeTest, AReplyToAnotherCommandCarriesNoData) {
+  Line().responder = [](const Request& r) {
+    Response reply;
+    reply.chars = ScriptedLine::ReplyFrame(static_cast<uint8_t>(r.opcode), r.address, {0x00});
+    return reply;
+  };
+  BusStatus status = BusNoProgram;
+  ExchangePacket(status, buffer_, 0, 0, '!', kLeadByte, 0);
+  EXPECT_EQ(status, BusBadChecksum);
+}
+
+// A reply left over from an earlier exchange is on the line before the request:
+// it is dropped, and the request's own reply is the one taken.
+TEST_F(ExchangeTest, InputLeftFromAnEarlierExchangeIsDroppedBeforeTheRequest) {
+  AnswerReads();
+  for (const char ch : ScriptedLine::ReplyFrame('y', 0xB60D, {0x00, 0x11})) Line().Arrive(static_cast<uint8_t>(ch), 0);
+  EXPECT_EQ(Exchange(), BusOk);
+  EXPECT_EQ(Line().requests.size(), 1u);
   EXPECT_EQ(buffer_[7], 0x5A);
 }
 

@@ -63,12 +63,17 @@ TEST_F(IdentifyTest, KnownRadioIsIdentifiedAndLeftReset) {
   EXPECT_EQ(Radio().BitRate(), 1200u);
   EXPECT_EQ(Heard(), (Strings{"!", "y B600/17", "y B610/17", "y B620/11", "!", "y B600/11", "y B60E/2",
                               "y B60D/2", "y FF95/2", "y FF96/2", "y F000/2", "y F001/2", "y F01B/2", "y F01C/2",
-                              "y B68B/2", "y B68C/2", "#"}));
+                              "y B68B/2", "y B68C/2",
+                              // Every known block with its checksum, at 9600 bits per second.
+                              ".30", "y B600/17", "y B610/17", "y B620/12", "y B62B/17", "y B63B/17", "y B64B/17",
+                              "y B65B/13", "y B667/17", "y B677/17", "y B687/14", "y B691/2", "y B692/2", "y B60D/2",
+                              "y B6A0/17", "y B6B0/17", "y B6C0/4", "#"}));
 }
 
 TEST_F(IdentifyTest, OlderSoftwareIsLookedUpByTwoBytes) {
   Radio().Poke(kIdentityAddress + 13, 0x21);
   Radio().Poke(kIdentityAddress + 14, 0x77);  // would match nothing in the extended lookup
+  FixChecksums(Radio().Memory());
   Identify(false);
   EXPECT_EQ(gKeyboard.CurrentKey, KeyF4);
   EXPECT_EQ(gModel.ModelNumberText, "VX27U1        ");

@@ -56,6 +56,27 @@ TEST_F(CommandTest, ByteReadSendsCountTwoAndTakesReplyDataByteOne) {
   EXPECT_EQ(Requests()[0].frame, "007902;60=<2");
 }
 
+// Only the memory bytes a read asked for reach the buffer, and a read that
+// failed leaves zeros there, never what an earlier exchange left.
+TEST_F(CommandTest, AReadLeavesOnlyItsOwnBytesInTheBuffer) {
+  auto& buffer = gRadioLink.BlockBuffer;
+  buffer.fill(0xEE);
+  BusStatus status = BusOk;
+  BusTransaction(status, buffer, 0xB600, 17, kReadOpcode, 0);
+  ASSERT_EQ(status, BusOk);
+  for (int i = 0; i < 16; ++i) ASSERT_EQ(buffer[static_cast<size_t>(i)], Radio().memory[0xB600 + i]) << i;
+  EXPECT_EQ(buffer[16], 0x00) << "nothing past the sixteen bytes asked for";
+
+  NakFrom(2);
+  status = BusOk;
+  BusTransaction(status, buffer, 0xB610, 17, kReadOpcode, 0);
+  ASSERT_EQ(status, BusNak);
+  for (int i = 0; i < 17; ++i) ASSERT_EQ(buffer[static_cast<size_t>(i)], 0x00) << i;
+  uint8_t value = 0xEE;
+  ReadRadioByte(value, 0xB60D);
+  EXPECT_EQ(value, 0x00);
+}
+
 TEST_F(CommandTest, ByteWritesSendZeroThenTheValueWithTheirOwnOpcode) {
   WriteRadioByte(0xA5, 0xB648);
   WriteRadioByteX(0x5A, 0x1234);

@@ -218,6 +218,21 @@ TEST_F(RadiosimTest, FaultOptionsReachTheRadio) {
   EXPECT_NE(f.stderrText.find("nak from request 1"), std::string::npos) << f.stderrText;
 }
 
+TEST_F(RadiosimTest, ApartAndPointerOptionsChangeTheRadiosMemory) {
+  Radiosim sim({"--apart", "band-limits", "--pointer", "scratch=B600", "--fault", "short:2"});
+  PtyClient pc(sim.FirstLine());
+  ASSERT_TRUE(pc.Ok());
+  pc.SetSpeed(B1200);
+  const std::vector<uint8_t> scratch = pc.Exchange(RequestChars(kOpRead, 3, 0xF01B), 19).ReplyBytes();
+  ASSERT_EQ(scratch.size(), 9u);
+  EXPECT_EQ(scratch[6], 0xB6);
+  EXPECT_EQ(scratch[7], 0x00);
+  EXPECT_EQ(pc.Exchange(RequestChars(kOpRead, 3, 0xB600), 17).ReplyBytes().size(), 8u) << "short by one byte";
+  const Finished f = sim.Stop();
+  EXPECT_NE(f.stderrText.find("band-limits block does not match its checksum"), std::string::npos) << f.stderrText;
+  EXPECT_NE(f.stderrText.find("pointer scratch aimed at B600"), std::string::npos) << f.stderrText;
+}
+
 TEST_F(RadiosimTest, MemoryFileKeepsWritesAcrossRuns) {
   char dir[] = "/tmp/radiosim_test_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -249,7 +264,8 @@ TEST_F(RadiosimTest, MemoryFileKeepsWritesAcrossRuns) {
 
 TEST_F(RadiosimTest, BadCommandLinesFailWithOneClearLine) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-           {"--model", "vx28"}, {"--fault", "nack"}, {"--frobnicate"}, {"--memory"}}) {
+           {"--model", "vx28"}, {"--fault", "nack"}, {"--frobnicate"}, {"--memory"}, {"--apart", "serial"},
+           {"--pointer", "scratch"}, {"--pointer", "stack=B600"}, {"--pointer", "scratch=1B600"}}) {
     Radiosim sim(args);
     EXPECT_EQ(sim.FirstLine(), "");
     const Finished f = sim.Stop();
@@ -260,7 +276,9 @@ TEST_F(RadiosimTest, BadCommandLinesFailWithOneClearLine) {
   Radiosim help({"--help"});
   EXPECT_NE(help.FirstLine().find("Usage: radiosim"), std::string::npos);
   const Finished f = help.Stop();
-  EXPECT_NE(f.stdoutText.find("--fault"), std::string::npos);
+  for (const char* option : {"--fault", "--apart", "--pointer", "short", "stale", "duplicate"}) {
+    EXPECT_NE(f.stdoutText.find(option), std::string::npos) << option;
+  }
 }
 
 }  // namespace

@@ -91,6 +91,45 @@ TEST_F(SimFaultTest, TruncatedReplyStopsAfterItsCharacters) {
   EXPECT_EQ(Send(kStop).ReplyText(), "\x1C" "00210000");
 }
 
+TEST_F(SimFaultTest, ShortReplyCarriesFewerDataBytesWithAMatchingChecksum) {
+  const std::string read = RequestChars(0x79, 3, 0xB648);
+  Arm(FaultKind::ShortReply, 1, 1);
+  Arm(FaultKind::ShortReply, 2, 1, 0);
+  const std::vector<uint8_t> shorter = Send(read).ReplyBytes();
+  ASSERT_EQ(shorter.size(), 5u + 2 + 1);
+  EXPECT_EQ(shorter[2], 2) << "the count byte says what the reply carries";
+  EXPECT_EQ(shorter[6], radio->Peek(0xB648));
+  uint8_t sum = 0;
+  for (uint8_t b : shorter) sum = static_cast<uint8_t>(sum + b);
+  EXPECT_EQ(sum, 0);
+  EXPECT_EQ(Send(read).ReplyBytes().size(), 6u) << "no data at all";
+  EXPECT_EQ(Send(read).ReplyBytes().size(), 9u) << "whole again";
+}
+
+TEST_F(SimFaultTest, StaleReplyIsTheReplyToTheRequestBeforeAndTheRequestIsCarriedOut) {
+  Arm(FaultKind::StaleReply, 1, 1);
+  Arm(FaultKind::StaleReply, 3, 1);
+  EXPECT_TRUE(Send(kStop).reply.empty()) << "nothing came before the first";
+  const std::string write = RequestChars(0x59, 2, 0xB648, {0x00, 0x1F});
+  const std::string first = Send(write).ReplyText();
+  EXPECT_EQ(Send(RequestChars(0x79, 2, 0xB600)).ReplyText(), first);
+  EXPECT_EQ(radio->Peek(0xB648), 0x1F);
+}
+
+TEST_F(SimFaultTest, DuplicateReplyComesFirstWhenTheNextRequestIsAnswered) {
+  Arm(FaultKind::DuplicateReply, 1, 1);
+  const std::string first = Send(kStop).ReplyText();
+  const std::string read = RequestChars(0x79, 2, 0xB648);
+  const Heard h = Send(read);
+  ASSERT_EQ(h.reply.size(), first.size() + 17);
+  EXPECT_EQ(h.ReplyText().substr(0, first.size()), first);
+  EXPECT_EQ(h.ReplyText().substr(first.size()).substr(0, 7), "\x1C" "007902");
+  // The copy and the reply are the gap apart (5 ms by default).
+  const int64_t gap = h.reply[first.size()].at - h.reply[first.size() - 1].at;
+  EXPECT_GT(gap, 5000000);
+  EXPECT_LT(gap, 5000000 + 2 * k1200.FrameNs());
+}
+
 TEST_F(SimFaultTest, EchoFaultsChangeOnlyWhatThePcHears) {
   Arm(FaultKind::DropEcho, 1, 1, 0);
   Heard h = Send(kStop);
@@ -177,6 +216,9 @@ TEST(FaultText, ParsesKindsCountsAndPositions) {
       {"busy:3:2500", FaultKind::Busy, 3, 2500, -1},
       {"dead:2:3", FaultKind::Dead, 2, 3, -1},
       {"truncate@20", FaultKind::TruncateReply, 1, 1, 20},
+      {"short:9@3", FaultKind::ShortReply, 9, 1, 3},
+      {"stale:4:2", FaultKind::StaleReply, 4, 2, -1},
+      {"duplicate:5@20", FaultKind::DuplicateReply, 5, 1, 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

@@ -14,6 +14,7 @@
 
 #include "pty_line.h"
 #include "radiosim_options.h"
+#include "sim/codeplug_faults.h"
 #include "sim/memory_file.h"
 #include "sim/sim_bus.h"
 #include "sim/sim_radio.h"
@@ -196,6 +197,9 @@ int main(int argc, char** argv) {
 
   auto radio = std::make_shared<SimRadio>(options.model, options.blankSerial);
   if (!PrepareMemory(options, *radio)) return 1;
+  // Pointers first: the second alignment block is found through its pointer.
+  for (const PointerAim& p : options.pointers) AimPointer(radio->Memory(), p);
+  for (const CodeplugBlock b : options.apart) PutBlockApart(radio->Memory(), b);
   // A saved image may hold the working memory of a session; the radio starts
   // as a radio does when switched on.
   radio->PowerOn();
@@ -228,6 +232,10 @@ int main(int argc, char** argv) {
                options.model == RadioModel::Vx29 ? "VX29" : "VX27", serial.c_str(), line.Path().c_str(),
                options.pace ? ", paced at the line's speed" : "");
   for (const Fault& f : options.faults) std::fprintf(stderr, "radiosim: fault %s\n", DescribeFault(f).c_str());
+  for (const PointerAim& p : options.pointers) std::fprintf(stderr, "radiosim: %s\n", DescribePointerAim(p).c_str());
+  for (const CodeplugBlock b : options.apart) {
+    std::fprintf(stderr, "radiosim: the %s block does not match its checksum\n", CodeplugBlockName(b));
+  }
 
   // Paced, a wake-up tens of microseconds late is half a bit at 9600.
   if (options.pace) prctl(PR_SET_TIMERSLACK, 1UL);

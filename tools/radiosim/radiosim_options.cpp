@@ -17,6 +17,13 @@ const char* RadiosimUsage() {
          "                        (10 bits a character), for realistic timing\n"
          "  --reply-delay MS      the radio's turnaround before it replies (default 1)\n"
          "  --fault FAULT         make a fault; may be given more than once\n"
+         "  --apart BLOCK         the block's checksum byte does not match it, as after a\n"
+         "                        programming cut short; BLOCK is identity, low-port,\n"
+         "                        band-limits or second-alignment; may be repeated\n"
+         "  --pointer NAME=HEX    the pointer word NAME holds HEX (e.g. scratch=B600);\n"
+         "                        NAME is control (FF95), slot, scratch, modulation or\n"
+         "                        signal (in the control block), aux (B68B) or second\n"
+         "                        (B691); may be repeated\n"
          "  --verbose             log every request the radio hears on standard error\n"
          "  --help, --version\n"
          "\n"
@@ -36,7 +43,14 @@ const char* RadiosimUsage() {
          "                 FIRST is answered; COUNT is how long in ms (default 0 = for ever)\n"
          "  dead           the radio is dead for COUNT requests, then comes back as after\n"
          "                 power-on (1200 bits per second)\n"
+         "  short          the reply carries only POS data bytes (default one fewer than\n"
+         "                 asked), with a count byte and checksum to match\n"
+         "  stale          the radio carries the request out but answers with its reply\n"
+         "                 to the request before (no reply to the first)\n"
+         "  duplicate      the reply comes again as the first answer to the next request,\n"
+         "                 whose own reply follows POS ms later (default 5)\n"
          "Examples: --fault nak:2  --fault noreply:1:5  --fault corrupt:3@11  --fault dead:2:3\n"
+         "          --fault short:9  --fault stale:9:2  --apart band-limits  --pointer scratch=B600\n"
          "\n"
          "A pseudo-terminal carries no parity and keeps only some of the PC side's settings:\n"
          "the speed, the stop bits and odd parity are read from it and compared with the\n"
@@ -96,6 +110,19 @@ bool ParseRadiosimOptions(int argc, char** argv, RadiosimOptions& o, std::string
       const std::optional<Fault> f = ParseFault(v, error);
       if (!f) return false;
       o.faults.push_back(*f);
+    } else if (arg == "--apart") {
+      if (!value(v)) return false;
+      const std::optional<CodeplugBlock> b = ParseCodeplugBlock(v);
+      if (!b) {
+        error = "--apart must be identity, low-port, band-limits or second-alignment, not \"" + std::string(v) + "\"";
+        return false;
+      }
+      o.apart.push_back(*b);
+    } else if (arg == "--pointer") {
+      if (!value(v)) return false;
+      const std::optional<PointerAim> p = ParsePointerAim(v, error);
+      if (!p) return false;
+      o.pointers.push_back(*p);
     } else {
       error = "unknown option \"" + std::string(arg) + "\" (see --help)";
       return false;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "sim/codeplug.h"
+#include "sim/codeplug_faults.h"
 #include "sim/sim_faults.h"
 
 struct RadiosimOptions {
@@ -15,6 +16,8 @@ struct RadiosimOptions {
   double replyDelayMs = 1.0;
   std::string memoryFile;
   std::vector<Fault> faults;
+  std::vector<CodeplugBlock> apart;
+  std::vector<PointerAim> pointers;
   bool help = false;
   bool version = false;
 };

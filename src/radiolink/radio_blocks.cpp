@@ -1,0 +1,122 @@
+#include "radiolink/radio_blocks.h"
+
+#include <vector>
+
+#include "radiolink/radio_commands.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_pointers.h"
+#include "radiolink/radio_readout.h"
+#include "screen/keyboard.h"
+#include "ui/popups.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+constexpr uint16_t kRadioModelByte = 0xB60C;
+// The low-port block's checksum is its own last byte.
+constexpr int kLowPortChecksummed = kRadioLowPortBlockSize - 1;
+constexpr size_t kPopupLine = 38;
+
+// The block at address with its checksum byte, read whole; false when a
+// chunk failed.
+bool ReadsMatching(uint16_t address, int length, bool& matches) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(length) + 1, 0);
+  ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), address);
+  if (gBusStatusVariable != BusOk) return false;
+  matches = BlockMatchesChecksum(std::span<const uint8_t>(bytes).first(static_cast<size_t>(length)), bytes.back());
+  return true;
+}
+
+void Append(std::string& names, const char* name) {
+  if (!names.empty()) names += ", ";
+  names += name;
+}
+
+void ShowStatusTexts(const char* line1, const char* line2) {
+  gMessageLines.StatusLine1 = line1;
+  gMessageLines.StatusLine2 = line2;
+  Beep();
+  ShowStatus(true, false, -1);
+}
+
+}  // namespace
+
+bool BlockMatchesChecksum(std::span<const uint8_t> block, uint8_t checksum) {
+  uint8_t sum = checksum;
+  for (const uint8_t b : block) sum = static_cast<uint8_t>(sum + b);
+  return sum == 0;
+}
+
+bool ReadSecondBlockPlace(uint16_t& address, int& length) {
+  uint8_t version = 0, model = 0;
+  if (!ReadRadioWord(kRadioBatteryBlockPointer, address)) return false;
+  ReadRadioByte(version, kRadioVersionByte);
+  if (gBusStatusVariable != BusOk) return false;
+  length = 34;
+  if (version <= 0x10) {
+    ReadRadioByte(model, kRadioModelByte);
+    if (gBusStatusVariable != BusOk) return false;
+    length = model == 0x2B ? 31 : 29;
+  }
+  gRadioReadout.SecondBlockAddress = address;
+  gRadioReadout.SecondBlockLength = length;
+  return true;
+}
+
+std::string CheckRadioBlocks() {
+  RadioHighSpeed();
+  UseHighSpeed();
+  struct Fixed {
+    const char* name;
+    uint16_t address;
+    int length;
+  };
+  static constexpr Fixed kFixed[] = {
+      {"Identity", kRadioIdentityBlock, kRadioIdentityBlockSize},
+      {"Low Port", kRadioLowPortBlock, kLowPortChecksummed},
+      {"Band Limits", kRadioBandVariantByte, kRadioBandLimitBlockSize},
+  };
+  std::string names;
+  for (const Fixed& f : kFixed) {
+    bool matches = true;
+    if (ReadsMatching(f.address, f.length, matches) && !matches) Append(names, f.name);
+  }
+  uint16_t second = 0;
+  int length = 0;
+  bool matches = true;
+  // A pointer into the other blocks does not lead to a block of its own.
+  if (ReadSecondBlockPlace(second, length) && SecondBlockPlaceUsable(second, length) &&
+      ReadsMatching(second, length, matches) && !matches) {
+    Append(names, "2nd Alignment");
+  }
+  return names;
+}
+
+void TellBlocksApart(const std::string& names) {
+  if (names.empty()) return;
+  // The names over two lines of the box, broken after a comma.
+  std::string line2 = names, line3;
+  if (line2.size() > kPopupLine) {
+    const size_t cut = line2.rfind(", ", kPopupLine);
+    line3 = line2.substr(cut + 2);
+    line2 = line2.substr(0, cut + 1);
+  }
+  ShowPopup("Block(s) Not Matching Checksum:", LineText(line2), LineText(line3),
+            "Restore With: vxlink restore", PopupContinue);
+}
+
+void TellBlockApart() {
+  ShowStatusTexts("Block Does Not Match Its Checksum!", " Restore It With: vxlink restore");
+}
+
+bool ConfirmWriteOverApartBlock() {
+  ShowPopup("This Radio Block Does Not Match Its", "Checksum. F2 Programs Over It Anyway;",
+            "F10 Leaves It For vxlink restore.", "", PopupContinueOrAbort);
+  const bool confirmed = gKeyboard.CurrentKey == KeyF2;
+  // The choice answered this popup; it is no key for the screen.
+  gKeyboard.CurrentKey = KeyNone;
+  if (confirmed) return true;
+  ShowStatusTexts("Nothing Written To Radio.", " Restore It With: vxlink restore");
+  return false;
+}

@@ -1,0 +1,36 @@
+// The blocks of radio memory the program knows, each followed by its
+// checksum byte (the two's complement of the 8-bit sum of the block), and
+// whether the radio's copy matches it. Identification checks them all, so
+// that a radio left apart by a programming cut short is found the next time
+// it is connected.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+// The bytes and the checksum byte after them add up to 0.
+bool BlockMatchesChecksum(std::span<const uint8_t> block, uint8_t checksum);
+
+// Where the radio keeps its second alignment block: the word at 0xB691, and
+// 34, 31 or 29 bytes by the version byte (above 0x10: 34) and the model byte
+// (0x2B: 31). Kept in gRadioReadout. False on a bus error.
+bool ReadSecondBlockPlace(uint16_t& address, int& length);
+
+// Reads the identity, low-port alignment, band-limit and second alignment
+// blocks with their checksum bytes (at 9600 bits per second when allowed;
+// the caller resets the radio afterwards). Returns the names of those that
+// do not match, separated by ", "; "" when all that could be read match.
+std::string CheckRadioBlocks();
+
+// Tells in one popup which blocks do not match their checksums and how to
+// put them back; nothing for "". The technician goes on from there.
+void TellBlocksApart(const std::string& names);
+
+// The status line of a screen whose block does not match its checksum.
+void TellBlockApart();
+// Before the first write over a block that does not match its checksum: a
+// popup asks (F2 programs over it, F10 does not). True when the technician
+// chose F2; otherwise the status says nothing was written and names
+// vxlink restore.
+bool ConfirmWriteOverApartBlock();
