@@ -70,9 +70,9 @@ BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer)
   return status;
 }
 
-ExpectedReply ExpectedReplyTo(uint16_t opcode, uint16_t count, uint16_t address) {
-  const bool read = (opcode & 0xFF) == kReadOpcode;
-  return ExpectedReply{opcode, address, static_cast<uint8_t>(read ? count & 0xFF : 0)};
+ExpectedReply ExpectedReplyTo(uint16_t opcode, uint16_t count, uint16_t address, uint16_t d) {
+  return ExpectedReply{opcode, address, (opcode & 0xFF) == kReadOpcode, static_cast<uint8_t>(count & 0xFF),
+                       static_cast<uint8_t>(d & 0xFF)};
 }
 
 BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer, const ExpectedReply& expected) {
@@ -83,7 +83,7 @@ BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer,
   // The data count is checked against the frame too: the count byte alone
   // could claim bytes the frame does not hold.
   const bool answers = h[0] == (expected.opcode >> 8) && h[1] == (expected.opcode & 0xFF) &&
-                       h[2] == expected.dataCount && reply.decoded == 5u + expected.dataCount &&
+                       expected.Allows(h[2]) && reply.decoded == 5u + h[2] &&
                        h[3] == (expected.address >> 8) && h[4] == (expected.address & 0xFF);
   if (!answers) return BusBadChecksum;
   Unpack(reply, buffer);
@@ -97,7 +97,7 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   std::array<uint8_t, kFrameBufferSize> reply{};
   const size_t requestLength = EncodePacket(request, buffer.first(dataCount), address, count, opcode, lead);
   const std::span<const uint8_t> frame(request.data(), requestLength);
-  const ExpectedReply expected = ExpectedReplyTo(opcode, count, address);
+  const ExpectedReply expected = ExpectedReplyTo(opcode, count, address, static_cast<uint16_t>(dataCount));
 
   HookBusTimer();
   BusStatus result = BusOk;

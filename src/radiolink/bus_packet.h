@@ -50,15 +50,21 @@ size_t EncodePacket(std::span<uint8_t> chars, std::span<const uint8_t> data, uin
 BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer);
 
 // What a good reply to a request carries in its header: the request's opcode
-// word and address, and as many data bytes as a read's count asks for (a
-// status byte, then the memory bytes); the reply to any other command carries
-// none.
+// word and address, and exactly as many data bytes as a read's count asks for
+// (a status byte, then the memory bytes). Nothing of the reply to any other
+// command is used, and radios differ in what they put there: it may carry no
+// data, as many bytes as the count byte, or as many as were sent.
 struct ExpectedReply {
   uint16_t opcode = 0;
   uint16_t address = 0;
-  uint8_t dataCount = 0;
+  bool read = false;
+  uint8_t count = 0;
+  uint8_t sent = 0;
+  bool Allows(uint8_t dataCount) const {
+    return read ? dataCount == count : dataCount == 0 || dataCount == count || dataCount == sent;
+  }
 };
-ExpectedReply ExpectedReplyTo(uint16_t opcode, uint16_t count, uint16_t address);
+ExpectedReply ExpectedReplyTo(uint16_t opcode, uint16_t count, uint16_t address, uint16_t d);
 
 // DecodeReply for the reply to one request: a reply that passes its checksum
 // but does not answer that request (another opcode, address or data count: a

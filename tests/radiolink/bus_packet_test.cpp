@@ -247,16 +247,44 @@ INSTANTIATE_TEST_SUITE_P(
                       WrongReplyCase{"PreviousRequestsReply", '!', 0x0000, {}}),
     [](const auto& test) { return std::string(test.param.name); });
 
-TEST_F(ExchangeTest, AReplyToAnotherCommandCarriesNoData) {
-  Line().responder = [](const Request& r) {
+// Nothing of the reply to a command that is not a read is used, so a radio
+// may answer it with no data, with as many bytes as the count byte, or with as
+// many as were sent; any other length is a corrupt reply.
+struct CommandReplyCase {
+  const char* name;
+  uint8_t opcode;
+  uint16_t count;
+  uint16_t d;
+  size_t replyData;
+  BusStatus expected;
+};
+
+void PrintTo(const CommandReplyCase& c, std::ostream* os) { *os << c.name; }
+
+class CommandReplyTest : public ExchangeTest, public ::testing::WithParamInterface<CommandReplyCase> {};
+
+TEST_P(CommandReplyTest, DataLengthIsCheckedOnlyForSense) {
+  const CommandReplyCase c = GetParam();
+  Line().responder = [c](const Request& r) {
     Response reply;
-    reply.chars = ScriptedLine::ReplyFrame(static_cast<uint8_t>(r.opcode), r.address, {0x00});
+    reply.chars = ScriptedLine::ReplyFrame(static_cast<uint8_t>(r.opcode), r.address, std::vector<uint8_t>(c.replyData));
     return reply;
   };
+  buffer_.fill(0);
+  buffer_[1] = 0x04;
   BusStatus status = BusNoProgram;
-  ExchangePacket(status, buffer_, 0, 0, '!', kLeadByte, 0);
-  EXPECT_EQ(status, BusBadChecksum);
+  ExchangePacket(status, buffer_, 0, c.count, c.opcode, kLeadByte, c.d);
+  EXPECT_EQ(status, c.expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, CommandReplyTest,
+    ::testing::Values(CommandReplyCase{"NoData", '.', 0x33, 2, 0, BusOk},
+                      CommandReplyCase{"CountBytes", '.', 0x33, 2, 0x33, BusOk},
+                      CommandReplyCase{"SentBytes", '.', 0x33, 2, 2, BusOk},
+                      CommandReplyCase{"OneByte", '.', 0x33, 2, 1, BusBadChecksum},
+                      CommandReplyCase{"StopWithData", '!', 0, 0, 1, BusBadChecksum}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 // A reply left over from an earlier exchange is on the line before the request:
 // it is dropped, and the request's own reply is the one taken.
