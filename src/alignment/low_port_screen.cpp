@@ -9,6 +9,7 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
+#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "ui/field_table.h"
 #include "ui/level_bar.h"
@@ -128,6 +129,7 @@ void WriteValueAndKey(LowPortScreenState& s) {
     return;
   }
   KeyTransmitter(true, true, kTransmitterRow, kTestChannel);
+  if (gBusStatusVariable == BusOk) ShowAlignmentRecorded();
   if (gBusStatusVariable == BusOk) ShowLimitAgain(s.limitStatus);
 }
 

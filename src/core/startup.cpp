@@ -10,6 +10,7 @@
 #include "files/model_info.h"
 #include "platform/platform.h"
 #include "radiolink/serial_driver.h"
+#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "ui/menu_bars.h"
@@ -45,6 +46,7 @@ bool Obtain(std::unique_ptr<uint8_t[]>& block) {
 }
 
 void Shutdown(const SavedVideoState& saved) {
+  RecordVisitEnd();
   SelectRegion(10);
   SetColorsNormal();
   ClearRegion();

@@ -10,6 +10,7 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
+#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
@@ -54,6 +55,7 @@ void ReadModelText(Text<17>& result) {
     result = "";
     return;
   }
+  RecordIdentityBlock(std::span(identity).first(kRadioIdentityBlockSize));
   gRadioReadout.RadioModelCode = {identity[11], identity[12]};
   if (identity[11] == 0xFF) {
     result = kTenBlanks;
@@ -136,5 +138,6 @@ bool IdentifyRadio(int, bool strict) {
   SelectTestFrequencySet(index);
   ResetRadio();
   ShowModelLine();
+  RecordRadioIdentified();
   return result;
 }
