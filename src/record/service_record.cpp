@@ -3,12 +3,14 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "core/build_constants.h"
 #include "files/block_archive.h"
 #include "files/model_info.h"
 #include "platform/platform.h"
+#include "radiolink/radio_memory_map.h"
 #include "record/sha256.h"
 #include "record/sqlite_record_store.h"
 #include "ui/popups.h"
@@ -136,6 +138,7 @@ uint8_t ChecksumOfSpan(std::span<const uint8_t> bytes) {
 }  // namespace
 
 std::string ServiceRecordPath() {
+  if (!R().PathOverride.empty()) return R().PathOverride;
   const std::string dir = ArchiveDirectory();
   return dir.empty() ? kRecordFileName : dir + "/" + kRecordFileName;
 }
@@ -162,9 +165,11 @@ std::vector<WriteRow> BeginRecordVisit() {
   v.login = LoginName();
   v.started = Now();
   std::vector<WriteRow> interrupted;
+  const std::string identityAt = v.started;
   Commit([&](RecordStore& s) {
     R().Visit = s.AddVisit(v);
     if (R().Visit == 0) return false;
+    if (!id.empty() && !s.AddRead({R().Visit, identityAt, kRadioIdentityBlock, id, std::nullopt})) return false;
     interrupted = s.UntoldInterruptedWrites(v.serial);
     std::vector<int64_t> ids;
     for (const WriteRow& w : interrupted) ids.push_back(w.id);
@@ -197,6 +202,9 @@ void RecordBlockRead(uint16_t address, std::span<const uint8_t> bytes, size_t ch
 
 void RecordArchiveWritten(const std::string& path, const BlockArchive& archive) {
   R().LastArchive = path;
+  R().LastArchiveAddress = archive.address;
+  R().LastArchiveBlock = archive.block;
+  R().LastArchiveChecksum = archive.checksum;
   if (R().Visit == 0 || path.empty()) return;
   if (ChecksumOf(archive.block) != archive.checksum) NoteMismatch(archive.address, archive.block, archive.checksum);
   const ArchiveRow row{R().Visit, Now(), path, Sha256Hex(EncodeBlockArchive(archive)), archive.address};
@@ -240,6 +248,12 @@ RecordedWrite::RecordedWrite(uint16_t address, std::span<const uint8_t> before, 
   w.at = Now();
   w.address = address;
   w.before.assign(before.begin(), before.end());
+  // The radio's own checksum byte, as archived, rather than the one its block
+  // should have: they differ for a block found apart from its checksum.
+  if (!w.before.empty() && address == R().LastArchiveAddress &&
+      std::equal(w.before.begin(), w.before.end() - 1, R().LastArchiveBlock.begin(), R().LastArchiveBlock.end())) {
+    w.before.back() = R().LastArchiveChecksum;
+  }
   w.written = written_;
   w.archive = R().LastArchive;
   Commit([&](RecordStore& s) {

@@ -18,7 +18,8 @@ struct BlockArchive;
 
 struct ServiceRecordState {
   std::unique_ptr<RecordStore> Store;
-  std::string StorePath;  // where Store was opened
+  std::string StorePath;     // where Store was opened
+  std::string PathOverride;  // when not empty, the record's file instead of ServiceRecordPath()
   bool FailureTold = false;
   int64_t Visit = 0;  // the radio's visit, 0 when none is open
   std::vector<uint8_t> Identity;  // the identity block as identification read it
@@ -28,7 +29,11 @@ struct ServiceRecordState {
   uint64_t KeyedAtMs = 0;
   bool Keyed = false;
   bool LastWriteRecorded = false;
-  std::string LastArchive;  // the archive of the block being written
+  // The last archive written: its file, and the block and checksum it holds.
+  std::string LastArchive;
+  uint16_t LastArchiveAddress = 0;
+  std::vector<uint8_t> LastArchiveBlock;
+  uint8_t LastArchiveChecksum = 0;
   // Called after each commit (the benchmark counts where they fall).
   void (*CommitObserver)() = nullptr;
 };
@@ -36,7 +41,7 @@ extern ServiceRecordState gServiceRecord;
 // Closes the record and forgets the visit.
 void ResetServiceRecordState();
 
-// The record's file: VXTOOL.DB in the archive directory.
+// The record's file: VXTOOL.DB in the archive directory (or PathOverride).
 std::string ServiceRecordPath();
 
 // The identity block identification read, for the visit that follows.
