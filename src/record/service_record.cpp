@@ -80,7 +80,9 @@ RecordStore* Store() {
   const std::string path = ServiceRecordPath();
   if (R().Store && R().StorePath == path) return R().Store.get();
   std::string why;
-  R().Store = OpenSqliteRecord(path, why);
+  SqliteRecordOptions options;
+  options.maxPageCount = R().MaxPages;
+  R().Store = OpenSqliteRecord(path, why, options);
   R().StorePath = path;
   if (!R().Store) Fail(why);
   return R().Store.get();
