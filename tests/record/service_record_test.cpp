@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "alignment/alignment_screens.h"
+#include "core/radio_info_print.h"
 #include "files/block_archive.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "radioinfo/serial_number_screen.h"
@@ -149,6 +150,33 @@ TEST_F(RecordTest, KeyedLowPortAdjustmentRecordsEachWriteAndOneKeying) {
   EXPECT_FALSE(r.keyings[0].off.empty());
   EXPECT_GT(r.keyings[0].durationMs, 2000);
   EXPECT_EQ(r.archives.size(), 1u);
+}
+
+TEST_F(RecordTest, RadioReportPrintsTheRadioAsReadNowAndTheChangesOfThisVisit) {
+  ASSERT_FALSE(IdentifyStopsAtPopup());
+  const std::vector<uint8_t> before = Memory(kBandBlock, kBandBlockLength + 1);
+  Press("Up F8 F10");
+  ASSERT_FALSE(Run(BandwidthScreen));
+  const std::vector<uint8_t> after = Memory(kBandBlock, kBandBlockLength + 1);
+  Radio().Poke(0xB666, static_cast<uint8_t>(Radio().Peek(0xB666) + 1));
+  PrintRadioInformation(16);
+
+  const std::string& paper = World().Paper().printed;
+  EXPECT_NE(paper.find("RADIO REPORT"), std::string::npos) << paper;
+  EXPECT_NE(paper.find("Serial number:   527H041902"), std::string::npos) << paper;
+  EXPECT_NE(paper.find("Tx bandwidth:    "), std::string::npos) << paper;
+  EXPECT_NE(paper.find("Band limits at B667: checksum matches"), std::string::npos) << paper;
+  EXPECT_NE(paper.find("Low-port alignment at B62B: CHECKSUM DOES NOT MATCH"), std::string::npos) << paper;
+  EXPECT_NE(paper.find("block B667: verified, read back equal"), std::string::npos) << paper;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, " %02X %02X", before[0], before[1]);
+  EXPECT_NE(paper.find(std::string("before") + hex), std::string::npos) << paper;
+  std::string lastRow = "   ";
+  for (size_t i = 32; i < after.size(); ++i) {
+    std::snprintf(hex, sizeof hex, " %02X", after[i]);
+    lastRow += hex;
+  }
+  EXPECT_NE(paper.find(lastRow), std::string::npos) << "the last row of the bytes after\n" << paper;
 }
 
 TEST_F(RecordTest, BlockApartFromItsChecksumIsRecorded) {
