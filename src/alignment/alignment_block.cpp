@@ -169,6 +169,11 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
   };
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts && pending(); ++attempt) {
+    std::vector<uint8_t> after(block.begin(), block.begin() + b.Length);
+    uint8_t sum = 0;
+    BlockChecksum(block, 0, b.Length, sum);
+    after.push_back(sum);
+    RecordedWrite recorded(b.Address, std::span(b.InRadio).first(static_cast<size_t>(b.Length) + 1), after);
     bool ok = true;
     for (int i = 0; i < b.Length && ok; ++i) {
       if (b.Unsure[static_cast<size_t>(i)]) ok = WriteOne(b, block[static_cast<size_t>(i)], i);
@@ -176,7 +181,7 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
     if (!ok) continue;
     uint8_t checksum = 0;
     BlockChecksum(block, 0, b.Length, checksum);
-    WriteOne(b, checksum, b.Length);
+    if (WriteOne(b, checksum, b.Length)) recorded.Verified();
   }
   if (!pending()) return true;
   ShowPopup("Alignment NOT Completed In Radio:", "Block And Checksum May Not Match.",

@@ -176,13 +176,16 @@ RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial
       r = Report(RestoreOutcome::LinkFailed, "the block was written but not its checksum; restore again");
     } else if (!Read(archive.address, length + 1, readBack)) {
       r = Report(RestoreOutcome::LinkFailed, "the block and its checksum were written but could not be read back");
-    } else if (recorded.ReadBack(readBack), readBack != wanted) {
-      r = Report(RestoreOutcome::NotVerified, "the radio does not hold what was written; restore again");
     } else {
-      recorded.Verified();
-      r = Report(RestoreOutcome::Restored, "restored " + std::to_string(length) + " bytes at " +
-                                               Hex4(archive.address) + " and the checksum at " +
-                                               Hex4(checksumAddress) + "; read back and verified");
+      recorded.ReadBack(readBack);
+      if (readBack != wanted) {
+        r = Report(RestoreOutcome::NotVerified, "the radio does not hold what was written; restore again");
+      } else {
+        recorded.Verified();
+        r = Report(RestoreOutcome::Restored, "restored " + std::to_string(length) + " bytes at " +
+                                                 Hex4(archive.address) + " and the checksum at " +
+                                                 Hex4(checksumAddress) + "; read back and verified");
+      }
     }
   }
   r.keptFile = kept;
