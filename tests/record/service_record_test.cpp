@@ -179,6 +179,13 @@ TEST_F(RecordTest, RadioReportPrintsTheRadioAsReadNowAndTheChangesOfThisVisit) {
   EXPECT_NE(paper.find(lastRow), std::string::npos) << "the last row of the bytes after\n" << paper;
 }
 
+TEST_F(RecordTest, KeyedAlignmentWriteSaysItIsRecorded) {
+  ASSERT_FALSE(IdentifyStopsAtPopup());
+  Press("F6");
+  ASSERT_TRUE(Run(LowPortScreen));
+  EXPECT_EQ(StatusText(), "Alignment Written To Radio.| Recorded In Service Record.") << GridDump();
+}
+
 TEST_F(RecordTest, BlockApartFromItsChecksumIsRecorded) {
   ASSERT_FALSE(IdentifyStopsAtPopup());
   Radio().Poke(0xB666, static_cast<uint8_t>(Radio().Peek(0xB666) + 1));

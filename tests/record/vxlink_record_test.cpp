@@ -3,6 +3,7 @@
 // read back by a general parser give the facts the record holds.
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -188,6 +189,22 @@ TEST_F(VxlinkRecordTest, ReportIsTheJobSheetOfTheRadiosLastVisit) {
   EXPECT_EQ(Vxlink({"report", kTypedSerial, "2"}).exitCode, 3) << "visit 2 is another radio's";
   EXPECT_EQ(Vxlink({"report", "NOSUCHRADIO"}).exitCode, 3);
   EXPECT_EQ(Vxlink({"report"}).exitCode, 2);
+}
+
+TEST_F(VxlinkRecordTest, TheRecordIsFoundInTheConfiguredArchivePath) {
+  // A configuration whose archive path is "records": the tool keeps its
+  // record there, and vxlink looks there by itself.
+  std::string config(211, '\0');
+  const std::string path = "records";
+  config[10] = static_cast<char>(path.size());
+  config.replace(11, path.size(), path);
+  ScratchDir::WriteFile("VX27.CFG", config);
+  ResetServiceRecordState();  // the program ends: its record is closed whole
+  ASSERT_EQ(mkdir("records", 0755), 0);
+  ASSERT_EQ(rename("VXTOOL.DB", "records/VXTOOL.DB"), 0);
+  const Result r = Spawn({kVxlink, "history", kTypedSerial});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Visit 1"), std::string::npos) << r.out;
 }
 
 TEST_F(VxlinkRecordTest, ARecordThatCannotBeReadIsOneLine) {
