@@ -13,6 +13,7 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
+#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "ui/message_tables.h"
 #include "ui/popups.h"
@@ -65,7 +66,9 @@ bool ArchiveAsRead(RadioBlock& b) {
   archive.hour = time.hour;
   archive.minute = time.minute;
   archive.second = time.second;
-  return !WriteBlockArchive(archive).empty();
+  const std::string path = WriteBlockArchive(archive);
+  RecordArchiveWritten(path, archive);
+  return !path.empty();
 }
 
 bool WriteOne(RadioBlock& b, uint8_t value, int offset) {
@@ -109,6 +112,7 @@ bool ReadAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
   b.Unsure.fill(false);
   b.Archived = false;
   b.ReadWhole = length == b.ReadLength;
+  if (b.ReadWhole) RecordBlockRead(b.Address, block.first(static_cast<size_t>(length)), static_cast<size_t>(b.Length));
   return b.ReadWhole;
 }
 
@@ -153,6 +157,9 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   uint8_t checksum = 0;
   BlockChecksum(block, 0, b.Length, checksum);
   if (block.size() > length) block[length] = checksum;
+  std::vector<uint8_t> after(block.begin(), block.begin() + b.Length);
+  after.push_back(checksum);
+  RecordedWrite recorded(b.Address, std::span(b.InRadio).first(length + 1), after);
   // A byte changed earlier whose write did not arrive must reach the radio
   // before a checksum that counts it.
   for (int i = 0; i < b.Length; ++i) {
@@ -161,7 +168,9 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
     if (!WriteOne(b, block[k], i)) return false;
   }
   if (!WriteOne(b, block[static_cast<size_t>(offset)], offset)) return false;
-  return WriteOne(b, checksum, b.Length);
+  if (!WriteOne(b, checksum, b.Length)) return false;
+  recorded.Verified();
+  return true;
 }
 
 bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
@@ -171,6 +180,11 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
   };
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts && pending(); ++attempt) {
+    std::vector<uint8_t> after(block.begin(), block.begin() + b.Length);
+    uint8_t sum = 0;
+    BlockChecksum(block, 0, b.Length, sum);
+    after.push_back(sum);
+    RecordedWrite recorded(b.Address, std::span(b.InRadio).first(static_cast<size_t>(b.Length) + 1), after);
     bool ok = true;
     for (int i = 0; i < b.Length && ok; ++i) {
       if (b.Unsure[static_cast<size_t>(i)]) ok = WriteOne(b, block[static_cast<size_t>(i)], i);
@@ -178,7 +192,7 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
     if (!ok) continue;
     uint8_t checksum = 0;
     BlockChecksum(block, 0, b.Length, checksum);
-    WriteOne(b, checksum, b.Length);
+    if (WriteOne(b, checksum, b.Length)) recorded.Verified();
   }
   if (!pending()) return true;
   ShowPopup("Alignment NOT Completed In Radio:", "Block And Checksum May Not Match.",

@@ -5,6 +5,7 @@
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
+#include "record/service_record.h"
 #include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
 #include "ui/field_table.h"
@@ -115,7 +116,9 @@ void BatteryThresholdScreen(int callerBar) {
         const int limit = LimitReachedStatus();
         fields[static_cast<size_t>(current - 1)].Value = ThresholdText(static_cast<uint8_t>(n));
         gAlignment.AlignmentBlock[static_cast<size_t>(offset)] = static_cast<uint8_t>(n);
-        if (WriteAlignmentByte(block, Block(), offset)) ShowLimitAgain(limit);
+        const bool written = WriteAlignmentByte(block, Block(), offset);
+        if (written) ShowAlignmentRecorded();
+        if (written) ShowLimitAgain(limit);
         DrawFields(fields, current, current, true);
         DrawLevelBarAt(false, 0, kMaximum, n);
         break;

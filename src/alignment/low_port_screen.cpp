@@ -10,6 +10,7 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
+#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "ui/field_table.h"
 #include "ui/level_bar.h"
@@ -130,6 +131,7 @@ void WriteValueAndKey(LowPortScreenState& s) {
     return;
   }
   KeyTransmitter(true, true, kTransmitterRow, kTestChannel);
+  if (gBusStatusVariable == BusOk) ShowAlignmentRecorded();
   if (gBusStatusVariable == BusOk) ShowLimitAgain(s.limitStatus);
 }
 

@@ -6,6 +6,7 @@
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
+#include "record/service_record.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
@@ -136,7 +137,9 @@ void StoreReadingPlusOne(RssiScreenState& s) {
   s.fields[kValueField - 1].Value = ThreeDigits(n);
   s.reading = n;
   gAlignment.AlignmentBlock[kSettingOffset] = static_cast<uint8_t>(n);
-  if (WriteAlignmentByte(s.block, Block(), kSettingOffset)) ShowLimitAgain(limit);
+  const bool written = WriteAlignmentByte(s.block, Block(), kSettingOffset);
+  if (written) ShowAlignmentRecorded();
+  if (written) ShowLimitAgain(limit);
   DrawFields(s.fields, kValueField, kValueField, true);
   DrawLevelBarAt(false, 0, kMaximum, n);
 }

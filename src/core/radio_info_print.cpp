@@ -1,11 +1,156 @@
 #include "core/radio_info_print.h"
 
-#include "help/screen_print.h"
-#include "screen/keyboard.h"
+#include <cstdio>
+#include <string>
+#include <vector>
 
-// The menu on the screen, under the report header with the radio's identity,
-// then a form feed so that the page comes out.
+#include "files/block_archive.h"
+#include "help/printing.h"
+#include "radioinfo/band_limits.h"
+#include "radiolink/radio_commands.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_memory_map.h"
+#include "record/record_report.h"
+#include "record/service_record.h"
+#include "screen/keyboard.h"
+#include "ui/menu_bars.h"
+
+namespace {
+
+constexpr uint16_t kPairSelectorAddress = 4;
+constexpr uint16_t kModelByte = 0xB60C;
+constexpr size_t kLowPortChecksummed = kRadioLowPortBlockSize - 1;
+constexpr size_t kLowPortValue = 0x1D, kLowPortLimit1 = 0x12, kLowPortLimit2 = 0x13;
+
+// One block as read for the report; bytes hold the checksum byte last.
+struct ReportBlock {
+  const char* name;
+  uint16_t address = 0;
+  size_t length = 0;  // bytes the checksum covers
+  std::vector<uint8_t> bytes;
+  bool read = false;
+};
+
+void ReadWithChecksum(ReportBlock& b) {
+  b.bytes.assign(b.length + 1, 0);
+  ReadRadioBlock(b.bytes, static_cast<int16_t>(b.bytes.size()), b.address);
+  b.read = gBusStatusVariable == BusOk;
+  if (b.read) RecordBlockRead(b.address, b.bytes, b.length);
+}
+
+bool ChecksumMatches(const ReportBlock& b) {
+  return ChecksumOf(std::vector<uint8_t>(b.bytes.begin(), b.bytes.end() - 1)) == b.bytes.back();
+}
+
+std::string Format(const char* format, double a, double b) {
+  char text[80];
+  std::snprintf(text, sizeof text, format, a, b);
+  return text;
+}
+
+void Line(const std::string& text) {
+  PrintText(text);
+  PrintNewLines(1);
+}
+
+// Bytes as hexadecimal, sixteen a line, behind a label.
+void HexLines(const std::string& label, const std::vector<uint8_t>& bytes) {
+  for (size_t i = 0; i < bytes.size(); i += 16) {
+    std::string text = i == 0 ? label : std::string(label.size(), ' ');
+    for (size_t k = i; k < std::min(bytes.size(), i + 16); ++k) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, " %02X", bytes[k]);
+      text += hex;
+    }
+    Line(text);
+  }
+}
+
+std::string Hex4(uint16_t v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", v);
+  return text;
+}
+
+void PrintBlocks(std::vector<ReportBlock>& blocks, uint8_t selector) {
+  const ReportBlock& identity = blocks[0];
+  if (identity.read) {
+    Line("Serial number:   " +
+         EscapedSerial(RecordBytes(identity.bytes.begin(), identity.bytes.begin() + kRadioSerialNumberSize)));
+    char text[80];
+    std::snprintf(text, sizeof text, "Model code:      %02X%02X   Software: %02X   Variant: %02X", identity.bytes[11],
+                  identity.bytes[12], identity.bytes[13], identity.bytes[14]);
+    Line(text);
+  }
+  const ReportBlock& band = blocks[2];
+  if (band.read) {
+    const BandLimitValues v =
+        DecodeBandLimits(std::span<const uint8_t>(band.bytes).first(kRadioBandLimitBlockSize), selector);
+    Line(Format("Tx bandwidth:    %.5f to %.5f MHz", v.TxLower, v.TxUpper));
+    Line(Format("Rx bandwidth:    %.5f to %.5f MHz", v.RxLower, v.RxUpper));
+  }
+  const ReportBlock& lowPort = blocks[1];
+  if (lowPort.read) {
+    char text[80];
+    std::snprintf(text, sizeof text, "Low-port modulation: %d (typed-entry minimum %d)", lowPort.bytes[kLowPortValue],
+                  std::max(lowPort.bytes[kLowPortLimit1], lowPort.bytes[kLowPortLimit2]));
+    Line(text);
+  }
+  if (blocks[3].read) HexLines("Battery and receive alignment:", blocks[3].bytes);
+  PrintSeparator();
+  for (const ReportBlock& b : blocks) {
+    std::string text = std::string(b.name) + " at " + Hex4(b.address) + ": ";
+    text += !b.read ? "NOT READ" : ChecksumMatches(b) ? "checksum matches" : "CHECKSUM DOES NOT MATCH";
+    Line(text);
+  }
+}
+
+void PrintChanges() {
+  PrintSeparator();
+  Line("Changes of this visit:");
+  VisitRecord visit;
+  RecordStore* store = gServiceRecord.Store.get();
+  if (gServiceRecord.Visit == 0 || !store || !store->LoadVisit(gServiceRecord.Visit, visit)) {
+    Line("  (not in the service record)");
+    return;
+  }
+  if (visit.writes.empty()) Line("  none");
+  for (const WriteRow& w : visit.writes) {
+    Line("  " + w.at.substr(11) + " block " + Hex4(w.address) + ": " +
+         (w.result ? *w.result + ", read back " + w.readBack : std::string("INTERRUPTED")));
+    HexLines("    before", w.before);
+    HexLines("    after ", w.written);
+  }
+}
+
+}  // namespace
+
+// The radio read now and reported: identity, band limits, alignment values,
+// whether each block matches its checksum, and what this visit changed.
 void PrintRadioInformation(int callerBar) {
-  ScreenPrint(true, true, true, 0, 0, callerBar);
+  std::vector<ReportBlock> blocks = {{"Identity", kRadioIdentityBlock, kRadioIdentityBlockSize, {}, false},
+                                     {"Low-port alignment", kRadioLowPortBlock, kLowPortChecksummed, {}, false},
+                                     {"Band limits", kRadioBandVariantByte, kRadioBandLimitBlockSize, {}, false},
+                                     {"Battery and receive", 0, 0, {}, false}};
+  uint8_t selector = 0;
+  OpenLinkRadioSpeedFirst();
+  for (size_t i = 0; i < 3; ++i) ReadWithChecksum(blocks[i]);
+  ReadRadioByte(selector, kPairSelectorAddress);
+  if (blocks[2].read && blocks[0].read) {
+    const size_t at = kRadioBatteryBlockPointer - kRadioBandVariantByte;
+    blocks[3].address = static_cast<uint16_t>(blocks[2].bytes[at] << 8 | blocks[2].bytes[at + 1]);
+    uint8_t model = blocks[0].bytes[kModelByte - kRadioIdentityBlock];
+    blocks[3].length = blocks[0].bytes[13] > 0x10 ? 34 : model == 0x2B ? 31 : 29;
+    ReadWithChecksum(blocks[3]);
+  }
+  CloseScreenLink();
+
+  if (StartPrinting()) {
+    PrintPageHeader(gMenuState.ScreenPath.view(), "RADIO REPORT", true);
+    PrintBlocks(blocks, selector);
+    PrintChanges();
+    PrintFormFeed();
+  }
+  EndPrinting(callerBar);
   gKeyboard.CurrentKey = KeyNone;
 }

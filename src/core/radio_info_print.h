@@ -1,7 +1,8 @@
-// F5 of the radio information menu: a print of the radio information, offered
-// by the printing code when it is part of the program.
+// F5 of the radio information menu: the radio report, read from the radio
+// at the moment of printing, with the changes of this visit from the
+// service record.
 #pragma once
 
-// Prints and shows the outcome on the status line; callerBar is the menu's
-// bar, shown again afterwards.
+// Reads the radio, prints, and shows the outcome on the status line;
+// callerBar is the menu's bar, shown again afterwards.
 void PrintRadioInformation(int callerBar);

@@ -5,6 +5,7 @@
 #include "alignment/alignment_screens.h"
 #include "core/menus.h"
 #include "radiolink/identification.h"
+#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "ui/menu_bars.h"
@@ -114,6 +115,7 @@ void ServiceMenu(int callerBar) {
           key = KeyNone;
         } else {
           AlignmentMenu(kServiceBar);
+          RecordVisitEnd();
         }
         break;
       case KeyF10:

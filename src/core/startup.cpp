@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "radiolink/radio_readout.h"
 #include "radiolink/serial_driver.h"
+#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "ui/menu_bars.h"
@@ -46,6 +47,7 @@ bool Obtain(std::unique_ptr<uint8_t[]>& block) {
 }
 
 void Shutdown(const SavedVideoState& saved) {
+  RecordVisitEnd();
   SelectRegion(10);
   SetColorsNormal();
   ClearRegion();

@@ -8,6 +8,7 @@
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
+#include "record/service_record.h"
 
 namespace {
 
@@ -101,7 +102,9 @@ std::string KeepCurrent(const BlockArchive& archive, const std::string& serial, 
   kept.hour = time.hour;
   kept.minute = time.minute;
   kept.second = time.second;
-  return WriteBlockArchive(kept);
+  const std::string path = WriteBlockArchive(kept);
+  RecordArchiveWritten(path, kept);
+  return path;
 }
 
 }  // namespace
@@ -160,6 +163,7 @@ RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial
 
   const auto checksumAddress = static_cast<uint16_t>(archive.address + length);
   RestoreReport r;
+  RecordedWrite recorded(archive.address, current, wanted);
   const size_t written = Write(archive.address, std::span<const uint8_t>(archive.block));
   if (written < length) {
     r = Report(RestoreOutcome::LinkFailed, "the block was written only in part (" + std::to_string(written) + " of " +
@@ -172,12 +176,16 @@ RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial
       r = Report(RestoreOutcome::LinkFailed, "the block was written but not its checksum; restore again");
     } else if (!Read(archive.address, length + 1, readBack)) {
       r = Report(RestoreOutcome::LinkFailed, "the block and its checksum were written but could not be read back");
-    } else if (readBack != wanted) {
-      r = Report(RestoreOutcome::NotVerified, "the radio does not hold what was written; restore again");
     } else {
-      r = Report(RestoreOutcome::Restored, "restored " + std::to_string(length) + " bytes at " +
-                                               Hex4(archive.address) + " and the checksum at " +
-                                               Hex4(checksumAddress) + "; read back and verified");
+      recorded.ReadBack(readBack);
+      if (readBack != wanted) {
+        r = Report(RestoreOutcome::NotVerified, "the radio does not hold what was written; restore again");
+      } else {
+        recorded.Verified();
+        r = Report(RestoreOutcome::Restored, "restored " + std::to_string(length) + " bytes at " +
+                                                 Hex4(archive.address) + " and the checksum at " +
+                                                 Hex4(checksumAddress) + "; read back and verified");
+      }
     }
   }
   r.keptFile = kept;

@@ -8,6 +8,7 @@
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
+#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "ui/popups.h"
 #include "ui/status_prompt.h"
@@ -46,6 +47,7 @@ bool ReadBlockImage(RadioBlockImage& image) {
     image.ChecksumMatches = BlockMatchesChecksum(image.Block, checksum);
   }
   if (image.ReadOk) image.AsRead = image.Block;
+  if (image.ReadOk) RecordBlockRead(image.Address, image.Block, image.Block.size());
   if (image.ReadOk && !image.Unsettled) image.LastGood = image.Block;
   return image.ReadOk;
 }
@@ -72,7 +74,9 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
   archive.hour = time.hour;
   archive.minute = time.minute;
   archive.second = time.second;
-  if (WriteBlockArchive(archive).empty()) {
+  const std::string path = WriteBlockArchive(archive);
+  RecordArchiveWritten(path, archive);
+  if (path.empty()) {
     Beep();
     ShowStatusTexts(true, "Archive NOT Updated.", " Radio Not Programmed.");
     return false;
@@ -84,6 +88,10 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
 bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block) {
   const int16_t length = static_cast<int16_t>(image.Length);
   image.Unsettled = true;
+  std::vector<uint8_t> before = image.LastGood, after(block.begin(), block.end());
+  before.push_back(ChecksumOf(image.LastGood));
+  after.push_back(ChecksumOf(after));
+  RecordedWrite recorded(image.Address, before, after);
   // WriteRadioBlock shows the failure popup itself.
   WriteRadioBlock(block, length, image.Address);
   if (gBusStatusVariable != BusOk) return false;
@@ -103,6 +111,8 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
   }
   std::vector<uint8_t> sent(block.begin(), block.end());
   sent.push_back(checksum);
+  recorded.ReadBack(readBack);
+  RecordBlockRead(image.Address, readBack, block.size());
   if (readBack != sent) {
     ShowPopup("Radio Memory Does Not Match", "Radio Not Programmed", "Operation Aborted", "", PopupContinue);
     return false;
@@ -110,6 +120,7 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
   image.Unsettled = false;
   image.LastGood = sent;
   image.LastGood.pop_back();
+  recorded.Verified();
   ShowProgrammedStatus();
   return true;
 }
@@ -140,4 +151,4 @@ void ShowReadAgainStatus(bool readOk) {
   }
 }
 
-void ShowProgrammedStatus() { ShowStatusTexts(false, "Radio Programmed And Verified.", ""); }
+void ShowProgrammedStatus() { ShowStatusTexts(false, "Radio Programmed And Verified.", RecordedNote()); }

@@ -12,6 +12,7 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
+#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
@@ -56,6 +57,7 @@ void ReadModelText(Text<17>& result) {
     result = "";
     return;
   }
+  RecordIdentityBlock(std::span(identity).first(kRadioIdentityBlockSize));
   gRadioReadout.RadioModelCode = {identity[11], identity[12]};
   gRadioReadout.RadioVersionByte = identity[13];
   if (identity[11] == 0xFF) {
@@ -143,5 +145,6 @@ bool IdentifyRadio(int, bool strict) {
   ResetRadio();
   ShowModelLine();
   TellBlocksApart(apart);
+  RecordRadioIdentified();
   return result;
 }

@@ -8,6 +8,7 @@
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_readout.h"
+#include "record/service_record.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -82,6 +83,7 @@ void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel) {
   }
   const double mhz = TestFrequency(channel, fromRadio);
   SendKeyCommand(keyOn ? kKeyOn : kKeyOff);
+  if (gBusStatusVariable == BusOk) RecordKeying(keyOn);
   if (gBusStatusVariable == BusOk) {
     SelectRegion(WorkRegion);
     MoveCursor(kTransmitterLineColumn, row);
@@ -102,6 +104,7 @@ void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel) {
 
 void DekeyTransmitter() {
   SendKeyCommand(kKeyOff);
+  if (gBusStatusVariable == BusOk) RecordKeying(false);
   DelayMs(kKeyingSettleMs);
 }
 

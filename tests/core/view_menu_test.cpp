@@ -1,5 +1,5 @@
 // The radio information menu: its page and bar, the screens behind F2 and
-// F3, its print on F5, and the way out with F10 and with Escape from a screen.
+// F3, its radio report on F5, and the way out with F10 and with Escape from a screen.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,8 +58,13 @@ TEST_F(ViewMenuTest, UndefinedKeysAndPrint) {
 
   ASSERT_TRUE(Run("F5"));
   EXPECT_EQ(Status().substr(0, 15), "Print Complete.");
-  EXPECT_NE(World().Paper().printed.find("SCREEN PRINT UTILITY"), std::string::npos);
-  EXPECT_NE(World().Paper().printed.find("F5  - PRINT Radio Information"), std::string::npos);
+  // The radio report, read from the radio now, not a picture of the menu.
+  const std::string& paper = World().Paper().printed;
+  EXPECT_EQ(paper.find("F5  - PRINT Radio Information"), std::string::npos);
+  EXPECT_NE(paper.find("RADIO REPORT"), std::string::npos) << paper;
+  EXPECT_NE(paper.find("Serial number:   527H041902"), std::string::npos) << paper;
+  EXPECT_NE(paper.find("Band limits at B667: checksum matches"), std::string::npos) << paper;
+  EXPECT_NE(paper.find("Low-port modulation: "), std::string::npos) << paper;
 }
 
 }  // namespace

@@ -151,16 +151,18 @@ TEST_F(ScreenPrintTest, AFailingPrinterStopsTheCopyAtThatCharacter) {
   EXPECT_EQ(StatusLine(), "Print Aborted.");
 }
 
-TEST_F(ScreenPrintTest, F5InTheRadioInformationMenuPrintsTheMenuUnderTheRadioHeader) {
+// F5 there prints the radio report instead of a picture of the menu; with
+// no radio on the line the report says which blocks could not be read.
+TEST_F(ScreenPrintTest, F5InTheRadioInformationMenuPrintsTheRadioReportUnderTheRadioHeader) {
   SetColorsNormal();
   DrawScreenFrame();
   Keys("F5");
   EXPECT_TRUE(RunUntilScriptEnds([] { ViewMenu(3); }));
   const std::vector<std::string> lines = PrintedLines();
-  ASSERT_EQ(lines.size(), 11u + 15u + 1u);
+  ASSERT_GT(lines.size(), 11u);
   EXPECT_EQ(lines[5].substr(0, 12), "  Model:    ");
-  EXPECT_EQ(lines[9], UpTo("  :VIEW", 56) + "SCREEN PRINT UTILITY");
-  EXPECT_EQ(Trimmed(lines[11 + 5]), "         F2  - BANDWIDTH View / Program Transmit And Receive Limits");
+  EXPECT_EQ(lines[9], UpTo("  :VIEW", 56) + "RADIO REPORT");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "  Identity at B600: NOT READ"), lines.end());
   EXPECT_EQ(lines.back(), "\f");
   EXPECT_EQ(StatusLine(), "Print Complete.");
   EXPECT_EQ(PromptLine(), "Select Function Key F1 - F10.");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/block_archive.h"
+#include "record/sqlite_record_store.h"
 #include "scratch_dir.h"
 #include "sim/codeplug.h"
 #include "sim/memory_file.h"
@@ -154,6 +155,29 @@ TEST_F(VxlinkRestoreTest, PutsTheArchivedBlockBackAndVerifiesIt) {
   EXPECT_NE(r.out.find("What the radio held is kept in 527H041902_B667_"), std::string::npos) << r.out;
   const MemoryImage m = Memory();
   EXPECT_TRUE(std::equal(m.begin() + 0xB667, m.begin() + 0xB694, factory_.begin() + 0xB667));
+
+  // The service record holds what was done: a visit of that radio with the
+  // archive of what it held, the write with its bytes, and the restore.
+  std::string why;
+  auto store = OpenSqliteRecordForReading("VXTOOL.DB", why);
+  ASSERT_TRUE(store) << why;
+  const std::vector<VisitRow> visits = store->Visits(std::nullopt, "");
+  ASSERT_EQ(visits.size(), 1u);
+  EXPECT_EQ(std::string(visits[0].serial.begin(), visits[0].serial.end()), FactorySerial(RadioModel::Vx27));
+  EXPECT_EQ(visits[0].program, "vxlink");
+  EXPECT_FALSE(visits[0].ended.empty());
+  VisitRecord record;
+  ASSERT_TRUE(store->LoadVisit(visits[0].id, record));
+  ASSERT_EQ(record.writes.size(), 1u);
+  EXPECT_EQ(record.writes[0].address, 0xB667);
+  EXPECT_TRUE(std::equal(record.writes[0].written.begin(), record.writes[0].written.end(), factory_.begin() + 0xB667));
+  EXPECT_TRUE(std::equal(record.writes[0].before.begin(), record.writes[0].before.end(), changed_.begin() + 0xB667));
+  EXPECT_EQ(record.writes[0].result, std::optional<std::string>("verified"));
+  ASSERT_EQ(record.archives.size(), 1u);
+  EXPECT_EQ(record.writes[0].archive, record.archives[0].file);
+  ASSERT_EQ(record.restores.size(), 1u);
+  EXPECT_EQ(record.restores[0].file, "band.ARC");
+  EXPECT_NE(record.restores[0].outcome.find("read back and verified"), std::string::npos);
 }
 
 TEST_F(VxlinkRestoreTest, RefusesAnotherRadiosArchiveAndABrokenOne) {

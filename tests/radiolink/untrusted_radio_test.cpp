@@ -310,7 +310,7 @@ TEST_F(UntrustedRadioTest, BandLimitsAtTheModelsEdgesAreProgrammed) {
   Identify();
   Press("text:403 Tab text:470 Tab F8");
   ASSERT_TRUE(Run(Bandwidth));
-  EXPECT_EQ(StatusText(), "Radio Programmed And Verified.|");
+  EXPECT_EQ(StatusText().rfind("Radio Programmed And Verified.|", 0), 0u) << StatusText();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "screen/text_screen.h"
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
+#include "record/service_record.h"
 #include "ui/field_table.h"
 #include "ui/level_bar.h"
 #include "ui/status_prompt.h"
@@ -42,6 +43,7 @@ void ResetAllProgramState() {
   ResetHelpViewerState();
   ResetPrintState();
   ResetAlignmentState();
+  ResetServiceRecordState();
   gProgram = ProgramState{};
   SetBuildIdentity(1, "R020000");
   gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;

@@ -9,6 +9,11 @@
 #include "platform/posix/termios_serial_ports.h"
 #include "platform/regular_file.h"
 #include "radioinfo/archive_restore.h"
+#include "radiolink/radio_memory_map.h"
+#include "record/record_report.h"
+#include "record/service_record.h"
+#include "record_commands.h"
+#include "ui/status_prompt.h"
 
 namespace {
 
@@ -31,9 +36,28 @@ int ExitCodeOf(RestoreOutcome outcome) {
   return kExitLink;
 }
 
+// A visit for the radio on the line; writes an earlier visit left unfinished
+// are told on standard error.
+void BeginVisit(const std::string& recordPath) {
+  gServiceRecord.PathOverride = recordPath.empty() ? DefaultRecordPath() : recordPath;
+  std::vector<uint8_t> identity;
+  if (ReadRadioMemory(kRadioIdentityBlock, kRadioIdentityBlockSize, identity) != BusOk) return;
+  RecordIdentityBlock(identity);
+  for (const WriteRow& w : BeginRecordVisit()) {
+    std::fprintf(stderr, "vxlink: the service record holds a write to this radio at %04X on %s that never finished",
+                 w.address, w.at.c_str());
+    if (!w.archive.empty()) std::fprintf(stderr, "; its former bytes are in %s", PrintableText(w.archive).c_str());
+    std::fprintf(stderr, ".\n");
+  }
+  if (gServiceRecord.FailureTold) {
+    std::fprintf(stderr, "vxlink: the service record is not kept:%s.\n",
+                 PrintableText(gMessageLines.StatusLine2.view()).c_str());
+  }
+}
+
 }  // namespace
 
-int RunRestore(const LinkOptions& options, const std::string& file, bool forceSerial) {
+int RunRestore(const LinkOptions& options, const std::string& file, bool forceSerial, const std::string& recordPath) {
   std::vector<uint8_t> bytes;
   std::string unreadable;
   // No archive is larger than its header, the largest block and its checksum.
@@ -56,7 +80,10 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
   if (const std::string error = OpenLinkSession(ports, options); !error.empty()) {
     result = Fail(ports.DeviceError(1).empty() ? kExitLink : kExitUsage, error);
   } else {
+    BeginVisit(recordPath);
     const RestoreReport report = RestoreArchivedBlock(archive, forceSerial);
+    RecordRestore(file, archive, report.text);
+    RecordVisitEnd();
     if (!report.keptFile.empty()) {
       std::printf("What the radio held is kept in %s.\n", PrintableText(report.keptFile).c_str());
     }

@@ -11,4 +11,6 @@
 // is no archive the program writes or does not match its checksum, or what
 // the radio holds could not be archived first, 4 the archive belongs to
 // another radio or another place in this one.
-int RunRestore(const LinkOptions& options, const std::string& file, bool forceSerial);
+// What was done is kept in the service record at recordPath ("" for the
+// default), in a visit of its own.
+int RunRestore(const LinkOptions& options, const std::string& file, bool forceSerial, const std::string& recordPath);

@@ -22,6 +22,7 @@
 #include "platform/posix/serial_device_list.h"
 #include "platform/posix/termios_serial_ports.h"
 #include "radiolink/radio_memory_map.h"
+#include "record_commands.h"
 #include "restore_command.h"
 
 namespace {
@@ -38,12 +39,19 @@ const char* const kUsage =
     "  ports                the serial devices of this machine\n"
     "  restore FILE         an archived block and its checksum back into the radio it came\n"
     "                       from, read back to verify; what the radio held is archived first\n"
+    "  history [SERIAL]     the visits and changes in the service record, of one radio or all\n"
+    "  report SERIAL [VISIT]  the job sheet of the radio's last visit (or of VISIT)\n"
     "\n"
     "Options:\n"
     "  --port DEVICE   the serial device of the interface box (default /dev/ttyS0)\n"
     "  --speed BPS     1200 (default) or 9600 bits per second\n"
     "  --trace         every packet on standard error as it crosses the line, with its time\n"
     "  --force-serial  restore an archive into a radio with another serial number\n"
+    "  --record FILE   the service record (default VXTOOL.DB in the configured archive path)\n"
+    "  --since DATE    history from this day on (YYYY-MM-DD)\n"
+    "  --json, --csv   history and report for other programs instead of text\n"
+    "  --printer PATH  report: the job sheet to this printer device or file (appended)\n"
+    "A serial number with bytes that cannot be typed is given with \\xNN escapes.\n"
     "  --help, --version\n"
     "\n"
     "vxlink writes to a radio's memory only in restore.\n";
@@ -167,6 +175,7 @@ int main(int argc, char** argv) {
   LinkOptions options;
   Command command;
   bool forceSerial = false;
+  RecordCommandOptions recordOptions;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     auto value = [&](std::string& into) {
@@ -184,6 +193,16 @@ int main(int argc, char** argv) {
     }
     if (arg == "--trace") {
       options.trace = true;
+    } else if (arg == "--json") {
+      recordOptions.format = ReportFormat::Json;
+    } else if (arg == "--csv") {
+      recordOptions.format = ReportFormat::Csv;
+    } else if (arg == "--record") {
+      if (!value(recordOptions.recordPath)) return Fail(kExitUsage, "--record needs the service record FILE");
+    } else if (arg == "--since") {
+      if (!value(recordOptions.since)) return Fail(kExitUsage, "--since needs a date, e.g. --since 2026-01-31");
+    } else if (arg == "--printer") {
+      if (!value(recordOptions.printer)) return Fail(kExitUsage, "--printer needs a device or file");
     } else if (arg == "--force-serial") {
       forceSerial = true;
     } else if (arg == "--port") {
@@ -206,6 +225,8 @@ int main(int argc, char** argv) {
   if (command.name == "ports") {
     return command.args.empty() ? ListPorts() : Fail(kExitUsage, "ports takes no arguments");
   }
+  if (command.name == "history") return RunHistory(recordOptions, command.args);
+  if (command.name == "report") return RunReport(recordOptions, command.args);
   if (command.name == "identify") {
     if (!command.args.empty()) return Fail(kExitUsage, "identify takes no arguments");
   } else if (command.name == "read") {
@@ -221,7 +242,7 @@ int main(int argc, char** argv) {
     if (command.args.size() != 1) return Fail(kExitUsage, "dump needs the FILE to write");
   } else if (command.name == "restore") {
     if (command.args.size() != 1) return Fail(kExitUsage, "restore needs the archive FILE");
-    return RunRestore(options, command.args[0], forceSerial);
+    return RunRestore(options, command.args[0], forceSerial, recordOptions.recordPath);
   } else {
     return Fail(kExitUsage, "unknown command " + PrintableText(command.name) + " (see vxlink --help)");
   }

@@ -1,0 +1,301 @@
+#include "record/record_report.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+std::string Hex2(unsigned v) {
+  char t[4];
+  std::snprintf(t, sizeof t, "%02X", v & 0xFF);
+  return t;
+}
+
+std::string Hex4(uint16_t v) {
+  char t[8];
+  std::snprintf(t, sizeof t, "%04X", v);
+  return t;
+}
+
+// Anything not printable in 7-bit ASCII, as "?" (host names, file names:
+// texts from elsewhere that a terminal must not take as commands).
+std::string Printable(const std::string& s) {
+  std::string out;
+  for (char c : s) out.push_back(c >= 0x20 && c < 0x7F ? c : '?');
+  return out;
+}
+
+std::string Time(const std::string& at) { return at.size() > 11 ? at.substr(11) : at; }
+
+// ---- text
+
+std::string HexLines(const std::string& label, const RecordBytes& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size() || i == 0; i += 16) {
+    out += (i == 0 ? label : std::string(label.size(), ' '));
+    for (size_t k = i; k < std::min(bytes.size(), i + 16); ++k) out += " " + Hex2(bytes[k]);
+    out += "\n";
+    if (bytes.empty()) break;
+  }
+  return out;
+}
+
+std::string VisitHeading(const VisitRow& v) {
+  std::string out = "Visit " + std::to_string(v.id) + "  " + v.started + " to " +
+                    (v.ended.empty() ? std::string("(not ended)") : Time(v.ended)) + "  serial " +
+                    EscapedSerial(v.serial) + "\n";
+  out += "  model " + Printable(v.modelNumber) + " " + Printable(v.modelDescription) + "  code " +
+         HexBytes(v.modelCode) + "  software " + (v.softwareVersion < 0 ? "?" : Hex2(unsigned(v.softwareVersion))) +
+         "  variant " + (v.variant < 0 ? "?" : Hex2(unsigned(v.variant))) + "\n";
+  out += "  " + Printable(v.program) + " " + Printable(v.programVersion) + " on " + Printable(v.host) + " by " +
+         Printable(v.login) + "\n";
+  return out;
+}
+
+std::string WriteText(const WriteRow& w) {
+  std::string out = "  " + Time(w.at) + " write " + Hex4(w.address) + " (" + std::to_string(w.written.size()) +
+                    " bytes): ";
+  out += w.result ? *w.result + ", read back " + w.readBack : std::string("INTERRUPTED, no outcome recorded");
+  out += "\n";
+  if (!w.archive.empty()) out += "      archive " + Printable(w.archive) + "\n";
+  out += HexLines("      before", w.before);
+  out += HexLines("      after ", w.written);
+  return out;
+}
+
+std::string ChangesText(const VisitRecord& r, bool withReads) {
+  std::string out;
+  if (withReads) {
+    for (const ReadRow& x : r.reads) {
+      out += "  " + Time(x.at) + " read  " + Hex4(x.address) + " (" + std::to_string(x.bytes.size()) + " bytes): " +
+             (!x.checksumOk ? "checksum not read" : *x.checksumOk ? "checksum matches" : "checksum DOES NOT MATCH") +
+             "\n";
+    }
+  }
+  for (const WriteRow& w : r.writes) out += WriteText(w);
+  for (const KeyingRow& k : r.keyings) {
+    char d[32];
+    std::snprintf(d, sizeof d, "%.1f s", static_cast<double>(k.durationMs) / 1000.0);
+    out += "  " + Time(k.on) + " keyed on, " + (k.off.empty() ? std::string("off not recorded") : "off " + Time(k.off) +
+                                                                                                 " (" + d + ")") +
+           "\n";
+  }
+  for (const ArchiveRow& a : r.archives) {
+    out += "  " + Time(a.at) + " archive " + Hex4(a.address) + " " + Printable(a.file) + "\n      sha256 " +
+           a.sha256 + "\n";
+  }
+  for (const RestoreRow& x : r.restores) {
+    out += "  " + Time(x.at) + " restore " + Hex4(x.address) + " from " + Printable(x.file) + ": " +
+           Printable(x.outcome) + "\n";
+  }
+  for (const MismatchRow& m : r.mismatches) {
+    out += "  " + Time(m.at) + " block " + Hex4(m.address) + " (" + std::to_string(m.bytes.size()) +
+           " bytes) does not match its checksum " + Hex2(m.checksum) + "\n";
+  }
+  return out;
+}
+
+// ---- JSON
+
+std::string JsonString(const std::string& s) {
+  std::string out = "\"";
+  for (unsigned char c : s) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += static_cast<char>(c);
+    } else if (c < 0x20 || c >= 0x7F) {
+      // Bytes above 0x7F stand for the code points of the same number, so
+      // that the text is plain ASCII and gives back the bytes exactly.
+      char t[8];
+      std::snprintf(t, sizeof t, "\\u%04x", c);
+      out += t;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out + "\"";
+}
+std::string JsonBytes(const RecordBytes& b) { return JsonString(std::string(b.begin(), b.end())); }
+std::string JsonOpt(const std::string& s) { return s.empty() ? "null" : JsonString(s); }
+std::string Field(const char* name, const std::string& value) { return std::string("\"") + name + "\":" + value; }
+
+std::string VisitJson(const VisitRecord& r, bool withReads) {
+  const VisitRow& v = r.visit;
+  std::string out = "{" + Field("id", std::to_string(v.id)) + "," + Field("serial", JsonBytes(v.serial)) + "," +
+                    Field("serial_hex", JsonString(HexBytes(v.serial))) + "," +
+                    Field("model_code", JsonString(HexBytes(v.modelCode))) + "," +
+                    Field("model_number", JsonString(v.modelNumber)) + "," +
+                    Field("model_description", JsonString(v.modelDescription)) + "," +
+                    Field("software_version", v.softwareVersion < 0 ? "null" : std::to_string(v.softwareVersion)) +
+                    "," + Field("variant", v.variant < 0 ? "null" : std::to_string(v.variant)) + "," +
+                    Field("program", JsonString(v.program)) + "," +
+                    Field("program_version", JsonString(v.programVersion)) + "," +
+                    Field("host", JsonString(v.host)) + "," + Field("login", JsonString(v.login)) + "," +
+                    Field("started", JsonString(v.started)) + "," + Field("ended", JsonOpt(v.ended));
+  auto list = [&out](const char* name, const auto& rows, auto one) {
+    out += ",\"" + std::string(name) + "\":[";
+    for (size_t i = 0; i < rows.size(); ++i) out += (i ? "," : "") + one(rows[i]);
+    out += "]";
+  };
+  if (withReads) {
+    list("reads", r.reads, [](const ReadRow& x) {
+      return "{" + Field("at", JsonString(x.at)) + "," + Field("address", JsonString(Hex4(x.address))) + "," +
+             Field("bytes", JsonString(HexBytes(x.bytes))) + "," +
+             Field("checksum_ok", !x.checksumOk ? "null" : *x.checksumOk ? "true" : "false") + "}";
+    });
+  }
+  list("writes", r.writes, [](const WriteRow& w) {
+    return "{" + Field("at", JsonString(w.at)) + "," + Field("address", JsonString(Hex4(w.address))) + "," +
+           Field("before", JsonString(HexBytes(w.before))) + "," + Field("written", JsonString(HexBytes(w.written))) +
+           "," + Field("archive", JsonOpt(w.archive)) + "," +
+           Field("result", w.result ? JsonString(*w.result) : "null") + "," +
+           Field("read_back", JsonOpt(w.readBack)) + "," + Field("finished", JsonOpt(w.finished)) + "," +
+           Field("interrupted", w.result ? "false" : "true") + "}";
+  });
+  list("keyings", r.keyings, [](const KeyingRow& k) {
+    return "{" + Field("on", JsonString(k.on)) + "," + Field("off", JsonOpt(k.off)) + "," +
+           Field("duration_ms", k.durationMs < 0 ? "null" : std::to_string(k.durationMs)) + "}";
+  });
+  list("archives", r.archives, [](const ArchiveRow& a) {
+    return "{" + Field("at", JsonString(a.at)) + "," + Field("address", JsonString(Hex4(a.address))) + "," +
+           Field("file", JsonString(a.file)) + "," + Field("sha256", JsonString(a.sha256)) + "}";
+  });
+  list("restores", r.restores, [](const RestoreRow& x) {
+    return "{" + Field("at", JsonString(x.at)) + "," + Field("address", JsonString(Hex4(x.address))) + "," +
+           Field("file", JsonString(x.file)) + "," + Field("sha256", JsonString(x.sha256)) + "," +
+           Field("outcome", JsonString(x.outcome)) + "}";
+  });
+  list("checksum_mismatches", r.mismatches, [](const MismatchRow& m) {
+    return "{" + Field("at", JsonString(m.at)) + "," + Field("address", JsonString(Hex4(m.address))) + "," +
+           Field("bytes", JsonString(HexBytes(m.bytes))) + "," + Field("checksum", JsonString(Hex2(m.checksum))) +
+           "}";
+  });
+  return out + "}";
+}
+
+// ---- CSV
+
+const char kCsvHeader[] = "visit,serial,serial_hex,kind,at,until,address,before,after,result,read_back,file,detail\r\n";
+
+std::string CsvField(const std::string& s) {
+  bool quote = false;
+  std::string out;
+  for (char c : s) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') quote = true;
+    out += u >= 0x20 && u < 0x7F ? (c == '"' ? std::string("\"\"") : std::string(1, c)) : std::string("?");
+  }
+  return quote ? "\"" + out + "\"" : out;
+}
+
+struct CsvRow {
+  std::string kind, at, until, address, before, after, result, readBack, file, detail;
+};
+
+std::string CsvLines(const VisitRecord& r, bool withReads) {
+  std::vector<CsvRow> rows;
+  const VisitRow& v = r.visit;
+  rows.push_back({"visit", v.started, v.ended, "", "", "", v.modelNumber, "", "", v.modelDescription});
+  if (withReads) {
+    for (const ReadRow& x : r.reads) {
+      rows.push_back({"read", x.at, "", Hex4(x.address), HexBytes(x.bytes), "",
+                      !x.checksumOk ? "checksum not read" : *x.checksumOk ? "checksum matches" : "checksum differs",
+                      "", "", ""});
+    }
+  }
+  for (const WriteRow& w : r.writes) {
+    rows.push_back({"write", w.at, w.finished, Hex4(w.address), HexBytes(w.before), HexBytes(w.written),
+                    w.result ? *w.result : "interrupted", w.readBack, w.archive, ""});
+  }
+  for (const KeyingRow& k : r.keyings) {
+    rows.push_back({"keying", k.on, k.off, "", "", "", "", "", "", k.durationMs < 0 ? "" : std::to_string(k.durationMs)});
+  }
+  for (const ArchiveRow& a : r.archives) rows.push_back({"archive", a.at, "", Hex4(a.address), "", "", "", "", a.file, a.sha256});
+  for (const RestoreRow& x : r.restores) {
+    rows.push_back({"restore", x.at, "", Hex4(x.address), "", "", x.outcome, "", x.file, x.sha256});
+  }
+  for (const MismatchRow& m : r.mismatches) {
+    rows.push_back({"checksum_mismatch", m.at, "", Hex4(m.address), HexBytes(m.bytes), "", "", "", "", Hex2(m.checksum)});
+  }
+  std::string out;
+  for (const CsvRow& row : rows) {
+    out += std::to_string(v.id) + "," + CsvField(EscapedSerial(v.serial)) + "," + HexBytes(v.serial);
+    for (const std::string* f : {&row.kind, &row.at, &row.until, &row.address, &row.before, &row.after, &row.result,
+                                 &row.readBack, &row.file, &row.detail}) {
+      out += "," + CsvField(*f);
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string EscapedSerial(const RecordBytes& serial) {
+  std::string out;
+  for (uint8_t b : serial) {
+    if (b == '\\') {
+      out += "\\\\";
+    } else if (b >= 0x20 && b < 0x7F) {
+      out.push_back(static_cast<char>(b));
+    } else {
+      out += "\\x" + Hex2(b);
+    }
+  }
+  return out;
+}
+
+RecordBytes UnescapedSerial(const std::string& text) {
+  RecordBytes out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+      out.push_back('\\');
+      ++i;
+    } else if (text[i] == '\\' && i + 3 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
+               std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
+      out.push_back(static_cast<uint8_t>(std::stoul(text.substr(i + 2, 2), nullptr, 16)));
+      i += 3;
+    } else {
+      out.push_back(static_cast<uint8_t>(text[i]));
+    }
+  }
+  return out;
+}
+
+std::string HexBytes(const RecordBytes& bytes) {
+  std::string out;
+  for (uint8_t b : bytes) out += Hex2(b);
+  return out;
+}
+
+std::string FormatHistory(const std::vector<VisitRecord>& visits, ReportFormat format) {
+  std::string out;
+  switch (format) {
+    case ReportFormat::Text:
+      if (visits.empty()) return "No visits recorded.\n";
+      for (const VisitRecord& r : visits) out += VisitHeading(r.visit) + ChangesText(r, false) + "\n";
+      return out;
+    case ReportFormat::Json:
+      out = "{\"visits\":[";
+      for (size_t i = 0; i < visits.size(); ++i) out += (i ? ",\n" : "\n") + VisitJson(visits[i], false);
+      return out + "\n]}\n";
+    case ReportFormat::Csv:
+      out = kCsvHeader;
+      for (const VisitRecord& r : visits) out += CsvLines(r, false);
+      return out;
+  }
+  return out;
+}
+
+std::string FormatJobSheet(const VisitRecord& r, ReportFormat format) {
+  switch (format) {
+    case ReportFormat::Text:
+      return "SERVICE JOB SHEET\n\n" + VisitHeading(r.visit) + "\n" + ChangesText(r, true);
+    case ReportFormat::Json:
+      return VisitJson(r, true) + "\n";
+    case ReportFormat::Csv:
+      return kCsvHeader + CsvLines(r, true);
+  }
+  return "";
+}

@@ -1,0 +1,28 @@
+// The service record as a technician or a shop's own systems read it: the
+// history of visits and changes, and the job sheet of one visit, as text,
+// JSON or CSV. Radio bytes are shown as hexadecimal and serial numbers with
+// anything that is not a printable character escaped (\xNN), so that no
+// control byte from a radio reaches a terminal or a printer.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "record/record_store.h"
+
+enum class ReportFormat { Text, Json, Csv };
+
+// The serial number as text: printable characters as they are, a backslash
+// as "\\", any other byte as "\xNN".
+std::string EscapedSerial(const RecordBytes& serial);
+// "\xNN" and "\\" escapes back to bytes (what a technician types for a
+// serial number that holds such bytes).
+RecordBytes UnescapedSerial(const std::string& text);
+// Bytes as upper-case hexadecimal without separators.
+std::string HexBytes(const RecordBytes& bytes);
+
+// The visits with their writes, restores, keyings, archives and blocks
+// found apart from their checksums.
+std::string FormatHistory(const std::vector<VisitRecord>& visits, ReportFormat format);
+// The job sheet of one visit: its identity and everything done, reads too.
+std::string FormatJobSheet(const VisitRecord& visit, ReportFormat format);

@@ -1,0 +1,288 @@
+#include "record/service_record.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/build_constants.h"
+#include "files/block_archive.h"
+#include "files/model_info.h"
+#include "platform/platform.h"
+#include "radiolink/radio_memory_map.h"
+#include "record/sha256.h"
+#include "record/sqlite_record_store.h"
+#include "ui/popups.h"
+#include "ui/status_prompt.h"
+
+ServiceRecordState gServiceRecord;
+
+void ResetServiceRecordState() { gServiceRecord = ServiceRecordState{}; }
+
+namespace {
+
+constexpr char kRecordFileName[] = "VXTOOL.DB";
+constexpr size_t kStatusWidth = 38;
+constexpr size_t kIdentityModelCode = 11, kIdentityVersion = 13, kIdentityVariant = 14;
+constexpr int kMaxInterruptedShown = 3;
+
+ServiceRecordState& R() { return gServiceRecord; }
+
+std::string Now() {
+  Platform& p = ThePlatform();
+  const CalendarDate d = p.Today();
+  const TimeOfDay t = p.Now();
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, t.hour, t.minute,
+                t.second);
+  return text;
+}
+
+std::string Hex4(uint16_t v) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%04X", v);
+  return text;
+}
+
+std::string Trimmed(std::string_view s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+  return std::string(s);
+}
+
+std::string HostName() {
+  char name[256] = {};
+  if (gethostname(name, sizeof name - 1) != 0) return "";
+  return name;
+}
+
+std::string LoginName() {
+  const passwd* pw = getpwuid(getuid());
+  return pw && pw->pw_name ? pw->pw_name : std::to_string(getuid());
+}
+
+// Tells the first failure of this run with its reason; the record is
+// closed and opened again at the next event, so that a lock that passes
+// costs nothing more.
+void Fail(const std::string& why) {
+  R().Store.reset();
+  R().LastWriteRecorded = false;
+  if (R().FailureTold) return;
+  R().FailureTold = true;
+  std::string reason = " " + why;
+  if (reason.size() > kStatusWidth) reason.resize(kStatusWidth);
+  gMessageLines.StatusLine1 = "Service Record NOT Kept:";
+  gMessageLines.StatusLine2 = reason;
+  ShowStatus(true, false, -1);
+}
+
+RecordStore* Store() {
+  const std::string path = ServiceRecordPath();
+  if (R().Store && R().StorePath == path) return R().Store.get();
+  std::string why;
+  SqliteRecordOptions options;
+  options.maxPageCount = R().MaxPages;
+  R().Store = OpenSqliteRecord(path, why, options);
+  R().StorePath = path;
+  if (!R().Store) Fail(why);
+  return R().Store.get();
+}
+
+// Runs body in one transaction together with the reads held back; false
+// (told once) when it could not be committed.
+template <typename Body>
+bool Commit(Body body) {
+  RecordStore* store = Store();
+  if (!store) return false;
+  bool ok = store->Begin();
+  for (const ReadRow& read : R().PendingReads) ok = ok && store->AddRead(read);
+  for (const MismatchRow& m : R().PendingMismatches) ok = ok && store->AddMismatch(m);
+  ok = ok && body(*store) && store->Commit();
+  if (!ok) {
+    const std::string why = store->LastError();
+    store->Rollback();
+    Fail(why);
+    return false;
+  }
+  R().PendingReads.clear();
+  R().PendingMismatches.clear();
+  if (R().CommitObserver) R().CommitObserver();
+  return true;
+}
+
+std::string BaseName(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+void TellInterruptedWrites(const std::vector<WriteRow>& writes) {
+  int shown = 0;
+  for (const WriteRow& w : writes) {
+    if (++shown > kMaxInterruptedShown) break;
+    std::string when = "Block " + Hex4(w.address) + " On " + w.at;
+    std::string archive = w.archive.empty() ? "No Archive Holds Its Former Bytes." : BaseName(w.archive);
+    if (archive.size() > kStatusWidth) archive.resize(kStatusWidth);
+    ShowPopup(LineText("Write To Radio Was Interrupted:"), LineText(when),
+              LineText(w.archive.empty() ? "" : "Its Former Bytes Are In Archive"), LineText(archive),
+              PopupContinue);
+  }
+}
+
+void NoteMismatch(uint16_t address, std::span<const uint8_t> block, uint8_t checksum) {
+  if (R().Visit == 0) return;
+  R().PendingMismatches.push_back({R().Visit, Now(), address, RecordBytes(block.begin(), block.end()), checksum});
+}
+
+uint8_t ChecksumOfSpan(std::span<const uint8_t> bytes) {
+  return ChecksumOf(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+}  // namespace
+
+std::string ServiceRecordPath() {
+  if (!R().PathOverride.empty()) return R().PathOverride;
+  const std::string dir = ArchiveDirectory();
+  return dir.empty() ? kRecordFileName : dir + "/" + kRecordFileName;
+}
+
+void RecordIdentityBlock(std::span<const uint8_t> identity) { R().Identity.assign(identity.begin(), identity.end()); }
+
+void RecordRadioIdentified() { TellInterruptedWrites(BeginRecordVisit()); }
+
+std::vector<WriteRow> BeginRecordVisit() {
+  RecordVisitEnd();
+  const std::vector<uint8_t>& id = R().Identity;
+  VisitFacts v;
+  if (id.size() > kIdentityVariant) {
+    v.serial.assign(id.begin(), id.begin() + 10);
+    v.modelCode.assign(id.begin() + kIdentityModelCode, id.begin() + kIdentityModelCode + 2);
+    v.softwareVersion = id[kIdentityVersion];
+    v.variant = id[kIdentityVariant];
+  }
+  v.modelNumber = Trimmed(gModel.ModelNumberText.view());
+  v.modelDescription = Trimmed(gModel.ModelDescription.view());
+  v.program = kBuildConstants.programName;
+  v.programVersion = kBuildConstants.versionCode;
+  v.host = HostName();
+  v.login = LoginName();
+  v.started = Now();
+  std::vector<WriteRow> interrupted;
+  const std::string identityAt = v.started;
+  Commit([&](RecordStore& s) {
+    R().Visit = s.AddVisit(v);
+    if (R().Visit == 0) return false;
+    if (!id.empty() && !s.AddRead({R().Visit, identityAt, kRadioIdentityBlock, id, std::nullopt})) return false;
+    interrupted = s.UntoldInterruptedWrites(v.serial);
+    std::vector<int64_t> ids;
+    for (const WriteRow& w : interrupted) ids.push_back(w.id);
+    return s.MarkWritesTold(ids, R().Visit);
+  });
+  if (R().Store == nullptr) R().Visit = 0;
+  return interrupted;
+}
+
+void RecordVisitEnd() {
+  if (R().Visit == 0) return;
+  if (R().Keyed) RecordKeying(false);
+  const int64_t visit = R().Visit;
+  Commit([&](RecordStore& s) { return s.EndVisit(visit, Now()); });
+  R().Visit = 0;
+  R().PendingReads.clear();
+  R().PendingMismatches.clear();
+}
+
+void RecordBlockRead(uint16_t address, std::span<const uint8_t> bytes, size_t checksummedLength) {
+  if (R().Visit == 0) return;
+  ReadRow read{R().Visit, Now(), address, RecordBytes(bytes.begin(), bytes.end()), std::nullopt};
+  if (bytes.size() > checksummedLength) {
+    const std::span<const uint8_t> block = bytes.first(checksummedLength);
+    read.checksumOk = ChecksumOfSpan(block) == bytes[checksummedLength];
+    if (!*read.checksumOk) NoteMismatch(address, block, bytes[checksummedLength]);
+  }
+  R().PendingReads.push_back(std::move(read));
+}
+
+void RecordArchiveWritten(const std::string& path, const BlockArchive& archive) {
+  R().LastArchive = path;
+  R().LastArchiveAddress = archive.address;
+  R().LastArchiveBlock = archive.block;
+  R().LastArchiveChecksum = archive.checksum;
+  if (R().Visit == 0 || path.empty()) return;
+  if (ChecksumOf(archive.block) != archive.checksum) NoteMismatch(archive.address, archive.block, archive.checksum);
+  const ArchiveRow row{R().Visit, Now(), path, Sha256Hex(EncodeBlockArchive(archive)), archive.address};
+  Commit([&](RecordStore& s) { return s.AddArchive(row); });
+}
+
+void RecordRestore(const std::string& path, const BlockArchive& archive, const std::string& outcome) {
+  if (R().Visit == 0) return;
+  const RestoreRow row{R().Visit, Now(), path, Sha256Hex(EncodeBlockArchive(archive)), outcome, archive.address};
+  Commit([&](RecordStore& s) { return s.AddRestore(row); });
+}
+
+void RecordKeying(bool on) {
+  if (on == R().Keyed) return;
+  R().Keyed = on;
+  const uint64_t now = ThePlatform().MonotonicMs();
+  if (R().Visit == 0) return;
+  if (on) {
+    R().KeyedAtMs = now;
+    const std::string at = Now();
+    const int64_t visit = R().Visit;
+    Commit([&](RecordStore& s) {
+      R().Keying = s.AddKeyingOn(visit, at);
+      return R().Keying != 0;
+    });
+    return;
+  }
+  if (R().Keying == 0) return;
+  const int64_t keying = R().Keying;
+  const auto duration = static_cast<int64_t>(now - R().KeyedAtMs);
+  Commit([&](RecordStore& s) { return s.SetKeyingOff(keying, Now(), duration); });
+  R().Keying = 0;
+}
+
+RecordedWrite::RecordedWrite(uint16_t address, std::span<const uint8_t> before, std::span<const uint8_t> written)
+    : written_(written.begin(), written.end()) {
+  R().LastWriteRecorded = false;
+  if (R().Visit == 0) return;
+  WriteRow w;
+  w.visit = R().Visit;
+  w.at = Now();
+  w.address = address;
+  w.before.assign(before.begin(), before.end());
+  // The radio's own checksum byte, as archived, rather than the one its block
+  // should have: they differ for a block found apart from its checksum.
+  if (!w.before.empty() && address == R().LastArchiveAddress &&
+      std::equal(w.before.begin(), w.before.end() - 1, R().LastArchiveBlock.begin(), R().LastArchiveBlock.end())) {
+    w.before.back() = R().LastArchiveChecksum;
+  }
+  w.written = written_;
+  w.archive = R().LastArchive;
+  Commit([&](RecordStore& s) {
+    id_ = s.AddWriteIntent(w);
+    return id_ != 0;
+  });
+}
+
+void RecordedWrite::ReadBack(std::span<const uint8_t> bytes) {
+  readBack_ = std::equal(bytes.begin(), bytes.end(), written_.begin(), written_.end()) ? "equal" : "differs";
+}
+
+void RecordedWrite::Finish(const char* result) {
+  if (id_ == 0) return;
+  const int64_t id = id_;
+  id_ = 0;
+  R().LastWriteRecorded = Commit([&](RecordStore& s) { return s.SetWriteOutcome(id, result, readBack_, Now()); });
+}
+
+RecordedWrite::~RecordedWrite() { Finish("failed"); }
+
+const char* RecordedNote() {
+  return R().LastWriteRecorded ? " Recorded In Service Record." : " NOT In Service Record.";
+}
+
+void ShowAlignmentRecorded() {
+  gMessageLines.StatusLine1 = "Alignment Written To Radio.";
+  gMessageLines.StatusLine2 = RecordedNote();
+  ShowStatus(false, false, -1);
+}

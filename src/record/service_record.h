@@ -1,0 +1,97 @@
+// The program's side of the service record: one call at each point where
+// something happens to a radio. Each call is made between radio exchanges,
+// never inside one; block reads are held back and committed with the next
+// thing that must be on disk at once (a write's intent, a keying, the end of
+// the visit). A record that cannot be opened or written is told once on the
+// status line with its reason; the tool goes on as if there were none.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "record/record_store.h"
+
+struct BlockArchive;
+
+struct ServiceRecordState {
+  std::unique_ptr<RecordStore> Store;
+  std::string StorePath;     // where Store was opened
+  std::string PathOverride;  // when not empty, the record's file instead of ServiceRecordPath()
+  int MaxPages = 0;          // when not 0, the record may not grow beyond it (a full disk, for the tests)
+  bool FailureTold = false;
+  int64_t Visit = 0;  // the radio's visit, 0 when none is open
+  std::vector<uint8_t> Identity;  // the identity block as identification read it
+  std::vector<ReadRow> PendingReads;
+  std::vector<MismatchRow> PendingMismatches;
+  int64_t Keying = 0;  // the open keying row
+  uint64_t KeyedAtMs = 0;
+  bool Keyed = false;
+  bool LastWriteRecorded = false;
+  // The last archive written: its file, and the block and checksum it holds.
+  std::string LastArchive;
+  uint16_t LastArchiveAddress = 0;
+  std::vector<uint8_t> LastArchiveBlock;
+  uint8_t LastArchiveChecksum = 0;
+  // Called after each commit (the benchmark counts where they fall).
+  void (*CommitObserver)() = nullptr;
+};
+extern ServiceRecordState gServiceRecord;
+// Closes the record and forgets the visit.
+void ResetServiceRecordState();
+
+// The record's file: VXTOOL.DB in the archive directory (or PathOverride).
+std::string ServiceRecordPath();
+
+// The identity block identification read, for the visit that follows.
+void RecordIdentityBlock(std::span<const uint8_t> identity);
+// A radio was identified: ends the visit before, begins this radio's, and
+// tells (a popup) any write to this radio that an earlier visit began and
+// never finished.
+void RecordRadioIdentified();
+// The same without a screen: the writes cut short are returned, not told.
+std::vector<WriteRow> BeginRecordVisit();
+// The technician left the radio (the menu it was identified for).
+void RecordVisitEnd();
+
+// A block read whole; bytes[checksummedLength], when present, is its
+// checksum byte, and a block apart from it is recorded as such.
+void RecordBlockRead(uint16_t address, std::span<const uint8_t> bytes, size_t checksummedLength);
+// An archive file written with a block as read (and its checksum as the
+// radio held it: one apart from its block is recorded as such).
+void RecordArchiveWritten(const std::string& path, const BlockArchive& archive);
+// A restore of an archive file, with its outcome in words.
+void RecordRestore(const std::string& path, const BlockArchive& archive, const std::string& outcome);
+// The transmitter keyed on or off (repeated keying while on is one keying).
+void RecordKeying(bool on);
+
+// One write to the radio: the intent (address, what the radio holds, what
+// is written) is committed when this is made, before the first byte goes
+// out; the outcome at Verified(), or "failed" when it goes out of scope
+// without.
+class RecordedWrite {
+ public:
+  RecordedWrite(uint16_t address, std::span<const uint8_t> before, std::span<const uint8_t> written);
+  ~RecordedWrite();
+  RecordedWrite(const RecordedWrite&) = delete;
+  RecordedWrite& operator=(const RecordedWrite&) = delete;
+  // What was read back after the write.
+  void ReadBack(std::span<const uint8_t> bytes);
+  // The write went through (and, when read back, the radio holds it): the
+  // outcome is committed now.
+  void Verified() { Finish("verified"); }
+
+ private:
+  void Finish(const char* result);
+  int64_t id_ = 0;
+  std::vector<uint8_t> written_;
+  std::string readBack_ = "not read back";
+};
+
+// The second status line after a programming or alignment write: whether
+// the record holds it.
+const char* RecordedNote();
+// Status line: the alignment write just made and whether it is recorded.
+void ShowAlignmentRecorded();

@@ -1,0 +1,28 @@
+// The service record in one SQLite file (WAL mode, schema version in
+// PRAGMA user_version, migrated forward on open).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "record/record_store.h"
+
+constexpr int kRecordSchemaVersion = 1;
+
+struct SqliteRecordOptions {
+  // How long a statement waits for another program's lock before it fails:
+  // short, so that the record never holds the radio up.
+  int busyTimeoutMs = 50;
+  // When not 0, the file may not grow beyond this many pages (a full disk,
+  // for the tests).
+  int maxPageCount = 0;
+};
+
+// Opens (creating when missing) the record at path; nullptr with why set
+// ("attempt to write a readonly database", "file is not a database", ...)
+// when it cannot be opened for writing at the current schema version.
+std::unique_ptr<RecordStore> OpenSqliteRecord(const std::string& path, std::string& why,
+                                              const SqliteRecordOptions& options = {});
+// Opens an existing record for reading only (the reports); nullptr with why
+// set when it is missing or unreadable.
+std::unique_ptr<RecordStore> OpenSqliteRecordForReading(const std::string& path, std::string& why);

@@ -1,0 +1,339 @@
+// What the service record holds after a technician's work on the simulated
+// radio, what it tells at the next identification, and that a record that
+// cannot be kept never stands in the radio's way.
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "alignment/alignment_screens.h"
+#include "core/radio_info_print.h"
+#include "files/block_archive.h"
+#include "radioinfo/bandwidth_screen.h"
+#include "radioinfo/serial_number_screen.h"
+#include "radiolink/bus_packet.h"
+#include "record/sha256.h"
+#include "record_fixture.h"
+#include "sim/codeplug.h"
+
+namespace {
+
+constexpr uint16_t kBandBlock = 0xB667;
+constexpr size_t kBandBlockLength = 44;
+constexpr uint16_t kIdentity = 0xB600;
+constexpr size_t kIdentityLength = 42;
+constexpr uint16_t kLowPortBlock = 0xB62B;
+constexpr size_t kLowPortLength = 60;  // 59 bytes and the checksum
+constexpr uint16_t kLowPortValue = 0xB648;
+
+std::string FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST_F(RecordTest, BandwidthProgrammingLeavesItsVisitReadsAndWrite) {
+  ASSERT_FALSE(IdentifyStopsAtPopup());
+  const std::vector<uint8_t> before = Memory(kBandBlock, kBandBlockLength + 1);
+  Press("Up F8");
+  ASSERT_TRUE(Run(BandwidthScreen));
+  EXPECT_EQ(StatusText(), "Radio Programmed And Verified.| Recorded In Service Record.") << GridDump();
+  // Into the screen once more (it reads the block again), and out.
+  Press("F10");
+  ASSERT_FALSE(Run(BandwidthScreen));
+  RecordVisitEnd();
+  const std::vector<uint8_t> after = Memory(kBandBlock, kBandBlockLength + 1);
+  ASSERT_NE(before, after);
+
+  const std::vector<VisitRecord> visits = Visits();
+  ASSERT_EQ(visits.size(), 1u);
+  const VisitRecord& r = visits[0];
+  EXPECT_EQ(r.visit.serial, Bytes(FactorySerial(RadioModel::Vx27)));
+  EXPECT_EQ(r.visit.modelCode, (RecordBytes{0x02, 0x05}));
+  EXPECT_EQ(r.visit.modelNumber, kVx27ModelNumber);
+  EXPECT_EQ(r.visit.modelDescription, "UHF PORTABLE");
+  EXPECT_EQ(r.visit.softwareVersion, Radio().Peek(0xB60D));
+  EXPECT_EQ(r.visit.variant, Radio().Peek(0xB60E));
+  EXPECT_EQ(r.visit.program, "vx27");
+  EXPECT_EQ(r.visit.programVersion, "R020000");
+  EXPECT_FALSE(r.visit.host.empty());
+  EXPECT_FALSE(r.visit.login.empty());
+  EXPECT_FALSE(r.visit.ended.empty());
+
+  // The identity, the block as the screen read it, the read-back, the block
+  // as the second opening read it.
+  ASSERT_EQ(r.reads.size(), 4u);
+  EXPECT_EQ(r.reads[0].address, kIdentity);
+  EXPECT_EQ(r.reads[0].bytes, Memory(kIdentity, kIdentityLength));
+  EXPECT_EQ(r.reads[1].address, kBandBlock);
+  EXPECT_EQ(r.reads[1].bytes, std::vector<uint8_t>(before.begin(), before.end() - 1));
+  EXPECT_FALSE(r.reads[1].checksumOk.has_value()) << "the screen reads the block without its checksum";
+  EXPECT_EQ(r.reads[2].bytes, after);
+  EXPECT_EQ(r.reads[2].checksumOk, std::optional<bool>(true));
+  EXPECT_EQ(r.reads[3].bytes, std::vector<uint8_t>(after.begin(), after.end() - 1));
+
+  ASSERT_EQ(r.writes.size(), 1u);
+  const WriteRow& w = r.writes[0];
+  EXPECT_EQ(w.address, kBandBlock);
+  EXPECT_EQ(w.before, before);
+  EXPECT_EQ(w.written, after);
+  EXPECT_EQ(w.result, std::optional<std::string>("verified"));
+  EXPECT_EQ(w.readBack, "equal");
+  EXPECT_TRUE(r.keyings.empty());
+  EXPECT_TRUE(r.mismatches.empty());
+
+  ASSERT_EQ(r.archives.size(), 1u);
+  EXPECT_EQ(w.archive, r.archives[0].file);
+  const std::string archive = FileBytes(r.archives[0].file);
+  EXPECT_EQ(r.archives[0].sha256, Sha256Hex(Bytes(archive)));
+}
+
+TEST_F(RecordTest, SerialNumberProgrammingRecordsTheIdentityBeforeAndAfter) {
+  UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27, true));
+  ASSERT_FALSE(IdentifyStopsAtPopup());
+  const std::vector<uint8_t> before = Memory(kIdentity, kIdentityLength + 1);
+  Press("text:ab12 F8 F10");
+  ASSERT_FALSE(Run(SerialNumberScreen));
+  RecordVisitEnd();
+  const std::vector<uint8_t> after = Memory(kIdentity, kIdentityLength + 1);
+  ASSERT_EQ(std::string(after.begin(), after.begin() + 10), "AB12      ");
+
+  const std::vector<VisitRecord> visits = Visits();
+  ASSERT_EQ(visits.size(), 1u);
+  EXPECT_EQ(visits[0].visit.serial, Bytes("          ")) << "the visit is of the radio as it came";
+  ASSERT_EQ(visits[0].writes.size(), 1u);
+  const WriteRow& w = visits[0].writes[0];
+  EXPECT_EQ(w.address, kIdentity);
+  EXPECT_EQ(w.before, before);
+  EXPECT_EQ(w.written, after);
+  EXPECT_EQ(w.result, std::optional<std::string>("verified"));
+  EXPECT_TRUE(visits[0].keyings.empty());
+}
+
+TEST_F(RecordTest, KeyedLowPortAdjustmentRecordsEachWriteAndOneKeying) {
+  ASSERT_FALSE(IdentifyStopsAtPopup());
+  const std::vector<uint8_t> asRead = Memory(kLowPortBlock, kLowPortLength);
+  const uint8_t value = Radio().Peek(kLowPortValue);
+  Press("F6 Up F6 F10");
+  ASSERT_FALSE(Run(LowPortScreen));
+  RecordVisitEnd();
+  EXPECT_EQ(Radio().Peek(kLowPortValue), value + 1);
+
+  const std::vector<VisitRecord> visits = Visits();
+  ASSERT_EQ(visits.size(), 1u);
+  const VisitRecord& r = visits[0];
+  ASSERT_EQ(r.reads.size(), 2u);
+  EXPECT_EQ(r.reads[1].address, kLowPortBlock);
+  EXPECT_EQ(r.reads[1].bytes, asRead);
+  EXPECT_EQ(r.reads[1].checksumOk, std::optional<bool>(true));
+
+  // Keyed on: the value as read; then Up: one more. Each with its checksum.
+  auto with = [&](uint8_t v) {
+    std::vector<uint8_t> b = asRead;
+    b[kLowPortValue - kLowPortBlock] = v;
+    b.back() = ChecksumOf(std::vector<uint8_t>(b.begin(), b.end() - 1));
+    return b;
+  };
+  ASSERT_EQ(r.writes.size(), 2u);
+  EXPECT_EQ(r.writes[0].before, asRead);
+  EXPECT_EQ(r.writes[0].written, with(value));
+  EXPECT_EQ(r.writes[1].before, with(value));
+  EXPECT_EQ(r.writes[1].written, with(static_cast<uint8_t>(value + 1)));
+  EXPECT_EQ(r.writes[1].written, Memory(kLowPortBlock, kLowPortLength));
+  for (const WriteRow& w : r.writes) {
+    EXPECT_EQ(w.address, kLowPortBlock);
+    EXPECT_EQ(w.result, std::optional<std::string>("verified"));
+  }
+  ASSERT_EQ(r.keyings.size(), 1u) << "keyed again after each write is still one keying";
+  EXPECT_FALSE(r.keyings[0].off.empty());
+  EXPECT_GT(r.keyings[0].durationMs, 2000);
+  EXPECT_EQ(r.archives.size(), 1u);
+}
+
+TEST_F(RecordTest, RadioReportPrintsTheRadioAsReadNowAndTheChangesOfThisVisit) {
+  ASSERT_FALSE(IdentifyStopsAtPopup());
+  const std::vector<uint8_t> before = Memory(kBandBlock, kBandBlockLength + 1);
+  Press("Up F8 F10");
+  ASSERT_FALSE(Run(BandwidthScreen));
+  const std::vector<uint8_t> after = Memory(kBandBlock, kBandBlockLength + 1);
+  Radio().Poke(0xB666, static_cast<uint8_t>(Radio().Peek(0xB666) + 1));
+  PrintRadioInformation(16);
+
+  const std::string& paper = World().Paper().printed;
+  EXPECT_NE(paper.find("RADIO REPORT"), std::string::npos) << paper;
+  EXPECT_NE(paper.find("Serial number:   527H041902"), std::string::npos) << paper;
+  EXPECT_NE(paper.find("Tx bandwidth:    "), std::string::npos) << paper;
+  EXPECT_NE(paper.find("Band limits at B667: checksum matches"), std::string::npos) << paper;
+  EXPECT_NE(paper.find("Low-port alignment at B62B: CHECKSUM DOES NOT MATCH"), std::string::npos) << paper;
+  EXPECT_NE(paper.find("block B667: verified, read back equal"), std::string::npos) << paper;
+  char hex[8];
+  std::snprintf(hex, sizeof hex, " %02X %02X", before[0], before[1]);
+  EXPECT_NE(paper.find(std::string("before") + hex), std::string::npos) << paper;
+  std::string lastRow = "   ";
+  for (size_t i = 32; i < after.size(); ++i) {
+    std::snprintf(hex, sizeof hex, " %02X", after[i]);
+    lastRow += hex;
+  }
+  EXPECT_NE(paper.find(lastRow), std::string::npos) << "the last row of the bytes after\n" << paper;
+}
+
+TEST_F(RecordTest, KeyedAlignmentWriteSaysItIsRecorded) {
+  ASSERT_FALSE(IdentifyStopsAtPopup());
+  Press("F6");
+  ASSERT_TRUE(Run(LowPortScreen));
+  EXPECT_EQ(StatusText(), "Alignment Written To Radio.| Recorded In Service Record.") << GridDump();
+}
+
+TEST_F(RecordTest, BlockApartFromItsChecksumIsRecorded) {
+  ASSERT_FALSE(IdentifyStopsAtPopup());
+  Radio().Poke(0xB666, static_cast<uint8_t>(Radio().Peek(0xB666) + 1));
+  Press("F10");
+  ASSERT_FALSE(Run(LowPortScreen));
+  RecordVisitEnd();
+  const std::vector<VisitRecord> visits = Visits();
+  ASSERT_EQ(visits.size(), 1u);
+  ASSERT_EQ(visits[0].mismatches.size(), 1u);
+  EXPECT_EQ(visits[0].mismatches[0].address, kLowPortBlock);
+  EXPECT_EQ(visits[0].mismatches[0].checksum, Radio().Peek(0xB666));
+  EXPECT_EQ(visits[0].reads[1].checksumOk, std::optional<bool>(false));
+}
+
+// The program stops dead (a crash, a pulled plug) once the first byte of the
+// block went to the radio.
+void StopAtFirstWrite(PacketDirection direction, std::span<const uint8_t> chars, BusStatus, int) {
+  if (direction == PacketDirection::Request && chars.size() > 4 && DecodePair(chars[3], chars[4]) == 'Y') _exit(7);
+}
+
+TEST_F(RecordTest, InterruptedWriteIsToldAtTheNextIdentificationOfThatRadioOnly) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        IdentifyStopsAtPopup();
+        gPacketLayer.Observer = StopAtFirstWrite;
+        Press("Up F8");
+        Run(BandwidthScreen);
+      },
+      ::testing::ExitedWithCode(7), "");
+  std::vector<VisitRecord> visits = Visits();
+  ASSERT_EQ(visits.size(), 1u);
+  ASSERT_EQ(visits[0].writes.size(), 1u);
+  EXPECT_FALSE(visits[0].writes[0].result.has_value()) << "an intent without outcome";
+  EXPECT_TRUE(visits[0].visit.ended.empty());
+  const std::string archive = visits[0].writes[0].archive;
+  ASSERT_FALSE(archive.empty());
+
+  UseRadio(std::make_shared<SimRadio>(RadioModel::Vx29));
+  EXPECT_FALSE(IdentifyStopsAtPopup()) << "another radio: nothing to tell\n" << GridDump();
+
+  UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
+  ASSERT_TRUE(IdentifyStopsAtPopup()) << GridDump();
+  const std::string screen = GridDump();
+  EXPECT_NE(screen.find("Write To Radio Was Interrupted:"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("Block B667 On " + visits[0].writes[0].at), std::string::npos) << screen;
+  EXPECT_NE(screen.find(archive.substr(archive.find_last_of('/') + 1)), std::string::npos) << screen;
+
+  ResetServiceRecordState();
+  EXPECT_FALSE(IdentifyStopsAtPopup()) << "told once\n" << GridDump();
+}
+
+TEST_F(RecordTest, SerialNumberWithQuotesNulAndEscapeIsStoredExactlyAndHarmsNothing) {
+  const std::string serial("Q\"'\0\x1B[2J;\\", 10);
+  for (size_t i = 0; i < serial.size(); ++i) Radio().Poke(static_cast<uint16_t>(kIdentity + i), uint8_t(serial[i]));
+  Radio().Poke(kIdentity + kIdentityLength, BlockChecksumAt(Radio().Memory(), kIdentity, kIdentityLength));
+  ASSERT_FALSE(IdentifyStopsAtPopup()) << GridDump();
+  Press("Up F8 F10");
+  ASSERT_FALSE(Run(BandwidthScreen));
+  RecordVisitEnd();
+
+  const std::vector<VisitRecord> visits = Visits();
+  ASSERT_EQ(visits.size(), 1u);
+  EXPECT_EQ(visits[0].visit.serial, Bytes(serial));
+  ASSERT_EQ(visits[0].writes.size(), 1u);
+  EXPECT_EQ(visits[0].writes[0].result, std::optional<std::string>("verified"));
+  // The archive's name carries only safe characters.
+  EXPECT_EQ(visits[0].archives[0].file.find_first_of(std::string("\"'\\\x1B[;", 7)), std::string::npos);
+  std::string why;
+  auto store = OpenSqliteRecordForReading("VXTOOL.DB", why);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->Visits(Bytes(serial), "").size(), 1u);
+  EXPECT_EQ(store->Visits(Bytes("Q"), "").size(), 0u) << "no prefix match at the NUL";
+}
+
+// A record that cannot be kept: one message with the reason, and the radio
+// programmed all the same.
+struct FaultCase {
+  const char* name;
+  void (*make)();
+  const char* reason;  // part of the status line's second row
+};
+
+sqlite3* gOtherProgram = nullptr;
+
+void CreateRecord() {
+  std::string why;
+  ASSERT_TRUE(OpenSqliteRecord("VXTOOL.DB", why)) << why;
+}
+
+void SetImmutable(const char* path, bool on) {
+  const int fd = open(path, O_RDONLY);
+  if (fd < 0) return;
+  int flags = 0;
+  if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ioctl(fd, FS_IOC_SETFLAGS, &flags);
+  }
+  close(fd);
+}
+
+const FaultCase kFaults[] = {
+    {"read_only",
+     [] {
+       CreateRecord();
+       SetImmutable("VXTOOL.DB", true);
+     },
+     "readonly"},
+    {"locked_by_another_program",
+     [] {
+       CreateRecord();
+       sqlite3_open("VXTOOL.DB", &gOtherProgram);
+       sqlite3_exec(gOtherProgram, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+     },
+     "locked"},
+    {"corrupt", [] { ScratchDir::WriteFile("VXTOOL.DB", std::string(8192, 'x')); }, "not a database"},
+    {"disk_full", [] { gServiceRecord.MaxPages = 1; }, "full"},
+};
+
+class RecordFaultTest : public RecordTest, public ::testing::WithParamInterface<FaultCase> {
+ protected:
+  void TearDown() override {
+    SetImmutable("VXTOOL.DB", false);
+    sqlite3_close(gOtherProgram);
+    gOtherProgram = nullptr;
+    ResetServiceRecordState();
+    RecordTest::TearDown();
+  }
+};
+
+TEST_P(RecordFaultTest, ToldOnceAndTheRadioIsProgrammedAllTheSame) {
+  GetParam().make();
+  ASSERT_FALSE(IdentifyStopsAtPopup()) << GridDump();
+  const std::string told = StatusText();
+  EXPECT_EQ(told.substr(0, 25), "Service Record NOT Kept:|") << told;
+  EXPECT_NE(told.find(GetParam().reason), std::string::npos) << told;
+  EXPECT_GT(told.size(), 26u) << "with its reason";
+
+  const std::vector<uint8_t> before = Memory(kBandBlock, kBandBlockLength + 1);
+  Press("Up F8");
+  ASSERT_TRUE(Run(BandwidthScreen));
+  EXPECT_EQ(StatusText(), "Radio Programmed And Verified.| NOT In Service Record.") << "not told again";
+  EXPECT_NE(Memory(kBandBlock, kBandBlockLength + 1), before);
+  EXPECT_EQ(Radio().Peek(kBandBlock + kBandBlockLength), BlockChecksumAt(Radio().Memory(), kBandBlock, 44));
+  RecordVisitEnd();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RecordFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
+}  // namespace

@@ -1,0 +1,216 @@
+// vxlink history and vxlink report, as built, on a record made by the
+// program's own scenario: the text is safe for a terminal, and JSON and CSV
+// read back by a general parser give the facts the record holds.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "alignment/alignment_screens.h"
+#include "radioinfo/bandwidth_screen.h"
+#include "record/record_report.h"
+#include "record_fixture.h"
+#include "sim/codeplug.h"
+
+extern char** environ;
+
+namespace {
+
+const std::string kVxlink = std::string(VX_BINARY_DIR) + "/tools/vxlink/vxlink";
+const std::string kSerial("Q\"'\0\x1B[2J;\\", 10);
+
+struct Result {
+  int exitCode = -1;
+  std::string out, err;
+};
+
+Result Spawn(std::vector<std::string> args) {
+  const int out = open("run.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err = open("run.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out, 1);
+  posix_spawn_file_actions_adddup2(&actions, err, 2);
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
+  posix_spawn_file_actions_destroy(&actions);
+  close(out);
+  close(err);
+  Result r;
+  int status = 0;
+  if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
+  r.out = ScratchDir::ReadFile("run.out");
+  r.err = ScratchDir::ReadFile("run.err");
+  return r;
+}
+
+Result Vxlink(std::vector<std::string> args) {
+  args.insert(args.begin(), {kVxlink, "--record", "VXTOOL.DB"});
+  return Spawn(args);
+}
+
+// The facts a shop's program would take from the JSON or CSV, one line each,
+// as Python's own json and csv modules read them.
+const char kReadBack[] = R"(
+import csv, json, re, sys
+def unescape(s):
+    return re.sub(rb'\\x([0-9A-Fa-f]{2})|\\\\', lambda m: bytes([int(m.group(1), 16)]) if m.group(1) else b'\\', s.encode('ascii'))
+out = []
+if sys.argv[1] == 'json':
+    d = json.load(open(sys.argv[2]))
+    for v in d['visits'] if 'visits' in d else [d]:
+        out.append('visit %d %s %s' % (v['id'], v['serial'].encode('latin-1').hex().upper(), v['model_number']))
+        for w in v['writes']:
+            out.append('write %s %s %s %s' % (w['address'], w['before'], w['written'], w['result'] or 'interrupted'))
+        for k in v['keyings']:
+            out.append('keying %s %s %s' % (k['on'], k['off'], k['duration_ms']))
+else:
+    for r in csv.DictReader(open(sys.argv[2], newline='')):
+        if r['kind'] == 'visit':
+            assert unescape(r['serial']).hex().upper() == r['serial_hex']
+            out.append('visit %s %s %s' % (r['visit'], r['serial_hex'], r['result']))
+        elif r['kind'] == 'write':
+            out.append('write %s %s %s %s' % (r['address'], r['before'], r['after'], r['result']))
+        elif r['kind'] == 'keying':
+            out.append('keying %s %s %s' % (r['at'], r['until'], r['detail']))
+print('\n'.join(out))
+)";
+
+std::string Hex4(uint16_t v) {
+  char t[8];
+  std::snprintf(t, sizeof t, "%04X", v);
+  return t;
+}
+
+std::string Facts(const std::vector<VisitRecord>& visits) {
+  std::string out;
+  for (const VisitRecord& r : visits) {
+    out += "visit " + std::to_string(r.visit.id) + " " + HexBytes(r.visit.serial) + " " + r.visit.modelNumber + "\n";
+    for (const WriteRow& w : r.writes) {
+      out += "write " + Hex4(w.address) + " " + HexBytes(w.before) + " " + HexBytes(w.written) + " " +
+             w.result.value_or("interrupted") + "\n";
+    }
+    for (const KeyingRow& k : r.keyings) out += "keying " + k.on + " " + k.off + " " + std::to_string(k.durationMs) + "\n";
+  }
+  return out;
+}
+
+class VxlinkRecordTest : public RecordTest {
+ protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    for (size_t i = 0; i < kSerial.size(); ++i) Radio().Poke(static_cast<uint16_t>(0xB600 + i), uint8_t(kSerial[i]));
+    Radio().Poke(0xB62A, BlockChecksumAt(Radio().Memory(), 0xB600, 42));
+    ASSERT_FALSE(IdentifyStopsAtPopup());
+    Press("Up F8 F10");
+    ASSERT_FALSE(Run(BandwidthScreen));
+    Press("F6 Up F6 F10");
+    ASSERT_FALSE(Run(LowPortScreen));
+    RecordVisitEnd();
+    // Another radio, identified and left.
+    UseRadio(std::make_shared<SimRadio>(RadioModel::Vx29));
+    ASSERT_FALSE(IdentifyStopsAtPopup());
+    RecordVisitEnd();
+    visits_ = Visits();
+    ASSERT_EQ(visits_.size(), 2u);
+  }
+  // What Python reads from a file vxlink wrote.
+  std::string ReadBack(const char* kind, const std::string& bytes) {
+    ScratchDir::WriteFile("parsed.in", bytes);
+    ScratchDir::WriteFile("read_back.py", kReadBack);
+    const Result r = Spawn({"python3", "read_back.py", kind, "parsed.in"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  }
+  std::vector<VisitRecord> visits_;
+};
+
+// The serial number as a technician types it.
+const std::string kTypedSerial = EscapedSerial(RecordBytes(kSerial.begin(), kSerial.end()));
+
+TEST_F(VxlinkRecordTest, HistoryTextShowsTheChangesAndNoControlBytes) {
+  const Result r = Vxlink({"history", kTypedSerial});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  for (char c : r.out) EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int(c);
+  EXPECT_NE(r.out.find("serial Q\"'\\x00\\x1B[2J;\\\\"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Visit 2"), std::string::npos) << "only that radio";
+  EXPECT_NE(r.out.find("write B667 (45 bytes): verified, read back equal"), std::string::npos) << r.out;
+  const WriteRow& w = visits_[0].writes[0];
+  char first[8];
+  std::snprintf(first, sizeof first, " %02X %02X", w.before[0], w.before[1]);
+  EXPECT_NE(r.out.find(std::string("before") + first), std::string::npos) << r.out;
+  std::snprintf(first, sizeof first, " %02X %02X", w.written[0], w.written[1]);
+  EXPECT_NE(r.out.find(std::string("after ") + first), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("keyed on, off"), std::string::npos) << r.out;
+}
+
+TEST_F(VxlinkRecordTest, HistoryJsonAndCsvParseBackToTheRecordedFacts) {
+  const std::string all = Facts(visits_);
+  const Result json = Vxlink({"history", "--json"});
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  EXPECT_EQ(ReadBack("json", json.out), all);
+  const Result csv = Vxlink({"history", "--csv"});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  EXPECT_EQ(ReadBack("csv", csv.out), all);
+
+  const std::string one = Facts({visits_[0]});
+  EXPECT_EQ(ReadBack("json", Vxlink({"--json", "history", kTypedSerial}).out), one);
+  EXPECT_EQ(ReadBack("csv", Vxlink({"history", kTypedSerial, "--csv"}).out), one);
+}
+
+TEST_F(VxlinkRecordTest, HistorySinceADate) {
+  EXPECT_EQ(Vxlink({"history", "--since", "2999-01-01"}).out, "No visits recorded.\n");
+  EXPECT_NE(Vxlink({"history", "--since", visits_[1].visit.started.substr(0, 10)}).out.find("Visit 2"),
+            std::string::npos);
+  EXPECT_EQ(Vxlink({"history", "--since", "yesterday"}).exitCode, 2);
+}
+
+TEST_F(VxlinkRecordTest, ReportIsTheJobSheetOfTheRadiosLastVisit) {
+  const Result text = Vxlink({"report", kTypedSerial});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_EQ(text.out.rfind("SERVICE JOB SHEET\n", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("read  B62B (60 bytes): checksum matches"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("sha256 " + visits_[0].archives[0].sha256), std::string::npos) << text.out;
+  EXPECT_EQ(ReadBack("json", Vxlink({"report", kTypedSerial, "1", "--json"}).out), Facts({visits_[0]}));
+  EXPECT_EQ(ReadBack("csv", Vxlink({"report", kTypedSerial, "--csv"}).out), Facts({visits_[0]}));
+
+  const Result printed = Vxlink({"report", kTypedSerial, "--printer", "printer.out"});
+  ASSERT_EQ(printed.exitCode, 0) << printed.err;
+  const std::string paper = ScratchDir::ReadFile("printer.out");
+  EXPECT_EQ(paper.rfind("SERVICE JOB SHEET\r\n", 0), 0u);
+  EXPECT_EQ(paper.back(), '\f');
+
+  EXPECT_EQ(Vxlink({"report", kTypedSerial, "2"}).exitCode, 3) << "visit 2 is another radio's";
+  EXPECT_EQ(Vxlink({"report", "NOSUCHRADIO"}).exitCode, 3);
+  EXPECT_EQ(Vxlink({"report"}).exitCode, 2);
+}
+
+TEST_F(VxlinkRecordTest, TheRecordIsFoundInTheConfiguredArchivePath) {
+  // A configuration whose archive path is "records": the tool keeps its
+  // record there, and vxlink looks there by itself.
+  std::string config(211, '\0');
+  const std::string path = "records";
+  config[10] = static_cast<char>(path.size());
+  config.replace(11, path.size(), path);
+  ScratchDir::WriteFile("VX27.CFG", config);
+  ResetServiceRecordState();  // the program ends: its record is closed whole
+  ASSERT_EQ(mkdir("records", 0755), 0);
+  ASSERT_EQ(rename("VXTOOL.DB", "records/VXTOOL.DB"), 0);
+  const Result r = Spawn({kVxlink, "history", kTypedSerial});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("Visit 1"), std::string::npos) << r.out;
+}
+
+TEST_F(VxlinkRecordTest, ARecordThatCannotBeReadIsOneLine) {
+  const Result r = Spawn({kVxlink, "--record", "missing/VXTOOL.DB", "history"});
+  EXPECT_EQ(r.exitCode, 3);
+  EXPECT_NE(r.err.find("cannot read the service record missing/VXTOOL.DB"), std::string::npos) << r.err;
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+#include "record_commands.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "link_reports.h"
+#include "record/sqlite_record_store.h"
+
+namespace {
+
+constexpr int kExitUsage = 2, kExitFile = 3;
+constexpr size_t kConfigSize = 211, kPathName1At = 10, kPathCapacity = 64;
+
+int Fail(int code, const std::string& line) {
+  std::fprintf(stderr, "vxlink: %s\n", line.c_str());
+  return code;
+}
+
+bool IsDate(const std::string& s) {
+  if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
+  for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
+    if (s[i] < '0' || s[i] > '9') return false;
+  }
+  return true;
+}
+
+std::unique_ptr<RecordStore> Open(const RecordCommandOptions& o, std::string& path, int& failure) {
+  path = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
+  std::string why;
+  auto store = OpenSqliteRecordForReading(path, why);
+  if (!store) failure = Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + why + ".");
+  return store;
+}
+
+bool Load(RecordStore& store, const std::vector<VisitRow>& rows, std::vector<VisitRecord>& visits) {
+  for (const VisitRow& v : rows) {
+    VisitRecord r;
+    if (!store.LoadVisit(v.id, r)) return false;
+    visits.push_back(std::move(r));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string DefaultRecordPath() {
+  for (const char* name : {"VX27.CFG", "VX29.CFG"}) {
+    std::ifstream in(name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (bytes.size() < kConfigSize) continue;
+    const size_t length = std::min<size_t>(static_cast<unsigned char>(bytes[kPathName1At]), kPathCapacity);
+    std::string dir = bytes.substr(kPathName1At + 1, length);
+    while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\0')) dir.pop_back();
+    while (!dir.empty() && (dir.front() == ' ' || dir.front() == '\0')) dir.erase(0, 1);
+    return dir.empty() ? "VXTOOL.DB" : dir + "/VXTOOL.DB";
+  }
+  return "VXTOOL.DB";
+}
+
+int RunHistory(const RecordCommandOptions& o, const std::vector<std::string>& args) {
+  if (args.size() > 1) return Fail(kExitUsage, "history takes at most one SERIAL");
+  if (!o.since.empty() && !IsDate(o.since)) return Fail(kExitUsage, "--since takes a date as YYYY-MM-DD");
+  std::string path;
+  int failure = 0;
+  auto store = Open(o, path, failure);
+  if (!store) return failure;
+  std::optional<RecordBytes> serial;
+  if (!args.empty()) serial = UnescapedSerial(args[0]);
+  std::vector<VisitRecord> visits;
+  const std::vector<VisitRow> rows = store->Visits(serial, o.since);
+  if (!store->LastError().empty() || !Load(*store, rows, visits)) {
+    return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + store->LastError() + ".");
+  }
+  std::fputs(FormatHistory(visits, o.format).c_str(), stdout);
+  return 0;
+}
+
+int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& args) {
+  if (args.empty() || args.size() > 2) return Fail(kExitUsage, "report needs SERIAL and takes one VISIT number");
+  long wanted = 0;
+  if (args.size() == 2) {
+    try {
+      size_t used = 0;
+      wanted = std::stol(args[1], &used);
+      if (used != args[1].size() || wanted <= 0) throw std::invalid_argument("visit");
+    } catch (const std::exception&) {
+      return Fail(kExitUsage, "VISIT is a visit number as vxlink history lists it");
+    }
+  }
+  std::string path;
+  int failure = 0;
+  auto store = Open(o, path, failure);
+  if (!store) return failure;
+  const std::vector<VisitRow> rows = store->Visits(UnescapedSerial(args[0]), "");
+  const VisitRow* chosen = nullptr;
+  for (const VisitRow& v : rows) {
+    if (wanted == 0 || v.id == wanted) chosen = &v;
+  }
+  if (!chosen) {
+    return Fail(kExitFile, "the service record holds no " + std::string(wanted ? "such visit" : "visit") +
+                               " of the radio with serial number " + PrintableText(args[0]) + ".");
+  }
+  VisitRecord record;
+  if (!store->LoadVisit(chosen->id, record)) {
+    return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + store->LastError() + ".");
+  }
+  const std::string sheet = FormatJobSheet(record, o.format);
+  if (o.printer.empty()) {
+    std::fputs(sheet.c_str(), stdout);
+    return 0;
+  }
+  std::ofstream out(o.printer, std::ios::binary | std::ios::app);
+  for (char c : sheet) {
+    if (c == '\n') out << '\r';
+    out << c;
+  }
+  out << '\f';
+  out.close();
+  if (!out) return Fail(kExitFile, "cannot print to " + PrintableText(o.printer) + ".");
+  std::printf("Job sheet of visit %ld printed to %s.\n", static_cast<long>(chosen->id), PrintableText(o.printer).c_str());
+  return 0;
+}

@@ -1,0 +1,27 @@
+// vxlink history and vxlink report: the service record read back, as text,
+// JSON or CSV.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "record/record_report.h"
+
+struct RecordCommandOptions {
+  std::string recordPath;  // "" for DefaultRecordPath()
+  ReportFormat format = ReportFormat::Text;
+  std::string since;    // YYYY-MM-DD, or ""
+  std::string printer;  // a job sheet in text goes there (appended) instead of standard output
+};
+
+// VXTOOL.DB in the archive path of the configuration in the current
+// directory (VX27.CFG, else VX29.CFG), or in the current directory.
+std::string DefaultRecordPath();
+
+// vxlink history [SERIAL]: exit 0, 2 for a bad argument, 3 when the record
+// cannot be read.
+int RunHistory(const RecordCommandOptions& options, const std::vector<std::string>& args);
+// vxlink report SERIAL [VISIT]: the last visit of that radio, or the one
+// given; exit 0, 2 for a bad argument, 3 when the record cannot be read or
+// holds no such visit.
+int RunReport(const RecordCommandOptions& options, const std::vector<std::string>& args);
