@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "radiolink/bus_packet.h"
+#include "radiolink/link_cancel.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
@@ -77,6 +78,10 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
                     uint16_t d) {
   ShowStatus(true, false, 1);
   if (buffer.empty()) return;
+  if (LinkCancelRequested(opcode)) {
+    status = BusCancelled;
+    return;
+  }
   buffer[0] = 0;
   const uint16_t sent = static_cast<uint16_t>(std::min<size_t>({d, 255, buffer.size()}));
   std::array<uint8_t, 256> saved{};
@@ -109,6 +114,12 @@ const char* BusErrorText(uint16_t code) {
 void ReportBusError(uint16_t code) {
   if (code == BusOk) {
     ShowStatus(false, false, 0);
+    return;
+  }
+  if (code == BusCancelled) {
+    gMessageLines.StatusLine1 = "Radio Access Cancelled (Esc).";
+    gMessageLines.StatusLine2 = "";
+    ShowStatus(false, false, -1);
     return;
   }
   gMessageLines.StatusLine1 = "Serial Bus Error:";

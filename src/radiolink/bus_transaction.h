@@ -13,12 +13,15 @@
 // from address, count and opcode. Afterwards buffer[0 .. count-1] holds reply
 // data bytes 1 .. count (moved whatever the status, as far as the buffer
 // reaches). Any failure other than BusNoReply is followed by one recovery
-// pass and a repeat of the command; status is that repeat's result.
+// pass and a repeat of the command; status is that repeat's result. When Esc
+// was typed while the link works, a command that may be left unsent is not
+// sent at all and status is BusCancelled (link_cancel.h).
 void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint16_t d);
 
 // 0 clears the status line; 1 to 9 show "Serial Bus Error:" and the code's
-// text, blinking; any other code shows "Serial Bus Error:" alone.
+// text, blinking; BusCancelled says plainly that the radio access was
+// cancelled; any other code shows "Serial Bus Error:" alone.
 void ReportBusError(uint16_t code);
 
 // The second line ReportBusError shows for a code, "" outside 1..9.

@@ -116,6 +116,17 @@ void ReadKeyCode(KeyCode& key, int mode) {
 
 void FlushKeyboard() {
   for (int i = 0; i < 15 && KeyWaiting(); ++i) ReadRawChar();
+  gKeyboard.EscapeTyped = false;
+}
+
+bool EscapeTypedSinceKeyWait() {
+  while (KeyWaiting()) {
+    uint8_t c = ReadRawChar();
+    // Esc, or its extended code.
+    if (c == 0 && KeyWaiting()) c = ReadRawChar();
+    if (c == kEsc) gKeyboard.EscapeTyped = true;
+  }
+  return gKeyboard.EscapeTyped;
 }
 
 bool KeyWaiting() { return ThePlatform().KeyReady(); }
