@@ -59,7 +59,9 @@ BusStatus WaitBusQuiet() {
   for (;;) {
     const int64_t quietAt = gSerialDriver.LastHeardNs + BusTicksNs(kQuietTicks);
     if (!WaitForCharacter(std::min(quietAt, busyAt))) return quietAt <= busyAt ? BusOk : BusBusy;
-    // Chatter: dropped, and the quiet gap starts again after it.
+    // Chatter: dropped, and the quiet gap starts again after it. Reading the
+    // line status too clears its error bits, which must not spoil the echo.
+    ReadLineStatus();
     TakeCharacter();
   }
 }

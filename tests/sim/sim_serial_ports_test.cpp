@@ -35,11 +35,14 @@ class TickDriver {
   bool WaitTicks(int64_t n) { return p_.WaitReceive(base_, p_.LineNowNs() + Ticks(n)); }
 
   int WaitQuiet() {
+    // The line status read clears error bits left from before.
+    p_.In(base_ + 5);
     p_.In(base_);
     const int64_t busyAt = p_.LineNowNs() + Ticks(5 * ticksPerSecond_);
     for (int64_t last = p_.LineNowNs();;) {
       const int64_t quietAt = last + Ticks(28);
       if (!p_.WaitReceive(base_, std::min(quietAt, busyAt))) return quietAt <= busyAt ? kOk : kBusy;
+      p_.In(base_ + 5);
       p_.In(base_);
       last = p_.LineNowNs();
     }
@@ -144,7 +147,7 @@ TEST_F(SimSerialPortsTest, EchoArrivesAfterTenBitTimesAndTheTransmitterEmptiesTh
   // The wait ends with the echo, in the middle of its stop bit: 9.5 bit times.
   EXPECT_NEAR(static_cast<double>(ports.NowNs() - sent), 9.5e9 / 1200, 1000);
   EXPECT_EQ(ports.In(kCom1), '!');
-  EXPECT_FALSE(pc.WaitTicks(1));
+  EXPECT_FALSE(pc.WaitTicks(2));
   EXPECT_EQ(ports.In(kCom1 + 5) & 0x61, 0x60);
 }
 
