@@ -1,6 +1,7 @@
 #include "screen/keyboard.h"
 
 #include "platform/platform.h"
+#include "screen/text_screen.h"
 
 KeyboardState gKeyboard;
 
@@ -98,7 +99,9 @@ void ReadKeyCode(KeyCode& key, int mode) {
       return;
     }
     if (!KeyWaiting()) {
-      ThePlatform().WaitForKey(slice);
+      // A status message waiting to be cleared is cleared on time.
+      const int64_t untilClear = RunRegionClearWhenDue();
+      ThePlatform().WaitForKey(untilClear > 0 && untilClear < slice ? static_cast<int>(untilClear) : slice);
       continue;
     }
     uint8_t c = ReadRawChar();
@@ -129,9 +132,19 @@ bool EscapeTypedSinceKeyWait() {
   return gKeyboard.EscapeTyped;
 }
 
-bool KeyWaiting() { return ThePlatform().KeyReady(); }
+bool KeyWaiting() {
+  RunRegionClearWhenDue();
+  return ThePlatform().KeyReady();
+}
 
-uint8_t ReadRawChar() { return ThePlatform().ReadChar(); }
+uint8_t ReadRawChar() {
+  Platform& platform = ThePlatform();
+  // A blanking that waits for its time is done on time while this waits.
+  for (int64_t left = RunRegionClearWhenDue(); left > 0 && !platform.KeyReady(); left = RunRegionClearWhenDue()) {
+    platform.WaitForKey(static_cast<int>(left));
+  }
+  return platform.ReadChar();
+}
 
 char UpperCaseLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 

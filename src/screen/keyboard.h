@@ -67,7 +67,8 @@ void FlushKeyboard();
 // typed since the program last waited for a key. Other keys typed meanwhile
 // are dropped, as the next key wait would drop them. Never waits.
 bool EscapeTypedSinceKeyWait();
-// True when a character is ready; never waits.
+// True when a character is ready; never waits. Like every key wait, it does
+// a blanking whose time has come (ClearRegionLater).
 bool KeyWaiting();
 // Waits for one character: 0 then a scan code for an extended key.
 uint8_t ReadRawChar();
