@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "radiolink/link_cancel.h"
 #include "radiolink/serial_driver.h"
 
 PacketLayerState gPacketLayer;
@@ -53,6 +54,10 @@ BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer)
 
 void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint8_t lead, uint16_t d) {
+  if (LinkCancelRequested(opcode)) {
+    status = BusCancelled;
+    return;
+  }
   const size_t dataCount = std::min<size_t>({d, 255, buffer.size()});
   std::array<uint8_t, kFrameBufferSize> request{};
   std::array<uint8_t, kFrameBufferSize> reply{};

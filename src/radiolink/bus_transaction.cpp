@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "radiolink/bus_packet.h"
-#include "radiolink/link_cancel.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
@@ -78,10 +77,6 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
                     uint16_t d) {
   ShowStatus(true, false, 1);
   if (buffer.empty()) return;
-  if (LinkCancelRequested(opcode)) {
-    status = BusCancelled;
-    return;
-  }
   buffer[0] = 0;
   const uint16_t sent = static_cast<uint16_t>(std::min<size_t>({d, 255, buffer.size()}));
   std::array<uint8_t, 256> saved{};
@@ -91,7 +86,7 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   if (gRadioLink.BusTrace) ShowBusTraceLine(opcode);
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, sent);
   MoveReplyData(buffer, count);
-  if (status == BusOk || status == BusNoReply) return;
+  if (status == BusOk || status == BusNoReply || status == BusCancelled) return;
   RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
 }
 

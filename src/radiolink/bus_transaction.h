@@ -12,10 +12,9 @@
 // Sends buffer[0 .. d-1] (buffer[0] is set to 0 first) with the header built
 // from address, count and opcode. Afterwards buffer[0 .. count-1] holds reply
 // data bytes 1 .. count (moved whatever the status, as far as the buffer
-// reaches). Any failure other than BusNoReply is followed by one recovery
-// pass and a repeat of the command; status is that repeat's result. When Esc
-// was typed while the link works, a command that may be left unsent is not
-// sent at all and status is BusCancelled (link_cancel.h).
+// reaches). Any failure other than BusNoReply and BusCancelled is followed by
+// one recovery pass and a repeat of the command; status is that repeat's
+// result.
 void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint16_t d);
 

@@ -8,6 +8,7 @@ bool LinkCancelRequested(uint16_t opcode) {
     case kWriteOpcode:
     case kWriteXOpcode:
     case kKeyOpcode:
+    case kResetOpcode:
       return false;
     default:
       return EscapeTypedSinceKeyWait();
