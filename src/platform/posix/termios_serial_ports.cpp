@@ -284,6 +284,8 @@ void TermiosSerialPorts::PullInput(Device& d) {
     }
     d.decoder.Feed(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), frames, parities, overrun,
                    static_cast<uint8_t>((1u << d.DataBits()) - 1), d.received);
+    // A short read emptied the queue: no second call to learn it.
+    if (static_cast<size_t>(n) < sizeof buffer) return;
   }
 }
 
