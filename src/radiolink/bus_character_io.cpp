@@ -2,11 +2,13 @@
 
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
+#include "radiolink/link_cancel.h"
 #include "radiolink/serial_driver.h"
 
 namespace {
 
 constexpr int64_t kTimerClockHz = 1193180;
+constexpr int64_t kKeyboardLookNs = 50000000;
 
 uint8_t ReadLineStatus() {
   return ThePlatform().Serial().In(gSerialDriver.RadioUartBase + kUartLineStatus);
@@ -52,6 +54,8 @@ BusStatus WaitBusQuiet() {
   const int64_t start = LineNow();
   // Every tick of the wait counts against the one five-second bound.
   const int64_t busyAt = start + BusTicksNs(gSerialDriver.Timing.QuietLimit);
+  // Esc ends a busy bus's wait; a look at the keyboard now and then is enough.
+  int64_t keyboardLookAt = start + kKeyboardLookNs;
   // A character already waiting was heard now.
   if (ReadLineStatus() & kLineStatusDataReady) TakeCharacter();
   else ReadReceiveBuffer();
@@ -63,11 +67,15 @@ BusStatus WaitBusQuiet() {
     // line status too clears its error bits, which must not spoil the echo.
     ReadLineStatus();
     TakeCharacter();
+    if (gSerialDriver.LastHeardNs >= keyboardLookAt) {
+      if (QuietWaitCancelRequested()) return BusCancelled;
+      keyboardLookAt = gSerialDriver.LastHeardNs + kKeyboardLookNs;
+    }
   }
 }
 
 BusStatus SendFrame(std::span<const uint8_t> chars) {
-  if (WaitBusQuiet() == BusBusy) return BusBusy;
+  if (const BusStatus quiet = WaitBusQuiet(); quiet != BusOk) return quiet;
   SerialPorts& io = ThePlatform().Serial();
   const uint16_t base = gSerialDriver.RadioUartBase;
   for (const uint8_t c : chars) {

@@ -69,7 +69,7 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   for (int attempt = 1; attempt <= kExchangeAttempts; ++attempt) {
     result = SendFrame(frame);
     if (gPacketLayer.Observer != nullptr) gPacketLayer.Observer(PacketDirection::Request, frame, result, attempt);
-    if (result == BusBusy) break;
+    if (result == BusBusy || result == BusCancelled) break;
     if (result != BusOk) continue;
     size_t received = 0;
     result = ReceiveReply(reply, received);

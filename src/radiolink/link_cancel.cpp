@@ -3,7 +3,12 @@
 #include "radiolink/radio_memory_map.h"
 #include "screen/keyboard.h"
 
-bool LinkCancelRequested(uint16_t opcode) {
+namespace {
+
+// Whether the exchange begun last may be left unmade.
+bool gMayBeLeftUnmade = false;
+
+bool MayBeLeftUnmade(uint16_t opcode) {
   switch (opcode) {
     case kWriteOpcode:
     case kWriteXOpcode:
@@ -11,6 +16,15 @@ bool LinkCancelRequested(uint16_t opcode) {
     case kResetOpcode:
       return false;
     default:
-      return EscapeTypedSinceKeyWait();
+      return true;
   }
 }
+
+}  // namespace
+
+bool LinkCancelRequested(uint16_t opcode) {
+  gMayBeLeftUnmade = MayBeLeftUnmade(opcode);
+  return QuietWaitCancelRequested();
+}
+
+bool QuietWaitCancelRequested() { return gMayBeLeftUnmade && EscapeTypedSinceKeyWait(); }

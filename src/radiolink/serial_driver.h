@@ -88,11 +88,12 @@ int64_t BusTicksNs(uint32_t ticks);
 
 // BusOk once 28 ticks have passed without a character since the last one
 // seen on the line (or since the wait began, when none was seen before);
-// BusBusy when that has not happened within QuietLimit ticks.
+// BusBusy when that has not happened within QuietLimit ticks; BusCancelled
+// when Esc ended the wait for a busy bus (link_cancel.h).
 BusStatus WaitBusQuiet();
 // Waits for a quiet bus, then sends each character and reads its echo back
-// (within 255 ticks) before the next one. BusBusy, BusNoEcho, BusCollision
-// or BusOk.
+// (within 255 ticks) before the next one. BusBusy, BusCancelled (nothing
+// sent), BusNoEcho, BusCollision or BusOk.
 BusStatus SendFrame(std::span<const uint8_t> chars);
 // Receives one reply: the lead byte within TicksPerSecond - 1 ticks, each
 // further character within 254 ticks of the one before, the header, then as

@@ -1,5 +1,6 @@
-// Esc typed while the link waits on a busy bus: the link work ends at the next
-// exchange, but a block write and its checksum always go through whole.
+// Esc typed while the link works: a wait for a busy bus ends at once, other
+// link work at the next exchange, but a block write and its checksum always
+// go through whole, and so does the reset on the way out.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -17,9 +18,6 @@
 #include "ui/status_prompt.h"
 
 namespace {
-
-// Five seconds of ticks before a busy bus is given up, for one exchange.
-constexpr uint64_t kBusyExchangeMs = 5000;
 
 class LinkCancelTest : public HeadlessTest {
  protected:
@@ -46,35 +44,49 @@ class LinkCancelTest : public HeadlessTest {
   std::shared_ptr<SimRadio> radio_;
 };
 
-TEST_F(LinkCancelTest, EscEndsABusyBusReadAtTheNextExchange) {
+TEST_F(LinkCancelTest, EscEndsTheWaitForABusyBusAndTheReadWithIt) {
   BusyFromNow(8000);
   EscAfter(1000);
   std::array<uint8_t, 42> block{};
   const uint64_t start = World().ElapsedMs();
   ReadRadioBlock(block, 42, 0xB600);
   const uint64_t took = World().ElapsedMs() - start;
-  // The exchange under way when Esc came waits its five seconds out; the
-  // recovery, the repeat and the two other chunks are never started.
-  EXPECT_GE(took + 10, kBusyExchangeMs);
-  EXPECT_LT(took, 2 * kBusyExchangeMs);
+  // Nothing of the request was on the line yet: the wait ends within a tenth
+  // of a second of the key, and the recovery, the repeat and the two other
+  // chunks are never started.
+  EXPECT_GE(took, 1000u);
+  EXPECT_LT(took, 1100u);
   EXPECT_EQ(gBusStatusVariable, BusCancelled);
+  EXPECT_EQ(radio_->Requests().size(), 1u) << "only the stop of the set-up was heard";
   EXPECT_EQ(ScreenText(4, 42, 29), "Radio Access Cancelled (Esc).");
   // Once the program has waited for a key again, the link works as before.
-  World().SleepMs(5000);
+  World().SleepMs(8000);
   FlushKeyboard();
   ReadRadioBlock(block, 42, 0xB600);
   EXPECT_EQ(gBusStatusVariable, BusOk);
 }
 
+TEST_F(LinkCancelTest, EscTypedDuringAnExchangeEndsTheLinkWorkAtTheNextOne) {
+  radio_->Faults().Add(Fault{FaultKind::NoReply, radio_->RequestsStarted() + 1, 0, -1});
+  EscAfter(500);
+  std::array<uint8_t, 42> block{};
+  ReadRadioBlock(block, 42, 0xB600);
+  EXPECT_EQ(gBusStatusVariable, BusCancelled);
+  EXPECT_EQ(radio_->RequestsStarted(), 1 + 5) << "the set-up's stop, then the five attempts under way";
+}
+
 TEST_F(LinkCancelTest, EscDoesNotStopABlockWriteNorItsChecksum) {
-  EscAfter(0);
+  BusyFromNow(3000);
+  EscAfter(500);
   const std::array<uint8_t, 44> block = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22,
                                          23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42,
                                          43, 44};
   const int before = radio_->RequestsStarted();
+  const uint64_t start = World().ElapsedMs();
   WriteRadioBlock(block, 44, 0xB667);
   WriteRadioByte(0x5A, 0xB693);
   EXPECT_EQ(gBusStatusVariable, BusOk);
+  EXPECT_GE(World().ElapsedMs() - start, 3000u) << "the write waited the busy bus out";
   EXPECT_EQ(radio_->RequestsStarted() - before, 4) << "three chunks and the checksum";
   for (size_t i = 0; i < block.size(); ++i) EXPECT_EQ(radio_->Peek(static_cast<uint16_t>(0xB667 + i)), block[i]);
   EXPECT_EQ(radio_->Peek(0xB693), 0x5A);
