@@ -59,7 +59,10 @@ BusStatus WaitBusQuiet() {
   // A character already waiting was heard now.
   if (ReadLineStatus() & kLineStatusDataReady) TakeCharacter();
   else ReadReceiveBuffer();
-  if (gSerialDriver.LastHeardNs == kNeverHeard) gSerialDriver.LastHeardNs = start;
+  // Nothing heard yet, or heard on a line with another clock: from now.
+  if (gSerialDriver.LastHeardNs == kNeverHeard || gSerialDriver.LastHeardNs > start) {
+    gSerialDriver.LastHeardNs = start;
+  }
   for (;;) {
     const int64_t quietAt = gSerialDriver.LastHeardNs + BusTicksNs(kQuietTicks);
     if (!WaitForCharacter(std::min(quietAt, busyAt))) return quietAt <= busyAt ? BusOk : BusBusy;
