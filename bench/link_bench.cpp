@@ -1,15 +1,22 @@
 // The radio link over a pseudo-terminal against radiosim pacing at the line's
 // own speed: how much longer than the line itself the program takes (the
 // line's time is 10 bits for every character sent or received, plus the
-// 28-tick quiet gap before each request), and how much processor time it uses
-// meanwhile. Targets: at most 1.05 at 1200 bits per second, 1.10 at 9600 and
-// for the bandwidth screen's opening sequence; processor under 25 % of the
-// wall time.
+// 28-tick quiet gap before each request), and, beside it, the same frames
+// made by a minimal reference client of this benchmark's own against a second
+// radiosim in the same run (one blocking read per character, one sleep for
+// each quiet gap): the wall time and processor time of both, and how often
+// each sleeps per character on the line. Targets: line ratio at most 1.05 at
+// 1200 bits per second, 1.10 at 9600 and for the bandwidth screen's opening
+// sequence; wall time at most 1.01 x the reference client's; processor time
+// at most 1.5 x the reference client's; at most 2 sleeps per character.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -26,6 +33,7 @@
 #include "radiolink/bus_packet.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
+#include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
 
 extern char** environ;
@@ -33,10 +41,12 @@ extern char** environ;
 namespace {
 
 double gLineSeconds = 0;
+uint64_t gLineChars = 0;
 
 void CountLineTime(PacketDirection direction, std::span<const uint8_t> chars, BusStatus, int) {
   const BusTiming& t = gSerialDriver.Timing;
   gLineSeconds += static_cast<double>(chars.size()) * 10.0 / t.BusSpeed;
+  gLineChars += chars.size();
   if (direction == PacketDirection::Request) gLineSeconds += kQuietTicks * t.TickCount / 1193180.0;
 }
 
@@ -47,32 +57,143 @@ double CpuSeconds() {
          static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-struct Figures {
-  double line = 0, wall = 0, cpu = 0;
-};
-
-// Runs body repeats times; only its own time is counted.
-Figures Measure(int repeats, const std::function<void()>& body, const std::function<void()>& between) {
-  Figures f;
-  for (int i = 0; i < repeats; ++i) {
-    gLineSeconds = 0;
-    const double cpu = CpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    f.wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    f.cpu += CpuSeconds() - cpu;
-    f.line += gLineSeconds;
-    if (gBusStatusVariable != BusOk) std::printf("  (a bus error happened: status %d)\n", gBusStatusVariable);
-    if (between) between();
-  }
-  return f;
+int64_t NowNs() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
 }
 
-void Print(const char* name, double target, const Figures& f) {
-  const double ratio = f.wall / f.line;
-  std::printf("%-40s line %8.1f ms  wall %8.1f ms  ratio %.3f (target %.2f %s)  cpu %5.1f %% (target 25 %% %s)\n",
-              name, f.line * 1e3, f.wall * 1e3, ratio, target, ratio <= target ? "met" : "MISSED",
-              100 * f.cpu / f.wall, f.cpu / f.wall < 0.25 ? "met" : "MISSED");
+// The least a client needs to make the link's frames: the device blocking
+// with a one-second time-out, one read per character, one sleep for the
+// quiet gap counted from the last character heard, the echo of every
+// character read before the next is written. No retries, no recovery.
+class ReferenceClient {
+ public:
+  bool Open(const std::string& device) {
+    fd_ = open(device.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return false;
+    SetSpeed(1200);
+    tcflush(fd_, TCIOFLUSH);
+    return true;
+  }
+  ~ReferenceClient() {
+    if (fd_ >= 0) close(fd_);
+  }
+
+  void SetSpeed(unsigned speed) {
+    termios t{};
+    tcgetattr(fd_, &t);
+    cfmakeraw(&t);
+    t.c_cflag &= ~(CSIZE | PARODD | CSTOPB);
+    t.c_cflag |= CS7 | PARENB | CREAD | CLOCAL;
+    t.c_cc[VMIN] = 0;
+    t.c_cc[VTIME] = 10;
+    cfsetspeed(&t, speed == 9600 ? B9600 : B1200);
+    tcsetattr(fd_, TCSANOW, &t);
+    tickNs_ = (speed == 9600 ? 62 : 497) * 1e9 / 1193180.0;
+  }
+
+  // One request and its reply; false when a character did not come.
+  bool Exchange(uint16_t opcode, uint16_t address, uint16_t count, std::span<const uint8_t> data) {
+    std::array<uint8_t, kFrameBufferSize> frame{};
+    const size_t n = EncodePacket(frame, data, address, count, opcode, kLeadByte);
+    Sleep(lastHeardNs_ + static_cast<int64_t>(kQuietTicks * tickNs_));
+    for (size_t i = 0; i < n; ++i) {
+      if (write(fd_, &frame[i], 1) != 1) return false;
+      uint8_t echo = 0;
+      if (!ReadOne(echo)) return false;
+    }
+    uint8_t c = 0;
+    do {
+      if (!ReadOne(c)) return false;
+    } while (c != kReplyLeadByte);
+    std::array<uint8_t, 10> header{};
+    for (uint8_t& h : header) {
+      if (!ReadOne(h)) return false;
+    }
+    const size_t dataBytes = static_cast<size_t>((header[4] & 0x0F) << 4 | (header[5] & 0x0F));
+    for (size_t i = 0; i < 2 * (dataBytes + 1); ++i) {
+      if (!ReadOne(c)) return false;
+    }
+    return true;
+  }
+
+  uint64_t Sleeps() const { return sleeps_; }
+
+ private:
+  bool ReadOne(uint8_t& c) {
+    ++sleeps_;
+    if (read(fd_, &c, 1) != 1) return false;
+    lastHeardNs_ = NowNs();
+    return true;
+  }
+  void Sleep(int64_t untilNs) {
+    if (untilNs <= NowNs()) return;
+    ++sleeps_;
+    const timespec until{static_cast<time_t>(untilNs / 1000000000), static_cast<long>(untilNs % 1000000000)};
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr);
+  }
+
+  int fd_ = -1;
+  double tickNs_ = 0;
+  int64_t lastHeardNs_ = 0;
+  uint64_t sleeps_ = 0;
+};
+
+struct Figures {
+  double line = 0, wall = 0, cpu = 0;
+  uint64_t chars = 0, sleeps = 0;
+};
+
+struct Side {
+  std::function<void()> body, between;
+  std::function<uint64_t()> sleeps;
+};
+
+// Runs each side's body repeats times, the two in turn; only the bodies'
+// own time is counted.
+void Measure(int repeats, const Side& link, const Side& reference, Figures& l, Figures& r) {
+  auto once = [](const Side& side, Figures& f, bool isLink) {
+    gLineSeconds = 0;
+    gLineChars = 0;
+    const uint64_t sleeps = side.sleeps();
+    const double cpu = CpuSeconds();
+    const int64_t start = NowNs();
+    side.body();
+    f.wall += static_cast<double>(NowNs() - start) / 1e9;
+    f.cpu += CpuSeconds() - cpu;
+    f.sleeps += side.sleeps() - sleeps;
+    if (isLink) {
+      f.line += gLineSeconds;
+      f.chars += gLineChars;
+      if (gBusStatusVariable != BusOk) std::printf("  (a bus error happened: status %d)\n", gBusStatusVariable);
+    }
+    if (side.between) side.between();
+  };
+  for (int i = 0; i < repeats; ++i) {
+    once(link, l, true);
+    once(reference, r, false);
+  }
+  r.line = l.line;
+  r.chars = l.chars;
+}
+
+void Print(const char* name, double target, const Figures& l, const Figures& r) {
+  const double ratio = l.wall / l.line;
+  const double wallRatio = l.wall / r.wall;
+  const double cpuRatio = l.cpu / std::max(r.cpu, 1e-6);
+  const double linkSleeps = static_cast<double>(l.sleeps) / static_cast<double>(std::max<uint64_t>(l.chars, 1));
+  const double refSleeps = static_cast<double>(r.sleeps) / static_cast<double>(std::max<uint64_t>(r.chars, 1));
+  auto met = [](bool ok) { return ok ? "met" : "MISSED"; };
+  std::printf("%s (%llu characters on the line)\n", name, static_cast<unsigned long long>(l.chars));
+  std::printf("  line %8.1f ms  wall %8.1f ms  ratio %.3f (target %.2f %s)\n", l.line * 1e3, l.wall * 1e3, ratio,
+              target, met(ratio <= target));
+  std::printf("  reference client wall %8.1f ms  link / reference %.3f (target 1.01 %s)\n", r.wall * 1e3, wallRatio,
+              met(wallRatio <= 1.01));
+  std::printf("  cpu link %5.2f %%  reference %5.2f %%  link / reference %.2f (target 1.5 %s)\n",
+              100 * l.cpu / l.wall, 100 * r.cpu / r.wall, cpuRatio, met(cpuRatio <= 1.5));
+  std::printf("  sleeps per character link %.2f (target 2 %s)  reference %.2f\n", linkSleeps, met(linkSleeps <= 2),
+              refSleeps);
 }
 
 pid_t StartRadiosim(std::string& device) {
@@ -98,9 +219,10 @@ pid_t StartRadiosim(std::string& device) {
 }  // namespace
 
 int main() {
-  std::string device;
+  std::string device, referenceDevice;
   const pid_t sim = StartRadiosim(device);
-  if (sim <= 0 || device.empty()) {
+  const pid_t referenceSim = StartRadiosim(referenceDevice);
+  if (sim <= 0 || device.empty() || referenceSim <= 0 || referenceDevice.empty()) {
     std::fprintf(stderr, "link_bench: radiosim did not start (build it first)\n");
     return 1;
   }
@@ -114,34 +236,79 @@ int main() {
     std::fprintf(stderr, "link_bench: %s\n", ports.DeviceError(1).c_str());
     return 1;
   }
+  ReferenceClient client;
+  if (!client.Open(referenceDevice)) {
+    std::fprintf(stderr, "link_bench: cannot open %s\n", referenceDevice.c_str());
+    return 1;
+  }
   gPacketLayer.Observer = CountLineTime;
   std::array<uint8_t, 44> block{};
+  auto linkSleeps = [&] { return ports.Sleeps(); };
+  auto clientSleeps = [&] { return client.Sleeps(); };
   auto readBlock = [&] { ReadRadioBlock(block, 44, 0xB667); };
+  // The same three chunks of 17, 17 and 11 as ReadRadioBlock.
+  auto clientReadBlock = [&] {
+    for (uint16_t at = 0xB667, left = 44; left > 0;) {
+      const uint16_t n = std::min<uint16_t>(left, 16);
+      if (!client.Exchange(kReadOpcode, at, static_cast<uint16_t>(n + 1), {})) std::printf("  (reference failed)\n");
+      at = static_cast<uint16_t>(at + n);
+      left = static_cast<uint16_t>(left - n);
+    }
+  };
+  auto clientSpeed = [&](uint8_t speed) {
+    const std::array<uint8_t, 2> data = {0x00, speed};
+    client.Exchange(kSpeedOpcode, 0, 2, data);
+    client.SetSpeed(speed == kSpeedHigh ? 9600 : 1200);
+  };
+  auto clientReset = [&] {
+    client.Exchange(kResetOpcode, 0, 0, {});
+    client.SetSpeed(1200);
+  };
 
-  std::printf("radio link over %s, radiosim pacing at the line's speed\n", device.c_str());
+  std::printf("radio link over %s, reference client over %s, radiosim pacing at the line's speed\n",
+              device.c_str(), referenceDevice.c_str());
   UseLowSpeed();
   SendStop();
-  Print("44-byte block read at 1200", 1.05, Measure(5, readBlock, nullptr));
+  client.Exchange(kStopOpcode, 0, 0, {});
+  Figures l, r;
+  Measure(5, {readBlock, nullptr, linkSleeps}, {clientReadBlock, nullptr, clientSleeps}, l, r);
+  Print("44-byte block read at 1200", 1.05, l, r);
   RadioHighSpeed();
   UseHighSpeed();
-  Print("44-byte block read at 9600", 1.10, Measure(20, readBlock, nullptr));
+  clientSpeed(kSpeedHigh);
+  l = r = Figures{};
+  Measure(20, {readBlock, nullptr, linkSleeps}, {clientReadBlock, nullptr, clientSleeps}, l, r);
+  Print("44-byte block read at 9600", 1.10, l, r);
   CloseScreenLink();
+  clientReset();
   uint8_t selector = 0;
-  Print("bandwidth screen opening sequence", 1.10,
-        Measure(
-            5,
-            [&] {
-              OpenLinkRadioSpeedFirst();
-              readBlock();
-              ReadRadioByte(selector, 4);
-            },
-            CloseScreenLink));
+  l = r = Figures{};
+  Measure(
+      5,
+      {[&] {
+         OpenLinkRadioSpeedFirst();
+         readBlock();
+         ReadRadioByte(selector, 4);
+       },
+       CloseScreenLink, linkSleeps},
+      {[&] {
+         clientSpeed(kSpeedLow);
+         client.Exchange(kStopOpcode, 0, 0, {});
+         clientSpeed(kSpeedHigh);
+         clientReadBlock();
+         client.Exchange(kReadOpcode, 4, 2, {});
+       },
+       clientReset, clientSleeps},
+      l, r);
+  Print("bandwidth screen opening sequence", 1.10, l, r);
   std::printf("echo latency of the line beyond the character time: %d us\n", ports.ReceiveLatencyMicros());
 
   CloseRadioPort();
   ports.Release();
   SetPlatform(nullptr);
-  kill(sim, SIGTERM);
-  waitpid(sim, nullptr, 0);
+  for (const pid_t pid : {sim, referenceSim}) {
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
   return 0;
 }

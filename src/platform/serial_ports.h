@@ -1,7 +1,8 @@
 // The PC's two 8250-family UARTs, reached through their I/O ports as the
 // driver programs them (COM1 at 0x3F8, COM2 at 0x2F8; offsets +0 data or
 // divisor low, +1 interrupt enable or divisor high, +3 line control,
-// +5 line status), and the half-bit time base of one packet exchange.
+// +5 line status), and the line's clock with the one wait the bus needs: for
+// a character or a deadline, whichever comes first.
 #pragma once
 
 #include <cstdint>
@@ -14,9 +15,12 @@ class SerialPorts {
   // Bracket one packet exchange (where the old tool took over the timer).
   virtual void BeginExchange() {}
   virtual void EndExchange() {}
-  // Waits one bus tick of tickCount periods of the 1 193 180 Hz timer clock.
-  // Sleeps; never spins.
-  virtual void WaitTick(uint16_t tickCount) = 0;
+  // The line's clock: nanoseconds from an arbitrary start; never goes back.
+  virtual int64_t LineNowNs() = 0;
+  // Sleeps until the UART at base has a character ready or the line's clock
+  // reaches deadlineNs, whichever comes first; true when a character is
+  // ready. A deadline already passed only looks. Never spins.
+  virtual bool WaitReceive(uint16_t base, int64_t deadlineNs) = 0;
   // Restores whatever the devices had before the program opened them.
   virtual void Release() {}
   // How long, beyond a character's own time on the line, the answer to a
@@ -31,5 +35,9 @@ class AbsentSerialPorts : public SerialPorts {
  public:
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
-  void WaitTick(uint16_t tickCount) override;
+  int64_t LineNowNs() override;
+  bool WaitReceive(uint16_t base, int64_t deadlineNs) override;
+
+ private:
+  int64_t nowNs_ = 0;
 };

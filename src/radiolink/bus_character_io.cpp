@@ -1,11 +1,14 @@
-#include "radiolink/serial_driver.h"
-
 #include <algorithm>
 
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
+#include "radiolink/link_cancel.h"
+#include "radiolink/serial_driver.h"
 
 namespace {
+
+constexpr int64_t kTimerClockHz = 1193180;
+constexpr int64_t kKeyboardLookNs = 50000000;
 
 uint8_t ReadLineStatus() {
   return ThePlatform().Serial().In(gSerialDriver.RadioUartBase + kUartLineStatus);
@@ -15,7 +18,29 @@ uint8_t ReadReceiveBuffer() {
   return ThePlatform().Serial().In(gSerialDriver.RadioUartBase + kUartData);
 }
 
+int64_t LineNow() { return ThePlatform().Serial().LineNowNs(); }
+
+// Sleeps until a character is ready or the deadline; true when one is ready.
+bool WaitForCharacter(int64_t deadlineNs) {
+  return ThePlatform().Serial().WaitReceive(gSerialDriver.RadioUartBase, deadlineNs);
+}
+
+void NoteHeard() { gSerialDriver.LastHeardNs = LineNow(); }
+
+// The receive buffer, read as a character seen on the line now.
+uint8_t TakeCharacter() {
+  const uint8_t c = ReadReceiveBuffer();
+  NoteHeard();
+  return c;
+}
+
 }  // namespace
+
+int64_t BusTicksNs(uint32_t ticks) {
+  // Rounded to the nanosecond from the exact tick of TickCount timer periods.
+  const int64_t periods = static_cast<int64_t>(ticks) * gSerialDriver.Timing.TickCount;
+  return (periods * 1000000000 + kTimerClockHz / 2) / kTimerClockHz;
+}
 
 void HookBusTimer() {
   // What the screen says ("Accessing Serial Bus.") is seen while the exchange runs.
@@ -25,71 +50,65 @@ void HookBusTimer() {
 
 void UnhookBusTimer() { ThePlatform().Serial().EndExchange(); }
 
-void WaitTick() { ThePlatform().Serial().WaitTick(gSerialDriver.Timing.TickCount); }
-
 BusStatus WaitBusQuiet() {
-  const uint32_t limit = gSerialDriver.Timing.QuietLimit;
-  // Every tick of both phases is charged against the one five-second bound.
-  uint32_t spent = 0;
-  ReadReceiveBuffer();
+  const int64_t start = LineNow();
+  // Every tick of the wait counts against the one five-second bound.
+  const int64_t busyAt = start + BusTicksNs(gSerialDriver.Timing.QuietLimit);
+  // Esc ends a busy bus's wait; a look at the keyboard now and then is enough.
+  int64_t keyboardLookAt = start + kKeyboardLookNs;
+  // A character already waiting was heard now.
+  if (ReadLineStatus() & kLineStatusDataReady) TakeCharacter();
+  else ReadReceiveBuffer();
+  // Nothing heard yet, or heard on a line with another clock: from now.
+  if (gSerialDriver.LastHeardNs == kNeverHeard || gSerialDriver.LastHeardNs > start) {
+    gSerialDriver.LastHeardNs = start;
+  }
   for (;;) {
-    // Chatter: drop characters until a tick passes without one.
-    WaitTick();
-    if (++spent >= limit) return BusBusy;
-    if (ReadLineStatus() & kLineStatusDataReady) {
-      ReadReceiveBuffer();
-      continue;
-    }
-    // Quiet: 28 ticks in a row without a character; one restarts the chatter.
-    for (int quiet = kQuietTicks;;) {
-      WaitTick();
-      ++spent;
-      if (ReadLineStatus() & kLineStatusDataReady) {
-        ReadReceiveBuffer();
-        if (spent >= limit) return BusBusy;
-        break;
-      }
-      if (--quiet == 0) return BusOk;
-      if (spent >= limit) return BusBusy;
+    const int64_t quietAt = gSerialDriver.LastHeardNs + BusTicksNs(kQuietTicks);
+    if (!WaitForCharacter(std::min(quietAt, busyAt))) return quietAt <= busyAt ? BusOk : BusBusy;
+    // Chatter: dropped, and the quiet gap starts again after it. Reading the
+    // line status too clears its error bits, which must not spoil the echo.
+    ReadLineStatus();
+    TakeCharacter();
+    if (gSerialDriver.LastHeardNs >= keyboardLookAt) {
+      if (QuietWaitCancelRequested()) return BusCancelled;
+      keyboardLookAt = gSerialDriver.LastHeardNs + kKeyboardLookNs;
     }
   }
 }
 
 BusStatus SendFrame(std::span<const uint8_t> chars) {
-  if (WaitBusQuiet() == BusBusy) return BusBusy;
+  if (const BusStatus quiet = WaitBusQuiet(); quiet != BusOk) return quiet;
   SerialPorts& io = ThePlatform().Serial();
   const uint16_t base = gSerialDriver.RadioUartBase;
   for (const uint8_t c : chars) {
     ReadReceiveBuffer();
     io.Out(base + kUartData, c);
+    // The echo may come up to 255 ticks after the character was written.
+    if (!WaitForCharacter(LineNow() + BusTicksNs(kEchoWaitTicks))) return BusNoEcho;
     // One read of the line status both tells the echo is there and carries its
     // error bits, which a real UART clears on that read.
-    uint8_t status = 0;
-    for (int wait = kEchoWaitTicks;;) {
-      WaitTick();
-      status = ReadLineStatus();
-      if (status & kLineStatusDataReady) break;
-      if (--wait == 0) return BusNoEcho;
-    }
+    const uint8_t status = ReadLineStatus();
+    if (!(status & kLineStatusDataReady)) return BusNoEcho;
+    NoteHeard();
     if (status & kLineStatusErrors) return BusCollision;
-    if (ReadReceiveBuffer() != c) return BusCollision;
+    if (TakeCharacter() != c) return BusCollision;
   }
   return BusOk;
 }
 
 BusStatus ReceiveChars(std::span<uint8_t> chars, size_t& received, size_t n) {
   for (size_t k = 0; k < n; ++k) {
-    uint8_t status = 0;
-    for (int wait = kCharWaitTicks;;) {
-      status = ReadLineStatus();
-      if (status & kLineStatusDataReady) break;
-      if (--wait == 0) return BusCharTimeout;
-      WaitTick();
-    }
+    // 255 looks at the line, the first at once and one a tick after each
+    // other: the last is 254 ticks after the wait began.
+    if (!WaitForCharacter(LineNow() + BusTicksNs(kCharWaitTicks - 1))) return BusCharTimeout;
+    const uint8_t status = ReadLineStatus();
+    if (!(status & kLineStatusDataReady)) return BusCharTimeout;
+    NoteHeard();
     if (status & kLineStatusParityError) return BusParityError;
     if (status & (kLineStatusOverrun | kLineStatusFramingError)) return BusCollision;
     if (received >= chars.size()) return BusCollision;
-    chars[received++] = ReadReceiveBuffer();
+    chars[received++] = TakeCharacter();
   }
   return BusOk;
 }
@@ -97,13 +116,15 @@ BusStatus ReceiveChars(std::span<uint8_t> chars, size_t& received, size_t n) {
 BusStatus ReceiveReply(std::span<uint8_t> chars, size_t& received) {
   received = 0;
   if (chars.empty()) return BusCollision;
+  // The lead wait counts TicksPerSecond ticks and gives up on the last one
+  // before looking: the last look is one tick earlier.
+  const uint32_t leadTicks = std::max<uint32_t>(gSerialDriver.Timing.TicksPerSecond, 1) - 1;
+  const int64_t noReplyAt = LineNow() + BusTicksNs(leadTicks);
   // Anything before the lead byte is dropped, damaged or not.
-  for (uint32_t lead = std::max<uint32_t>(gSerialDriver.Timing.TicksPerSecond, 1);;) {
-    WaitTick();
-    if (--lead == 0) return BusNoReply;
-    if (ReadLineStatus() & kLineStatusDataReady) {
-      if (ReadReceiveBuffer() == kReplyLeadByte) break;
-    }
+  for (;;) {
+    if (!WaitForCharacter(noReplyAt)) return BusNoReply;
+    if (!(ReadLineStatus() & kLineStatusDataReady)) return BusNoReply;
+    if (TakeCharacter() == kReplyLeadByte) break;
   }
   chars[received++] = kReplyLeadByte;
   if (const BusStatus s = ReceiveChars(chars, received, 10); s != BusOk) return s;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "radiolink/link_cancel.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
 
@@ -92,6 +93,10 @@ BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer,
 
 void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint8_t lead, uint16_t d) {
+  if (LinkCancelRequested(opcode)) {
+    status = BusCancelled;
+    return;
+  }
   const size_t dataCount = std::min<size_t>({d, 255, buffer.size()});
   std::array<uint8_t, kFrameBufferSize> request{};
   std::array<uint8_t, kFrameBufferSize> reply{};
@@ -104,7 +109,7 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   for (int attempt = 1; attempt <= kExchangeAttempts; ++attempt) {
     result = SendFrame(frame);
     if (gPacketLayer.Observer != nullptr) gPacketLayer.Observer(PacketDirection::Request, frame, result, attempt);
-    if (result == BusBusy) break;
+    if (result == BusBusy || result == BusCancelled) break;
     if (result != BusOk) continue;
     size_t received = 0;
     result = ReceiveReply(reply, received);

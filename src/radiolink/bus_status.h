@@ -15,4 +15,5 @@ enum BusStatus : uint16_t {
   BusBusy = 7,         // the bus did not become quiet before sending
   BusNak = 8,          // the radio answered with a negative acknowledge
   BusNoProgram = 9,    // never produced by an exchange; it has a text of its own
+  BusCancelled = 10,   // Esc was typed: the exchange was not started
 };

@@ -93,7 +93,7 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   if (gRadioLink.BusTrace) ShowBusTraceLine(opcode);
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, sent);
   TakeReadData(buffer, count, opcode, status);
-  if (status == BusOk || status == BusNoReply) return;
+  if (status == BusOk || status == BusNoReply || status == BusCancelled) return;
   RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
 }
 
@@ -116,6 +116,12 @@ const char* BusErrorText(uint16_t code) {
 void ReportBusError(uint16_t code) {
   if (code == BusOk) {
     ShowStatus(false, false, 0);
+    return;
+  }
+  if (code == BusCancelled) {
+    gMessageLines.StatusLine1 = "Radio Access Cancelled (Esc).";
+    gMessageLines.StatusLine2 = "";
+    ShowStatus(false, false, -1);
     return;
   }
   gMessageLines.StatusLine1 = "Serial Bus Error:";

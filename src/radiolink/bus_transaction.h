@@ -13,13 +13,15 @@
 // from address, count and opcode. After a read, buffer[0 .. count-2] holds
 // the count - 1 memory bytes the reply carried (as far as the buffer
 // reaches), and buffer[0 .. count-1] is zero when the read failed; after any
-// other command the buffer keeps what was sent. Any failure other than BusNoReply is followed by one recovery
-// pass and a repeat of the command; status is that repeat's result.
+// other command the buffer keeps what was sent. Any failure other than
+// BusNoReply and BusCancelled is followed by one recovery pass and a repeat
+// of the command; status is that repeat's result.
 void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint16_t d);
 
 // 0 clears the status line; 1 to 9 show "Serial Bus Error:" and the code's
-// text, blinking; any other code shows "Serial Bus Error:" alone.
+// text, blinking; BusCancelled says plainly that the radio access was
+// cancelled; any other code shows "Serial Bus Error:" alone.
 void ReportBusError(uint16_t code);
 
 // The second line ReportBusError shows for a code, "" outside 1..9.

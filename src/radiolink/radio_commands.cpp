@@ -94,7 +94,7 @@ void RadioHighSpeed() {
       gRadioLink.SlowAdapterReported = true;
       gMessageLines.StatusLine1 = kSlowAdapterLine1;
       gMessageLines.StatusLine2 = kSlowAdapterLine2;
-      ShowStatus(false, true, -1);
+      ShowStatusClearingLater(false, -1);
     }
   }
   if (!gRadioLink.HighSpeedAllowed) return;

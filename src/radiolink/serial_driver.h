@@ -1,6 +1,8 @@
 // The lowest layer of the radio link: the UART of the radio port, the half-bit
 // bus tick, and the character steps a packet exchange is made of (wait for a
 // quiet bus, send with a strict echo check, receive the reply with time-outs).
+// Every time-out is counted in bus ticks, as the protocol gives it, but waited
+// for as one sleep to its deadline that the awaited character ends at once.
 // It never shows anything; every failure is a BusStatus for the packet layer.
 #pragma once
 
@@ -51,12 +53,17 @@ struct BusTiming {
   uint32_t QuietLimit = 0;      // five seconds of ticks: the bound of the quiet-bus wait
 };
 
+constexpr int64_t kNeverHeard = INT64_MIN;
+
 struct SerialDriverState {
   uint16_t RadioUartBase = kCom1UartBase;
   UartState Com1State;     // as found at start, put back at exit
   UartState Com2State;
   UartState WorkingState;  // what the radio port is programmed with
   BusTiming Timing;
+  // When the last character was seen on the line (the line's clock), or
+  // kNeverHeard: the quiet gap before a request is counted from it.
+  int64_t LastHeardNs = kNeverHeard;
 };
 
 extern SerialDriverState gSerialDriver;
@@ -76,16 +83,20 @@ void ComputeBusTiming();
 // Bracket one packet exchange.
 void HookBusTimer();
 void UnhookBusTimer();
-// Waits one bus tick.
-void WaitTick();
+// How long ticks bus ticks last at the current speed, in nanoseconds.
+int64_t BusTicksNs(uint32_t ticks);
 
-// BusOk when the bus has been quiet for 28 ticks; BusBusy when it stays busy
-// for QuietLimit ticks.
+// BusOk once 28 ticks have passed without a character since the last one
+// seen on the line (or since the wait began, when none was seen before);
+// BusBusy when that has not happened within QuietLimit ticks; BusCancelled
+// when Esc ended the wait for a busy bus (link_cancel.h).
 BusStatus WaitBusQuiet();
 // Waits for a quiet bus, then sends each character and reads its echo back
-// before the next one. BusBusy, BusNoEcho, BusCollision or BusOk.
+// (within 255 ticks) before the next one. BusBusy, BusCancelled (nothing
+// sent), BusNoEcho, BusCollision or BusOk.
 BusStatus SendFrame(std::span<const uint8_t> chars);
-// Receives one reply: the lead byte within a second, then the header, then as
+// Receives one reply: the lead byte within TicksPerSecond - 1 ticks, each
+// further character within 254 ticks of the one before, the header, then as
 // many characters as its count byte says. received tells how many characters
 // are in chars (also after a failure). BusNoReply, BusCharTimeout,
 // BusParityError, BusCollision or BusOk; a reply that would not fit in chars

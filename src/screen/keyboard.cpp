@@ -1,6 +1,7 @@
 #include "screen/keyboard.h"
 
 #include "platform/platform.h"
+#include "screen/text_screen.h"
 
 KeyboardState gKeyboard;
 
@@ -98,7 +99,9 @@ void ReadKeyCode(KeyCode& key, int mode) {
       return;
     }
     if (!KeyWaiting()) {
-      ThePlatform().WaitForKey(slice);
+      // A status message waiting to be cleared is cleared on time.
+      const int64_t untilClear = RunRegionClearWhenDue();
+      ThePlatform().WaitForKey(untilClear > 0 && untilClear < slice ? static_cast<int>(untilClear) : slice);
       continue;
     }
     uint8_t c = ReadRawChar();
@@ -116,11 +119,32 @@ void ReadKeyCode(KeyCode& key, int mode) {
 
 void FlushKeyboard() {
   for (int i = 0; i < 15 && KeyWaiting(); ++i) ReadRawChar();
+  gKeyboard.EscapeTyped = false;
 }
 
-bool KeyWaiting() { return ThePlatform().KeyReady(); }
+bool EscapeTypedSinceKeyWait() {
+  while (KeyWaiting()) {
+    uint8_t c = ReadRawChar();
+    // Esc, or its extended code.
+    if (c == 0 && KeyWaiting()) c = ReadRawChar();
+    if (c == kEsc) gKeyboard.EscapeTyped = true;
+  }
+  return gKeyboard.EscapeTyped;
+}
 
-uint8_t ReadRawChar() { return ThePlatform().ReadChar(); }
+bool KeyWaiting() {
+  RunRegionClearWhenDue();
+  return ThePlatform().KeyReady();
+}
+
+uint8_t ReadRawChar() {
+  Platform& platform = ThePlatform();
+  // A blanking that waits for its time is done on time while this waits.
+  for (int64_t left = RunRegionClearWhenDue(); left > 0 && !platform.KeyReady(); left = RunRegionClearWhenDue()) {
+    platform.WaitForKey(static_cast<int>(left));
+  }
+  return platform.ReadChar();
+}
 
 char UpperCaseLetter(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 

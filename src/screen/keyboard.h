@@ -50,6 +50,7 @@ struct KeyboardState {
   bool TxTimerRunning = false;
   int32_t TxTimeLeft = 0;       // hundredths of a second
   uint16_t LastHundredths = 0;  // ClockHundredths at the last countdown step
+  bool EscapeTyped = false;     // since the last FlushKeyboard
 };
 extern KeyboardState gKeyboard;
 void ResetKeyboardState();
@@ -60,9 +61,14 @@ void ResetKeyboardState();
 // 6, 7 and 8 (and mode 5 for an ordinary character) end on the first key with
 // key unchanged.
 void ReadKeyCode(KeyCode& key, int mode);
-// Discards up to 15 waiting characters.
+// Discards up to 15 waiting characters, and forgets an Esc typed before.
 void FlushKeyboard();
-// True when a character is ready; never waits.
+// For work that does not wait for keys (the radio link): true when Esc was
+// typed since the program last waited for a key. Other keys typed meanwhile
+// are dropped, as the next key wait would drop them. Never waits.
+bool EscapeTypedSinceKeyWait();
+// True when a character is ready; never waits. Like every key wait, it does
+// a blanking whose time has come (ClearRegionLater).
 bool KeyWaiting();
 // Waits for one character: 0 then a scan code for an extended key.
 uint8_t ReadRawChar();

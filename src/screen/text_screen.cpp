@@ -61,6 +61,31 @@ void SelectRegion(int n) {
   MoveCursor(1, 1);
 }
 
+void ClearRegionLater(int n, uint8_t attribute, uint64_t dueMs) {
+  const auto* preset = std::find_if(std::begin(kRegionPresets), std::end(kRegionPresets),
+                                    [n](const RegionPreset& p) { return p.number == n; });
+  if (preset == std::end(kRegionPresets)) return;
+  TextScreenState& t = gTextScreen;
+  t.ClearWaiting = true;
+  t.WaitingClear = {static_cast<uint16_t>(preset->left - 1), static_cast<uint16_t>(preset->top - 1),
+                    static_cast<uint16_t>(preset->right - 1), static_cast<uint16_t>(preset->bottom - 1)};
+  t.WaitingClearAttribute = attribute;
+  t.WaitingClearDueMs = dueMs;
+}
+
+void CancelRegionClear() { gTextScreen.ClearWaiting = false; }
+
+int64_t RunRegionClearWhenDue() {
+  TextScreenState& t = gTextScreen;
+  if (!t.ClearWaiting) return -1;
+  const uint64_t now = ThePlatform().MonotonicMs();
+  if (now < t.WaitingClearDueMs) return static_cast<int64_t>(t.WaitingClearDueMs - now);
+  t.ClearWaiting = false;
+  const Region& r = t.WaitingClear;
+  Grid().ScrollUp(Low(r.Top), Low(r.Left), Low(r.Bottom), Low(r.Right), 0, t.WaitingClearAttribute);
+  return -1;
+}
+
 void SetRegionCorners(int left, int top, int right, int bottom) {
   gTextScreen.CurrentRegion = {static_cast<uint16_t>(left - 1), static_cast<uint16_t>(top - 1),
                                static_cast<uint16_t>(right - 1), static_cast<uint16_t>(bottom - 1)};

@@ -32,6 +32,11 @@ struct TextScreenState {
   // The attribute of the general console output: set by SetColors together
   // with CurrentAttribute, but not by code that puts CurrentAttribute back.
   uint8_t ConsoleAttribute = 0x07;
+  // A blanking that waits for its time (ClearRegionLater).
+  bool ClearWaiting = false;
+  Region WaitingClear;
+  uint8_t WaitingClearAttribute = 0x07;
+  uint64_t WaitingClearDueMs = 0;
 };
 extern TextScreenState gTextScreen;
 // Whole screen, light grey on black.
@@ -73,6 +78,16 @@ void WriteCornerChar(char c);
 
 // Blanks the region in the CurrentAttribute and homes the cursor.
 void ClearRegion();
+// Blanks preset region n in attribute once the platform's clock reaches dueMs,
+// without waiting for it: the key waits do it when its time has come
+// (keyboard.h). One waits at a time; a new one replaces it.
+void ClearRegionLater(int n, uint8_t attribute, uint64_t dueMs);
+// Drops the waiting blanking (its region is being drawn anew).
+void CancelRegionClear();
+// Does the waiting blanking if its time has come, leaving the region, the
+// cursor and the attribute as they are. Returns the milliseconds until it is
+// due, or -1 when none waits.
+int64_t RunRegionClearWhenDue();
 // 1-based in the region; not clipped (a cell off the screen is simply not drawn).
 void MoveCursor(int x, int y);
 // Absolute, 0-based.

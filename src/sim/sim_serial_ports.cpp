@@ -5,7 +5,6 @@
 #include "platform/platform.h"
 
 namespace {
-constexpr uint64_t kTimerHz = 1193180;
 constexpr int64_t kNsPerMs = 1000000;
 }  // namespace
 
@@ -40,13 +39,16 @@ int64_t SimSerialPorts::NowNs() {
 void SimSerialPorts::SyncUart(Uart& u) {
   if (!u.bus) return;
   u.bus->Advance(now_, FormatOf(u));
-  for (const ReceivedChar& c : u.bus->PcReceived()) {
+  for (const ReceivedChar& c : u.bus->PcReceived()) u.heldBack.emplace_back(now_ + adapterLatencyNs_, c);
+  u.bus->PcReceived().clear();
+  while (!u.heldBack.empty() && u.heldBack.front().first <= now_) {
+    const ReceivedChar& c = u.heldBack.front().second;
     if (u.dataReady) u.errors |= kOverrunError;
     u.received = c.ch;
     u.errors |= c.errors;
     u.dataReady = true;
+    u.heldBack.pop_front();
   }
-  u.bus->PcReceived().clear();
 }
 
 void SimSerialPorts::Sync() {
@@ -114,11 +116,28 @@ void SimSerialPorts::Out(uint16_t port, uint8_t value) {
   }
 }
 
-void SimSerialPorts::WaitTick(uint16_t tickCount) {
-  NowNs();
-  periodNs_ += static_cast<uint64_t>(tickCount) * 1000000000ull;
-  now_ += static_cast<int64_t>(periodNs_ / kTimerHz);
-  periodNs_ %= kTimerHz;
+bool SimSerialPorts::WaitReceive(uint16_t base, int64_t deadlineNs) {
+  int offset = 0;
+  Uart* u = Find(base, offset);
+  Sync();
+  if (u != nullptr && u->bus) {
+    // From event to event of the line (a character complete at either end,
+    // chatter due) until the PC has a character or the deadline comes.
+    while (!u->dataReady && now_ < deadlineNs) {
+      int64_t next = deadlineNs;
+      if (const std::optional<int64_t> at = u->bus->NextEventAt(FormatOf(*u)); at && *at < next) next = *at;
+      if (!u->heldBack.empty() && u->heldBack.front().first < next) next = u->heldBack.front().first;
+      now_ = std::max(next, now_ + 1);
+      Sync();
+    }
+  } else {
+    now_ = std::max(now_, deadlineNs);
+  }
+  FollowWithPlatformClock();
+  return u != nullptr && u->dataReady;
+}
+
+void SimSerialPorts::FollowWithPlatformClock() {
   // The platform's clock follows the line's, in whole milliseconds.
   Platform& p = ThePlatform();
   const uint64_t wantMs = static_cast<uint64_t>(now_ / kNsPerMs);

@@ -1,9 +1,10 @@
 // The PC's two UARTs as registers, wired in this process to simulated
 // radios through a SimBus each (COM1 at 0x3F8, COM2 at 0x2F8; a port without
 // a radio behaves as an absent UART). Time comes from the platform's clock:
-// WaitTick moves the line on by the tick's length, to the nanosecond, and
-// moves the platform's clock with it, so on the headless platform a
-// 255-tick wait takes no real time and every run is the same.
+// WaitReceive moves the line on, to the nanosecond, straight to the next
+// character the PC receives or to the deadline, and moves the platform's
+// clock with it, so on the headless platform a 255-tick wait takes no real
+// time and every run is the same.
 //
 // The registers behave as an 8250's: the divisor latch behind bit 7 of the
 // line control register, data ready and the overrun, parity, framing and
@@ -13,6 +14,8 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <utility>
 #include <memory>
 
 #include "platform/serial_ports.h"
@@ -24,10 +27,14 @@ class SimSerialPorts : public SerialPorts {
 
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
-  void WaitTick(uint16_t tickCount) override;
-  // An echo is seen as soon as its stop bit is half through: nothing beyond
-  // the character's own time.
-  int32_t ReceiveLatencyMicros() const override { return 0; }
+  int64_t LineNowNs() override { return NowNs(); }
+  bool WaitReceive(uint16_t base, int64_t deadlineNs) override;
+  // An echo is seen as soon as its stop bit is half through, plus the
+  // adapter's latency: what SetAdapterLatencyNs set.
+  int32_t ReceiveLatencyMicros() const override { return static_cast<int32_t>(adapterLatencyNs_ / 1000); }
+  // A serial adapter that holds every received character back this long
+  // before the program sees it (a USB adapter's latency timer).
+  void SetAdapterLatencyNs(int64_t ns) { adapterLatencyNs_ = ns; }
 
   // The line of COM1 or COM2, or nullptr when no radio is on it.
   SimBus* Bus(int com);
@@ -52,6 +59,7 @@ class SimSerialPorts : public SerialPorts {
     uint8_t received = 0;
     bool dataReady = false;
     uint8_t errors = 0;  // overrun, parity, framing, break since the last status read
+    std::deque<std::pair<int64_t, ReceivedChar>> heldBack;  // by the adapter, until their time
     int64_t txStart = 0, txEnd = 0;
   };
 
@@ -60,7 +68,9 @@ class SimSerialPorts : public SerialPorts {
   void SyncUart(Uart& u);
   LineFormat FormatOf(const Uart& u) const;
 
+  void FollowWithPlatformClock();
+
   Uart uarts_[2];
   int64_t now_ = 0;
-  uint64_t periodNs_ = 0;  // nanoseconds times 1 193 180 not yet counted
+  int64_t adapterLatencyNs_ = 0;
 };

@@ -1,5 +1,6 @@
 #include "ui/status_prompt.h"
 
+#include "platform/platform.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -33,28 +34,41 @@ void WriteTwoLines(const LineText& line1, const LineText& line2) {
   WriteText(line2);
 }
 
-}  // namespace
+enum class StatusClear { Never, AfterDelay, Later };
 
-void ShowStatus(bool blink, bool clearAfter, int n) {
+void DrawStatus(bool blink, StatusClear clear, int n) {
   MessageLineState& m = gMessageLines;
   if (n != m.LastStatusNumber || m.LastStatusNumber == -1) {
+    // This message owns the area now.
+    CancelRegionClear();
     const uint8_t found = gTextScreen.CurrentAttribute;
     SetColors(gColors.StatusColor, gColors.BackgroundColor);
+    const uint8_t areaAttribute = gTextScreen.CurrentAttribute;
     SelectRegion(StatusRegion);
     ClearRegion();
     if (blink) SetColors(gColors.StatusColor + 16, gColors.BackgroundColor);
     FillLines(n, StatusMessage, m.StatusLine1, m.StatusLine2);
     WriteTwoLines(m.StatusLine1, m.StatusLine2);
-    if (clearAfter) {
+    if (clear == StatusClear::AfterDelay) {
       DelayMs(kStatusClearDelayMs);
       SelectRegion(StatusRegion);
       ClearRegion();
+    } else if (clear == StatusClear::Later) {
+      ClearRegionLater(StatusRegion, areaAttribute, ThePlatform().MonotonicMs() + kStatusClearDelayMs);
     }
     gTextScreen.CurrentAttribute = found;
     SelectRegion(WorkRegion);
   }
   m.LastStatusNumber = n;
 }
+
+}  // namespace
+
+void ShowStatus(bool blink, bool clearAfter, int n) {
+  DrawStatus(blink, clearAfter ? StatusClear::AfterDelay : StatusClear::Never, n);
+}
+
+void ShowStatusClearingLater(bool blink, int n) { DrawStatus(blink, StatusClear::Later, n); }
 
 void ShowStatusOnce(bool blink, bool clearAfter, int n) {
   MessageLineState& m = gMessageLines;

@@ -23,6 +23,10 @@ void ResetMessageLineState();
 // leaves the work area selected, its cursor at the top-left cell, and the
 // CurrentAttribute as found.
 void ShowStatus(bool blink, bool clearAfter, int n);
+// ShowStatus with the clearing after two seconds left to the key waits: it
+// returns at once, for work that must not stand still (the radio link, the
+// command-line tools). The next status message drawn takes the area over.
+void ShowStatusClearingLater(bool blink, int n);
 // ShowStatus unless n repeats the last number given here (other than -1).
 void ShowStatusOnce(bool blink, bool clearAfter, int n);
 // Shows prompt message n (0 clears, negative shows the PromptLine texts);

@@ -87,12 +87,13 @@ class PtyTest : public ::testing::Test {
     return got;
   }
 
-  // Ticks until a character is ready (at most limit ticks); the characters read.
+  // Waits of a 9600 bits per second tick until a character is ready (at most
+  // limit of them); the characters read.
   static std::string Receive(TermiosSerialPorts& ports, size_t want, int limit = 20000) {
     std::string got;
     for (int i = 0; i < limit && got.size() < want; ++i) {
       while ((ports.In(kBase + 5) & 1) && got.size() < want) got.push_back(static_cast<char>(ports.In(kBase)));
-      if (got.size() < want) ports.WaitTick(62);
+      if (got.size() < want) ports.WaitReceive(kBase, ports.LineNowNs() + 52000);
     }
     return got;
   }
@@ -205,7 +206,7 @@ TEST_F(PtyTest, ReleasePutsTheDevicesOwnSettingsBack) {
   }
 }
 
-TEST_F(PtyTest, TicksKeepTheirLengthAndDoNotSpinWhenTheDeviceGoesAway) {
+TEST_F(PtyTest, WaitsKeepTheirDeadlinesAndDoNotSpinWhenTheDeviceGoesAway) {
   TermiosSerialPorts ports(slave_, "");
   Program(ports, 96, 0x1A);
   ASSERT_TRUE(ports.OpenDevice(1));
@@ -216,20 +217,20 @@ TEST_F(PtyTest, TicksKeepTheirLengthAndDoNotSpinWhenTheDeviceGoesAway) {
   ports.BeginExchange();
   const auto start = std::chrono::steady_clock::now();
   const std::clock_t cpuStart = std::clock();
+  const int64_t t0 = ports.LineNowNs();
   for (int i = 0; i < 480; ++i) {
-    ports.WaitTick(497);
+    EXPECT_FALSE(ports.WaitReceive(kBase, t0 + (i + 1) * 416500));
     EXPECT_EQ(ports.In(kBase + 5) & 1, 0);
   }
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
   ports.EndExchange();
-  // 480 ticks of 416.5 us, less the two ticks a late start may skip.
-  EXPECT_GE(wall, 478 * 416.5e-6);
-  EXPECT_LT(cpu, wall) << "a hung-up device must not turn the tick into a busy loop";
+  EXPECT_GE(wall, 480 * 416.5e-6);
+  EXPECT_LT(cpu, wall) << "a hung-up device must not turn the wait into a busy loop";
   EXPECT_NE(ports.DeviceError(1).find("stopped working"), std::string::npos) << ports.DeviceError(1);
 }
 
-TEST_F(PtyTest, TicksIgnoreInputOnAPortTheProgramHasLeft) {
+TEST_F(PtyTest, WaitsIgnoreInputOnAPortTheProgramHasLeft) {
   Pty second;
   ASSERT_GE(second.watcher, 0);
   TermiosSerialPorts ports(slave_, second.slave);
@@ -240,10 +241,10 @@ TEST_F(PtyTest, TicksIgnoreInputOnAPortTheProgramHasLeft) {
   EXPECT_EQ(ports.In(0x2F8 + 5) & 1, 0);  // the program now uses COM2
   SendFromRadio(std::string(200, 'z'));   // while COM1's device keeps talking
   const auto start = std::chrono::steady_clock::now();
-  for (int i = 0; i < 240; ++i) ports.WaitTick(497);
+  EXPECT_FALSE(ports.WaitReceive(0x2F8, ports.LineNowNs() + 240 * 416500));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   ports.EndExchange();
-  EXPECT_GE(wall, 238 * 416.5e-6);
+  EXPECT_GE(wall, 240 * 416.5e-6);
 }
 
 TEST_F(PtyTest, AbsentDeviceBehavesAsAnEmptyUartAndSaysWhy) {

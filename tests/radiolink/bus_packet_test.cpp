@@ -118,7 +118,7 @@ TEST_F(ExchangeTest, AnsweredReadUnpacksTheReplyInOneAttempt) {
   EXPECT_EQ(buffer_[7], 0x5A);
   EXPECT_EQ(Line().exchanges, 1);
   EXPECT_FALSE(Line().inExchange);
-  EXPECT_EQ(Line().ticksOutsideExchange, 0u);
+  EXPECT_EQ(Line().waitsOutsideExchange, 0u);
 }
 
 TEST_F(ExchangeTest, SendsTheCallersDataBytes) {

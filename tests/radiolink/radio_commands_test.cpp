@@ -10,6 +10,7 @@
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
+#include "screen/text_screen.h"
 #include "radiolink/serial_driver.h"
 #include "screen/color_scheme.h"
 #include "scripted_radio.h"
@@ -318,8 +319,9 @@ TEST_F(CommandTest, SlowAdapterKeepsTheRadioAtLowSpeedAndSaysSoOnce) {
   EXPECT_TRUE(Requests().empty());
   EXPECT_FALSE(gRadioLink.HighSpeedAllowed);
   EXPECT_EQ(gMessageLines.StatusLine1, kSlowAdapterLine1);
-  EXPECT_EQ(StatusLine(), Padded("", "")) << "the notice clears itself";
-  EXPECT_GE(World().ElapsedMs(), 2000u);
+  EXPECT_EQ(StatusLine(), Padded(kSlowAdapterLine1, kSlowAdapterLine2));
+  EXPECT_EQ(World().ElapsedMs(), 0u) << "the notice holds nothing up; a key wait clears it later";
+  EXPECT_TRUE(gTextScreen.ClearWaiting);
   gMessageLines.StatusLine1 = "";
   RadioHighSpeed();
   UseHighSpeed();

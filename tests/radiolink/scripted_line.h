@@ -1,9 +1,12 @@
-// A radio bus for line-level tests, counted in bus ticks: both UARTs as
+// A radio bus for line-level tests, on a clock of its own that a wait moves
+// straight to the next character or the deadline: both UARTs as
 // registers, an echo of every character the program sends, and replies that a
 // test's responder gives for each complete request. Faults are set per sent
 // character (lost, altered or damaged echo) or per reply character.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -108,27 +111,41 @@ class ScriptedLine : public SerialPorts {
   int32_t ReceiveLatencyMicros() const override { return latencyMicros; }
   void BeginExchange() override { ++exchanges; inExchange = true; }
   void EndExchange() override { inExchange = false; }
-  void WaitTick(uint16_t tickCount) override {
-    lastTickCount = tickCount;
-    ++ticks;
-    if (!inExchange) ++ticksOutsideExchange;
+  int64_t LineNowNs() override { return nowNs; }
+  // Jumps to the next character on the line or to the deadline.
+  bool WaitReceive(uint16_t base, int64_t deadlineNs) override {
+    ++waits;
+    if (!inExchange) ++waitsOutsideExchange;
+    if (IsRadioPort(base) && HeadReady()) return true;
+    if (IsRadioPort(base) && !incoming_.empty() && incoming_.front().at <= deadlineNs) {
+      nowNs = std::max(nowNs, incoming_.front().at);
+      return true;
+    }
+    nowNs = std::max(nowNs, deadlineNs);
+    return false;
   }
 
+  // The line's clock in bus ticks at the current speed (to the nearest).
+  uint64_t Ticks() const { return static_cast<uint64_t>(std::llround(static_cast<double>(nowNs) / TickNs())); }
   // A character arriving on its own (another talker, noise), ticks from now.
-  void Arrive(uint8_t ch, int afterTicks, uint8_t errors = 0) { Schedule(ch, ticks + afterTicks, errors); }
+  void Arrive(uint8_t ch, int afterTicks, uint8_t errors = 0) { Schedule(ch, nowNs + TicksNs(afterTicks), errors); }
+  // The same, at a moment of the line's clock.
+  void ArriveAtNs(uint8_t ch, int64_t atNs, uint8_t errors = 0) { Schedule(ch, atNs, errors); }
+  static int64_t TicksNs(int64_t ticks) { return static_cast<int64_t>(std::llround(static_cast<double>(ticks) * TickNs())); }
+  static double TickNs() { return gSerialDriver.Timing.TickCount * 1e9 / 1193180.0; }
 
   Uart com1, com2;
   uint16_t radioBase = kCom1UartBase;
   std::vector<std::pair<uint16_t, uint8_t>> writes;
   std::string sent;                     // every character the program wrote to the radio port
-  std::vector<uint64_t> sentAtTick;     // the tick of each
+  std::vector<uint64_t> sentAtTick;     // the tick of each (to the nearest)
   std::vector<Request> requests;        // every complete request frame
   std::map<size_t, EchoFault> echoFaults;  // by index into sent
   std::function<Response(const Request&)> responder;
   int echoDelayTicks = 1;
   int32_t latencyMicros = -1;
-  uint64_t ticks = 0, ticksOutsideExchange = 0;
-  uint16_t lastTickCount = 0;
+  int64_t nowNs = 0;
+  uint64_t waits = 0, waitsOutsideExchange = 0;
   int exchanges = 0;
   bool inExchange = false;
 
@@ -136,14 +153,14 @@ class ScriptedLine : public SerialPorts {
   struct Incoming {
     uint8_t ch;
     uint8_t errors;
-    uint64_t at;
+    int64_t at;  // ns
   };
 
   Uart& UartAt(uint16_t port) { return (port & ~7u) == kCom2UartBase ? com2 : com1; }
   bool IsRadioPort(uint16_t port) const { return (port & ~7u) == radioBase; }
-  bool HeadReady() const { return !incoming_.empty() && incoming_.front().at <= ticks; }
+  bool HeadReady() const { return !incoming_.empty() && incoming_.front().at <= nowNs; }
 
-  void Schedule(uint8_t ch, uint64_t at, uint8_t errors) {
+  void Schedule(uint8_t ch, int64_t at, uint8_t errors) {
     auto it = incoming_.begin();
     while (it != incoming_.end() && it->at <= at) ++it;
     incoming_.insert(it, Incoming{ch, errors, at});
@@ -152,8 +169,8 @@ class ScriptedLine : public SerialPorts {
   void Transmit(uint8_t c) {
     const size_t index = sent.size();
     sent += static_cast<char>(c);
-    sentAtTick.push_back(ticks);
-    const uint64_t echoAt = ticks + static_cast<uint64_t>(echoDelayTicks);
+    sentAtTick.push_back(Ticks());
+    const int64_t echoAt = nowNs + TicksNs(echoDelayTicks);
     const auto fault = echoFaults.count(index) ? echoFaults[index] : EchoFault::None;
     if (fault == EchoFault::Altered) Schedule(static_cast<uint8_t>(c ^ 0x01), echoAt, 0);
     else if (fault == EchoFault::Damaged) Schedule(c, echoAt, kLineStatusParityError);
@@ -161,7 +178,7 @@ class ScriptedLine : public SerialPorts {
     CollectRequest(c, echoAt);
   }
 
-  void CollectRequest(uint8_t c, uint64_t echoAt) {
+  void CollectRequest(uint8_t c, int64_t echoAt) {
     if (c == kLeadByte) {
       frame_.clear();
       collecting_ = true;
@@ -186,11 +203,10 @@ class ScriptedLine : public SerialPorts {
     requests.push_back(r);
     if (!responder) return;
     const Response reply = responder(r);
-    uint64_t at = echoAt + static_cast<uint64_t>(reply.leadDelayTicks);
     for (size_t i = 0; i < reply.chars.size(); ++i) {
       const auto e = reply.errors.find(i);
+      const int64_t at = echoAt + TicksNs(reply.leadDelayTicks + static_cast<int64_t>(i) * reply.spacingTicks);
       Schedule(static_cast<uint8_t>(reply.chars[i]), at, e == reply.errors.end() ? 0 : e->second);
-      at += static_cast<uint64_t>(reply.spacingTicks);
     }
   }
 

@@ -66,22 +66,30 @@ TEST_F(LineTest, ClosingPutsBothUartsBackAsOpeningFoundThem) {
   }
 }
 
-TEST_F(LineTest, QuietBusTakesOneChatterTickAndTwentyEightQuietOnes) {
+TEST_F(LineTest, QuietBusIsOneWaitOfTwentyEightTicks) {
   EXPECT_EQ(WaitBusQuiet(), BusOk);
-  EXPECT_EQ(Line().ticks, 29u);
-  EXPECT_EQ(Line().lastTickCount, 497);
+  EXPECT_EQ(Line().Ticks(), 28u);
+  EXPECT_EQ(Line().waits, 1u) << "nothing on the line: one sleep, no ticking";
 }
 
-TEST_F(LineTest, CharacterDuringTheQuietPhaseRestartsTheCount) {
+TEST_F(LineTest, CharacterDuringTheQuietGapRestartsTheCount) {
   Line().Arrive('x', 20);
   EXPECT_EQ(WaitBusQuiet(), BusOk);
-  EXPECT_EQ(Line().ticks, 20u + 29u);
+  EXPECT_EQ(Line().Ticks(), 20u + 28u);
+  EXPECT_EQ(Line().waits, 2u);
+}
+
+TEST_F(LineTest, QuietGapCountsFromTheLastCharacterHeardBeforeTheWait) {
+  Line().nowNs = ScriptedLine::TicksNs(1000);
+  gSerialDriver.LastHeardNs = ScriptedLine::TicksNs(1000 - 20);
+  EXPECT_EQ(WaitBusQuiet(), BusOk);
+  EXPECT_EQ(Line().Ticks(), 1000u + 8u);
 }
 
 TEST_F(LineTest, BusThatNeverGoesQuietIsBusyAfterFiveSecondsOfTicks) {
   for (int t = 1; t <= 13000; t += 10) Line().Arrive('z', t);
   EXPECT_EQ(SendFrame(std::vector<uint8_t>{kLeadByte}), BusBusy);
-  EXPECT_EQ(Line().ticks, gSerialDriver.Timing.QuietLimit);
+  EXPECT_EQ(Line().Ticks(), gSerialDriver.Timing.QuietLimit);
   EXPECT_TRUE(Line().sent.empty());
 }
 
@@ -120,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, EchoFaultTest,
 TEST_F(LineTest, LostEchoIsGivenUpAfter255Ticks) {
   Line().echoFaults[0] = EchoFault::Lost;
   EXPECT_EQ(SendFrame(std::vector<uint8_t>{kLeadByte}), BusNoEcho);
-  EXPECT_EQ(Line().ticks - Line().sentAtTick[0], 255u);
+  EXPECT_EQ(Line().Ticks() - Line().sentAtTick[0], 255u);
 }
 
 // Reply reception, with the characters put on the line directly.
@@ -157,7 +165,7 @@ TEST_F(ReceiveTest, CharactersBeforeTheLeadByteAreDroppedEvenWhenDamaged) {
 TEST_F(ReceiveTest, NoLeadByteWithinASecondOfTicksIsNoReply) {
   Arrive("0000", 2400);  // one tick too late to be looked at
   EXPECT_EQ(Receive(), BusNoReply);
-  EXPECT_EQ(Line().ticks, 2400u);
+  EXPECT_EQ(Line().Ticks(), 2399u) << "the lead wait's last look is at its 2399th tick";
   EXPECT_EQ(received_, 0u);
 }
 
@@ -175,6 +183,72 @@ TEST_F(ReceiveTest, ReplyCharacterThatComesJustInTimeIsTaken) {
   Arrive(reply.substr(7), 7 + 253);
   EXPECT_EQ(Receive(), BusOk);
 }
+
+// Each wait keeps its length in ticks at both speeds: a character one tick
+// inside it (or right on its last tick) is taken, one tick outside is not.
+enum class Wait { Echo, ReplyLead, ReplyCharacter, QuietGap };
+
+struct LateCase {
+  const char* name;
+  uint16_t speed;
+  Wait wait;
+  int offset;  // ticks from the wait's last tick
+  bool taken;
+};
+
+class LateCharacterTest : public ReceiveTest, public ::testing::WithParamInterface<LateCase> {};
+
+TEST_P(LateCharacterTest, IsTakenOnlyInsideTheWait) {
+  const LateCase& c = GetParam();
+  SetBusSpeed(c.speed, kLineControl7E1);
+  const std::string reply = ScriptedLine::ReplyFrame('!', 0, {});
+  switch (c.wait) {
+    case Wait::Echo:
+      Line().echoDelayTicks = 255 + c.offset;
+      EXPECT_EQ(SendFrame(std::vector<uint8_t>{kLeadByte}) == BusOk, c.taken);
+      break;
+    case Wait::ReplyLead:
+      Arrive(reply, gSerialDriver.Timing.TicksPerSecond - 1 + c.offset);
+      EXPECT_EQ(Receive() == BusOk, c.taken);
+      break;
+    case Wait::ReplyCharacter:
+      Arrive(reply.substr(0, 7), 1);
+      Arrive(reply.substr(7), 7 + 254 + c.offset);
+      EXPECT_EQ(Receive() == BusOk, c.taken);
+      break;
+    case Wait::QuietGap: {
+      const int at = 28 + c.offset;
+      Line().Arrive('x', at);
+      EXPECT_EQ(WaitBusQuiet(), BusOk);
+      // A character taken inside the gap starts it again.
+      EXPECT_EQ(Line().Ticks(), c.taken ? static_cast<uint64_t>(at + 28) : 28u);
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ticks, LateCharacterTest,
+    ::testing::Values(LateCase{"EchoInsideAt1200", 1200, Wait::Echo, -1, true},
+                      LateCase{"EchoOnTheLastTickAt1200", 1200, Wait::Echo, 0, true},
+                      LateCase{"EchoOutsideAt1200", 1200, Wait::Echo, 1, false},
+                      LateCase{"EchoInsideAt9600", 9600, Wait::Echo, -1, true},
+                      LateCase{"EchoOutsideAt9600", 9600, Wait::Echo, 1, false},
+                      LateCase{"ReplyLeadInsideAt1200", 1200, Wait::ReplyLead, -1, true},
+                      LateCase{"ReplyLeadOnTheLastTickAt1200", 1200, Wait::ReplyLead, 0, true},
+                      LateCase{"ReplyLeadOutsideAt1200", 1200, Wait::ReplyLead, 1, false},
+                      LateCase{"ReplyLeadInsideAt9600", 9600, Wait::ReplyLead, -1, true},
+                      LateCase{"ReplyLeadOutsideAt9600", 9600, Wait::ReplyLead, 1, false},
+                      LateCase{"ReplyCharacterInsideAt1200", 1200, Wait::ReplyCharacter, -1, true},
+                      LateCase{"ReplyCharacterOnTheLastTickAt1200", 1200, Wait::ReplyCharacter, 0, true},
+                      LateCase{"ReplyCharacterOutsideAt1200", 1200, Wait::ReplyCharacter, 1, false},
+                      LateCase{"ReplyCharacterInsideAt9600", 9600, Wait::ReplyCharacter, -1, true},
+                      LateCase{"ReplyCharacterOutsideAt9600", 9600, Wait::ReplyCharacter, 1, false},
+                      LateCase{"QuietGapInsideAt1200", 1200, Wait::QuietGap, -1, true},
+                      LateCase{"QuietGapOutsideAt1200", 1200, Wait::QuietGap, 1, false},
+                      LateCase{"QuietGapInsideAt9600", 9600, Wait::QuietGap, -1, true},
+                      LateCase{"QuietGapOutsideAt9600", 9600, Wait::QuietGap, 1, false}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 struct LineErrorCase {
   const char* name;

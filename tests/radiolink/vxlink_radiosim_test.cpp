@@ -154,6 +154,22 @@ TEST_P(VxlinkRadiosimTest, IdentifyDecodesTheIdentityBlock) {
   EXPECT_EQ(o.err.find("too slowly"), std::string::npos) << o.err;
 }
 
+TEST_P(VxlinkRadiosimTest, AdapterTooSlowForNineSixHundredKeepsTheLinkAtTwelveHundredAndSaysSoOnce) {
+  Radiosim sim({"--adapter-latency", "16"});
+  ASSERT_FALSE(sim.Device().empty());
+  const Output o = Vxlink(sim, {"identify"}, true);
+  EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_NE(o.out.find("at B62A, good"), std::string::npos) << o.out;
+  const size_t said = o.err.find("too slowly for 9600");
+  if (std::string(GetParam()) == "9600") {
+    ASSERT_NE(said, std::string::npos) << o.err;
+    EXPECT_EQ(o.err.find("too slowly", said + 1), std::string::npos) << "once\n" << o.err;
+  } else {
+    EXPECT_EQ(said, std::string::npos) << o.err;
+  }
+  EXPECT_EQ(o.err.find("<04>002>"), std::string::npos) << "no speed command is sent\n" << o.err;
+}
+
 TEST_P(VxlinkRadiosimTest, ReadShowsTheBytesAsAHexDump) {
   Radiosim sim({"--model", "vx27"});
   const Output o = Vxlink(sim, {"read", "B600", "20"});

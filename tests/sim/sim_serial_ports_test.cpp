@@ -12,8 +12,9 @@ namespace {
 constexpr uint16_t kCom1 = 0x3F8;
 constexpr uint16_t kCom2 = 0x2F8;
 
-// Just enough of a PC-side driver to exercise the registers: polled, one
-// half-bit tick at a time, echo before the next character.
+// Just enough of a PC-side driver to exercise the registers: every wait one
+// wait for a character with a deadline in half-bit ticks, echo before the
+// next character.
 class TickDriver {
  public:
   explicit TickDriver(SerialPorts& ports, uint16_t base = kCom1) : p_(ports), base_(base) {}
@@ -30,18 +31,21 @@ class TickDriver {
 
   enum Status { kOk = 0, kParity = 1, kNoReply = 2, kCharTimeout = 3, kNoEcho = 5, kCollision = 6, kBusy = 7 };
 
+  int64_t Ticks(int64_t n) const { return n * tickCount_ * 1000000000 / 1193180; }
+  bool WaitTicks(int64_t n) { return p_.WaitReceive(base_, p_.LineNowNs() + Ticks(n)); }
+
   int WaitQuiet() {
+    // The line status read clears error bits left from before.
+    p_.In(base_ + 5);
     p_.In(base_);
-    for (int budget = 5 * ticksPerSecond_, quiet = 28; budget > 0; --budget) {
-      p_.WaitTick(tickCount_);
-      if (p_.In(base_ + 5) & 1) {
-        p_.In(base_);
-        quiet = 28;
-      } else if (--quiet == 0) {
-        return kOk;
-      }
+    const int64_t busyAt = p_.LineNowNs() + Ticks(5 * ticksPerSecond_);
+    for (int64_t last = p_.LineNowNs();;) {
+      const int64_t quietAt = last + Ticks(28);
+      if (!p_.WaitReceive(base_, std::min(quietAt, busyAt))) return quietAt <= busyAt ? kOk : kBusy;
+      p_.In(base_ + 5);
+      p_.In(base_);
+      last = p_.LineNowNs();
     }
-    return kBusy;
   }
 
   int Send(const std::string& chars) {
@@ -49,12 +53,8 @@ class TickDriver {
     for (char c : chars) {
       p_.In(base_);
       p_.Out(base_, static_cast<uint8_t>(c));
-      uint8_t status = 0;
-      int e = 255;
-      while (((status = p_.In(base_ + 5)) & 1) == 0) {
-        if (--e == 0) return kNoEcho;
-        p_.WaitTick(tickCount_);
-      }
+      if (!WaitTicks(255)) return kNoEcho;
+      const uint8_t status = p_.In(base_ + 5);
       if (status & 0x0E) return kCollision;
       if (p_.In(base_) != static_cast<uint8_t>(c)) return kCollision;
     }
@@ -63,19 +63,15 @@ class TickDriver {
 
   int Receive(std::string& reply) {
     reply.clear();
-    for (int l = ticksPerSecond_;; ) {
-      p_.WaitTick(tickCount_);
-      if (--l == 0) return kNoReply;
+    for (const int64_t noReplyAt = p_.LineNowNs() + Ticks(ticksPerSecond_ - 1);;) {
+      if (!p_.WaitReceive(base_, noReplyAt)) return kNoReply;
       if ((p_.In(base_ + 5) & 1) && p_.In(base_) == 0x1C) break;
     }
     reply.push_back(0x1C);
     auto take = [&](size_t n) {
       for (size_t i = 0; i < n; ++i) {
-        uint8_t status = 0;
-        for (int w = 255; ((status = p_.In(base_ + 5)) & 1) == 0;) {
-          if (--w == 0) return kCharTimeout;
-          p_.WaitTick(tickCount_);
-        }
+        if (!WaitTicks(254)) return kCharTimeout;
+        const uint8_t status = p_.In(base_ + 5);
         if (status & 0x04) return kParity;
         if (status & 0x0A) return kCollision;
         reply.push_back(static_cast<char>(p_.In(base_)));
@@ -91,8 +87,6 @@ class TickDriver {
     if (int s = Send(request); s != kOk) return s;
     return Receive(reply);
   }
-
-  uint16_t TickCount() const { return tickCount_; }
 
  private:
   SerialPorts& p_;
@@ -146,18 +140,14 @@ TEST_F(SimSerialPortsTest, PortWithoutARadioReadsAsAnAbsentUart) {
 
 TEST_F(SimSerialPortsTest, EchoArrivesAfterTenBitTimesAndTheTransmitterEmptiesThen) {
   pc.SetSpeed(1200, 0x1A);
+  const int64_t sent = ports.NowNs();
   ports.Out(kCom1, '!');
   EXPECT_EQ(ports.In(kCom1 + 5) & 0x41, 0x00) << "sending, nothing back yet";
-  int ticks = 0;
-  while ((ports.In(kCom1 + 5) & 1) == 0 && ticks < 100) {
-    ports.WaitTick(pc.TickCount());
-    ++ticks;
-  }
-  // 9.5 bit times until the stop bit's middle: 19 half-bit ticks, give or take one.
-  EXPECT_GE(ticks, 19);
-  EXPECT_LE(ticks, 20);
+  ASSERT_TRUE(pc.WaitTicks(100));
+  // The wait ends with the echo, in the middle of its stop bit: 9.5 bit times.
+  EXPECT_NEAR(static_cast<double>(ports.NowNs() - sent), 9.5e9 / 1200, 1000);
   EXPECT_EQ(ports.In(kCom1), '!');
-  ports.WaitTick(pc.TickCount());
+  EXPECT_FALSE(pc.WaitTicks(2));
   EXPECT_EQ(ports.In(kCom1 + 5) & 0x61, 0x60);
 }
 
@@ -173,9 +163,9 @@ TEST_F(SimSerialPortsTest, StopExchangeRunsOnTheVirtualClockInLineTime) {
   EXPECT_EQ(ports.Bus(1)->PcSentText(), stop);
 }
 
-TEST_F(SimSerialPortsTest, WaitTickKeepsExactTimeAcrossManyTicks) {
-  for (int i = 0; i < 24000; ++i) ports.WaitTick(497);
+TEST_F(SimSerialPortsTest, WaitOnAQuietLineEndsAtItsDeadlineToTheNanosecond) {
   // 24000 * 497 periods of the 1 193 180 Hz clock = 9.996815233 s
+  EXPECT_FALSE(ports.WaitReceive(kCom1, 9996815233));
   EXPECT_EQ(ports.NowNs(), 9996815233);
   EXPECT_EQ(platform.ElapsedMs(), 9996u);
   platform.SleepMs(2000);  // the program sleeps: the line's clock follows

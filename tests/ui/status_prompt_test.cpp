@@ -3,6 +3,7 @@
 #include <string>
 
 #include "screen/color_scheme.h"
+#include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "support/headless_test.h"
 #include "ui/status_prompt.h"
@@ -98,6 +99,32 @@ TEST_F(StatusPromptTest, ClearAfterWaitsTwoSecondsAndKeepsTheNumber) {
   ExpectWorkAreaSelectedWith(0x1E);
   ShowStatus(false, false, 24);
   EXPECT_EQ(StatusRow(1), Padded("")) << "a repeat of 24 draws nothing";
+}
+
+TEST_F(StatusPromptTest, ClearingLaterReturnsAtOnceAndTheNextKeyWaitClearsOnTime) {
+  ShowStatusClearingLater(true, 24);
+  EXPECT_EQ(World().ElapsedMs(), 0u) << "nothing waits for the two seconds";
+  EXPECT_EQ(StatusRow(1), Padded("No HELP Available."));
+  ExpectWorkAreaSelectedWith(0x1E);
+  Pause(5000);
+  Keys("F2");
+  KeyCode key = KeyNone;
+  ReadKeyCode(key, NavigationMode);
+  EXPECT_EQ(key, KeyF2);
+  EXPECT_EQ(StatusRow(1), Padded(""));
+  EXPECT_EQ(AttrAt(4, 42), 0x1F) << "blanked in the status colours";
+  ExpectWorkAreaSelectedWith(0x1E);
+  EXPECT_EQ(gMessageLines.StatusLine1, "No HELP Available.") << "the texts stay, as with a clear after";
+}
+
+TEST_F(StatusPromptTest, MessageDrawnBeforeTheClearIsDueIsNotCleared) {
+  ShowStatusClearingLater(false, 24);
+  ShowStatus(false, false, 7);
+  Pause(5000);
+  Keys("F2");
+  KeyCode key = KeyNone;
+  ReadKeyCode(key, NavigationMode);
+  EXPECT_EQ(StatusRow(1), Padded("Key Not Defined.  See Menu Below."));
 }
 
 TEST_F(StatusPromptTest, NumberBeyondTableShowsEmptyLines) {

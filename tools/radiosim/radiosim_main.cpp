@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <string>
+#include <utility>
 #include <sys/stat.h>
 
 #include "pty_line.h"
@@ -71,10 +73,15 @@ class Server {
     while (gStopSignal == 0) {
       timespec timeout{};
       timespec* timeoutPtr = nullptr;
-      if (const std::optional<int64_t> next = bus_.NextEventAt(pc)) {
-        const int64_t wait = std::max<int64_t>(*next - Now(), 20000);
-        timeout.tv_sec = wait / 1000000000;
-        timeout.tv_nsec = wait % 1000000000;
+      std::optional<int64_t> wait;
+      if (const std::optional<int64_t> next = bus_.NextEventAt(pc)) wait = std::max<int64_t>(*next - Now(), 20000);
+      if (!held_.empty()) {
+        const int64_t due = std::max<int64_t>(held_.front().first - MonotonicNs(), 0);
+        if (!wait || due < *wait) wait = due;
+      }
+      if (wait) {
+        timeout.tv_sec = *wait / 1000000000;
+        timeout.tv_nsec = *wait % 1000000000;
         timeoutPtr = &timeout;
       }
       pollfd pfd{line_.MasterFd(), static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0};
@@ -124,12 +131,17 @@ class Server {
   }
 
   void Deliver() {
+    // A slow adapter holds each character back, in real time.
+    const int64_t due = MonotonicNs() + static_cast<int64_t>(options_.adapterLatencyMs * 1e6);
     for (const ReceivedChar& c : bus_.PcReceived()) {
       // A pseudo-terminal cannot flag a damaged character; deliver it damaged.
       const uint8_t ch = c.errors & (kParityError | kFramingError) ? static_cast<uint8_t>(c.ch ^ 0x01) : c.ch;
-      if (output_.size() < kOutputLimit) output_.push_back(static_cast<char>(ch));
+      held_.emplace_back(due, static_cast<char>(ch));
     }
     bus_.PcReceived().clear();
+    for (const int64_t now = MonotonicNs(); !held_.empty() && held_.front().first <= now; held_.pop_front()) {
+      if (output_.size() < kOutputLimit) output_.push_back(held_.front().second);
+    }
     while (!output_.empty()) {
       const ssize_t n = write(line_.MasterFd(), output_.data(), output_.size());
       if (n <= 0) break;
@@ -163,6 +175,7 @@ class Server {
   const int64_t start_;
   int64_t offset_ = 0;
   std::string output_;
+  std::deque<std::pair<int64_t, char>> held_;  // by a slow adapter, until their time
   int64_t lastLogged_ = -1;
 };
 

@@ -16,6 +16,8 @@ const char* RadiosimUsage() {
          "  --pace                deliver echoes and replies at the line's own speed\n"
          "                        (10 bits a character), for realistic timing\n"
          "  --reply-delay MS      the radio's turnaround before it replies (default 1)\n"
+         "  --adapter-latency MS  a slow serial adapter: every character, echoes included,\n"
+         "                        reaches the PC MS milliseconds late (default 0)\n"
          "  --fault FAULT         make a fault; may be given more than once\n"
          "  --apart BLOCK         the block's checksum byte does not match it, as after a\n"
          "                        programming cut short; BLOCK is identity, low-port,\n"
@@ -103,6 +105,15 @@ bool ParseRadiosimOptions(int argc, char** argv, RadiosimOptions& o, std::string
       o.replyDelayMs = std::strtod(text.c_str(), &end);
       if (text.empty() || *end != '\0' || !(o.replyDelayMs >= 0 && o.replyDelayMs <= 10000)) {
         error = "--reply-delay must be a number of milliseconds from 0 to 10000";
+        return false;
+      }
+    } else if (arg == "--adapter-latency") {
+      if (!value(v)) return false;
+      const std::string text(v);
+      char* end = nullptr;
+      o.adapterLatencyMs = std::strtod(text.c_str(), &end);
+      if (text.empty() || *end != '\0' || !(o.adapterLatencyMs >= 0 && o.adapterLatencyMs <= 1000)) {
+        error = "--adapter-latency must be a number of milliseconds from 0 to 1000";
         return false;
       }
     } else if (arg == "--fault") {

@@ -14,6 +14,7 @@ struct RadiosimOptions {
   bool pace = false;
   bool verbose = false;
   double replyDelayMs = 1.0;
+  double adapterLatencyMs = 0.0;
   std::string memoryFile;
   std::vector<Fault> faults;
   std::vector<CodeplugBlock> apart;

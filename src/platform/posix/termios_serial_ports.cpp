@@ -30,7 +30,6 @@ constexpr uint16_t kCom2Base = 0x2F8;
 constexpr uint8_t kLatch = 0x80;
 constexpr uint8_t kIdleLineStatus = 0x60;  // transmitter empty
 constexpr uint8_t kDataReady = 0x01;
-constexpr double kTimerClockHz = 1193180.0;
 constexpr size_t kLatencySamples = 16;
 constexpr size_t kLatencySamplesNeeded = 8;
 
@@ -285,6 +284,8 @@ void TermiosSerialPorts::PullInput(Device& d) {
     }
     d.decoder.Feed(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), frames, parities, overrun,
                    static_cast<uint8_t>((1u << d.DataBits()) - 1), d.received);
+    // A short read emptied the queue: no second call to learn it.
+    if (static_cast<size_t>(n) < sizeof buffer) return;
   }
 }
 
@@ -347,9 +348,8 @@ void TermiosSerialPorts::Out(uint16_t port, uint8_t value) {
 
 void TermiosSerialPorts::BeginExchange() {
   for (auto& d : devices_) d->triedThisExchange = false;
-  deadlineNs_ = NowNs();
-  // Ticks at 9600 bits per second are 52 us long; the default timer slack of
-  // 50 us would nearly double them.
+  // Deadlines are counted in ticks of 52 us at 9600 bits per second; the
+  // default timer slack of 50 us would nearly add one to each.
   savedTimerSlack_ = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
   prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
 }
@@ -359,43 +359,37 @@ void TermiosSerialPorts::EndExchange() {
   savedTimerSlack_ = -1;
 }
 
-void TermiosSerialPorts::WaitTick(uint16_t tickCount) {
-  const int64_t tick = static_cast<int64_t>(tickCount * 1e9 / kTimerClockHz + 0.5);
-  // Ticks shorter than this are slept a few at a time, the calls for the
-  // rest of the batch then finding their deadlines passed: a wake-up every
-  // 52 us at 9600 bits per second would cost a fifth of a processor. A
-  // character that arrives still ends the sleep at once.
-  constexpr int64_t kShortestSleepNs = 150000;
-  const int64_t batch = tick >= kShortestSleepNs ? 1 : (kShortestSleepNs + tick - 1) / tick;
-  deadlineNs_ += tick;
-  int64_t now = NowNs();
-  // A tick that could not be served in time is not made up by many short
-  // ones later: the quiet-bus wait needs real quiet time.
-  deadlineNs_ = std::max(deadlineNs_, now - (batch + 1) * tick);
-  // Only the port in use is watched: a port the program has left may have
-  // input of its own that nobody reads.
+int64_t TermiosSerialPorts::LineNowNs() { return NowNs(); }
+
+bool TermiosSerialPorts::WaitReceive(uint16_t base, int64_t deadlineNs) {
+  active_ = DeviceIndex(base);
   Device& d = *devices_[active_];
-  if (d.fd >= 0 && !d.received.empty()) return;
-  const int64_t wakeAt = now < deadlineNs_ ? deadlineNs_ + (batch - 1) * tick : deadlineNs_;
+  if (!EnsureOpen(d)) {
+    ++sleeps_;
+    SleepUntil(deadlineNs);
+    return false;
+  }
+  if (!d.received.empty()) return true;
   for (;;) {
-    if (d.fd < 0) {
-      SleepUntil(wakeAt);
-      return;
-    }
+    const int64_t now = NowNs();
     pollfd fd{d.fd, POLLIN, 0};
-    const timespec wait = ToTimespec(std::max<int64_t>(0, wakeAt - now));
+    const timespec wait = ToTimespec(std::max<int64_t>(0, deadlineNs - now));
+    ++sleeps_;
     const int ready = ppoll(&fd, 1, &wait, nullptr);
     if (ready < 0 && errno != EINTR) {
-      SleepUntil(wakeAt);  // not a reason to let the tick pass early
-      return;
+      SleepUntil(deadlineNs);  // not a reason to let the wait end early
+      return false;
     }
     if (ready > 0) {
       PullInput(d);
       if (d.fd >= 0 && (fd.revents & (POLLHUP | POLLERR | POLLNVAL))) LoseDevice(d);
-      if (d.fd >= 0 && !d.received.empty()) return;
+      if (d.fd < 0) {
+        SleepUntil(deadlineNs);
+        return false;
+      }
+      if (!d.received.empty()) return true;
     }
-    now = NowNs();
-    if (now >= wakeAt) return;
+    if (NowNs() >= deadlineNs) return false;
   }
 }
 

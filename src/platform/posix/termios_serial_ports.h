@@ -31,10 +31,10 @@ class TermiosSerialPorts : public SerialPorts {
   void Out(uint16_t port, uint8_t value) override;
   void BeginExchange() override;
   void EndExchange() override;
-  // Sleeps until the tick's deadline or until a character arrives. Deadlines
-  // follow each other by whole ticks from the start of the exchange, so that
-  // ticks keep their length on average.
-  void WaitTick(uint16_t tickCount) override;
+  int64_t LineNowNs() override;
+  // One ppoll on the device until a character arrives or the deadline; a
+  // port whose device cannot be used sleeps to the deadline.
+  bool WaitReceive(uint16_t base, int64_t deadlineNs) override;
   void Release() override;
   int32_t ReceiveLatencyMicros() const override;
 
@@ -45,6 +45,8 @@ class TermiosSerialPorts : public SerialPorts {
   // what to do about it), or "" when it is in use or has not been tried.
   std::string DeviceError(int com) const;
   std::string DevicePath(int com) const;
+  // How many times a wait has slept (one system call each), for the benchmark.
+  uint64_t Sleeps() const { return sleeps_; }
 
  private:
   struct Device;
@@ -55,7 +57,7 @@ class TermiosSerialPorts : public SerialPorts {
   static void LoseDevice(Device& d);
 
   std::array<std::unique_ptr<Device>, 2> devices_;
-  int64_t deadlineNs_ = 0;
+  uint64_t sleeps_ = 0;
   int active_ = 0;  // the device whose data registers were used last
   long savedTimerSlack_ = -1;
 };
