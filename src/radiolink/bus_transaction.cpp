@@ -111,7 +111,14 @@ void ReportBusError(uint16_t code) {
     ShowStatus(false, false, 0);
     return;
   }
-  gMessageLines.StatusLine1 = "Serial Bus Error:";
-  gMessageLines.StatusLine2 = BusErrorText(code);
+  // A device that cannot be used at all is the cause to tell, not the bus.
+  std::string device, cause;
+  if (RadioPortProblem(device, cause)) {
+    gMessageLines.StatusLine1 = device;
+    gMessageLines.StatusLine2 = cause;
+  } else {
+    gMessageLines.StatusLine1 = "Serial Bus Error:";
+    gMessageLines.StatusLine2 = BusErrorText(code);
+  }
   ShowStatus(true, false, -1);
 }

@@ -8,6 +8,9 @@
 #include "files/configuration.h"
 #include "files/label_tables.h"
 #include "headless_test.h"
+#include "platform/serial_ports.h"
+#include "radiolink/bus_status.h"
+#include "radiolink/bus_transaction.h"
 #include "scratch_dir.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
@@ -171,6 +174,36 @@ TEST_F(SetupScreens, PcConfigEditsPortPathAndLanguage) {
   EXPECT_EQ(cfg.substr(10, 9), "\x08/srv/arc");
   // The screen's labels are in the chosen language now.
   EXPECT_NE(GridDump().find(GetLabel(132).str()), std::string::npos);
+}
+
+// Ports that are devices of this machine, COM1's held by another program.
+class DevicePorts : public AbsentSerialPorts {
+ public:
+  std::string DeviceName(int com) const override { return com == 1 ? "/dev/ttyUSB0" : "/dev/tty\x1b[2J"; }
+  std::string DeviceCause(int com) const override { return com == 1 ? "is in use by another program." : ""; }
+};
+
+TEST_F(SetupScreens, PcConfigShowsTheDeviceBehindThePort) {
+  World().SetSerial(std::make_unique<DevicePorts>());
+  Keys("F3");
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(Trimmed(ScreenText(9 + 6, 32, 48)), "/dev/ttyUSB0 is in use by another program.");
+  SetUp();
+  World().SetSerial(std::make_unique<DevicePorts>());
+  Keys("F3 Tab Tab Up");  // COM2, whose path holds a control byte
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(Trimmed(ScreenText(9 + 6, 32, 48)), "/dev/tty?[2J");
+}
+
+TEST_F(SetupScreens, UnusableDeviceIsToldInsteadOfABusError) {
+  World().SetSerial(std::make_unique<DevicePorts>());
+  ReportBusError(BusNoReply);
+  EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "COM1 /dev/ttyUSB0");
+  EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), "is in use by another program.");
+  SetUp();  // a port that works: the bus error as ever
+  ReportBusError(BusNoReply);
+  EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "Serial Bus Error:");
+  EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)),  " $2 - No Acknowledge");
 }
 
 TEST_F(SetupScreens, ResetDefaultPutsThePortAndPathsBack) {
