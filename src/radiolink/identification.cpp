@@ -1,6 +1,7 @@
 #include "radiolink/identification.h"
 
 #include <array>
+#include <string>
 
 #include "core/program.h"
 #include "files/model_definitions.h"
@@ -13,6 +14,7 @@
 #include "screen/keyboard.h"
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
+#include "ui/status_prompt.h"
 
 namespace {
 
@@ -26,6 +28,21 @@ constexpr int kModelNotSupportedPopup = 50;
 constexpr int kUnsupportedVersionPopup = 51;
 
 bool Failed() { return gBusStatusVariable != BusOk; }
+
+// Why the last radio's model was not found, for the status line after the
+// "Model NOT Supported." box: the file that could not be used, or the
+// program that serves the radio.
+std::string gNotFoundWhy1, gNotFoundWhy2;
+
+void FindWhyModelNotFound(const std::array<uint8_t, 3>& keys, bool extended) {
+  gNotFoundWhy1 = gModelDefinitions.Problem1;
+  gNotFoundWhy2 = gModelDefinitions.Problem2;
+  if (!gNotFoundWhy1.empty()) return;
+  const std::string program = ProgramServingModel(keys[0], keys[1], extended ? &keys[2] : nullptr);
+  if (program.empty()) return;
+  gNotFoundWhy1 = "This Radio Model Is Served By";
+  gNotFoundWhy2 = " The " + program + " Program.";
+}
 
 void Refuse(int popup) {
   ShowPopupMessage(popup, PopupContinue);
@@ -59,9 +76,11 @@ void ReadModelText(Text<17>& result) {
     result = kTenBlanks;
     return;
   }
-  const bool found = identity[13] >= 0x30 ? ApplyModelDefinition(identity[11], identity[12], identity[14])
-                                          : ApplyModelDefinition(identity[11], identity[12]);
+  const bool extended = identity[13] >= 0x30;
+  const bool found = extended ? ApplyModelDefinition(identity[11], identity[12], identity[14])
+                              : ApplyModelDefinition(identity[11], identity[12]);
   result = found ? Text<17>(gModel.ModelNumberText) : Text<17>(kInvalidModel);
+  if (!found) FindWhyModelNotFound({identity[12], identity[11], identity[14]}, extended);
 }
 
 bool IsUnsupportedVersion() {
@@ -110,6 +129,11 @@ bool IdentifyRadio(int, bool strict) {
   if (model == kInvalidModel) {
     ResetRadio();
     Refuse(kModelNotSupportedPopup);
+    if (!gNotFoundWhy1.empty()) {
+      gMessageLines.StatusLine1 = gNotFoundWhy1;
+      gMessageLines.StatusLine2 = gNotFoundWhy2;
+      ShowStatus(true, false, -1);
+    }
     return result;
   }
   if (IsUnsupportedVersion()) {
