@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -49,6 +50,34 @@ class Program : public HeadlessTest {
   std::string StatusLine() { return Trimmed(ScreenText(4, 42, 38)); }
   std::string PromptLine() { return Trimmed(ScreenText(2, 42, 38)); }
 };
+
+// The setup opens by itself both on a first start and over a configuration
+// that cannot be used; only the second is a surprise worth a word.
+TEST_F(Program, UnusableConfigurationIsToldAsTheSetupOpens) {
+  const struct {
+    const char* what;
+    const char* file;  // nullptr: none
+    bool told;
+  } cases[] = {
+      {"first start", nullptr, false},
+      {"empty file", "", true},
+      {"cut short", "\x01\x02\x03 a configuration cut short", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("VX27.CFG");
+    if (c.file != nullptr) ScratchDir::WriteFile("VX27.CFG", c.file);
+    SetUp();
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(GridDump().find("VX27.CFG Cannot Be Used:") != std::string::npos, c.told) << GridDump();
+    EXPECT_EQ(GridDump().find("F3  - PC CONFIG") != std::string::npos, !c.told);
+    if (!c.told) continue;
+    SetUp();
+    Keys("F2");
+    EXPECT_TRUE(Run());
+    EXPECT_NE(GridDump().find("F3  - PC CONFIG"), std::string::npos) << "the setup opens after the box";
+  }
+}
 
 TEST_F(Program, FirstStartConfiguresTheComputerThenSignsOn) {
   Keys("F3 F8 F10 F10");
