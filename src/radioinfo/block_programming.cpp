@@ -67,7 +67,7 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
   archive.second = time.second;
   if (WriteBlockArchive(archive).empty()) {
     Beep();
-    ShowStatusTexts(true, "Archive NOT Updated.", " Radio Not Programmed.");
+    ShowStatusTexts(true, "Archive NOT Updated.", ArchiveFailureLine().c_str());
     return false;
   }
   image.Archived = true;
