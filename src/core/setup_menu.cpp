@@ -91,7 +91,11 @@ void DrawPortDevice(int row) {
   std::string text;
   if (const std::string device = PortDeviceName(com); !device.empty()) {
     text = device;
-    const std::string cause = PortDeviceCause(com);
+    std::string cause = PortDeviceCause(com);
+    // Its first sentence when the whole does not fit.
+    if (text.size() + 1 + cause.size() > kRoom && cause.find('.') != std::string::npos) {
+      cause.resize(cause.find('.') + 1);
+    }
     if (!cause.empty()) text += " " + cause;
   }
   text.resize(kRoom, ' ');
@@ -190,6 +194,7 @@ void PcConfigScreen() {
         break;
       case KeyF3:
         CommunicationsTest();
+        DrawPcValue(kPcRows[2]);  // the device's state is known now
         break;
       case KeyF8:
         SaveAndTell();

@@ -106,19 +106,23 @@ const char* BusErrorText(uint16_t code) {
   return code < std::size(kTexts) ? kTexts[code] : "";
 }
 
+bool TellRadioPortProblem() {
+  std::string device, cause;
+  if (!RadioPortProblem(device, cause)) return false;
+  gMessageLines.StatusLine1 = device;
+  gMessageLines.StatusLine2 = cause;
+  ShowStatus(true, false, -1);
+  return true;
+}
+
 void ReportBusError(uint16_t code) {
   if (code == BusOk) {
     ShowStatus(false, false, 0);
     return;
   }
   // A device that cannot be used at all is the cause to tell, not the bus.
-  std::string device, cause;
-  if (RadioPortProblem(device, cause)) {
-    gMessageLines.StatusLine1 = device;
-    gMessageLines.StatusLine2 = cause;
-  } else {
-    gMessageLines.StatusLine1 = "Serial Bus Error:";
-    gMessageLines.StatusLine2 = BusErrorText(code);
-  }
+  if (TellRadioPortProblem()) return;
+  gMessageLines.StatusLine1 = "Serial Bus Error:";
+  gMessageLines.StatusLine2 = BusErrorText(code);
   ShowStatus(true, false, -1);
 }

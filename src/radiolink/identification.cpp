@@ -6,6 +6,7 @@
 #include "core/program.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
+#include "radiolink/bus_transaction.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
@@ -105,6 +106,7 @@ bool IdentifyRadio(int, bool strict) {
   if (key == KeyF10) return result;  // given up at the model definition file's prompt
   if (Failed()) {
     Refuse(kRadioMustBeConnectedPopup);
+    TellRadioPortProblem();
     return result;
   }
   const bool serialBlank = serial == kTenBlanks;
