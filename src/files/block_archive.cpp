@@ -119,7 +119,8 @@ std::string ArchiveFailureLine() {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
   // The end of a long path says most about it.
-  const size_t room = 38 - 2 - std::string_view(cause).size();
+  // 37: a character in the last cell of the status line would scroll it.
+  const size_t room = 37 - 2 - std::string_view(cause).size();
   if (dir.size() > room) dir = ".." + dir.substr(dir.size() - (room - 2));
   return " " + dir + " " + cause;
 }

@@ -40,7 +40,7 @@ std::string ArchiveDirectory();
 // the path written, or "" when it could not be written whole.
 std::string WriteBlockArchive(const BlockArchive& archive);
 // After a WriteBlockArchive that failed: the second status line under
-// "Archive NOT Updated.", the directory and why, at most 38 characters
+// "Archive NOT Updated.", the directory and why, at most 37 characters
 // (" /srv/archive Does Not Exist.").
 std::string ArchiveFailureLine();
 // Encodes and decodes the file's bytes; Decode returns false, with why set,

@@ -19,7 +19,7 @@ class Printer {
   virtual uint8_t Status() = 0;
   virtual uint8_t Write(uint8_t ch) = 0;
   // Why the printer could not be opened last, in words for the second
-  // status line (at most 38 characters); "" when it could.
+  // status line (at most 37 characters); "" when it could.
   virtual std::string Problem() const { return ""; }
 };
 

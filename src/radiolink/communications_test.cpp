@@ -25,7 +25,7 @@ bool CommunicationsTest() {
     // The message as ever, and on its free second line the port and device;
     // PC CONFIG shows why beside the port.
     gMessageLines.StatusLine1 = StatusMessage(34).Line1;
-    gMessageLines.StatusLine2 = " " + device.substr(0, 37);
+    gMessageLines.StatusLine2 = " " + device.substr(0, 36);
     ShowStatus(false, false, -1);
     return answered;
   }

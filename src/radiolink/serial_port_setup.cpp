@@ -78,15 +78,16 @@ std::string Shown(std::string text, size_t room) {
 
 std::string PortDeviceName(int com) { return Shown(ThePlatform().Serial().DeviceName(com), 255); }
 
-std::string PortDeviceCause(int com) { return Shown(ThePlatform().Serial().DeviceCause(com), 38); }
+std::string PortDeviceCause(int com) { return Shown(ThePlatform().Serial().DeviceCause(com), 37); }
 
 bool RadioPortProblem(std::string& line1, std::string& line2) {
   const int com = gSerialDriver.RadioUartBase == kCom2UartBase ? 2 : 1;
   const SerialPorts& io = ThePlatform().Serial();
   const std::string cause = io.DeviceCause(com);
   if (cause.empty()) return false;
-  line1 = Shown("COM" + std::to_string(com) + " " + io.DeviceName(com), 38);
-  line2 = Shown(cause, 38);
+  // 37: a character in the last cell of the status line would scroll it.
+  line1 = Shown("COM" + std::to_string(com) + " " + io.DeviceName(com), 37);
+  line2 = Shown(cause, 37);
   return true;
 }
 

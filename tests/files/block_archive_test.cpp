@@ -101,7 +101,7 @@ TEST(BlockArchive, FailureNamesTheFolderAndWhy) {
     const char* line;
   } cases[] = {
       {"missing-dir", " missing-dir Does Not Exist."},
-      {"/a/very/long/archive/folder/that/is/not/there", " ..r/that/is/not/there Does Not Exist."},
+      {"/a/very/long/archive/folder/that/is/not/there", " ../that/is/not/there Does Not Exist."},
       {"bad\x1b[2Jdir", " bad?[2Jdir Does Not Exist."},
       {"locked", " locked Is Not Writable."},
   };
@@ -111,7 +111,7 @@ TEST(BlockArchive, FailureNamesTheFolderAndWhy) {
     EXPECT_EQ(WriteBlockArchive(Sample()), "") << c.path;
     const std::string line = ArchiveFailureLine();
     EXPECT_EQ(line, c.line);
-    EXPECT_LE(line.size(), 38u);
+    EXPECT_LE(line.size(), 37u);
   }
   std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
   SetPlatform(nullptr);

@@ -87,14 +87,14 @@ TEST_F(PosixPrinterTest, APrinterThatCannotBeOpenedSaysWhy) {
   } cases[] = {
       {"no-such-dir/out.prn", " no-such-dir/out.prn Does Not Exist."},
       {"a-directory", " a-directory Is A Folder."},
-      {"/a/long/way/to/a/printer/file/that/is/not/here.prn", " ..hat/is/not/here.prn Does Not Exist."},
+      {"/a/long/way/to/a/printer/file/that/is/not/here.prn", " ..at/is/not/here.prn Does Not Exist."},
       {"bad\x1b[2J/x", " bad?[2J/x Does Not Exist."},
   };
   for (const auto& c : cases) {
     PosixPrinter p(c.path, "VX27");
     EXPECT_EQ(p.Status() & kFailureBits, kPrinterIoError) << c.path;
     EXPECT_EQ(p.Problem(), c.problem);
-    EXPECT_LE(p.Problem().size(), 38u);
+    EXPECT_LE(p.Problem().size(), 37u);
   }
   PosixPrinter fine("out.prn", "VX27");
   fine.Status();

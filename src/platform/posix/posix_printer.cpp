@@ -16,7 +16,7 @@ namespace {
 constexpr uint8_t kReady = kPrinterSelected | kPrinterNotBusy;
 constexpr std::chrono::milliseconds kRetryPause{10};
 
-// The path and why it cannot be opened, for a 38-column status line; the end
+// The path and why it cannot be opened, for the status line; the end
 // of a long path says most about it. Paths are shown, never interpreted.
 std::string OpenProblem(std::string path, int err) {
   std::string cause;
@@ -47,7 +47,8 @@ std::string OpenProblem(std::string path, int err) {
   for (char& c : path) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
-  const size_t room = 38 - 2 - cause.size();
+  // 37: a character in the last cell of the status line would scroll it.
+  const size_t room = 37 - 2 - cause.size();
   if (path.size() > room) path = ".." + path.substr(path.size() - (room - 2));
   return " " + path + " " + cause;
 }

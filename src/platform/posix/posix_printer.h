@@ -37,7 +37,7 @@ class PosixPrinter : public Printer {
   uint8_t Write(uint8_t ch) override;
 
   const std::string& Path() const { return path_; }
-  // " /dev/usb/lp0 Does Not Exist." and the like.
+  // " /dev/usb/lp0 Does Not Exist." and the like, at most 37 characters.
   std::string Problem() const override { return problem_; }
 
  private:

@@ -213,7 +213,7 @@ std::string DeviceOpenCause(const std::string& path, int err) {
   switch (err) {
     case EACCES:
     case EPERM:
-      cause = "permission denied: join group " + GroupOfDevice(path) + ".";
+      cause = "no permission: join group " + GroupOfDevice(path) + ".";
       break;
     case EBUSY:
       cause = kInUseCause;
@@ -230,7 +230,7 @@ std::string DeviceOpenCause(const std::string& path, int err) {
       cause = std::string("cannot be opened: ") + std::strerror(err) + ".";
       break;
   }
-  return Printable(cause.substr(0, 38));
+  return Printable(cause.substr(0, 37));
 }
 
 bool TermiosSerialPorts::EnsureOpen(Device& d) {

@@ -20,7 +20,8 @@
 // group dialout (...), then log in again."
 std::string DeviceOpenErrorText(const std::string& port, const std::string& path, int err);
 // The same in a few words that follow the device's name, e.g. "is in use by
-// another program.", at most 38 characters.
+// another program.", at most 37 characters (a status line's last cell
+// stays empty).
 std::string DeviceOpenCause(const std::string& path, int err);
 
 class TermiosSerialPorts : public SerialPorts {
