@@ -12,6 +12,7 @@
 #include "platform/serial_ports.h"
 #include "radiolink/bus_status.h"
 #include "radiolink/bus_transaction.h"
+#include "radiolink/identification.h"
 #include "scratch_dir.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
@@ -222,6 +223,28 @@ TEST_F(SetupScreens, PcConfigShowsTheDeviceBehindThePort) {
   Keys("F3 Tab Tab Up");  // COM2, whose path holds a control byte
   EXPECT_TRUE(RunSetup());
   EXPECT_EQ(Trimmed(ScreenText(9 + 6, 32, 48)), "/dev/tty?[2J");
+}
+
+TEST_F(SetupScreens, CommunicationsTestNamesTheUnusableDevice) {
+  World().SetSerial(std::make_unique<DevicePorts>());
+  Keys("F3 F3");
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "Radio Communications Failed.");
+  EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), " COM1 /dev/ttyUSB0");
+  EXPECT_EQ(Trimmed(ScreenText(9 + 6, 32, 48)), "/dev/ttyUSB0 is in use by another program.");
+}
+
+TEST_F(SetupScreens, RadioMustBeConnectedIsFollowedByTheUnusableDevice) {
+  World().SetSerial(std::make_unique<DevicePorts>());
+  Pause(120000);  // the box's key, not type-ahead
+  Keys("F2");
+  EXPECT_FALSE(RunUntilScriptEnds([] {
+    gKeyboard.CurrentKey = KeyF4;
+    IdentifyRadio(3, false);
+  }));
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyF10);
+  EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "COM1 /dev/ttyUSB0");
+  EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), "is in use by another program.");
 }
 
 TEST_F(SetupScreens, UnusableDeviceIsToldInsteadOfABusError) {
