@@ -149,7 +149,9 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   if (!b.Archived) {
     b.Archived = ArchiveAsRead(b);
     if (!b.Archived) {
-      TellAndBeep(StatusMessage(kArchiveNotUpdatedStatus).Line1, " Nothing Written To Radio.");
+      // A file that could not be written is told with its folder and why.
+      TellAndBeep(StatusMessage(kArchiveNotUpdatedStatus).Line1,
+                  Ok() ? ArchiveFailureLine() : std::string(" Nothing Written To Radio."));
       return false;
     }
   }

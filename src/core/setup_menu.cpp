@@ -8,6 +8,7 @@
 #include "files/label_tables.h"
 #include "files/model_info.h"
 #include "radiolink/communications_test.h"
+#include "radiolink/serial_driver.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -81,6 +82,27 @@ ValueText OptionValue(PcField f) {
   return GetOptionName(kFirstLanguageName + language - 1);
 }
 
+// The machine's device behind the chosen port, and why it cannot be used
+// when a radio exchange found that out.
+void DrawPortDevice(int row) {
+  constexpr int kDeviceColumn = kValueColumn + 17;  // after the 16-character value
+  constexpr size_t kRoom = 78 - kDeviceColumn + 1;
+  const int com = gConfig.RadioPort == 2 ? 2 : 1;
+  std::string text;
+  if (const std::string device = PortDeviceName(com); !device.empty()) {
+    text = device;
+    std::string cause = PortDeviceCause(com);
+    // Its first sentence when the whole does not fit.
+    if (text.size() + 1 + cause.size() > kRoom && cause.find('.') != std::string::npos) {
+      cause.resize(cause.find('.') + 1);
+    }
+    if (!cause.empty()) text += " " + cause;
+  }
+  text.resize(kRoom, ' ');
+  MoveCursor(kDeviceColumn, row);
+  WriteText(text);
+}
+
 void DrawPcValue(const PcRow& r) {
   SetColorsHighlight();
   MoveCursor(kValueColumn, r.row);
@@ -91,6 +113,7 @@ void DrawPcValue(const PcRow& r) {
     WriteText(OptionValue(r.field).view());
   }
   SetColorsNormal();
+  if (r.field == PcField::Port) DrawPortDevice(r.row);
 }
 
 void DrawPcScreen() {
@@ -171,6 +194,7 @@ void PcConfigScreen() {
         break;
       case KeyF3:
         CommunicationsTest();
+        DrawPcValue(kPcRows[2]);  // the device's state is known now
         break;
       case KeyF8:
         SaveAndTell();

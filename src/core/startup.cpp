@@ -87,6 +87,11 @@ int RunProgram() {
     ClearRegion();
     SetBorderColor();
     DrawScreenFrame();
+    // Not a first start: say why the setup opens.
+    if (ConfigurationFileWasUnusable()) {
+      ShowPopup(ConfigurationFileName() + " Cannot Be Used:", "It Is Cut Short Or Unreadable.",
+                "Set Up The Computer Again And", "Save With F8 To Replace It.", PopupContinue);
+    }
     SetupMenu(3);
   }
   SetBusSpeed(1200, 0x03);

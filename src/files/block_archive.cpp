@@ -90,9 +90,45 @@ bool DecodeBlockArchive(const std::vector<uint8_t>& in, BlockArchive& a, std::st
   return true;
 }
 
+namespace {
+
+int gLastArchiveError = 0;
+
+}  // namespace
+
+std::string ArchiveFailureLine() {
+  const char* cause = "Refused The File.";
+  switch (gLastArchiveError) {
+    case DosError::kFileNotFound:
+    case DosError::kPathNotFound:
+      cause = "Does Not Exist.";
+      break;
+    case DosError::kAccessDenied:
+    case DosError::kWriteProtect:
+      cause = "Is Not Writable.";
+      break;
+    case DosError::kDiskFull:
+      cause = "Is Full.";
+      break;
+    default:
+      break;
+  }
+  std::string dir = ArchiveDirectory();
+  if (dir.empty()) dir = "The Current Folder";
+  for (char& c : dir) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  // The end of a long path says most about it.
+  // 37: a character in the last cell of the status line would scroll it.
+  const size_t room = 37 - 2 - std::string_view(cause).size();
+  if (dir.size() > room) dir = ".." + dir.substr(dir.size() - (room - 2));
+  return " " + dir + " " + cause;
+}
+
 std::string WriteBlockArchive(const BlockArchive& archive) {
   const std::string dir = ArchiveDirectory();
   FileSystem& fs = ThePlatform().Files();
+  gLastArchiveError = 0;
   // Two archives of one block within a second get their own files: an
   // archive is never replaced.
   const std::string name = ArchiveFileName(archive);
@@ -104,11 +140,15 @@ std::string WriteBlockArchive(const BlockArchive& archive) {
   const std::string fresh = path + ".new";
   const std::vector<uint8_t> bytes = EncodeBlockArchive(archive);
   const int handle = fs.Create(fresh);
-  if (handle < 0) return "";
+  if (handle < 0) {
+    gLastArchiveError = fs.LastError();
+    return "";
+  }
   const long size = static_cast<long>(bytes.size());
   const bool written = fs.Write(handle, bytes.data(), size) == size && fs.Sync(handle);
   const bool closed = fs.Close(handle);
   if (!written || !closed || !fs.Rename(fresh, path)) {
+    gLastArchiveError = fs.LastError();
     fs.Remove(fresh);
     return "";
   }

@@ -39,6 +39,10 @@ std::string ArchiveDirectory();
 // Writes the archive into ArchiveDirectory() (a new file moved into place);
 // the path written, or "" when it could not be written whole.
 std::string WriteBlockArchive(const BlockArchive& archive);
+// After a WriteBlockArchive that failed: the second status line under
+// "Archive NOT Updated.", the directory and why, at most 37 characters
+// (" /srv/archive Does Not Exist.").
+std::string ArchiveFailureLine();
 // Encodes and decodes the file's bytes; Decode returns false, with why set,
 // for anything that is not a whole, well-formed archive.
 std::vector<uint8_t> EncodeBlockArchive(const BlockArchive& archive);

@@ -30,6 +30,9 @@ std::string ConfigurationFileName();
 // True when the file cannot be opened or holds less than a whole record; the
 // record is then unchanged.
 bool LoadConfiguration();
+// After LoadConfiguration: true when there was a file but it held no whole
+// record (cut short, or unreadable), as against no file at all.
+bool ConfigurationFileWasUnusable();
 // True when the record could not be written whole. A failed save leaves the
 // previous file as it was.
 bool SaveConfiguration();

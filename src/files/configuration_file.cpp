@@ -47,16 +47,28 @@ long ReadUpTo(FileSystem& fs, int handle, uint8_t* into, long count) {
   return done;
 }
 
+bool gConfigurationUnusable = false;
+
 }  // namespace
+
+bool ConfigurationFileWasUnusable() { return gConfigurationUnusable; }
 
 bool LoadConfiguration() {
   FileSystem& fs = ThePlatform().Files();
+  gConfigurationUnusable = false;
   const int handle = fs.Open(ConfigurationFileName(), OpenMode::Read);
-  if (handle < 0) return true;
+  if (handle < 0) {
+    // No file at all is a first start; any other failure is a file to replace.
+    gConfigurationUnusable = fs.LastError() != DosError::kFileNotFound && fs.LastError() != DosError::kPathNotFound;
+    return true;
+  }
   Record r{};
   const long got = ReadUpTo(fs, handle, r.data(), kConfigFileSize);
   fs.Close(handle);
-  if (got < kConfigFileSize) return true;
+  if (got < kConfigFileSize) {
+    gConfigurationUnusable = true;
+    return true;
+  }
 
   std::memcpy(&gColors, &r[kColoursAt], sizeof gColors);
   gConfig.PathName1 = GetPath(r, kPathsAt);

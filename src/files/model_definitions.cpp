@@ -1,5 +1,6 @@
 #include "files/model_definitions.h"
 
+#include <cctype>
 #include <cstring>
 
 #include "files/data_file_location.h"
@@ -88,12 +89,20 @@ bool LoadTestFrequencyTable(Lookup& out) {
   return true;
 }
 
+void TellProblem(const char* why) {
+  gModelDefinitions.Problem1 = ModelDefinitionFileName() + " Cannot Be Used:";
+  gModelDefinitions.Problem2 = why;
+}
+
 int LookupModelWith(uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
   if (OpenModelDefinitionFile() < 0) return -1;
   Lookup result;
   const bool usable = SearchModelList(keyA, keyB, keyC, result) && LoadTestFrequencyTable(result);
   CloseModelDefinitionFile();
-  if (!usable) return -1;
+  if (!usable) {
+    TellProblem(" Its Records Cannot Be Read Whole.");
+    return -1;
+  }
 
   // Only a lookup that completed changes what the program knows.
   std::memcpy(gModel.ModelInfo.TestFrequencyTable.data(), result.testFrequencies, sizeof result.testFrequencies);
@@ -109,6 +118,8 @@ int LookupModelWith(uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
 
 int OpenModelDefinitionFile() {
   CloseModelDefinitionFile();
+  gModelDefinitions.Problem1.clear();
+  gModelDefinitions.Problem2.clear();
   const std::string name = ModelDefinitionFileName();
   for (;;) {
     gModelDefinitions.FileHandle = Files().Open(LocateDataFile(name), OpenMode::Read);
@@ -118,15 +129,44 @@ int OpenModelDefinitionFile() {
   uint8_t raw[kHeaderSize];
   gModelDefinitions.FileSize = Files().Size(gModelDefinitions.FileHandle);
   if (gModelDefinitions.FileSize < 0 || ReadUpTo(raw, kHeaderSize) != kHeaderSize) {
+    TellProblem(gModelDefinitions.FileSize == 0 ? " It Is Empty." : " It Is Too Short Or Cannot Be Read.");
     CloseModelDefinitionFile();
     return -1;
   }
   gModelDefinitions.Sections = DecodeHeader(raw);
   if (!HeaderIsUsable(gModelDefinitions.Sections, gModelDefinitions.FileSize)) {
+    TellProblem(" It Is Not A Model Definition File.");
     CloseModelDefinitionFile();
     return -1;
   }
   return 0;
+}
+
+std::string ProgramServingModel(uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
+  const std::string own = gModel.ModelInfo.Name.str();
+  const std::string other = own == "VX27" ? "VX29" : own == "VX29" ? "VX27" : "";
+  if (other.empty()) return "";
+  // The other file is read through the same state as this program's own,
+  // which is put back whole afterwards.
+  const ModelDefinitionState saved = gModelDefinitions;
+  gModelDefinitions.FileHandle = Files().Open(LocateDataFile(other + ".MDF"), OpenMode::Read);
+  Lookup result;
+  uint8_t raw[kHeaderSize];
+  if (gModelDefinitions.FileHandle >= 0) {
+    gModelDefinitions.FileSize = Files().Size(gModelDefinitions.FileHandle);
+    if (gModelDefinitions.FileSize >= kHeaderSize && ReadUpTo(raw, kHeaderSize) == kHeaderSize) {
+      gModelDefinitions.Sections = DecodeHeader(raw);
+      if (HeaderIsUsable(gModelDefinitions.Sections, gModelDefinitions.FileSize) &&
+          !SearchModelList(keyA, keyB, keyC, result)) {
+        result.found = false;
+      }
+    }
+    CloseModelDefinitionFile();
+  }
+  gModelDefinitions = saved;
+  std::string program = result.found ? other : "";
+  for (char& c : program) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return program;
 }
 
 void CloseModelDefinitionFile() {

@@ -57,6 +57,10 @@ struct ModelDefinitionState {
   ModelEntry FoundEntry;
   Text<14> FoundDescription;
   std::array<uint8_t, kLimitsRecordSize> FoundLimits{};
+  // Why the last lookup could not use the file, as the two lines of a status
+  // message ("VX27.MDF Cannot Be Used:", " It Is Empty."); empty when it
+  // could, or when the technician gave up at the disk prompt.
+  std::string Problem1, Problem2;
 };
 
 extern ModelDefinitionState gModelDefinitions;
@@ -96,6 +100,11 @@ int LookupModel(uint8_t keyA, uint8_t keyB, uint8_t keyC);
 // earlier values.
 bool ApplyModelDefinition(uint8_t radioByte11, uint8_t radioByte12);
 bool ApplyModelDefinition(uint8_t radioByte11, uint8_t radioByte12, uint8_t radioByte14);
+
+// The program ("vx29") whose own model definition file knows the radio with
+// these keys (KeyC only when given), found beside this program's; "" when
+// none does. Asks nothing: a missing file is simply not that program's.
+std::string ProgramServingModel(uint8_t keyA, uint8_t keyB, const uint8_t* keyC);
 
 // Copies set t (0..15) of the TestFrequencyTable into TestFrequencies1 and 2
 // (MHz). A t outside 0..15 (the radio's byte may hold anything) clears both

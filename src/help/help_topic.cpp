@@ -27,7 +27,7 @@ constexpr int kTopicEnd = -1, kFileFailed = -2;
 // The keys of the page end, by their character alone: the second character of
 // an extended key, or a plain character of the same code.
 constexpr uint8_t kPageUpChar = 'I', kPageDownChar = 'Q', kHomeChar = 'G', kF1Char = ';', kShiftF1Char = 'T',
-                  kF2Char = '<', kF5Char = '?', kF9Char = 'C', kF10Char = 'D';
+                  kF2Char = '<', kF5Char = '?', kF9Char = 'C', kF10Char = 'D', kEscChar = 27;
 
 FileSystem& Files() { return ThePlatform().Files(); }
 
@@ -186,6 +186,9 @@ PageEndResult PageEnd(KeyCode& result) {
       }
       case kF10Char:
         return endTopic(KeyF10);
+      case kEscChar:
+        // Esc leaves help from any page, as it leaves every screen.
+        return endTopic(KeyEscape);
       case kF5Char:
         ShowPrintNotSupported();
         break;
@@ -232,13 +235,30 @@ KeyCode PageThroughTopic() {
   auto ranOut = [&] {
     if (textShown) ShowPageNumber(v.PageNumber, PagesOfTopic());
   };
+  // The topic has run out with its text on the screen. A last page after
+  // others waits for the keys of a page end, so that PgUp and Home go back
+  // from it as from any page (PgDn then ends the topic); true when they did.
+  PageEndResult lastPage;
+  auto lastPageGoesBack = [&] {
+    line = "";  // a line past the line count is never shown
+    if (!textShown || v.PageNumber <= 1) {
+      ranOut();
+      return false;
+    }
+    lastPage = PageEnd(result);
+    ClearRegion();
+    MoveCursor(1, 1);
+    textShown = false;
+    return lastPage.action == PageEndAction::Reread;
+  };
   for (;;) {
     const int c = TakeByte();
     if (c == kFileFailed) return HelpFileFailed();
     if (c == kTopicEnd) {
       if (!line.empty() && v.LineCount < limit) draw(false);
-      ranOut();
-      return TopicRanOut(result);
+      if (!lastPageGoesBack()) return TopicRanOut(result);
+      if (!RereadFrom(lastPage.rereadFrom)) return HelpFileFailed();
+      continue;
     }
     if (c == kLineFeed) continue;
     if (c != kCarriageReturn) {
@@ -256,9 +276,12 @@ KeyCode PageThroughTopic() {
     ++v.LinesOnPage;
     ++v.LineCount;
     if (v.LineCount > limit) {
-      ranOut();
-      CloseHelpFile();
-      return result;
+      if (!lastPageGoesBack()) {
+        CloseHelpFile();
+        return result;
+      }
+      if (!RereadFrom(lastPage.rereadFrom)) return HelpFileFailed();
+      continue;
     }
     const PageBreak pageBreak = SkipPageBreak();
     if (pageBreak == PageBreak::Failed) return HelpFileFailed();

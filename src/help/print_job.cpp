@@ -1,6 +1,7 @@
 #include "help/printing.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
+#include "ui/message_tables.h"
 #include "screen/keyboard.h"
 #include "ui/menu_bars.h"
 #include "ui/status_prompt.h"
@@ -22,7 +23,10 @@ bool StartPrinting() {
   gPrint.SavedPrompt2 = gMessageLines.PromptLine2;
   gPrint.PrintError = PrinterStatus(0);
   if (gPrint.PrintError != 0) {
-    ShowStatus(true, false, kNotReadyStatus);
+    // The message as ever, and on its free second line why, when known.
+    gMessageLines.StatusLine1 = StatusMessage(kNotReadyStatus).Line1;
+    gMessageLines.StatusLine2 = ThePlatform().PrinterPort().Problem();
+    ShowStatus(true, false, -1);
     Beep();
     TimedWait(kPrinterRetryMs);
     gPrint.PrintError = PrinterStatus(0);

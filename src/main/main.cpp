@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "base/package_version.h"
 #include "core/build_constants.h"
 #include "core/model_identity.h"
 #include "core/program.h"
@@ -55,8 +56,9 @@ int ParseOptions(int argc, char** argv, Options& options) {
     }
     if (arg == "--version") {
       SetBuildIdentity(kBuildConstants.buildVariant, kBuildConstants.versionCode);
-      std::printf("%s VERSION %s, %s (vxtool %s)\n", kBuildConstants.programName, gIdentity.VersionText.str().c_str(),
-                  gIdentity.BuildDate.str().c_str(), kBuildConstants.packageVersion);
+      std::printf("%s\n", VersionLine(std::string(kBuildConstants.programName) + " VERSION " + gIdentity.VersionText.str() +
+                                       ", " + gIdentity.BuildDate.str())
+                               .c_str());
       return -1;
     }
     if (arg == "--com1" || arg == "--com2" || arg == "--printer") {

@@ -18,6 +18,9 @@ class Printer {
   virtual ~Printer() = default;
   virtual uint8_t Status() = 0;
   virtual uint8_t Write(uint8_t ch) = 0;
+  // Why the printer could not be opened last, in words for the second
+  // status line (at most 37 characters); "" when it could.
+  virtual std::string Problem() const { return ""; }
 };
 
 // Printing into memory; tests read what was printed and set the status.

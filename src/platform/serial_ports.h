@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class SerialPorts {
  public:
@@ -27,6 +28,13 @@ class SerialPorts {
   // transmitted character takes to be seen, for most characters (on a bus
   // with echo: the echo). -1 while not measured, or where it means nothing.
   virtual int32_t ReceiveLatencyMicros() const { return -1; }
+  // The machine's device behind COM1 (com = 1) or COM2 (com = 2), "" where
+  // the ports are not devices of this machine.
+  virtual std::string DeviceName(int /*com*/) const { return ""; }
+  // Why that device cannot be used, in a few words that follow its name on
+  // the status line ("is in use by another program."); "" while it works or
+  // has not been tried.
+  virtual std::string DeviceCause(int /*com*/) const { return ""; }
 };
 
 // No UART at all: nothing is ever received and writes go nowhere, as with an

@@ -78,7 +78,7 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
   RecordArchiveWritten(path, archive);
   if (path.empty()) {
     Beep();
-    ShowStatusTexts(true, "Archive NOT Updated.", " Radio Not Programmed.");
+    ShowStatusTexts(true, "Archive NOT Updated.", ArchiveFailureLine().c_str());
     return false;
   }
   image.Archived = true;

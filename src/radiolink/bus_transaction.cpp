@@ -113,6 +113,15 @@ const char* BusErrorText(uint16_t code) {
   return code < std::size(kTexts) ? kTexts[code] : "";
 }
 
+bool TellRadioPortProblem() {
+  std::string device, cause;
+  if (!RadioPortProblem(device, cause)) return false;
+  gMessageLines.StatusLine1 = device;
+  gMessageLines.StatusLine2 = cause;
+  ShowStatus(true, false, -1);
+  return true;
+}
+
 void ReportBusError(uint16_t code) {
   if (code == BusOk) {
     ShowStatus(false, false, 0);
@@ -124,6 +133,8 @@ void ReportBusError(uint16_t code) {
     ShowStatus(false, false, -1);
     return;
   }
+  // A device that cannot be used at all is the cause to tell, not the bus.
+  if (TellRadioPortProblem()) return;
   gMessageLines.StatusLine1 = "Serial Bus Error:";
   gMessageLines.StatusLine2 = BusErrorText(code);
   ShowStatus(true, false, -1);

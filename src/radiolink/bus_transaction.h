@@ -23,6 +23,10 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
 // text, blinking; BusCancelled says plainly that the radio access was
 // cancelled; any other code shows "Serial Bus Error:" alone.
 void ReportBusError(uint16_t code);
+// When the device behind the radio's port cannot be used: shows its name and
+// why on the status line (as ReportBusError does) and returns true. For after
+// a popup, which leaves the status line empty.
+bool TellRadioPortProblem();
 
 // The second line ReportBusError shows for a code, "" outside 1..9.
 const char* BusErrorText(uint16_t code);

@@ -6,6 +6,7 @@
 #include "core/program.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
+#include "radiolink/bus_transaction.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -16,6 +17,7 @@
 #include "screen/keyboard.h"
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
+#include "ui/status_prompt.h"
 
 namespace {
 
@@ -29,6 +31,21 @@ constexpr int kModelNotSupportedPopup = 50;
 constexpr int kUnsupportedVersionPopup = 51;
 
 bool Failed() { return gBusStatusVariable != BusOk; }
+
+// Why the last radio's model was not found, for the status line after the
+// "Model NOT Supported." box: the file that could not be used, or the
+// program that serves the radio.
+std::string gNotFoundWhy1, gNotFoundWhy2;
+
+void FindWhyModelNotFound(const std::array<uint8_t, 3>& keys, bool extended) {
+  gNotFoundWhy1 = gModelDefinitions.Problem1;
+  gNotFoundWhy2 = gModelDefinitions.Problem2;
+  if (!gNotFoundWhy1.empty()) return;
+  const std::string program = ProgramServingModel(keys[0], keys[1], extended ? &keys[2] : nullptr);
+  if (program.empty()) return;
+  gNotFoundWhy1 = "This Radio Model Is Served By";
+  gNotFoundWhy2 = " The " + program + " Program.";
+}
 
 void Refuse(int popup) {
   ShowPopupMessage(popup, PopupContinue);
@@ -64,9 +81,11 @@ void ReadModelText(Text<17>& result) {
     result = kTenBlanks;
     return;
   }
-  const bool found = identity[13] >= 0x30 ? ApplyModelDefinition(identity[11], identity[12], identity[14])
-                                          : ApplyModelDefinition(identity[11], identity[12]);
+  const bool extended = identity[13] >= 0x30;
+  const bool found = extended ? ApplyModelDefinition(identity[11], identity[12], identity[14])
+                              : ApplyModelDefinition(identity[11], identity[12]);
   result = found ? Text<17>(gModel.ModelNumberText) : Text<17>(kInvalidModel);
+  if (!found) FindWhyModelNotFound({identity[12], identity[11], identity[14]}, extended);
 }
 
 bool IsUnsupportedVersion() {
@@ -93,6 +112,7 @@ bool IdentifyRadio(int, bool strict) {
   if (key == KeyF10) return result;  // given up at the model definition file's prompt
   if (Failed()) {
     Refuse(kRadioMustBeConnectedPopup);
+    TellRadioPortProblem();
     return result;
   }
   const bool serialBlank = serial == kTenBlanks;
@@ -117,6 +137,11 @@ bool IdentifyRadio(int, bool strict) {
   if (model == kInvalidModel) {
     ResetRadio();
     Refuse(kModelNotSupportedPopup);
+    if (!gNotFoundWhy1.empty()) {
+      gMessageLines.StatusLine1 = gNotFoundWhy1;
+      gMessageLines.StatusLine2 = gNotFoundWhy2;
+      ShowStatus(true, false, -1);
+    }
     return result;
   }
   if (IsUnsupportedVersion()) {

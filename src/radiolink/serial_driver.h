@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <span>
 
 #include "radiolink/bus_status.h"
@@ -77,6 +78,15 @@ void OpenRadioPort(uint16_t speed, uint8_t lineControl);
 void SetBusSpeed(uint16_t speed, uint8_t lineControl);
 // Puts both UARTs back as OpenRadioPort found them, whichever was used.
 void CloseRadioPort();
+// The machine's device behind COM1 (com = 1) or COM2 (com = 2), made safe to
+// show; "" where the ports are not devices of this machine.
+std::string PortDeviceName(int com);
+// Why it cannot be used, in a few words; "" while it works or is untried.
+std::string PortDeviceCause(int com);
+// When the device behind the radio's port cannot be used: the two status
+// lines that name it and say why ("COM1 /dev/ttyUSB0", "is in use by another
+// program."), and true.
+bool RadioPortProblem(std::string& line1, std::string& line2);
 // TickCount, TicksPerSecond and QuietLimit for the current BusSpeed.
 void ComputeBusTiming();
 

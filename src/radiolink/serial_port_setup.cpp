@@ -64,6 +64,33 @@ void CloseRadioPort() {
   RestoreUartSettings(io, kCom2UartBase, gSerialDriver.Com2State);
 }
 
+namespace {
+
+// Device paths come from the command line: shown, never interpreted.
+std::string Shown(std::string text, size_t room) {
+  for (char& c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  }
+  return text.substr(0, room);
+}
+
+}  // namespace
+
+std::string PortDeviceName(int com) { return Shown(ThePlatform().Serial().DeviceName(com), 255); }
+
+std::string PortDeviceCause(int com) { return Shown(ThePlatform().Serial().DeviceCause(com), 37); }
+
+bool RadioPortProblem(std::string& line1, std::string& line2) {
+  const int com = gSerialDriver.RadioUartBase == kCom2UartBase ? 2 : 1;
+  const SerialPorts& io = ThePlatform().Serial();
+  const std::string cause = io.DeviceCause(com);
+  if (cause.empty()) return false;
+  // 37: a character in the last cell of the status line would scroll it.
+  line1 = Shown("COM" + std::to_string(com) + " " + io.DeviceName(com), 37);
+  line2 = Shown(cause, 37);
+  return true;
+}
+
 void ComputeBusTiming() {
   BusTiming& t = gSerialDriver.Timing;
   // 1676 ns is about two periods of the timer clock, so a tick is half a bit.

@@ -170,7 +170,7 @@ TEST_F(BatteryTest, NothingIsWrittenWhenTheBlockCannotBeArchived) {
   Press("Up");
   EXPECT_TRUE(Run(BatteryThresholdScreen));
   EXPECT_TRUE(HeardWrites().empty());
-  EXPECT_EQ(StatusText(), "Archive NOT Updated.| Nothing Written To Radio.");
+  EXPECT_EQ(StatusText(), "Archive NOT Updated.| /nonexistent/archive Does Not Exist.");
   EXPECT_EQ(Threshold(0x16), 157);
 }
 

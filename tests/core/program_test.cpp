@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -9,6 +10,10 @@
 #include "files/label_tables.h"
 #include "headless_test.h"
 #include "help/help_viewer_fixture.h"
+#include "platform/serial_ports.h"
+#include "radiolink/bus_status.h"
+#include "radiolink/bus_transaction.h"
+#include "radiolink/identification.h"
 #include "scratch_dir.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
@@ -47,6 +52,34 @@ class Program : public HeadlessTest {
   std::string StatusLine() { return Trimmed(ScreenText(4, 42, 38)); }
   std::string PromptLine() { return Trimmed(ScreenText(2, 42, 38)); }
 };
+
+// The setup opens by itself both on a first start and over a configuration
+// that cannot be used; only the second is a surprise worth a word.
+TEST_F(Program, UnusableConfigurationIsToldAsTheSetupOpens) {
+  const struct {
+    const char* what;
+    const char* file;  // nullptr: none
+    bool told;
+  } cases[] = {
+      {"first start", nullptr, false},
+      {"empty file", "", true},
+      {"cut short", "\x01\x02\x03 a configuration cut short", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("VX27.CFG");
+    if (c.file != nullptr) ScratchDir::WriteFile("VX27.CFG", c.file);
+    SetUp();
+    EXPECT_TRUE(Run());
+    EXPECT_EQ(GridDump().find("VX27.CFG Cannot Be Used:") != std::string::npos, c.told) << GridDump();
+    EXPECT_EQ(GridDump().find("F3  - PC CONFIG") != std::string::npos, !c.told);
+    if (!c.told) continue;
+    SetUp();
+    Keys("F2");
+    EXPECT_TRUE(Run());
+    EXPECT_NE(GridDump().find("F3  - PC CONFIG"), std::string::npos) << "the setup opens after the box";
+  }
+}
 
 TEST_F(Program, FirstStartConfiguresTheComputerThenSignsOn) {
   Keys("F3 F8 F10 F10");
@@ -172,6 +205,58 @@ TEST_F(SetupScreens, PcConfigEditsPortPathAndLanguage) {
   EXPECT_EQ(cfg.substr(10, 9), "\x08/srv/arc");
   // The screen's labels are in the chosen language now.
   EXPECT_NE(GridDump().find(GetLabel(132).str()), std::string::npos);
+}
+
+// Ports that are devices of this machine, COM1's held by another program.
+class DevicePorts : public AbsentSerialPorts {
+ public:
+  std::string DeviceName(int com) const override { return com == 1 ? "/dev/ttyUSB0" : "/dev/tty\x1b[2J"; }
+  std::string DeviceCause(int com) const override { return com == 1 ? "is in use by another program." : ""; }
+};
+
+TEST_F(SetupScreens, PcConfigShowsTheDeviceBehindThePort) {
+  World().SetSerial(std::make_unique<DevicePorts>());
+  Keys("F3");
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(Trimmed(ScreenText(9 + 6, 32, 48)), "/dev/ttyUSB0 is in use by another program.");
+  SetUp();
+  World().SetSerial(std::make_unique<DevicePorts>());
+  Keys("F3 Tab Tab Up");  // COM2, whose path holds a control byte
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(Trimmed(ScreenText(9 + 6, 32, 48)), "/dev/tty?[2J");
+}
+
+TEST_F(SetupScreens, CommunicationsTestNamesTheUnusableDevice) {
+  World().SetSerial(std::make_unique<DevicePorts>());
+  Keys("F3 F3");
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "Radio Communications Failed.");
+  EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), " COM1 /dev/ttyUSB0");
+  EXPECT_EQ(Trimmed(ScreenText(9 + 6, 32, 48)), "/dev/ttyUSB0 is in use by another program.");
+}
+
+TEST_F(SetupScreens, RadioMustBeConnectedIsFollowedByTheUnusableDevice) {
+  World().SetSerial(std::make_unique<DevicePorts>());
+  Pause(120000);  // the box's key, not type-ahead
+  Keys("F2");
+  EXPECT_FALSE(RunUntilScriptEnds([] {
+    gKeyboard.CurrentKey = KeyF4;
+    IdentifyRadio(3, false);
+  }));
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyF10);
+  EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "COM1 /dev/ttyUSB0");
+  EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), "is in use by another program.");
+}
+
+TEST_F(SetupScreens, UnusableDeviceIsToldInsteadOfABusError) {
+  World().SetSerial(std::make_unique<DevicePorts>());
+  ReportBusError(BusNoReply);
+  EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "COM1 /dev/ttyUSB0");
+  EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), "is in use by another program.");
+  SetUp();  // a port that works: the bus error as ever
+  ReportBusError(BusNoReply);
+  EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "Serial Bus Error:");
+  EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)),  " $2 - No Acknowledge");
 }
 
 TEST_F(SetupScreens, ResetDefaultPutsThePortAndPathsBack) {

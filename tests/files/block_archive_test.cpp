@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "files/block_archive.h"
@@ -83,6 +85,35 @@ TEST(BlockArchive, WritesIntoTheConfiguredArchivePath) {
   EXPECT_EQ(ScratchDir::ReadFile("A123456789_B640_19950922_090500.ARC").size(), kArchiveHeaderSize + 5);
   gConfig.PathName1 = "missing-dir";
   EXPECT_EQ(WriteBlockArchive(Sample()), "");
+  SetPlatform(nullptr);
+}
+
+// "Archive NOT Updated." is followed by the folder and why, in one status line.
+TEST(BlockArchive, FailureNamesTheFolderAndWhy) {
+  ScratchDir dir;
+  HeadlessPlatform platform;
+  SetPlatform(&platform);
+  std::filesystem::create_directory("locked");
+  std::filesystem::permissions("locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const bool root = geteuid() == 0;
+  const struct {
+    const char* path;
+    const char* line;
+  } cases[] = {
+      {"missing-dir", " missing-dir Does Not Exist."},
+      {"/a/very/long/archive/folder/that/is/not/there", " ../that/is/not/there Does Not Exist."},
+      {"bad\x1b[2Jdir", " bad?[2Jdir Does Not Exist."},
+      {"locked", " locked Is Not Writable."},
+  };
+  for (const auto& c : cases) {
+    if (root && std::string(c.path) == "locked") continue;  // root writes anywhere
+    gConfig.PathName1 = c.path;
+    EXPECT_EQ(WriteBlockArchive(Sample()), "") << c.path;
+    const std::string line = ArchiveFailureLine();
+    EXPECT_EQ(line, c.line);
+    EXPECT_LE(line.size(), 37u);
+  }
+  std::filesystem::permissions("locked", std::filesystem::perms::owner_all);
   SetPlatform(nullptr);
 }
 

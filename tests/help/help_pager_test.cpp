@@ -37,7 +37,7 @@ TEST_F(HelpPager, PagesBackAndForthAndHome) {
       {"PgUp", 1, 15, "Page 01 of 03"},
       {"PgDn", 16, 30, "Page 02 of 03"},
       {"Q", 16, 30, "Page 02 of 03"},
-      {"q Esc x Enter PgDn", 16, 30, "Page 02 of 03"},  // other characters are ignored
+      {"q x Enter PgDn", 16, 30, "Page 02 of 03"},  // other characters are ignored
       {"PgDn PgDn", 31, 45, "Page 03 of 03"},
       {"PgDn PgDn PgUp", 16, 30, "Page 02 of 03"},
       {"PgDn PgUp PgUp", 1, 15, "Page 01 of 03"},
@@ -90,16 +90,55 @@ TEST_F(HelpPager, ALastPageEndingWithABreakWaitsThenPageDownEndsTheTopic) {
   EXPECT_EQ(Beeps(), 3);
 }
 
-TEST_F(HelpPager, AShortLastPageShowsAndEndsTheTopicAtOnce) {
+TEST_F(HelpPager, AShortLastPageWaitsAsEveryPageDoesThenPageDownEndsTheTopic) {
   PutHelpFile({{1000, NumberedLines(1, 20), 21}});
   EXPECT_TRUE(RunHelp(1000, "PgDn"));
   EXPECT_EQ(WorkRow(1), "Line 16");
   EXPECT_EQ(WorkRow(5), "Line 20");
   EXPECT_TRUE(WorkRow(6).empty());
   EXPECT_EQ(PageIndicator(), "Page 02 of 02");
+  EXPECT_EQ(Beeps(), 0);
+  EXPECT_EQ(PromptLine(), "Use PgUp / PgDn To View Help.");
+
+  EXPECT_TRUE(RunHelp(1000, "PgDn PgDn"));
+  // The topic has ended: help beeps and waits for one of its keys.
   EXPECT_EQ(Beeps(), 1);
   EXPECT_EQ(PromptLine(), "");
   EXPECT_EQ(StatusLine(), "");
+}
+
+TEST_F(HelpPager, PageUpAndHomeGoBackFromAShortLastPage) {
+  struct Case { const char* what; std::vector<std::string> lines; int lineCount; const char* keys; int firstLine; const char* indicator; };
+  const Case cases[] = {
+      {"PgUp from the last of two", NumberedLines(1, 20), 21, "PgDn PgUp", 1, "Page 01 of 02"},
+      {"Home from the last of three", NumberedLines(1, 35), 36, "PgDn PgDn Home", 1, "Page 01 of 03"},
+      {"PgUp from the last of three", NumberedLines(1, 35), 36, "PgDn PgDn PgUp", 16, "Page 02 of 03"},
+      {"back and to the last again", NumberedLines(1, 35), 36, "PgDn PgDn PgUp PgDn", 31, "Page 03 of 03"},
+      {"a last page the line count ends", NumberedLines(1, 40), 21, "PgDn PgUp", 1, "Page 01 of 02"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutHelpFile({{1000, c.lines, c.lineCount}});
+    EXPECT_TRUE(RunHelp(1000, c.keys));
+    EXPECT_EQ(WorkRow(1), "Line " + std::to_string(c.firstLine));
+    EXPECT_EQ(PageIndicator(), c.indicator);
+    EXPECT_EQ(Beeps(), 0);
+  }
+}
+
+TEST_F(HelpPager, EscLeavesHelpFromAnyPage) {
+  struct Case { const char* what; const char* keys; };
+  const Case cases[] = {
+      {"first page", "Esc"}, {"middle page", "PgDn Esc"}, {"short last page", "PgDn PgDn Esc"},
+      {"after the topic ended", "PgDn PgDn PgDn Esc"}, {"keyboard help", "F2 Esc"},
+  };
+  PutHelpFile({{1000, NumberedLines(1, 35), 36}, {1300, NumberedLines(1, 20), 21}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(RunHelp(1000, c.keys));
+    EXPECT_EQ(gKeyboard.CurrentKey, KeyLeave);
+    EXPECT_TRUE(gMenuState.EscapePending);
+  }
 }
 
 TEST_F(HelpPager, AOnePageTopicAfterALongerOneShowsNoIndicator) {

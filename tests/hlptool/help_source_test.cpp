@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -202,6 +204,45 @@ TEST(HelpToolCommand, BuildListBuildGivesTheSameFile) {
   ScratchDir::WriteFile("bad.hls", "@topic 1\n@topic 1\nA\n");
   EXPECT_NE(std::system((tool + " check bad.hls 2> errors.txt").c_str()), 0);
   EXPECT_EQ(ScratchDir::ReadFile("errors.txt"), "bad.hls:1: topic 1 has no text\nbad.hls:2: topic 1 given twice\n");
+}
+
+// Help and version are asked for, not mistakes: standard output and success.
+TEST(HelpToolCommand, HelpAndVersionGoToStandardOutput) {
+  ScratchDir dir;
+  const std::string tool = std::string(VX_BINARY_DIR) + "/tools/hlptool/hlptool";
+  const struct {
+    const char* args;
+    const char* starts;
+  } cases[] = {{"--help", "usage: hlptool "}, {"--version", "hlptool (vxtool " VX_PACKAGE_VERSION ")\n"}};
+  for (const auto& c : cases) {
+    const int status = std::system((tool + " " + c.args + " > out.txt 2> err.txt").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.args;
+    EXPECT_EQ(ScratchDir::ReadFile("out.txt").rfind(c.starts, 0), 0u) << c.args << ": " << ScratchDir::ReadFile("out.txt");
+    EXPECT_EQ(ScratchDir::ReadFile("err.txt"), "") << c.args;
+  }
+}
+
+// A file of another kind is refused with a reason, never listed as nothing.
+TEST(HelpToolCommand, ListOfAnotherKindOfFileFails) {
+  ScratchDir dir;
+  const std::string tool = std::string(VX_BINARY_DIR) + "/tools/hlptool/hlptool";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"text", "hello world, this is a plain text file of some length\n"},
+      {"binary", std::string(3000, '\x5A')},
+      {"other", "VX27" + std::string(100, '\x01')},
+  };
+  for (const auto& c : cases) {
+    ScratchDir::WriteFile("input", c.bytes);
+    const int status = std::system((tool + " list input > out.txt 2> err.txt").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name;
+    EXPECT_EQ(ScratchDir::ReadFile("out.txt"), "") << c.name;
+    const std::string err = ScratchDir::ReadFile("err.txt");
+    EXPECT_NE(err.find("input:0: not a help file"), std::string::npos) << c.name << ": " << err;
+    EXPECT_EQ(err.find("records records"), std::string::npos) << err;
+  }
 }
 
 }  // namespace

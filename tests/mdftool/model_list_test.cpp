@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -231,9 +233,9 @@ TEST(ModelList, UnusableBinaryFilesAreTold) {
   const std::vector<uint8_t> good = BuildModelFile(ParseClean(kSource));
   struct Case { const char* what; size_t at; uint8_t value; size_t cut; const char* message; };
   const Case cases[] = {
-      {"short header", 0, 0, 40, "test.mdf:0: shorter than the 48-byte header"},
-      {"descriptions too large", 8 + 4, 17, 0, "test.mdf:0: descriptions records of 17 bytes are larger than the 16"},
-      {"list outside", 32 + 3, 0x10, 0, "test.mdf:0: model list start outside the file"},
+      {"short header", 0, 0, 40, "test.mdf:0: not a model definition file: shorter than its 48-byte header"},
+      {"descriptions too large", 8 + 4, 17, 0, "test.mdf:0: section \"descriptions\" has records of 17 bytes, larger than the 16"},
+      {"list outside", 32 + 3, 0x10, 0, "test.mdf:0: section \"model list\" starts outside the file"},
       {"test frequencies cut", 0, 0, 1, "test.mdf:0: test-frequency record 7 lies outside the file"},
   };
   for (const Case& c : cases) {
@@ -263,6 +265,45 @@ TEST(ModelToolCommand, BuildListBuildGivesTheSameFile) {
   EXPECT_FALSE(ScratchDir::Exists("C.MDF"));
   EXPECT_FALSE(ScratchDir::Exists("C.MDF.tmp"));
   EXPECT_NE(std::system((tool + " frobnicate 2> /dev/null").c_str()), 0);
+}
+
+// Help and version are asked for, not mistakes: standard output and success.
+TEST(ModelToolCommand, HelpAndVersionGoToStandardOutput) {
+  ScratchDir dir;
+  const std::string tool = std::string(VX_BINARY_DIR) + "/tools/mdftool/mdftool";
+  const struct {
+    const char* args;
+    const char* starts;
+  } cases[] = {{"--help", "usage: mdftool "}, {"--version", "mdftool (vxtool " VX_PACKAGE_VERSION ")\n"}};
+  for (const auto& c : cases) {
+    const int status = std::system((tool + " " + c.args + " > out.txt 2> err.txt").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.args;
+    EXPECT_EQ(ScratchDir::ReadFile("out.txt").rfind(c.starts, 0), 0u) << c.args << ": " << ScratchDir::ReadFile("out.txt");
+    EXPECT_EQ(ScratchDir::ReadFile("err.txt"), "") << c.args;
+  }
+}
+
+// A file of another kind is refused with a reason, never listed as nothing.
+TEST(ModelToolCommand, ListOfAnotherKindOfFileFails) {
+  ScratchDir dir;
+  const std::string tool = std::string(VX_BINARY_DIR) + "/tools/mdftool/mdftool";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } cases[] = {
+      {"text", "hello world, this is a plain text file of some length\n"},
+      {"binary", std::string(3000, '\x5A')},
+      {"other", "@topic 1" + std::string(100, '\x01')},
+  };
+  for (const auto& c : cases) {
+    ScratchDir::WriteFile("input", c.bytes);
+    const int status = std::system((tool + " list input > out.txt 2> err.txt").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name;
+    EXPECT_EQ(ScratchDir::ReadFile("out.txt"), "") << c.name;
+    const std::string err = ScratchDir::ReadFile("err.txt");
+    EXPECT_NE(err.find("input:0: not a model definition file"), std::string::npos) << c.name << ": " << err;
+    EXPECT_EQ(err.find("records records"), std::string::npos) << err;
+  }
 }
 
 }  // namespace

@@ -78,6 +78,29 @@ TEST_F(PosixPrinterTest, AFileThatCannotBeWrittenIsAnIoError) {
   }
 }
 
+// "Printer Not Ready." gets the path and why on its free second line.
+TEST_F(PosixPrinterTest, APrinterThatCannotBeOpenedSaysWhy) {
+  std::filesystem::create_directory("a-directory");
+  const struct {
+    const char* path;
+    const char* problem;
+  } cases[] = {
+      {"no-such-dir/out.prn", " no-such-dir/out.prn Does Not Exist."},
+      {"a-directory", " a-directory Is A Folder."},
+      {"/a/long/way/to/a/printer/file/that/is/not/here.prn", " ..at/is/not/here.prn Does Not Exist."},
+      {"bad\x1b[2J/x", " bad?[2J/x Does Not Exist."},
+  };
+  for (const auto& c : cases) {
+    PosixPrinter p(c.path, "VX27");
+    EXPECT_EQ(p.Status() & kFailureBits, kPrinterIoError) << c.path;
+    EXPECT_EQ(p.Problem(), c.problem);
+    EXPECT_LE(p.Problem().size(), 37u);
+  }
+  PosixPrinter fine("out.prn", "VX27");
+  fine.Status();
+  EXPECT_EQ(fine.Problem(), "");
+}
+
 TEST_F(PosixPrinterTest, ADeviceWithoutRoomForOutputIsOutOfPaper) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   PosixPrinter p("/dev/full", "VX27");

@@ -256,7 +256,28 @@ TEST_F(PtyTest, AbsentDeviceBehavesAsAnEmptyUartAndSaysWhy) {
             "COM1: cannot open /nonexistent/ttyUSB9: no such device. Is the serial adapter plugged in?");
   EXPECT_FALSE(ports.OpenDevice(2));
   EXPECT_EQ(ports.DeviceError(2), "COM2: /dev/null is not a serial device.");
+  // The few words of the status line, after the device's name.
+  EXPECT_EQ(ports.DeviceName(1), "/nonexistent/ttyUSB9");
+  EXPECT_EQ(ports.DeviceCause(1), "does not exist. Adapter plugged in?");
+  EXPECT_EQ(ports.DeviceCause(2), "is not a serial device.");
+  EXPECT_EQ(ports.DeviceProblem(2), "/dev/null is not a serial device.");
   ports.EndExchange();
+}
+
+TEST(DeviceOpenCauseTest, FitsTheStatusLine) {
+  const struct {
+    int err;
+    const char* cause;
+  } cases[] = {{EACCES, "no permission: join group dialout."},
+               {EBUSY, "is in use by another program."},
+               {ENOENT, "does not exist. Adapter plugged in?"},
+               {EIO, "has no serial port behind it."},
+               {EINVAL, "cannot be opened: Invalid argument."}};
+  for (const auto& c : cases) {
+    const std::string cause = DeviceOpenCause("/nonexistent/x", c.err);
+    EXPECT_EQ(cause, c.cause);
+    EXPECT_LE(cause.size(), 37u) << cause;
+  }
 }
 
 TEST(DeviceOpenErrorTextTest, TellsTheReasonAndWhatToDo) {

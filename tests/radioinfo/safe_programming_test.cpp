@@ -247,7 +247,7 @@ TEST_F(RadioInfoTest, NoArchiveNoProgramming) {
   Script("text:404 Tab F8 wait");
   ASSERT_TRUE(RunScreen([] { BandwidthScreen(16); }));
   EXPECT_EQ(ScreenText(4, 42, 20), "Archive NOT Updated.");
-  EXPECT_EQ(ScreenText(5, 42, 22), " Radio Not Programmed.");
+  EXPECT_EQ(ScreenText(5, 42, 36), " The Current Folder Is Not Writable.");
   EXPECT_GT(Beeps(), beeps);
   EXPECT_EQ(CountRequests(kWrite, 0xB667), 0);
   EXPECT_EQ(Radio().PeekWord(0xB66B), 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include "files/model_info.h"
 #include "help/printing.h"
 #include "radio_scenario.h"
+#include "scratch_dir.h"
 #include "radiolink/identification.h"
 #include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
@@ -18,6 +20,11 @@
 namespace {
 
 using Strings = std::vector<std::string>;
+
+std::string Trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
+  return s;
+}
 
 class IdentifyTest : public RadioScenarioTest {
  public:
@@ -178,6 +185,47 @@ INSTANTIATE_TEST_SUITE_P(
         Outcome{"PointersUnread", [](IdentifyTest& test, SimRadio&) { test.FailRequest(10); }, false, false,
                 "Radio MUST Be Connected", false, true}),
     [](const ::testing::TestParamInfo<Outcome>& p) { return std::string(p.param.name); });
+
+// "Model NOT Supported." blames the radio; the status line after it says when
+// the file is to blame, or which program serves the radio.
+TEST_F(IdentifyTest, ModelNotSupportedTellsWhy) {
+  const std::string models = ScratchDir::ReadFile("VX27.MDF");
+  const struct {
+    const char* what;
+    std::function<void(IdentifyTest&)> prepare;
+    const char* line1;
+    const char* line2;
+  } cases[] = {
+      {"empty file", [](IdentifyTest&) { ScratchDir::WriteFile("VX27.MDF", ""); }, "VX27.MDF Cannot Be Used:",
+       " It Is Empty."},
+      {"short file", [](IdentifyTest&) { ScratchDir::WriteFile("VX27.MDF", "VX27 list"); },
+       "VX27.MDF Cannot Be Used:", " It Is Too Short Or Cannot Be Read."},
+      {"text file", [](IdentifyTest&) { ScratchDir::WriteFile("VX27.MDF", std::string(300, 'x')); },
+       "VX27.MDF Cannot Be Used:", " It Is Not A Model Definition File."},
+      {"the other program's radio",
+       [&models](IdentifyTest& t) {
+         ScratchDir::WriteFile("VX29.MDF", models);
+         t.ForgetTheRadiosModels();
+       },
+       "This Radio Model Is Served By", " The vx29 Program."},
+      {"a radio no program knows", [](IdentifyTest& t) { t.ForgetTheRadiosModels(); }, "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove("VX29.MDF");
+    ScratchDir::WriteFile("VX27.MDF", models);
+    ResetModelState();
+    gModel.ModelInfo.Name = "VX27";
+    UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
+    c.prepare(*this);
+    Pause(60000);  // the popup's key, not type-ahead
+    Keys("F2");
+    EXPECT_FALSE(RunUntilScriptEnds([&] { Identify(false); }));
+    EXPECT_EQ(gKeyboard.CurrentKey, KeyF10);
+    EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), c.line1);
+    EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), c.line2);
+  }
+}
 
 TEST_F(IdentifyTest, ErasedModelReadsAsBlanksAndKeepsTheModelCode) {
   Radio().Poke(kIdentityAddress + 11, 0xFF);

@@ -218,7 +218,21 @@ TEST(VxlinkTest, DeviceThatCannotBeOpenedIsOneLineAndAFailure) {
   if (access(kVxlink.c_str(), X_OK) != 0) GTEST_SKIP() << "vxlink is not built";
   const Output o = RunProgram({kVxlink, "--port", "/nonexistent/ttyUSB7", "identify"});
   EXPECT_EQ(o.exitCode, 2);
-  EXPECT_EQ(o.err, "vxlink: COM1: cannot open /nonexistent/ttyUSB7: no such device. Is the serial adapter plugged in?\n");
+  EXPECT_EQ(o.err, "vxlink: cannot open /nonexistent/ttyUSB7: no such device. Is the serial adapter plugged in?\n");
+  const Output notSerial = RunProgram({kVxlink, "--port", "/dev/null", "identify"});
+  EXPECT_EQ(notSerial.exitCode, 2);
+  EXPECT_EQ(notSerial.err, "vxlink: /dev/null is not a serial device.\n");
+}
+
+TEST(VxlinkTest, HelpAndVersionGoToStandardOutput) {
+  if (access(kVxlink.c_str(), X_OK) != 0) GTEST_SKIP() << "vxlink is not built";
+  const Output version = RunProgram({kVxlink, "--version"});
+  EXPECT_EQ(version.exitCode, 0);
+  EXPECT_EQ(version.out, "vxlink (vxtool " VX_PACKAGE_VERSION ")\n");
+  const Output help = RunProgram({kVxlink, "--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("Usage: vxlink"), std::string::npos);
+  EXPECT_TRUE(help.err.empty()) << help.err;
 }
 
 TEST(VxlinkTest, UsageErrorsAreOneLineEach) {
@@ -230,8 +244,10 @@ TEST(VxlinkTest, UsageErrorsAreOneLineEach) {
       {{}, "no command given (see vxlink --help)"},
       {{"write", "B600", "1"}, "unknown command write (see vxlink --help)"},
       {{"read", "B600"}, "read needs ADDRESS and COUNT, e.g. read B600 42"},
-      {{"read", "G600", "1"}, "ADDRESS is a hexadecimal radio address, 0000 to FFFF"},
-      {{"read", "FFF0", "17"}, "COUNT is 1 or more, and the bytes must end at FFFF"},
+      {{"read", "G600", "1"}, "ADDRESS \"G600\" is not a hexadecimal radio address, 0000 to FFFF"},
+      {{"read", "b667", "2d"}, "COUNT \"2d\" is not a decimal number (write a hexadecimal count as 0x2d)"},
+      {{"read", "B600", "0"}, "COUNT is 1 or more"},
+      {{"read", "FFF0", "17"}, "COUNT 17 from FFF0 runs past FFFF, the end of radio memory"},
       {{"--speed", "4800", "identify"}, "--speed is 1200 or 9600"},
   };
   for (const auto& c : cases) {

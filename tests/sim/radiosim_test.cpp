@@ -262,6 +262,27 @@ TEST_F(RadiosimTest, MemoryFileKeepsWritesAcrossRuns) {
   rmdir(dir);
 }
 
+TEST_F(RadiosimTest, VerboseLogTellsKeyingOnFromKeyingOff) {
+  Radiosim sim({"--verbose"});
+  PtyClient pc(sim.FirstLine());
+  ASSERT_TRUE(pc.Ok());
+  pc.SetSpeed(B1200);
+  pc.Exchange(kStop, 13);
+  pc.Exchange(RequestChars(0x4C, 2, 0, {0x00, 0x01}), 13);
+  pc.Exchange(RequestChars(0x4C, 2, 0, {0x00, 0x81}), 13);
+  const Finished f = sim.Stop();
+  const size_t on = f.stderrText.find(": key on, ");
+  const size_t off = f.stderrText.find(": key off, ");
+  ASSERT_NE(on, std::string::npos) << f.stderrText;
+  ASSERT_NE(off, std::string::npos) << f.stderrText;
+  EXPECT_LT(on, off);
+}
+
+TEST_F(RadiosimTest, VersionIsTheToolSetsOwn) {
+  Radiosim sim({"--version"});
+  EXPECT_EQ(sim.FirstLine(), "radiosim (vxtool " VX_PACKAGE_VERSION ")");
+}
+
 TEST_F(RadiosimTest, BadCommandLinesFailWithOneClearLine) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--model", "vx28"}, {"--fault", "nack"}, {"--frobnicate"}, {"--memory"}, {"--apart", "serial"},

@@ -21,6 +21,13 @@ bool Open(const std::vector<uint8_t>& bytes, OpenHelpFile& f, HelpDiagnostics& d
     diag.Error(0, "the file is empty");
     return false;
   }
+  // A help file's index holds at least one topic and its closing record.
+  HelpIndexRecord first, closing;
+  if (!ReadHelpIndexRecord(f.files, f.handle, f.indexEnd, 0, first) ||
+      !ReadHelpIndexRecord(f.files, f.handle, f.indexEnd, 1, closing)) {
+    diag.Error(0, "not a help file: its index holds no topic");
+    return false;
+  }
   return true;
 }
 

@@ -16,13 +16,31 @@
 #include <string>
 #include <vector>
 
+#include "base/package_version.h"
 #include "help_source.h"
 
 namespace {
 
+const char* const kUsageLine = "usage: hlptool build SOURCE... -o FILE | check SOURCE... | list FILE | index FILE\n";
+
 int Usage() {
-  std::fputs("usage: hlptool build SOURCE... -o FILE | check SOURCE... | list FILE | index FILE\n", stderr);
+  std::fputs(kUsageLine, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsageLine, stdout);
+  std::fputs("\n"
+             "  build SOURCE... -o FILE   check the readable sources and write the help file\n"
+             "                            (several sources make one file, topics in the order given)\n"
+             "  check SOURCE...           check the sources only\n"
+             "  list FILE                 print a help file's topics back as source text\n"
+             "  index FILE                print a help file's index\n"
+             "  --help, --version\n"
+             "\n"
+             "Exit status: 0 done, 1 errors in the input (told on standard error), 2 wrong command line.\n",
+             stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 bool ReadWhole(const std::string& path, std::string& out) {
@@ -87,6 +105,8 @@ int Show(const std::string& path, bool indexOnly) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) return Help();
+  if (args.size() == 1 && args[0] == "--version") return std::puts(VersionLine("hlptool").c_str()) < 0 ? 1 : 0;
   if (args.size() >= 4 && args[0] == "build" && args[args.size() - 2] == "-o") {
     return Compile(std::vector<std::string>(args.begin() + 1, args.end() - 2), &args.back());
   }

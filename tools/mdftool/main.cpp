@@ -12,13 +12,29 @@
 #include <iterator>
 #include <string>
 
+#include "base/package_version.h"
 #include "model_list.h"
 
 namespace {
 
+const char* const kUsageLine = "usage: mdftool build SOURCE -o FILE | check SOURCE | list FILE\n";
+
 int Usage() {
-  std::fputs("usage: mdftool build SOURCE -o FILE | check SOURCE | list FILE\n", stderr);
+  std::fputs(kUsageLine, stderr);
   return 2;
+}
+
+int Help() {
+  std::fputs(kUsageLine, stdout);
+  std::fputs("\n"
+             "  build SOURCE -o FILE   check the readable source and write the model definition file\n"
+             "  check SOURCE           check the source only\n"
+             "  list FILE              print a model definition file back as source text\n"
+             "  --help, --version\n"
+             "\n"
+             "Exit status: 0 done, 1 errors in the input (told on standard error), 2 wrong command line.\n",
+             stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 bool ReadWhole(const std::string& path, std::string& out) {
@@ -81,6 +97,8 @@ int List(const std::string& path) {
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) return Help();
+  if (args.size() == 1 && args[0] == "--version") return std::puts(VersionLine("mdftool").c_str()) < 0 ? 1 : 0;
   if (args.size() == 4 && args[0] == "build" && args[2] == "-o") return Compile(args[1], &args[3]);
   if (args.size() == 2 && args[0] == "check") return Compile(args[1], nullptr);
   if (args.size() == 2 && args[0] == "list") return List(args[1]);

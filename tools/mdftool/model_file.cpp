@@ -121,7 +121,7 @@ ModelList ReadModelFile(const std::vector<uint8_t>& bytes, Diagnostics& diag) {
   ModelList list;
   const long size = static_cast<long>(bytes.size());
   if (size < kHeaderSize) {
-    diag.Error(0, "shorter than the 48-byte header");
+    diag.Error(0, "not a model definition file: shorter than its 48-byte header");
     return list;
   }
   uint8_t header[kHeaderSize];
@@ -130,12 +130,14 @@ ModelList ReadModelFile(const std::vector<uint8_t>& bytes, Diagnostics& diag) {
   if (!HeaderIsUsable(sections, size)) {
     for (int s = 0; s < kSectionCount; ++s) {
       if (s == 3) continue;
-      if (static_cast<long>(sections[s].Offset) > size) diag.Error(0, std::string(kSectionNames[s]) + " start outside the file");
+      const std::string section = std::string("section \"") + kSectionNames[s] + "\"";
+      if (static_cast<long>(sections[s].Offset) > size) diag.Error(0, section + " starts outside the file");
       if (s != 4 && sections[s].RecordSize > kSectionAreaSize[s]) {
-        diag.Error(0, std::string(kSectionNames[s]) + " records of " + std::to_string(sections[s].RecordSize) +
-                          " bytes are larger than the " + std::to_string(kSectionAreaSize[s]) + " the program reads");
+        diag.Error(0, section + " has records of " + std::to_string(sections[s].RecordSize) +
+                          " bytes, larger than the " + std::to_string(kSectionAreaSize[s]) + " the program reads");
       }
     }
+    diag.Error(0, "not a model definition file: its header does not describe this file");
     return list;
   }
   // A record read into an area of its section's size, the rest zero, as the program does.

@@ -14,6 +14,7 @@
 #include <utility>
 #include <sys/stat.h>
 
+#include "base/package_version.h"
 #include "pty_line.h"
 #include "radiosim_options.h"
 #include "sim/codeplug_faults.h"
@@ -54,12 +55,22 @@ const char* OpcodeText(uint8_t op) {
   }
 }
 
+// The opcode, and for the commands that switch something on or off, which.
+std::string RequestText(const RequestRecord& r) {
+  const uint8_t setting = r.data.size() > 1 ? r.data[1] : 0;
+  if (r.opcode == 0x4C) {
+    return setting == 0x01 ? "key on" : setting == 0x81 ? "key off" : "key (unknown setting)";
+  }
+  if (r.opcode == 0x31) return (setting & 0x80) ? "receive test on" : "receive test off";
+  return OpcodeText(r.opcode);
+}
+
 void LogRequest(const RequestRecord& r) {
   const char* outcome = r.outcome == RequestOutcome::Acknowledged ? "answered"
                         : r.outcome == RequestOutcome::Refused    ? "refused"
                                                                   : "ignored (fault)";
   std::fprintf(stderr, "radiosim: request %d at %u: %s, address %04X, count %u, %zu data bytes: %s\n", r.number,
-               r.bitRate, OpcodeText(r.opcode), r.address, r.count, r.data.size(), outcome);
+               r.bitRate, RequestText(r).c_str(), r.address, r.count, r.data.size(), outcome);
 }
 
 class Server {
@@ -204,7 +215,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (options.version) {
-    std::puts("radiosim 1.0");
+    std::puts(VersionLine("radiosim").c_str());
     return 0;
   }
 

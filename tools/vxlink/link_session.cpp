@@ -56,7 +56,7 @@ std::string OpenLinkSession(TermiosSerialPorts& ports, const LinkOptions& option
   gConfig.RadioPort = 1;
   OpenRadioPort(1200, kLineControl8N1);
   gDeviceOpen = ports.OpenDevice(1);
-  if (!gDeviceOpen) return ports.DeviceError(1);
+  if (!gDeviceOpen) return ports.DeviceProblem(1);
   UseLowSpeed();
   SendStop();
   gLastStatus = gBusStatusVariable;

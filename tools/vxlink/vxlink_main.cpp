@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/package_version.h"
 #include "core/build_constants.h"
 #include "platform/posix/line_platform.h"
 #include "link_reports.h"
@@ -188,7 +189,7 @@ int main(int argc, char** argv) {
       return 0;
     }
     if (arg == "--version") {
-      std::printf("vxlink %s\n", kBuildConstants.packageVersion);
+      std::printf("%s\n", VersionLine("vxlink").c_str());
       return 0;
     }
     if (arg == "--trace") {
@@ -232,11 +233,17 @@ int main(int argc, char** argv) {
   } else if (command.name == "read") {
     unsigned long address = 0, count = 0;
     if (command.args.size() != 2) return Fail(kExitUsage, "read needs ADDRESS and COUNT, e.g. read B600 42");
+    const std::string addressText = PrintableText(command.args[0]), countText = PrintableText(command.args[1]);
     if (!ParseNumber(command.args[0], 16, address) || address > 0xFFFF) {
-      return Fail(kExitUsage, "ADDRESS is a hexadecimal radio address, 0000 to FFFF");
+      return Fail(kExitUsage, "ADDRESS \"" + addressText + "\" is not a hexadecimal radio address, 0000 to FFFF");
     }
-    if (!ParseNumber(command.args[1], 10, count) || count == 0 || address + count > 0x10000) {
-      return Fail(kExitUsage, "COUNT is 1 or more, and the bytes must end at FFFF");
+    if (!ParseNumber(command.args[1], 10, count)) {
+      return Fail(kExitUsage, "COUNT \"" + countText + "\" is not a decimal number (write a hexadecimal count as 0x" +
+                                  countText + ")");
+    }
+    if (count == 0) return Fail(kExitUsage, "COUNT is 1 or more");
+    if (address + count > 0x10000) {
+      return Fail(kExitUsage, "COUNT " + countText + " from " + addressText + " runs past FFFF, the end of radio memory");
     }
   } else if (command.name == "dump") {
     if (command.args.size() != 1) return Fail(kExitUsage, "dump needs the FILE to write");

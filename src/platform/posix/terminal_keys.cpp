@@ -7,6 +7,7 @@
 namespace {
 
 constexpr uint8_t kEsc = 0x1B;
+constexpr uint8_t kCtrlC = 0x03;
 // Longer than any key sequence; a run of bytes beyond it is not a key.
 constexpr size_t kMaxSequence = 16;
 
@@ -155,6 +156,11 @@ void TerminalKeyDecoder::FeedPlain(uint8_t byte, uint64_t nowMs) {
     seqStartMs_ = nowMs;
   } else if (byte == 0x00) {
     Emit(Extended(PcScan::kCtrlAt));
+  } else if (byte == kCtrlC) {
+    // The terminal is raw, so Ctrl-C is a key here: the technician means
+    // "get me out", which is what Esc does. Read only where the program
+    // waits for a key, it never cuts a radio exchange short.
+    Emit(PcKey{kEsc, 0});
   } else if (byte == 0x7F) {
     Emit(PcKey{8, 0});  // the terminal's Backspace
   } else if (byte < 0x80) {

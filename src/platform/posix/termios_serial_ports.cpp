@@ -100,7 +100,8 @@ struct TermiosSerialPorts::Device {
   std::string path;
   int fd = -1;
   bool triedThisExchange = false;
-  std::string error;
+  std::string error;  // the whole sentence, without the port's name
+  std::string cause;  // the few words for the status line
 
   // The UART's registers as the program last wrote them.
   uint8_t lineControl = 0x03, divisorLow = 12, divisorHigh = 0, interruptEnable = 0;
@@ -173,24 +174,62 @@ void PutDeviceBack(int fd, const termios* original, const serial_struct* serial,
 
 }  // namespace
 
-std::string DeviceOpenErrorText(const std::string& port, const std::string& path, int err) {
+namespace {
+
+std::string OpenErrorSentence(const std::string& path, int err) {
   const std::string shown = Printable(path);
   switch (err) {
     case EACCES:
     case EPERM: {
       const std::string group = GroupOfDevice(path);
-      return port + ": cannot open " + shown + ": permission denied. Add your user to the group " + group +
+      return "cannot open " + shown + ": permission denied. Add your user to the group " + group +
              " (sudo usermod -a -G " + group + " $USER), then log in again.";
     }
     case EBUSY:
-      return port + ": " + shown + " is in use by another program.";
+      return shown + " is in use by another program.";
     case ENOENT:
     case ENODEV:
     case ENXIO:
-      return port + ": cannot open " + shown + ": no such device. Is the serial adapter plugged in?";
+      return "cannot open " + shown + ": no such device. Is the serial adapter plugged in?";
     default:
-      return port + ": cannot open " + shown + ": " + std::strerror(err) + ".";
+      return "cannot open " + shown + ": " + std::strerror(err) + ".";
   }
+}
+
+constexpr const char* kNotSerialCause = "is not a serial device.";
+constexpr const char* kInUseCause = "is in use by another program.";
+constexpr const char* kLostCause = "stopped working. Unplugged?";
+constexpr const char* kNoDeviceCause = "no device is set for this port.";
+
+}  // namespace
+
+std::string DeviceOpenErrorText(const std::string& port, const std::string& path, int err) {
+  return port + ": " + OpenErrorSentence(path, err);
+}
+
+std::string DeviceOpenCause(const std::string& path, int err) {
+  std::string cause;
+  switch (err) {
+    case EACCES:
+    case EPERM:
+      cause = "no permission: join group " + GroupOfDevice(path) + ".";
+      break;
+    case EBUSY:
+      cause = kInUseCause;
+      break;
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+      cause = "does not exist. Adapter plugged in?";
+      break;
+    case EIO:
+      cause = "has no serial port behind it.";
+      break;
+    default:
+      cause = std::string("cannot be opened: ") + std::strerror(err) + ".";
+      break;
+  }
+  return Printable(cause.substr(0, 37));
 }
 
 bool TermiosSerialPorts::EnsureOpen(Device& d) {
@@ -200,22 +239,27 @@ bool TermiosSerialPorts::EnsureOpen(Device& d) {
   d.triedThisExchange = true;
   const std::string shown = Printable(d.path);
   if (d.path.empty()) {
-    d.error = d.name + ": no serial device is set for this port.";
+    d.error = "no serial device is set for this port.";
+    d.cause = kNoDeviceCause;
     return false;
   }
   const int fd = open(d.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    d.error = DeviceOpenErrorText(d.name, d.path, errno);
+    const int err = errno;
+    d.error = OpenErrorSentence(d.path, err);
+    d.cause = DeviceOpenCause(d.path, err);
     return false;
   }
   if (!isatty(fd)) {
     close(fd);
-    d.error = d.name + ": " + shown + " is not a serial device.";
+    d.error = shown + " " + kNotSerialCause;
+    d.cause = kNotSerialCause;
     return false;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
-    d.error = d.name + ": " + shown + " is in use by another program.";
+    d.error = shown + " " + kInUseCause;
+    d.cause = kInUseCause;
     return false;
   }
   ioctl(fd, TIOCEXCL);
@@ -236,6 +280,7 @@ bool TermiosSerialPorts::EnsureOpen(Device& d) {
   tcflush(fd, TCIOFLUSH);
   d.fd = fd;
   d.error.clear();
+  d.cause.clear();
   d.received.clear();
   d.decoder.Reset();
   d.awaitingAnswer = false;
@@ -248,7 +293,8 @@ void TermiosSerialPorts::LoseDevice(Device& d) {
   close(d.fd);
   d.fd = -1;
   d.triedThisExchange = true;
-  d.error = d.name + ": " + Printable(d.path) + " stopped working (was the adapter unplugged?).";
+  d.error = Printable(d.path) + " stopped working (was the adapter unplugged?).";
+  d.cause = kLostCause;
 }
 
 void TermiosSerialPorts::PullInput(Device& d) {
@@ -419,6 +465,13 @@ bool TermiosSerialPorts::OpenDevice(int com) {
   return EnsureOpen(d);
 }
 
-std::string TermiosSerialPorts::DeviceError(int com) const { return devices_[com == 2 ? 1 : 0]->error; }
+std::string TermiosSerialPorts::DeviceError(int com) const {
+  const Device& d = *devices_[com == 2 ? 1 : 0];
+  return d.error.empty() ? "" : d.name + ": " + d.error;
+}
+
+std::string TermiosSerialPorts::DeviceProblem(int com) const { return devices_[com == 2 ? 1 : 0]->error; }
+
+std::string TermiosSerialPorts::DeviceCause(int com) const { return devices_[com == 2 ? 1 : 0]->cause; }
 
 std::string TermiosSerialPorts::DevicePath(int com) const { return devices_[com == 2 ? 1 : 0]->path; }

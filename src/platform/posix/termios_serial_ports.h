@@ -19,6 +19,10 @@
 // "COM1: cannot open /dev/ttyUSB0: permission denied. Add your user to the
 // group dialout (...), then log in again."
 std::string DeviceOpenErrorText(const std::string& port, const std::string& path, int err);
+// The same in a few words that follow the device's name, e.g. "is in use by
+// another program.", at most 37 characters (a status line's last cell
+// stays empty).
+std::string DeviceOpenCause(const std::string& path, int err);
 
 class TermiosSerialPorts : public SerialPorts {
  public:
@@ -44,9 +48,13 @@ class TermiosSerialPorts : public SerialPorts {
   // Why the device of a port could not be used (its path, the reason, and
   // what to do about it), or "" when it is in use or has not been tried.
   std::string DeviceError(int com) const;
+  // The same without the port's name, for programs that name the device only.
+  std::string DeviceProblem(int com) const;
   std::string DevicePath(int com) const;
   // How many times a wait has slept (one system call each), for the benchmark.
   uint64_t Sleeps() const { return sleeps_; }
+  std::string DeviceName(int com) const override { return DevicePath(com); }
+  std::string DeviceCause(int com) const override;
 
  private:
   struct Device;
