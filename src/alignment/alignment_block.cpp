@@ -11,6 +11,7 @@
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_readout.h"
+#include "radiolink/radio_screen_visit.h"
 #include "screen/keyboard.h"
 #include "ui/message_tables.h"
 #include "ui/popups.h"
@@ -131,6 +132,7 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
     RefuseUnreadBlock(b.LastReadStatus);
     return false;
   }
+  if (!RadioVisitAllowsWrite()) return false;
   if (!b.Archived) {
     b.Archived = ArchiveAsRead(b);
     if (!b.Archived) {
@@ -159,7 +161,7 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
     return std::any_of(b.Unsure.begin(), b.Unsure.begin() + b.Length + 1, [](bool unsure) { return unsure; });
   };
   constexpr int kAttempts = 3;
-  for (int attempt = 0; attempt < kAttempts && pending(); ++attempt) {
+  for (int attempt = 0; attempt < kAttempts && pending() && RadioVisitAllowsWrite(); ++attempt) {
     bool ok = true;
     for (int i = 0; i < b.Length && ok; ++i) {
       if (b.Unsure[static_cast<size_t>(i)]) ok = WriteOne(b, block[static_cast<size_t>(i)], i);

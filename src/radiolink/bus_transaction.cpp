@@ -86,7 +86,7 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   if (gRadioLink.BusTrace) ShowBusTraceLine(opcode);
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, sent);
   MoveReplyData(buffer, count);
-  if (status == BusOk || status == BusNoReply) return;
+  if (status == BusOk || status == BusNoReply || gRadioLink.RadioAbsent) return;
   RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
 }
 

@@ -89,7 +89,15 @@ Decode DecodeOrdinary(char raw, int mode, KeyCode& key) {
 
 }  // namespace
 
+bool EndingProgram() { return gKeyboard.Terminating || ThePlatform().EndRequest() != 0; }
+
+void TerminateProgram() {
+  gKeyboard.Terminating = true;
+  throw EndRequested{0};
+}
+
 void ReadKeyCode(KeyCode& key, int mode) {
+  if (gKeyboard.Terminating) throw EndRequested{0};
   FlushKeyboard();
   const int slice = mode == TimedNavigationMode ? kCountdownSliceMs : kIdleSliceMs;
   for (;;) {

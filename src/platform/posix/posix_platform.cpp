@@ -103,11 +103,9 @@ void PosixPlatform::Shutdown() {
   decoder_.Reset();
 }
 
-void PosixPlatform::EndProgram(int sig) {
-  Shutdown();
-  serial_->Release();
-  EndBySignal(sig);
-}
+int PosixPlatform::EndRequest() const { return PendingEndSignal(); }
+
+void PosixPlatform::SetEndAllowanceMs(int ms) { SetEndAllowance(ms); }
 
 bool PosixPlatform::IsMonochrome() const { return renderer_.Colours() == TerminalColours::Monochrome; }
 
@@ -120,7 +118,13 @@ void PosixPlatform::Present() {
 void PosixPlatform::ReadTerminal() {
   uint8_t buf[64];
   const ssize_t n = read(inFd_, buf, sizeof buf);
-  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) EndProgram(SIGHUP);  // the terminal is gone
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+    // The terminal is gone: as a hang-up, and never polled again (it would
+    // stay readable).
+    terminalLost_ = true;
+    RequestEndSignal(SIGHUP);
+    return;
+  }
   if (n <= 0) return;
   const uint64_t now = MonotonicMs();
   if (!renderer_.WindowLargeEnough()) return;  // keys typed at the request for a larger window
@@ -135,7 +139,7 @@ void PosixPlatform::Pump(int timeoutMs, bool watchKeys) {
     }
     return;
   }
-  watchKeys = watchKeys && decoder_.OutputSize() < kKeyBacklog;
+  watchKeys = watchKeys && !terminalLost_ && decoder_.OutputSize() < kKeyBacklog;
   pollfd fds[2] = {{TerminalSignalFd(), POLLIN, 0}, {inFd_, POLLIN, 0}};
   const int ready = poll(fds, watchKeys ? 2 : 1, timeoutMs);
   if (ready > 0 && fds[0].revents != 0) DrainTerminalSignals();
@@ -150,7 +154,8 @@ void PosixPlatform::Pump(int timeoutMs, bool watchKeys) {
 
 bool PosixPlatform::KeyReady() {
   Pump(0, true);
-  return KeyAvailable();
+  // Keys typed before an end request are not acted on.
+  return PendingEndSignal() == 0 && KeyAvailable();
 }
 
 void PosixPlatform::WaitForKey(int maxMs) {
@@ -159,7 +164,7 @@ void PosixPlatform::WaitForKey(int maxMs) {
   int timeout = 0;
   for (;;) {
     Pump(timeout, true);
-    if (started_ && PendingEndSignal() != 0) EndProgram(PendingEndSignal());
+    if (PendingEndSignal() != 0) throw EndRequested{PendingEndSignal()};
     if (KeyAvailable()) return;
     const uint64_t now = MonotonicMs();
     if (now >= deadline) return;

@@ -5,8 +5,9 @@
 // Use: construct, SetPrinter / SetSerial as the command line says, Start()
 // before anything is drawn or IsMonochrome is asked, SetPlatform(&it); at the
 // end Shutdown() (the destructor does it too). Requests to end the program
-// (SIGINT, SIGTERM, SIGHUP, the terminal going away) end it at its next wait
-// for a key, after the terminal and the serial ports have been given back.
+// (SIGINT, SIGTERM, SIGHUP, the terminal going away) make the waits for a key
+// throw EndRequested, so that the program unwinds and leaves the radio safe;
+// the caller then ends the process as the signal would (EndBySignal).
 #pragma once
 
 #include <cstdint>
@@ -41,6 +42,8 @@ class PosixPlatform : public Platform {
   bool KeyReady() override;
   uint8_t ReadChar() override;
   void WaitForKey(int maxMs) override;
+  int EndRequest() const override;
+  void SetEndAllowanceMs(int ms) override;
   TimeOfDay Now() override;
   CalendarDate Today() override;
   uint64_t MonotonicMs() override;
@@ -58,7 +61,6 @@ class PosixPlatform : public Platform {
   void Pump(int timeoutMs, bool watchKeys);
   void ReadTerminal();
   bool KeyAvailable() const;
-  [[noreturn]] void EndProgram(int sig);
 
   TerminalRenderer renderer_;
   TerminalKeyDecoder decoder_;
@@ -66,5 +68,7 @@ class PosixPlatform : public Platform {
   std::unique_ptr<Printer> printer_;
   PosixFileSystem files_;
   bool started_ = false;
+  // End of file or an error on the terminal: it is not read again.
+  bool terminalLost_ = false;
   int inFd_ = 0;
 };
