@@ -126,7 +126,11 @@ void FlushKeyboard() {
   for (int i = 0; i < 15 && KeyWaiting(); ++i) ReadRawChar();
 }
 
-bool KeyWaiting() { return ThePlatform().KeyReady(); }
+bool KeyWaiting() {
+  // Every wait for a key asks this first: after a "terminate" none goes on.
+  if (gKeyboard.Terminating) throw EndRequested{0};
+  return ThePlatform().KeyReady();
+}
 
 uint8_t ReadRawChar() { return ThePlatform().ReadChar(); }
 
