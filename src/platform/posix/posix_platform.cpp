@@ -140,9 +140,15 @@ void PosixPlatform::Pump(int timeoutMs, bool watchKeys) {
     return;
   }
   watchKeys = watchKeys && !terminalLost_ && decoder_.OutputSize() < kKeyBacklog;
-  pollfd fds[2] = {{TerminalSignalFd(), POLLIN, 0}, {inFd_, POLLIN, 0}};
-  const int ready = poll(fds, watchKeys ? 2 : 1, timeoutMs);
+  // Without reading keys the terminal is still watched for a hang-up, so
+  // that a closed window is noticed in the middle of a delay too.
+  pollfd fds[2] = {{TerminalSignalFd(), POLLIN, 0}, {inFd_, static_cast<short>(watchKeys ? POLLIN : 0), 0}};
+  const int ready = poll(fds, terminalLost_ ? 1 : 2, timeoutMs);
   if (ready > 0 && fds[0].revents != 0) DrainTerminalSignals();
+  if (!watchKeys && !terminalLost_ && ready > 0 && (fds[1].revents & (POLLHUP | POLLERR)) != 0) {
+    terminalLost_ = true;
+    RequestEndSignal(SIGHUP);
+  }
   if (TakeWindowResize()) {
     renderer_.Resize();
     if (!renderer_.WindowLargeEnough()) decoder_.Reset();
