@@ -109,6 +109,7 @@ int RunProgram() {
     } else {
       MainMenu();
     }
+    MakeRadioSafeAtEnd();
   } catch (const EndRequested& end) {
     // Unwound from a key wait: any radio screen has left its radio safe on
     // the way; whatever the identification told the radio is undone here.

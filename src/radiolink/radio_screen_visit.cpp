@@ -24,6 +24,8 @@ constexpr int kResetTries = 2;
 struct VisitState {
   RadioScreenVisit* current = nullptr;
   bool identityStale = false;
+  // The last visit's reset did not go through: the program tries again at its end.
+  bool resetPending = false;
 };
 VisitState gVisit;
 
@@ -141,9 +143,11 @@ void RadioScreenVisit::Exit(bool ending) {
   Guarded([&] { Dekey(ending); });
   // Nothing is written to a radio that is not the one this visit read.
   if (settle_ && !wrongRadio_) Guarded([&] { settle_(); });
+  gVisit.resetPending = true;
   Guarded([&] {
     for (int i = 0; i < kResetTries; ++i) {
       CloseScreenLink();
+      if (gBusStatusVariable == BusOk) gVisit.resetPending = false;
       if (gBusStatusVariable == BusOk || gRadioLink.RadioAbsent) break;
     }
   });
@@ -232,7 +236,8 @@ int LinkAllowanceMs(int exchanges, int dataBytes) {
 
 void MakeRadioSafeAtEnd() {
   if (gRadioLink.KeyCommandSent) DekeyTransmitter();
-  if (LinkTold()) SendReset();
+  if (LinkTold() || gVisit.resetPending) SendReset();
+  if (gBusStatusVariable == BusOk) gVisit.resetPending = false;
   UseLowSpeed();
   gRadioLink.RadioAbsent = false;
 }

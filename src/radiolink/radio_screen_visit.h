@@ -99,7 +99,8 @@ void ResetRadioScreenVisitState();
 // carrying this many data bytes in all, with room for retries and lost
 // replies: what the program asks for to end safely.
 int LinkAllowanceMs(int exchanges, int dataBytes);
-// The radio left safe outside any visit (an end in the middle of the
-// identification): de-keyed when a key command went out, reset and at 1200
-// when it was told anything since its last reset.
+// The radio left safe at the program's end, outside any visit (an end in
+// the middle of the identification, a screen whose reset did not go
+// through): de-keyed when a key command went out, reset when it was told
+// anything since its last reset or the last reset failed, and at 1200.
 void MakeRadioSafeAtEnd();

@@ -287,8 +287,13 @@ int Monkey::Run(const std::string& dataDir) {
       platform.Serial().In(0x3F8 + 5);
       if (radio_->Keyed() || radio_->BitRate() != 1200 || radio_->Stopped()) {
         ++unsafeEnds_;
-        std::printf("unsafe end: transmitter %s, %u bits per second, %s\n", radio_->Keyed() ? "on" : "off",
+        std::printf("unsafe end: transmitter %s, %u bits per second, %s; the last requests:", radio_->Keyed() ? "on" : "off",
                     radio_->BitRate(), radio_->Stopped() ? "stopped" : "running");
+        const auto& heard = radio_->Requests();
+        for (size_t i = heard.size() > 8 ? heard.size() - 8 : 0; i < heard.size(); ++i) {
+          std::printf(" %c/%04X/%d", heard[i].opcode, heard[i].address, static_cast<int>(heard[i].outcome));
+        }
+        std::printf("\n");
       }
     }
     SetPlatform(nullptr);
