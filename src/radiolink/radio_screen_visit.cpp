@@ -48,6 +48,25 @@ bool LinkTold() {
   return l.HighSpeedActive || l.StopSent || l.TuneActive || l.RxTestActive;
 }
 
+// The reset command at the line's present speed, then, when it did not go
+// through, at the other one (a radio that missed a speed change hears only
+// that); the line ends at 1200. True when a reset went through.
+bool ResetAtEitherSpeed() {
+  const bool fast = gSerialDriver.Timing.BusSpeed == 9600;
+  bool ok = false;
+  for (int i = 0; i < kResetTries && !ok; ++i) {
+    if (i > 0) {
+      if (gRadioLink.RadioAbsent) break;
+      const bool other = !fast || gRadioLink.HighSpeedAllowed;
+      if (other) SetBusSpeed(fast ? 1200 : 9600, kLineControl7E1);
+    }
+    SendReset();
+    ok = gBusStatusVariable == BusOk;
+  }
+  UseLowSpeed();
+  return ok;
+}
+
 // Runs one step of the way out; an end request arriving in it does not stop
 // the steps after it.
 template <typename Step>
@@ -144,13 +163,7 @@ void RadioScreenVisit::Exit(bool ending) {
   // Nothing is written to a radio that is not the one this visit read.
   if (settle_ && !wrongRadio_) Guarded([&] { settle_(); });
   gVisit.resetPending = true;
-  Guarded([&] {
-    for (int i = 0; i < kResetTries; ++i) {
-      CloseScreenLink();
-      if (gBusStatusVariable == BusOk) gVisit.resetPending = false;
-      if (gBusStatusVariable == BusOk || gRadioLink.RadioAbsent) break;
-    }
-  });
+  Guarded([&] { gVisit.resetPending = !ResetAtEitherSpeed(); });
   // The next screen asks a radio that has gone with all its attempts again.
   gRadioLink.RadioAbsent = false;
   ThePlatform().SetEndAllowanceMs(LinkAllowanceMs(kDekeyExchanges + kResetTries, 0));
@@ -236,8 +249,10 @@ int LinkAllowanceMs(int exchanges, int dataBytes) {
 
 void MakeRadioSafeAtEnd() {
   if (gRadioLink.KeyCommandSent) DekeyTransmitter();
-  if (LinkTold() || gVisit.resetPending) SendReset();
-  if (gBusStatusVariable == BusOk) gVisit.resetPending = false;
-  UseLowSpeed();
+  if (LinkTold() || gVisit.resetPending) {
+    gVisit.resetPending = !ResetAtEitherSpeed();
+  } else {
+    UseLowSpeed();
+  }
   gRadioLink.RadioAbsent = false;
 }

@@ -6,7 +6,7 @@
 // must be off and the radio reset at 1200; at the end every block of the
 // radio's memory must be whole (its checksum matching) or as it was, and
 // every byte outside what a technician can edit on the screens (and the
-// working memory the screens set up) must be as it was: a block made
+// working memory the screens set up, and the radio's own reading) must be as it was: a block made
 // consistent around wrong bytes is caught too.
 //
 //   monkey --seconds N [--seed S] [--data DIR]
@@ -81,6 +81,7 @@ std::vector<bool> EditableBytes(const SimRadio& radio) {
   const uint16_t modulation = radio.PeekWord(control + 0x1Du);
   mark(modulation + 8u, 1);
   mark(modulation + 0x0Au, 1);
+  mark(radio.PeekWord(control + 0x21u) + 2u, 1);  // the radio's own signal strength reading
   return editable;
 }
 
