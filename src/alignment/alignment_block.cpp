@@ -14,6 +14,7 @@
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
+#include "radiolink/radio_screen_visit.h"
 #include "screen/keyboard.h"
 #include "ui/message_tables.h"
 #include "ui/popups.h"
@@ -146,6 +147,7 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
     if (!ConfirmWriteOverApartBlock()) return false;
     b.OverwriteConfirmed = true;
   }
+  if (!RadioVisitAllowsWrite()) return false;
   if (!b.Archived) {
     b.Archived = ArchiveAsRead(b);
     if (!b.Archived) {
@@ -181,7 +183,7 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
     return std::any_of(b.Unsure.begin(), b.Unsure.begin() + b.Length + 1, [](bool unsure) { return unsure; });
   };
   constexpr int kAttempts = 3;
-  for (int attempt = 0; attempt < kAttempts && pending(); ++attempt) {
+  for (int attempt = 0; attempt < kAttempts && pending() && RadioVisitAllowsWrite(); ++attempt) {
     std::vector<uint8_t> after(block.begin(), block.begin() + b.Length);
     uint8_t sum = 0;
     BlockChecksum(block, 0, b.Length, sum);

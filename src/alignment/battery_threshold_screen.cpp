@@ -7,6 +7,7 @@
 #include "radiolink/radio_commands.h"
 #include "record/service_record.h"
 #include "radiolink/radio_readout.h"
+#include "radiolink/radio_screen_visit.h"
 #include "screen/keyboard.h"
 #include "ui/field_table.h"
 #include "ui/level_bar.h"
@@ -85,68 +86,68 @@ void BatteryThresholdScreen(int callerBar) {
   PathText saved;
   EnterScreen(saved, ":BATT ADJ", kBatteryBar);
 
-  OpenLinkStopFirst();
   int current = kFirstThresholdField;
   RadioBlock block;
-  ReadSecondBlock(block);
-  ShowThresholds(fields);
-  DrawFields(fields, 1, kFieldCount, false);
-  if (block.ReadWhole && !block.ChecksumMatches) TellBlockApart();
+  RadioScreenVisit visit(LinkOpening::StopFirst);
+  visit.SettleWith([&block] { return SettleAlignmentBlock(block, Block()); }, kAlignmentBlockSize);
+  visit.Run([&] {
+    ReadSecondBlock(block);
+    ShowThresholds(fields);
+    DrawFields(fields, 1, kFieldCount, false);
+    if (block.ReadWhole && !block.ChecksumMatches) TellBlockApart();
 
-  while (key != KeyLeave) {
-    const int offset = OffsetOf(current);
-    uint8_t v = gAlignment.AlignmentBlock[static_cast<size_t>(offset)];
-    DrawLevelBarAt(true, 0, kMaximum, v);
-    bool accept = true;
-    EditNumberField(fields, current, 0, kMaximum, v, key, accept, kBarRow);
-    switch (key) {
-      case KeyUp:
-      case KeyDown: {
-        // Values that were not read from this radio are never stepped from.
-        if (!block.ReadWhole) {
-          if (!ReadSecondBlock(block)) {
-            if (!block.PointerRefused) RefuseUnreadBlock(block.LastReadStatus);
-            break;
+    while (key != KeyLeave) {
+      const int offset = OffsetOf(current);
+      uint8_t v = gAlignment.AlignmentBlock[static_cast<size_t>(offset)];
+      DrawLevelBarAt(true, 0, kMaximum, v);
+      bool accept = true;
+      EditNumberField(fields, current, 0, kMaximum, v, key, accept, kBarRow);
+      switch (key) {
+        case KeyUp:
+        case KeyDown: {
+          // Values that were not read from this radio are never stepped from.
+          if (!block.ReadWhole) {
+            if (!ReadSecondBlock(block)) {
+              if (!block.PointerRefused) RefuseUnreadBlock(block.LastReadStatus);
+              break;
+            }
+            ShowThresholds(fields);
+            DrawFields(fields, 1, kFieldCount, true);
           }
-          ShowThresholds(fields);
-          DrawFields(fields, 1, kFieldCount, true);
+          int n = gAlignment.AlignmentBlock[static_cast<size_t>(offset)];
+          StepValue(key, 0, kMaximum, n);
+          const int limit = LimitReachedStatus();
+          fields[static_cast<size_t>(current - 1)].Value = ThresholdText(static_cast<uint8_t>(n));
+          gAlignment.AlignmentBlock[static_cast<size_t>(offset)] = static_cast<uint8_t>(n);
+          const bool written = WriteAlignmentByte(block, Block(), offset);
+          if (written) ShowAlignmentRecorded();
+          if (written) ShowLimitAgain(limit);
+          DrawFields(fields, current, current, true);
+          DrawLevelBarAt(false, 0, kMaximum, n);
+          break;
         }
-        int n = gAlignment.AlignmentBlock[static_cast<size_t>(offset)];
-        StepValue(key, 0, kMaximum, n);
-        const int limit = LimitReachedStatus();
-        fields[static_cast<size_t>(current - 1)].Value = ThresholdText(static_cast<uint8_t>(n));
-        gAlignment.AlignmentBlock[static_cast<size_t>(offset)] = static_cast<uint8_t>(n);
-        const bool written = WriteAlignmentByte(block, Block(), offset);
-        if (written) ShowAlignmentRecorded();
-        if (written) ShowLimitAgain(limit);
-        DrawFields(fields, current, current, true);
-        DrawLevelBarAt(false, 0, kMaximum, n);
-        break;
+        case KeyF1:
+        case KeyShiftF1:
+          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kBatteryHelpTopic, kBatteryBar);
+          break;
+        case KeyEnter:
+        case KeyTab:
+          NextField(fields, current, kFieldCount);
+          break;
+        case KeyShiftTab:
+          PreviousField(fields, current, kFieldCount);
+          break;
+        case KeyF10:
+        case KeyEscape:
+          EndScreen();
+          break;
+        case KeyNone:
+          break;
+        default:
+          Beep();
+          break;
       }
-      case KeyF1:
-      case KeyShiftF1:
-        if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kBatteryHelpTopic, kBatteryBar);
-        break;
-      case KeyEnter:
-      case KeyTab:
-        NextField(fields, current, kFieldCount);
-        break;
-      case KeyShiftTab:
-        PreviousField(fields, current, kFieldCount);
-        break;
-      case KeyF10:
-      case KeyEscape:
-        EndScreen();
-        break;
-      case KeyNone:
-        break;
-      default:
-        Beep();
-        break;
     }
-  }
-
-  SettleAlignmentBlock(block, Block());
-  CloseScreenLink();
+  });
   LeaveScreen(saved, callerBar);
 }

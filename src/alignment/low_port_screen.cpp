@@ -11,6 +11,7 @@
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
+#include "radiolink/radio_screen_visit.h"
 #include "screen/keyboard.h"
 #include "ui/field_table.h"
 #include "ui/level_bar.h"
@@ -84,6 +85,7 @@ void TakeBlockValues(LowPortScreenState& s) {
 // bytes for this screen, and the modulation mode bits; stops at the first
 // step that fails.
 bool PrepareForKeying(bool showTransmitterLine) {
+  if (!RadioVisitAllowsWrite()) return false;
   if (!SetModulationFlag(0)) return false;
   if (!SetTestChannel(0, kTestChannel)) return false;
   if (showTransmitterLine) {
@@ -151,66 +153,67 @@ void LowPortScreen(int callerBar) {
   PathText saved;
   EnterScreen(saved, ":TX DEV", kLowPortBar);
 
-  OpenLinkRadioSpeedFirst();
-  const bool readWhole = ReadAlignmentBlock(s.block, Block());
-  TakeBlockValues(s);
-  DrawFields(s.fields, 1, 4, false);
-  // After a failed read the bus error stays on the status line and nothing
-  // is sent that would replace it.
-  if (readWhole) s.prepared = PrepareForKeying(true);
-  DrawLevelBarAt(true, 0, kMaximum, s.value);
-  if (readWhole && !s.block.ChecksumMatches) TellBlockApart();
+  RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
+  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kChecksumOffset + 1);
+  visit.ShowTransmitterLineAt(kTransmitterRow, kTestChannel);
+  visit.Run([&] {
+    const bool readWhole = ReadAlignmentBlock(s.block, Block());
+    TakeBlockValues(s);
+    DrawFields(s.fields, 1, 4, false);
+    // After a failed read the bus error stays on the status line and nothing
+    // is sent that would replace it.
+    if (readWhole) s.prepared = PrepareForKeying(true);
+    DrawLevelBarAt(true, 0, kMaximum, s.value);
+    if (readWhole && !s.block.ChecksumMatches) TellBlockApart();
 
-  while (key != KeyLeave) {
-    if (gRadioReadout.ScreenKeyed != 0) WriteValueAndKey(s);
-    s.limitStatus = 0;
-    uint8_t typed = static_cast<uint8_t>(s.value);
-    bool accept = true;
-    EditNumberField(s.fields, kValueField, s.minimum, kMaximum, typed, key, accept, kBarRow);
-    s.value = typed;
-    switch (key) {
-      case KeyUp:
-      case KeyDown: {
-        int n = 0;
-        ParseDecimal(s.fields[kValueField - 1].Value.view(), n);
-        StepValue(key, kStepMinimum, kMaximum, n);
-        s.limitStatus = LimitReachedStatus();
-        s.fields[kValueField - 1].Value = ThreeDigits(n);
-        s.value = n;
-        DrawFields(s.fields, kValueField, kValueField, true);
-        DrawLevelBarAt(false, 0, kMaximum, n);
-        break;
-      }
-      case KeyEnter:
-      case KeyNone:
-        break;
-      case KeyF1:
-      case KeyShiftF1:
-        if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kLowPortHelpTopic, kLowPortBar);
-        break;
-      case KeyF6:
-      case KeyTimeout: {
-        const bool timedOut = key == KeyTimeout;
-        if (gRadioReadout.ScreenKeyed == 0) {
-          gRadioReadout.ScreenKeyed = 1;
-        } else {
-          Dekey();
+    while (key != KeyLeave) {
+      if (gRadioReadout.ScreenKeyed != 0) WriteValueAndKey(s);
+      s.limitStatus = 0;
+      uint8_t typed = static_cast<uint8_t>(s.value);
+      bool accept = true;
+      EditNumberField(s.fields, kValueField, s.minimum, kMaximum, typed, key, accept, kBarRow);
+      s.value = typed;
+      switch (key) {
+        case KeyUp:
+        case KeyDown: {
+          int n = 0;
+          ParseDecimal(s.fields[kValueField - 1].Value.view(), n);
+          StepValue(key, kStepMinimum, kMaximum, n);
+          s.limitStatus = LimitReachedStatus();
+          s.fields[kValueField - 1].Value = ThreeDigits(n);
+          s.value = n;
+          DrawFields(s.fields, kValueField, kValueField, true);
+          DrawLevelBarAt(false, 0, kMaximum, n);
+          break;
         }
-        if (timedOut) ShowTimeoutPopup();
-        break;
+        case KeyEnter:
+        case KeyNone:
+          break;
+        case KeyF1:
+        case KeyShiftF1:
+          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kLowPortHelpTopic, kLowPortBar);
+          break;
+        case KeyF6:
+        case KeyTimeout: {
+          const bool timedOut = key == KeyTimeout;
+          if (gRadioReadout.ScreenKeyed == 0) {
+            gRadioReadout.ScreenKeyed = 1;
+          } else {
+            Dekey();
+          }
+          if (timedOut) ShowTimeoutPopup();
+          break;
+        }
+        case KeyF10:
+        case KeyEscape:
+          // The visit de-keys (with the transmitter line) on the way out.
+          EndScreen();
+          break;
+        default:
+          Beep();
+          break;
       }
-      case KeyF10:
-      case KeyEscape:
-        if (gRadioReadout.ScreenKeyed != 0) Dekey();
-        EndScreen();
-        break;
-      default:
-        Beep();
-        break;
     }
-  }
-
-  SettleAlignmentBlock(s.block, Block());
-  CloseScreenLink();
+  });
   LeaveScreen(saved, callerBar);
 }

@@ -11,6 +11,7 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
+#include "radiolink/radio_screen_visit.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -109,7 +110,7 @@ bool OpenRssi(RssiScreenState& s) {
   uint16_t n = 0;
   const char* label = "";
   if (!gRadioReadout.PointersValid || !ReceiveTestChannel(n, label, s.outOfBand)) return false;
-  if (!UseScratchChannel(n)) return false;
+  if (!RadioVisitAllowsWrite() || !UseScratchChannel(n)) return false;
   DrawLevelBarAt(true, 0, kMaximum, r);
   MoveCursor(25, 14);
   SetColors(gColors.NormalColor, gColors.BackgroundColor);
@@ -155,54 +156,50 @@ void RssiScreen(int callerBar) {
   PathText saved;
   EnterScreen(saved, ":RSSI ADJ", kRssiBar);
 
-  OpenLinkStopFirst();
-  if (!OpenRssi(s)) {
-    // Whatever was read stays on screen; the bus error stays on the status line.
-    s.fields[kValueField - 1].Value = ThreeDigits(s.reading);
-    DrawFields(s.fields, 1, 3, false);
-    DrawLevelBarAt(true, 0, kMaximum, s.reading);
-  }
-  if (s.block.ReadWhole && !s.block.ChecksumMatches) TellBlockApart();
-
-  FieldRecord& value = s.fields[kValueField - 1];
-  while (key != KeyLeave) {
-    uint8_t typed = static_cast<uint8_t>(s.reading);
-    const ValueText before = value.Value;
-    bool accept = true;
-    EditNumberField(s.fields, kValueField, 0, kMaximum, typed, key, accept, kBarRow);
-    if (!(value.Value == before)) {
-      // A typed number is not a reading: the field shows the reading again.
-      value.Value = ThreeDigits(s.reading);
-      DrawFields(s.fields, kValueField, kValueField, true);
-      DrawLevelBarAt(false, 0, kMaximum, s.reading);
+  RadioScreenVisit visit(LinkOpening::StopFirst);
+  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kAlignmentBlockSize);
+  visit.Run([&] {
+    if (!OpenRssi(s)) {
+      // Whatever was read stays on screen; the bus error stays on the status line.
+      s.fields[kValueField - 1].Value = ThreeDigits(s.reading);
+      DrawFields(s.fields, 1, 3, false);
+      DrawLevelBarAt(true, 0, kMaximum, s.reading);
     }
-    switch (key) {
-      case KeyUp:
-        StoreReadingPlusOne(s);
-        break;
-      case KeyEnter:
-      case KeyNone:
-        break;
-      case KeyF1:
-      case KeyShiftF1:
-        if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kRssiHelpTopic, kRssiBar);
-        break;
-      case KeyF10:
-      case KeyEscape:
-        if (gRadioReadout.ScreenKeyed != 0) {
-          gKeyboard.TxTimerRunning = false;
-          gRadioReadout.ScreenKeyed = 0;
-          DekeyTransmitter();
-        }
-        EndScreen();
-        break;
-      default:
-        Beep();
-        break;
-    }
-  }
+    if (s.block.ReadWhole && !s.block.ChecksumMatches) TellBlockApart();
 
-  SettleAlignmentBlock(s.block, Block());
-  CloseScreenLink();
+    FieldRecord& value = s.fields[kValueField - 1];
+    while (key != KeyLeave) {
+      uint8_t typed = static_cast<uint8_t>(s.reading);
+      const ValueText before = value.Value;
+      bool accept = true;
+      EditNumberField(s.fields, kValueField, 0, kMaximum, typed, key, accept, kBarRow);
+      if (!(value.Value == before)) {
+        // A typed number is not a reading: the field shows the reading again.
+        value.Value = ThreeDigits(s.reading);
+        DrawFields(s.fields, kValueField, kValueField, true);
+        DrawLevelBarAt(false, 0, kMaximum, s.reading);
+      }
+      switch (key) {
+        case KeyUp:
+          StoreReadingPlusOne(s);
+          break;
+        case KeyEnter:
+        case KeyNone:
+          break;
+        case KeyF1:
+        case KeyShiftF1:
+          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kRssiHelpTopic, kRssiBar);
+          break;
+        case KeyF10:
+        case KeyEscape:
+          // The visit de-keys on the way out should the transmitter be keyed.
+          EndScreen();
+          break;
+        default:
+          Beep();
+          break;
+      }
+    }
+  });
   LeaveScreen(saved, callerBar);
 }

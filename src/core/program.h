@@ -9,11 +9,17 @@ struct ProgramState {
   uint8_t CodeplugState = 1;
   // The three working blocks the menus use, allocated once and kept.
   std::unique_ptr<uint8_t[]> WorkBuffer1, WorkBuffer2, WorkBuffer3;
+  // The signal the program was asked to end with, once it has unwound; 0
+  // for an orderly end or a critical error's "terminate".
+  int EndSignal = 0;
 };
 
 extern ProgramState gProgram;
 
-// Runs the whole program; the exit code (0 on every orderly path).
+// Runs the whole program; the exit code (0 on every orderly path). An end
+// request unwinds it through the radio screen's exit rules to the shutdown;
+// EndSignal then names the signal to end with (the exit code is 128 plus
+// it), and a critical error's "terminate" gives kSystemFailureExitCode.
 int RunProgram();
 // Obtains the three working blocks; false when one could not be had (those
 // already obtained stay).

@@ -9,7 +9,9 @@
 #include "radioinfo/band_limits.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
+#include "radiolink/radio_blocks.h"
 #include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_screen_visit.h"
 #include "record/record_report.h"
 #include "record/service_record.h"
 #include "screen/keyboard.h"
@@ -18,7 +20,6 @@
 namespace {
 
 constexpr uint16_t kPairSelectorAddress = 4;
-constexpr uint16_t kModelByte = 0xB60C;
 constexpr size_t kLowPortChecksummed = kRadioLowPortBlockSize - 1;
 constexpr size_t kLowPortValue = 0x1D, kLowPortLimit1 = 0x12, kLowPortLimit2 = 0x13;
 
@@ -133,17 +134,17 @@ void PrintRadioInformation(int callerBar) {
                                      {"Band limits", kRadioBandVariantByte, kRadioBandLimitBlockSize, {}, false},
                                      {"Battery and receive", 0, 0, {}, false}};
   uint8_t selector = 0;
-  OpenLinkRadioSpeedFirst();
-  for (size_t i = 0; i < 3; ++i) ReadWithChecksum(blocks[i]);
-  ReadRadioByte(selector, kPairSelectorAddress);
-  if (blocks[2].read && blocks[0].read) {
-    const size_t at = kRadioBatteryBlockPointer - kRadioBandVariantByte;
-    blocks[3].address = static_cast<uint16_t>(blocks[2].bytes[at] << 8 | blocks[2].bytes[at + 1]);
-    uint8_t model = blocks[0].bytes[kModelByte - kRadioIdentityBlock];
-    blocks[3].length = blocks[0].bytes[13] > 0x10 ? 34 : model == 0x2B ? 31 : 29;
-    ReadWithChecksum(blocks[3]);
-  }
-  CloseScreenLink();
+  // The visit resets the radio however the reading ends.
+  RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
+  visit.Run([&] {
+    for (size_t i = 0; i < 3; ++i) ReadWithChecksum(blocks[i]);
+    ReadRadioByte(selector, kPairSelectorAddress);
+    int length = 0;
+    if (blocks[0].read && ReadSecondBlockPlace(blocks[3].address, length)) {
+      blocks[3].length = static_cast<size_t>(length);
+      ReadWithChecksum(blocks[3]);
+    }
+  });
 
   if (StartPrinting()) {
     PrintPageHeader(gMenuState.ScreenPath.view(), "RADIO REPORT", true);

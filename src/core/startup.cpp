@@ -9,6 +9,7 @@
 #include "files/configuration.h"
 #include "files/model_info.h"
 #include "platform/platform.h"
+#include "radiolink/radio_screen_visit.h"
 #include "radiolink/radio_readout.h"
 #include "radiolink/serial_driver.h"
 #include "record/service_record.h"
@@ -74,47 +75,62 @@ int RunProgram() {
   gConfig.RadioPort = 1;
   ClearRadioIdentityTexts();
   OpenRadioPort(1200, 0x03);
-  LoadMenuBars();
-  SetCursorVisible(false);
-  InstallCriticalErrorHandler();
-  gConfig.Language = 1;
-  ChooseColorScheme(0);
-  if (LoadConfiguration()) {
+  int code = 0;
+  try {
+    LoadMenuBars();
+    SetCursorVisible(false);
+    InstallCriticalErrorHandler();
     gConfig.Language = 1;
     ChooseColorScheme(0);
-    SelectRegion(10);
-    SetColorsNormal();
-    ClearRegion();
-    SetBorderColor();
-    DrawScreenFrame();
+    if (LoadConfiguration()) {
+      gConfig.Language = 1;
+      ChooseColorScheme(0);
+      SelectRegion(10);
+      SetColorsNormal();
+      ClearRegion();
+      SetBorderColor();
+      DrawScreenFrame();
     // Not a first start: say why the setup opens.
     if (ConfigurationFileWasUnusable()) {
       ShowPopup(ConfigurationFileName() + " Cannot Be Used:", "It Is Cut Short Or Unreadable.",
                 "Set Up The Computer Again And", "Save With F8 To Replace It.", PopupContinue);
     }
-    SetupMenu(3);
-  }
-  SetBusSpeed(1200, 0x03);
-  SelectRegion(10);
-  SetColorsNormal();
-  ClearRegion();
-  SetBorderColor();
-  ShowSignOn();
+      SetupMenu(3);
+    }
+    SetBusSpeed(1200, 0x03);
+    SelectRegion(10);
+    SetColorsNormal();
+    ClearRegion();
+    SetBorderColor();
+    ShowSignOn();
 
-  gMessageLines.StatusLine1 = LineText::Blank();
-  gMessageLines.StatusLine2 = LineText::Blank();
-  gMessageLines.PromptLine1 = LineText::Blank();
-  gMessageLines.PromptLine2 = LineText::Blank();
-  gProgram.CodeplugState = 1;
-  ClearRegion();
-  SetColorsNormal();
-  DrawScreenFrame();
+    gMessageLines.StatusLine1 = LineText::Blank();
+    gMessageLines.StatusLine2 = LineText::Blank();
+    gMessageLines.PromptLine1 = LineText::Blank();
+    gMessageLines.PromptLine2 = LineText::Blank();
+    gProgram.CodeplugState = 1;
+    ClearRegion();
+    SetColorsNormal();
+    DrawScreenFrame();
 
-  if (!AllocateWorkBuffers()) {
-    ShowPopup("There Is Insufficient Memory", "To Use This Function.", LineText::Blank(), LineText::Blank(), 0);
-  } else {
-    MainMenu();
+    if (!AllocateWorkBuffers()) {
+      ShowPopup("There Is Insufficient Memory", "To Use This Function.", LineText::Blank(), LineText::Blank(), 0);
+    } else {
+      MainMenu();
+    }
+    MakeRadioSafeAtEnd();
+  } catch (const EndRequested& end) {
+    // Unwound from a key wait: any radio screen has left its radio safe on
+    // the way; whatever the identification told the radio is undone here.
+    gProgram.EndSignal = end.signal > 0 ? end.signal : 0;
+    try {
+      MakeRadioSafeAtEnd();
+    } catch (const EndRequested&) {
+    }
+    code = end.signal > 0                     ? 128 + end.signal
+           : end.signal == kEndedByTechnician ? 0
+                                              : kSystemFailureExitCode;
   }
   Shutdown(saved);
-  return 0;
+  return code;
 }

@@ -81,16 +81,15 @@ void DrawBox(const ExtendedErrorInfo& e) {
   gCriticalErrors.TerminateAllowed = true;
 }
 
-[[noreturn]] void EndProgram(const ExtendedErrorInfo& e) {
+// The program ends by way of the radio screen's exit rules and the orderly
+// shutdown, which put the radio, the serial ports and the terminal back; the
+// caller of RunProgram names the error (SystemFailureText) on the terminal.
+[[noreturn]] void EndProgram() {
   SelectRegion(WholeScreenRegion);
   SetColors(7, 0);
   ClearRegion();
   SetCursorVisible(true);
-  ThePlatform().Serial().Release();
-  ThePlatform().Shutdown();
-  std::fprintf(stderr, "System error %u (class %u, action %u, locus %u): the program was ended.\n", e.Code, e.Class,
-               e.Action, e.Locus);
-  std::exit(kSystemFailureExitCode);
+  TerminateProgram();
 }
 
 CriticalAnswer Hook(int dosCode, bool onPrinter) {
@@ -98,6 +97,15 @@ CriticalAnswer Hook(int dosCode, bool onPrinter) {
 }
 
 }  // namespace
+
+std::string SystemFailureText() {
+  if (gCriticalErrors.CriticalErrorAnswer != AnswerTerminate) return "";
+  const ExtendedErrorInfo& e = gCriticalErrors.ExtendedError;
+  char text[128];
+  std::snprintf(text, sizeof text, "System error %u (class %u, action %u, locus %u): the program was ended.", e.Code,
+                e.Class, e.Action, e.Locus);
+  return text;
+}
 
 ExtendedErrorInfo ExtendedErrorFor(int dosCode, bool onPrinter) {
   // Classes: 2 temporary situation, 5 hardware failure, 11 media, 13 unknown.
@@ -140,7 +148,7 @@ CriticalErrorAnswerCode CriticalErrorHandler(int dosCode, bool onPrinter) {
       answered = true;
     } else if (gKeyboard.CurrentKey == KeyF10 && s.TerminateAllowed) {
       s.CriticalErrorAnswer = AnswerTerminate;
-      EndProgram(s.ExtendedError);
+      EndProgram();
     } else if (gKeyboard.CurrentKey == KeyF10 && s.FailAllowed) {
       s.CriticalErrorFailed = 1;
       answer = AnswerFail;

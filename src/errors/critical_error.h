@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The exit status of a program ended from the box.
 constexpr int kSystemFailureExitCode = 3;
@@ -42,5 +43,10 @@ void InstallCriticalErrorHandler();
 ExtendedErrorInfo ExtendedErrorFor(int dosCode, bool onPrinter);
 
 // Shows the box for the error and waits for the answer; returns AnswerRetry
-// or AnswerFail. On AnswerTerminate it does not return: the program ends.
+// or AnswerFail. On AnswerTerminate it does not return: the program unwinds
+// to its shutdown (TerminateProgram) and ends with kSystemFailureExitCode.
 CriticalErrorAnswerCode CriticalErrorHandler(int dosCode, bool onPrinter);
+
+// After a "terminate": the line that names the error, for the plain
+// terminal; otherwise empty.
+std::string SystemFailureText();

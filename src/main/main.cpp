@@ -9,10 +9,12 @@
 #include "core/build_constants.h"
 #include "core/model_identity.h"
 #include "core/program.h"
+#include "errors/critical_error.h"
 #include "files/data_file_location.h"
 #include "platform/platform.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_printer.h"
+#include "platform/posix/terminal_signals.h"
 #include "platform/posix/termios_serial_ports.h"
 
 namespace {
@@ -100,6 +102,12 @@ int main(int argc, char** argv) {
   for (int com = 1; com <= 2; ++com) {
     const std::string why = ports.DeviceError(com);
     if (!why.empty()) std::fprintf(stderr, "%s: %s\n", kBuildConstants.programName, why.c_str());
+  }
+  if (const std::string failure = SystemFailureText(); !failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());
+  if (gProgram.EndSignal != 0) {
+    // Ended as the signal asked, now that the radio and the terminal are safe.
+    ports.Release();
+    EndBySignal(gProgram.EndSignal);
   }
   return code;
 }

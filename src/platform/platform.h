@@ -21,6 +21,16 @@ struct CalendarDate {
   int year = 1995, month = 1, day = 1;
 };
 
+// Thrown by WaitForKey once the program has been asked to end (an end
+// signal, the terminal gone): the key waits give way, so that the program
+// unwinds through the radio screen's exit rules to its own shutdown.
+struct EndRequested {
+  int signal = 0;
+};
+// EndRequested's signal when the technician ended the program where no screen
+// could be drawn (the window too small): an orderly end, exit code 0.
+constexpr int kEndedByTechnician = -1;
+
 class Platform {
  public:
   virtual ~Platform() = default;
@@ -43,7 +53,16 @@ class Platform {
   virtual bool KeyReady() = 0;
   virtual uint8_t ReadChar() = 0;
   // Sleeps until a character is ready or maxMs have passed; never spins.
+  // Throws EndRequested once an end was requested.
   virtual void WaitForKey(int maxMs) = 0;
+
+  // The signal the program was asked to end with (SIGHUP for a terminal
+  // that went away), or 0. Once made, a request stays.
+  virtual int EndRequest() const { return 0; }
+  // How long the program needs from now to leave the radio safe should it
+  // be asked to end; the real world ends the program by force when that
+  // much time has passed after a request.
+  virtual void SetEndAllowanceMs(int /*ms*/) {}
 
   // Clock. The time of day moves on while the program waits or sleeps.
   virtual TimeOfDay Now() = 0;

@@ -17,6 +17,7 @@
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_screen_visit.h"
 #include "screen/keyboard.h"
 #include "ui/field_table.h"
 #include "ui/menu_bars.h"
@@ -196,64 +197,64 @@ void BandwidthScreen(int callerBar) {
   EnterScreen(saved, ":BW PROG", kRadioInfoBar);
 
   BandwidthState s;
-  OpenLinkRadioSpeedFirst();
-  ReadBandLimits(s);
-  ShowBandLimits(s, fields, false);
-  DrawFields(fields, 1, kFieldCount, false);
-  if (s.Image.ReadOk && !s.Image.ChecksumMatches) TellBlockApart();
-  // The field entry shows its prompt only when it differs from the last one a
-  // field showed, which may be from another screen with a menu prompt since.
-  ShowPrompt(kAdjustValuePrompt);
+  RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
+  visit.SettleWith([&s] { return SettleBlockImage(s.Image); }, kBandLimitBlockLength);
+  visit.Run([&] {
+    ReadBandLimits(s);
+    ShowBandLimits(s, fields, false);
+    DrawFields(fields, 1, kFieldCount, false);
+    if (s.Image.ReadOk && !s.Image.ChecksumMatches) TellBlockApart();
+    // The field entry shows its prompt only when it differs from the last one a
+    // field showed, which may be from another screen with a menu prompt since.
+    ShowPrompt(kAdjustValuePrompt);
 
-  KeyCode& key = gKeyboard.CurrentKey;
-  while (key != KeyLeave) {
-    const int edited = current;
-    FieldRecord& field = FieldAt(fields, edited);
-    const FieldRecord shown = field;
-    // Typed text counts only once Enter, Tab or Shift-Tab accepts it.
-    ValueText text = field.Value;
-    EditField(fields, edited, key, text);
-    switch (key) {
-      case KeyUp:
-      case KeyDown: {
+    KeyCode& key = gKeyboard.CurrentKey;
+    while (key != KeyLeave) {
+      const int edited = current;
+      FieldRecord& field = FieldAt(fields, edited);
+      const FieldRecord shown = field;
+      // Typed text counts only once Enter, Tab or Shift-Tab accepts it.
+      ValueText text = field.Value;
+      EditField(fields, edited, key, text);
+      switch (key) {
+        case KeyUp:
+        case KeyDown: {
         if (!s.Image.ReadOk) {  // nothing to step from
           Beep();
           ShowReadAgainStatus(false);
           break;
         }
-        double f = 0;
-        ReadFrequency(field.Value.view(), f);
-        field.Value = FormatFrequency(StepFrequency(f, s.Base, key == KeyUp));
-        break;
+          double f = 0;
+          ReadFrequency(field.Value.view(), f);
+          field.Value = FormatFrequency(StepFrequency(f, s.Base, key == KeyUp));
+          break;
+        }
+        case KeyEnter:
+        case KeyTab:
+          field.Value = text;
+          NextField(fields, current, kFieldCount);
+          break;
+        case KeyShiftTab:
+          field.Value = text;
+          PreviousField(fields, current, kFieldCount);
+          break;
+        case KeyF1:
+          OpenHelp(kRadioInfoHelpTopic, kRadioInfoBar);
+          break;
+        case KeyF8:
+          ProgramBandLimits(s, fields, current);
+          break;
+        case KeyF10:
+        case KeyEscape:
+          EndScreen();
+          break;
+        default:
+          Beep();
+          break;
       }
-      case KeyEnter:
-      case KeyTab:
-        field.Value = text;
-        NextField(fields, current, kFieldCount);
-        break;
-      case KeyShiftTab:
-        field.Value = text;
-        PreviousField(fields, current, kFieldCount);
-        break;
-      case KeyF1:
-        OpenHelp(kRadioInfoHelpTopic, kRadioInfoBar);
-        break;
-      case KeyF8:
-        ProgramBandLimits(s, fields, current);
-        break;
-      case KeyF10:
-      case KeyEscape:
-        EndScreen();
-        break;
-      default:
-        Beep();
-        break;
+      // The editor leaves its own copy on the screen; show what was accepted.
+      if (key != KeyLeave) RedrawFieldValue(fields, edited, shown);
     }
-    // The editor leaves its own copy on the screen; show what was accepted.
-    if (key != KeyLeave) RedrawFieldValue(fields, edited, shown);
-  }
-
-  SettleBlockImage(s.Image);
-  CloseScreenLink();
+  });
   LeaveScreen(saved, callerBar);
 }

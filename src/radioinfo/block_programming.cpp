@@ -9,6 +9,7 @@
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "record/service_record.h"
+#include "radiolink/radio_screen_visit.h"
 #include "screen/keyboard.h"
 #include "ui/popups.h"
 #include "ui/status_prompt.h"
@@ -54,6 +55,8 @@ bool ReadBlockImage(RadioBlockImage& image) {
 
 bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
   if (image.Archived) return true;
+  // The archive is of the radio identified, never of another one.
+  if (!RadioVisitAllowsWrite()) return false;
   uint8_t checksum = 0;
   ReadRadioByte(checksum, ChecksumAddress(image));
   if (gBusStatusVariable != BusOk) {
@@ -87,6 +90,7 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
 
 bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block) {
   const int16_t length = static_cast<int16_t>(image.Length);
+  if (!RadioVisitAllowsWrite()) return false;
   image.Unsettled = true;
   std::vector<uint8_t> before = image.LastGood, after(block.begin(), block.end());
   before.push_back(ChecksumOf(image.LastGood));

@@ -10,6 +10,7 @@
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_screen_visit.h"
 #include "screen/keyboard.h"
 #include "ui/field_table.h"
 #include "ui/menu_bars.h"
@@ -47,7 +48,7 @@ void ShowSerialNumber(const RadioBlockImage& image, FieldRecord& field) {
   field.TypeIn = IsBlankSerialNumber(serial);
 }
 
-void ProgramSerialNumber(RadioBlockImage& image, FieldTable& fields) {
+void ProgramSerialNumber(RadioScreenVisit& visit, RadioBlockImage& image, FieldTable& fields) {
   FieldRecord& field = fields[kSerialField - 1];
   if (!image.ReadOk) {
     Beep();
@@ -66,12 +67,31 @@ void ProgramSerialNumber(RadioBlockImage& image, FieldTable& fields) {
   }
   if (!MayProgramOver(image)) return;
   if (!ArchiveBlockAsRead(image, SerialOf(image.AsRead))) return;
-  if (WriteAndVerifyBlock(image, block)) image.Block = block;
+  // A write that stops part-way may leave the new number in the radio.
+  visit.AcceptSerial(SerialOf(block));
+  if (WriteAndVerifyBlock(image, block)) {
+    image.Block = block;
+    visit.SerialProgrammed(SerialOf(block));
+  }
 }
 
-// Whether the radio may be left: decided by what the radio holds now.
-bool RadioHasSerialNumber(RadioBlockImage& image) {
-  ReadRadioBlock(image.Block, static_cast<int16_t>(kSerialLength), image.Address);
+// Whether the radio may be left, decided by what the radio holds once a
+// programming that did not go through is settled: a blank serial number
+// keeps the technician here; a radio that does not answer is left with a
+// warning rather than trapping the technician.
+bool MayLeave(RadioScreenVisit& visit, RadioBlockImage& image) {
+  if (!visit.SettleNow()) {
+    if (!visit.RadioGone()) return false;
+    visit.WarnLeavingWithoutRadio();
+    return true;
+  }
+  std::vector<uint8_t> serial(kSerialLength, 0);
+  ReadRadioBlock(serial, static_cast<int16_t>(kSerialLength), image.Address);
+  if (gBusStatusVariable != BusOk) {
+    visit.WarnLeavingWithoutRadio();
+    return true;
+  }
+  std::copy(serial.begin(), serial.end(), image.Block.begin());
   if (!IsBlankSerialNumber(SerialOf(image.Block))) return true;
   gMessageLines.StatusLine1 = "Serial Number Empty !";
   gMessageLines.StatusLine2 = "Must Program S/N Before Exit";
@@ -94,43 +114,43 @@ void SerialNumberScreen(int callerBar) {
   EnterScreen(saved, ":S/N PROG", kRadioInfoBar);
 
   RadioBlockImage image = MakeBlockImage(kRadioIdentityBlock, kRadioIdentityBlockSize);
-  OpenLinkRadioSpeedFirst();
-  ReadBlockImage(image);
-  ShowSerialNumber(image, field);
-  DrawFields(fields, 1, kFieldCount, false);
-  if (image.ReadOk && !image.ChecksumMatches) TellBlockApart();
-  // The field entry shows its prompt only when it differs from the last one a
-  // field showed, which may be from another screen with a menu prompt since.
-  ShowPrompt(kAdjustValuePrompt);
+  RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
+  visit.SettleWith([&image] { return SettleBlockImage(image); }, kRadioIdentityBlockSize);
+  visit.Run([&] {
+    ReadBlockImage(image);
+    ShowSerialNumber(image, field);
+    DrawFields(fields, 1, kFieldCount, false);
+    if (image.ReadOk && !image.ChecksumMatches) TellBlockApart();
+    // The field entry shows its prompt only when it differs from the last one a
+    // field showed, which may be from another screen with a menu prompt since.
+    ShowPrompt(kAdjustValuePrompt);
 
-  KeyCode& key = gKeyboard.CurrentKey;
-  while (key != KeyLeave) {
-    const FieldRecord shown = field;
-    ValueText text = field.Value;
-    EditField(fields, kSerialField, key, text);
-    switch (key) {
-      case KeyF1:
-        OpenHelp(kRadioInfoHelpTopic, kRadioInfoBar);
-        break;
-      case KeyF8:
-        field.Value = text;
-        ProgramSerialNumber(image, fields);
-        break;
-      case KeyEnter:
-        field.Value = text;
-        break;
-      case KeyF10:
-      case KeyEscape:
-        if (RadioHasSerialNumber(image)) EndScreen();
-        break;
-      default:
-        Beep();
-        break;
+    KeyCode& key = gKeyboard.CurrentKey;
+    while (key != KeyLeave) {
+      const FieldRecord shown = field;
+      ValueText text = field.Value;
+      EditField(fields, kSerialField, key, text);
+      switch (key) {
+        case KeyF1:
+          OpenHelp(kRadioInfoHelpTopic, kRadioInfoBar);
+          break;
+        case KeyF8:
+          field.Value = text;
+          ProgramSerialNumber(visit, image, fields);
+          break;
+        case KeyEnter:
+          field.Value = text;
+          break;
+        case KeyF10:
+        case KeyEscape:
+          if (MayLeave(visit, image)) EndScreen();
+          break;
+        default:
+          Beep();
+          break;
+      }
+      if (key != KeyLeave) RedrawFieldValue(fields, kSerialField, shown);
     }
-    if (key != KeyLeave) RedrawFieldValue(fields, kSerialField, shown);
-  }
-
-  SettleBlockImage(image);
-  CloseScreenLink();
+  });
   LeaveScreen(saved, callerBar);
 }

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "radiolink/link_cancel.h"
+#include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
 
@@ -106,7 +107,8 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
 
   HookBusTimer();
   BusStatus result = BusOk;
-  for (int attempt = 1; attempt <= kExchangeAttempts; ++attempt) {
+  const int attempts = gRadioLink.RadioAbsent ? 1 : kExchangeAttempts;
+  for (int attempt = 1; attempt <= attempts; ++attempt) {
     result = SendFrame(frame);
     if (gPacketLayer.Observer != nullptr) gPacketLayer.Observer(PacketDirection::Request, frame, result, attempt);
     if (result == BusBusy || result == BusCancelled) break;
@@ -120,5 +122,7 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
     if (result == BusOk) break;
   }
   status = result;
+  if (result != BusOk) ++gRadioLink.FailedExchanges;
+  if (result == BusOk) gRadioLink.RadioAbsent = false;
   UnhookBusTimer();
 }

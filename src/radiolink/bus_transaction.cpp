@@ -93,7 +93,7 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   if (gRadioLink.BusTrace) ShowBusTraceLine(opcode);
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, sent);
   TakeReadData(buffer, count, opcode, status);
-  if (status == BusOk || status == BusNoReply || status == BusCancelled) return;
+  if (status == BusOk || status == BusNoReply || status == BusCancelled || gRadioLink.RadioAbsent) return;
   RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
 }
 

@@ -36,7 +36,9 @@ void SendKeyCommand(uint8_t code) {
   gBusStatusVariable = BusOk;
   gRadioLink.BusBuffer[0] = 0x00;
   gRadioLink.BusBuffer[1] = code;
+  if (code == kKeyOn) gRadioLink.KeyCommandSent = true;
   BusTransaction(gBusStatusVariable, gRadioLink.BusBuffer, 0, 2, kKeyOpcode, 2);
+  if (code == kKeyOff && gBusStatusVariable == BusOk) gRadioLink.KeyCommandSent = false;
   ReportBusError(gBusStatusVariable);
 }
 
@@ -76,6 +78,8 @@ double TestFrequency(int channel, bool fromRadio) {
 }
 
 void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel) {
+  // A program on its way out never keys the transmitter again.
+  if (keyOn && EndingProgram()) return;
   const bool known = fromRadio || DefaultTestFrequency(gModel.ModelInfo.BandCode).has_value();
   if (keyOn && !known) {
     TellNoTestFrequency();

@@ -32,6 +32,16 @@ struct RadioLinkState {
 
   // The user has been told that the adapter keeps the radio at 1200.
   bool SlowAdapterReported = false;
+
+  // Exchanges that ended in failure after all their attempts, ever: a radio
+  // screen asks the radio who it is again after one.
+  uint32_t FailedExchanges = 0;
+  // A radio screen found that its radio no longer answers: until an exchange
+  // goes through, each makes one attempt and no recovery follows, so that
+  // leaving the screen does not wait.
+  bool RadioAbsent = false;
+  // A key command went out since the last de-key that went through.
+  bool KeyCommandSent = false;
 };
 
 extern RadioLinkState gRadioLink;

@@ -90,7 +90,15 @@ Decode DecodeOrdinary(char raw, int mode, KeyCode& key) {
 
 }  // namespace
 
+bool EndingProgram() { return gKeyboard.Terminating || ThePlatform().EndRequest() != 0; }
+
+void TerminateProgram() {
+  gKeyboard.Terminating = true;
+  throw EndRequested{0};
+}
+
 void ReadKeyCode(KeyCode& key, int mode) {
+  if (gKeyboard.Terminating) throw EndRequested{0};
   FlushKeyboard();
   const int slice = mode == TimedNavigationMode ? kCountdownSliceMs : kIdleSliceMs;
   for (;;) {
@@ -133,6 +141,8 @@ bool EscapeTypedSinceKeyWait() {
 }
 
 bool KeyWaiting() {
+  // Every wait for a key asks this first: after a "terminate" none goes on.
+  if (gKeyboard.Terminating) throw EndRequested{0};
   RunRegionClearWhenDue();
   return ThePlatform().KeyReady();
 }

@@ -51,9 +51,20 @@ struct KeyboardState {
   int32_t TxTimeLeft = 0;       // hundredths of a second
   uint16_t LastHundredths = 0;  // ClockHundredths at the last countdown step
   bool EscapeTyped = false;     // since the last FlushKeyboard
+  // The critical-error box was answered with "terminate".
+  bool Terminating = false;
 };
 extern KeyboardState gKeyboard;
 void ResetKeyboardState();
+
+// The program is on its way out: asked to end (a signal, the terminal gone)
+// or told to terminate from the critical-error box. Key waits then throw
+// EndRequested (platform/platform.h), popups do not wait, delays are cut
+// short and the transmitter is not keyed again.
+bool EndingProgram();
+// Ends the program from deep inside it, by way of every exit rule on the way
+// out: throws EndRequested with signal 0.
+[[noreturn]] void TerminateProgram();
 
 // Empties the type-ahead, then waits for a key the mode accepts and stores its
 // code in key. Refused keys beep and the wait goes on with key unchanged. In

@@ -11,7 +11,7 @@ void DelayMs(int ms) {
   if (hundredths <= 0) return;
   Platform& platform = ThePlatform();
   const uint64_t end = platform.MonotonicMs() + static_cast<uint64_t>(hundredths) * 10;
-  for (uint64_t now = platform.MonotonicMs(); now < end; now = platform.MonotonicMs()) {
+  for (uint64_t now = platform.MonotonicMs(); now < end && !EndingProgram(); now = platform.MonotonicMs()) {
     platform.SleepMs(static_cast<int>(std::min<uint64_t>(end - now, 100)));
   }
 }

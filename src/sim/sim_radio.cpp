@@ -36,6 +36,18 @@ void SimRadio::PowerOn() {
   dead_ = false;
 }
 
+void SimRadio::BecomeAnother(const char* serial) {
+  CodeplugOptions options;
+  options.model = model_;
+  memory_ = BuildCodeplug(options);
+  for (int i = 0; i < 10 && serial[i] != 0; ++i) memory_[static_cast<size_t>(kIdentityAddress + i)] = static_cast<uint8_t>(serial[i]);
+  // A receive upper limit of its own, so that a block of the first radio
+  // written into it shows.
+  WriteWord(memory_, kBandLimitAddress + 14, static_cast<uint16_t>(ReadWord(memory_, kBandLimitAddress + 14) - 100));
+  FixChecksums(memory_);
+  memoryChanged_ = true;
+}
+
 uint8_t SimRadio::SignalReading(int64_t t) const {
   const uint16_t control = ReadWord(memory_, kControlBlockPointerAddress);
   const uint16_t slot = ReadWord(memory_, control);

@@ -65,6 +65,11 @@ class SimRadio {
   // Switched off and on: 1200 bits per second, every link state cleared,
   // the working channel back on the radio's own.
   void PowerOn();
+  // Another radio of the same model takes this one's place on the line: its
+  // own memory with this serial number (ten characters) and other band
+  // limits, answering in the link state this one was left in, as a radio
+  // swapped while the program talks to the line would once it answers.
+  void BecomeAnother(const char* serial);
 
   FaultPlan& Faults() { return faults_; }
   // Time between the last request character and the first reply character.

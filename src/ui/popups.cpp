@@ -50,6 +50,12 @@ constexpr int kTimeoutPopup = 39;
 
 void ShowPopup(const LineText& line1, const LineText& line2, const LineText& line3, const LineText& line4,
                int popupType) {
+  // On the way out nobody answers: the box is not shown, and no answer is
+  // given that a caller could take for continue or abort.
+  if (EndingProgram()) {
+    gKeyboard.CurrentKey = KeyLeave;
+    return;
+  }
   const std::array<LineText, 4> lines = {line1, line2, line3, line4};
   int height = 7;
   if (line4.empty()) height = line3.empty() ? 5 : 6;

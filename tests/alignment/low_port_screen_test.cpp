@@ -50,6 +50,8 @@ TEST_F(LowPortTest, OpeningShowsTheRadiosValueAndSetsUpTheTestChannel) {
                               ".33", "!", ".30",
                               // the block
                               "y B62B/17", "y B63B/17", "y B64B/17", "y B65B/13",
+                              // before the first write: the radio is the one identified
+                              "y B600/11",
                               // modulation flag cleared
                               "y F01D/2", "y F01E/2", "y F088/2", "Y F088=05",
                               // test channel 0

@@ -40,7 +40,7 @@ TEST_F(RssiTest, OpeningShowsTheReadingAndTunesTheReceiveTestFrequency) {
   // 435.1 MHz is 6420 = 0x1914 steps of 5 kHz above the base of 403.0 MHz.
   EXPECT_EQ(Heard(), (Strings{"!", ".33", ".30", "y FF95/2", "y FF96/2", "y F021/2", "y F022/2", "y F0A2/2",
                               "y B691/2", "y B692/2", "y B60D/2", "y B6A0/17", "y B6B0/17", "y B6C0/3", "y B6C2/2", "y B669/2",
-                              "y B66A/2", "y B667/2", "X F060=19", "X F061=14", "X F062=19", "X F063=14",
+                              "y B66A/2", "y B667/2", "y B600/11", "X F060=19", "X F061=14", "X F062=19", "X F063=14",
                               "X F066=00", "X F040=F0", "X F041=60"}));
   EXPECT_FALSE(gRadioLink.RxTestActive) << "unlike the low-port test channel";
   EXPECT_EQ(Radio().PeekWord(kChannelPointerSlot), kScratchChannel);

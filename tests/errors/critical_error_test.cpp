@@ -174,19 +174,29 @@ TEST_F(CriticalErrorBox, EachErrorStartsAfresh) {
 
 // F2 is refused for an error without advice; F10 ends the program with the
 // terminal given back and a plain word on standard error.
+// F10 ends the program by unwinding it (so that a radio screen on the way
+// leaves its radio safe): the box throws the end, and the error is named for
+// the plain terminal afterwards.
 TEST_F(CriticalErrorBox, F10EndsTheProgramOnAGeneralFailure) {
-  EXPECT_EXIT(
-      {
-        Keys("F2 F4 F10");
-        RaiseCriticalError(31, false);
-      },
-      ::testing::ExitedWithCode(kSystemFailureExitCode), "System error 31 \\(class 13, action 4, locus 2\\)");
-  EXPECT_EXIT(
-      {
-        Keys("F10");
-        RaiseCriticalError(20, false);
-      },
-      ::testing::ExitedWithCode(kSystemFailureExitCode), "System error 20");
+  const struct {
+    const char* keys;
+    int code;
+    const char* named;
+  } cases[] = {{"F2 F4 F10", 31, "System error 31 (class 13, action 4, locus 2): the program was ended."},
+               {"F10", 20, "System error 20 (class 13, action 4, locus 2): the program was ended."}};
+  for (const auto& c : cases) {
+    gKeyboard.Terminating = false;
+    Keys(c.keys);
+    int signal = -1;
+    try {
+      RaiseCriticalError(c.code, false);
+    } catch (const EndRequested& end) {
+      signal = end.signal;
+    }
+    EXPECT_EQ(signal, 0) << c.code << ": the box did not end the program";
+    EXPECT_TRUE(EndingProgram()) << c.code;
+    EXPECT_EQ(SystemFailureText(), c.named);
+  }
 }
 
 TEST_F(CriticalErrorBox, AnUnansweredBoxEndsNothing) {

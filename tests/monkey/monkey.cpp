@@ -1,13 +1,19 @@
 // The whole program driven by random keys against a simulated radio that
 // fails at random: corrupted characters, lost echoes, refusals, silence, a
-// busy bus, the radio going dead and coming back. After every key the
-// program must come back for the next one; at the end every block of the
-// radio's memory must be whole (its checksum matching) or as it was.
+// busy bus, the radio going dead and coming back, and now and then the
+// program told to end (a signal, the window closed). After every key the
+// program must come back for the next one; after every end the transmitter
+// must be off and the radio reset at 1200; at the end every block of the
+// radio's memory must be whole (its checksum matching) or as it was, and
+// every byte outside what a technician can edit on the screens (and the
+// working memory the screens set up, and the radio's own reading) must be as it was: a block made
+// consistent around wrong bytes is caught too.
 //
 //   monkey --seconds N [--seed S] [--data DIR]
 //
 // The last line of output gives the figures; the exit code is 0 only when
 // there was no hang and no inconsistent block.
+#include <csignal>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,6 +31,7 @@
 #include "core/program.h"
 #include "platform/headless/headless_platform.h"
 #include "screen/keyboard.h"
+#include "sim/codeplug.h"
 #include "sim/sim_radio.h"
 #include "sim/sim_serial_ports.h"
 #include "headless_test.h"
@@ -47,6 +54,35 @@ bool BlockWhole(const SimRadio& radio, const Block& b) {
   uint8_t sum = 0;
   for (int i = 0; i <= b.length; ++i) sum = static_cast<uint8_t>(sum + radio.Peek(static_cast<uint16_t>(b.address + i)));
   return sum == 0;
+}
+
+// What the screens may change: the fields a technician edits, the block
+// checksums, and the radio's working memory they set up for keying and for
+// the receive test (the channel pointer, the scratch channel record and the
+// modulation control bytes).
+std::vector<bool> EditableBytes(const SimRadio& radio) {
+  std::vector<bool> editable(65536, false);
+  auto mark = [&editable](uint32_t from, uint32_t n) {
+    for (uint32_t i = 0; i < n && from + i < editable.size(); ++i) editable[from + i] = true;
+  };
+  mark(0xB600, 10);    // serial number
+  mark(0xB62A, 1);     // its block's checksum
+  mark(0xB648, 1);     // low-port value
+  mark(0xB666, 1);     // its checksum
+  mark(0xB66B, 12);    // transmit pairs and receive limits
+  mark(0xB693, 1);     // their checksum
+  const uint16_t second = radio.PeekWord(0xB691);
+  mark(second + 0x16u, 4);  // battery thresholds
+  mark(second + 0x1Bu, 1);  // signal strength setting
+  mark(second + static_cast<uint32_t>(SecondBlockLength(radio.Memory())), 1);  // its checksum
+  const uint16_t control = radio.PeekWord(0xFF95);
+  mark(radio.PeekWord(control), 2);          // the channel pointer slot
+  mark(radio.PeekWord(control + 0x1Bu), 8);  // the scratch channel record
+  const uint16_t modulation = radio.PeekWord(control + 0x1Du);
+  mark(modulation + 8u, 1);
+  mark(modulation + 0x0Au, 1);
+  mark(radio.PeekWord(control + 0x21u) + 2u, 1);  // the radio's own signal strength reading
+  return editable;
 }
 
 bool BlockAsBefore(const SimRadio& radio, const std::vector<uint8_t>& before, const Block& b) {
@@ -81,7 +117,7 @@ class Monkey {
   std::chrono::steady_clock::time_point start_;
   std::atomic<int64_t> lastKeyRealMs_{0};
   uint64_t lastKeyVirtualMs_ = 0;
-  long keys_ = 0, faults_ = 0, restarts_ = 0, hangs_ = 0;
+  long keys_ = 0, faults_ = 0, restarts_ = 0, hangs_ = 0, endRequests_ = 0, unsafeEnds_ = 0;
   std::set<std::string> screens_;
   bool timeUp_ = false;
   long leavingKeys_ = 0;
@@ -183,6 +219,16 @@ void Monkey::NextKey() {
     if (scan != 0) platform_->PushExtended(scan); else platform_->PushChar(27);
     return;
   }
+  // Now and then the program is told to end: the radio behaves from then
+  // on, so that leaving it safe is up to the program alone.
+  if (std::uniform_int_distribution<int>(0, 299)(rng_) == 0) {
+    static constexpr int kEndSignals[] = {SIGTERM, SIGHUP, SIGINT};
+    radio_->Faults().Clear();
+    platform_->PushPause(std::uniform_int_distribution<int>(0, 3000)(rng_));
+    platform_->PushEndRequest(kEndSignals[std::uniform_int_distribution<int>(0, 2)(rng_)]);
+    ++endRequests_;
+    return;
+  }
   MaybeInjectFault();
   const Key k = PickKey();
   // Now and then the technician waits a while before the next key.
@@ -228,11 +274,29 @@ int Monkey::Run(const std::string& dataDir) {
     platform.SetScriptRefill([this] { NextKey(); });
     SetPlatform(&platform);
     ResetAllProgramState();
+    bool ended = false;
     try {
       RunProgram();
       ++restarts_;
+      ended = true;
     } catch (const ScriptEnded&) {
       if (timeUp_) break;
+    }
+    // Whichever way the program ended (its exit, a signal), the radio is
+    // left de-keyed, reset and at 1200.
+    if (ended) {
+      platform.Advance(100);
+      platform.Serial().In(0x3F8 + 5);
+      if (radio_->Keyed() || radio_->BitRate() != 1200 || radio_->Stopped()) {
+        ++unsafeEnds_;
+        std::printf("unsafe end: transmitter %s, %u bits per second, %s; the last requests:", radio_->Keyed() ? "on" : "off",
+                    radio_->BitRate(), radio_->Stopped() ? "stopped" : "running");
+        const auto& heard = radio_->Requests();
+        for (size_t i = heard.size() > 8 ? heard.size() - 8 : 0; i < heard.size(); ++i) {
+          std::printf(" %c/%04X/%d", heard[i].opcode, heard[i].address, static_cast<int>(heard[i].outcome));
+        }
+        std::printf("\n");
+      }
     }
     SetPlatform(nullptr);
     platform_ = nullptr;
@@ -242,7 +306,20 @@ int Monkey::Run(const std::string& dataDir) {
   done = true;
   watchdog.join();
 
+  if (radio_->Keyed()) {
+    ++unsafeEnds_;
+    std::printf("unsafe end: the transmitter is on after the run\n");
+  }
   int inconsistent = 0;
+  // Compared on the memory as the run left it, before it was saved below.
+  const std::vector<bool> editable = EditableBytes(*radio_);
+  int changedElsewhere = 0;
+  for (size_t a = 0; a < before.size(); ++a) {
+    if (editable[a] || radio_->Memory()[a] == before[a]) continue;
+    if (++changedElsewhere <= 8) {
+      std::printf("byte changed outside the edited fields: %04zX %02X -> %02X\n", a, before[a], radio_->Memory()[a]);
+    }
+  }
   for (const Block& b : kBlocks) {
     if (!BlockWhole(*radio_, b) && !BlockAsBefore(*radio_, before, b)) {
       std::printf("inconsistent block: %s at %04X\n", b.name, b.address);
@@ -251,12 +328,14 @@ int Monkey::Run(const std::string& dataDir) {
   }
   std::printf("screens visited:");
   for (const std::string& s : screens_) std::printf(" [%s]", s.c_str());
-  std::printf("\nkeys %ld, screens %zu, faults %ld, program restarts %ld, crashes 0, hangs %ld, inconsistent radio blocks %d\n",
-              keys_, screens_.size(), faults_, restarts_, hangs_, inconsistent);
+  std::printf("\nkeys %ld, screens %zu, faults %ld, end requests %ld, program restarts %ld, crashes 0, hangs %ld, "
+              "inconsistent radio blocks %d, bytes changed outside the edited fields %d, unsafe ends %ld\n",
+              keys_, screens_.size(), faults_, endRequests_, restarts_, hangs_, inconsistent, changedElsewhere,
+              unsafeEnds_);
   std::error_code ec;
   std::filesystem::current_path("/", ec);
   std::filesystem::remove_all(dir, ec);
-  return hangs_ == 0 && inconsistent == 0 ? 0 : 1;
+  return hangs_ == 0 && inconsistent == 0 && changedElsewhere == 0 && unsafeEnds_ == 0 ? 0 : 1;
 }
 
 }  // namespace

@@ -26,8 +26,15 @@ void ReportKeysUntilX(PosixPlatform& p, int fd) {
   }
 }
 
+// As the program's entry does: an end request unwinds from the key wait,
+// the terminal is given back, and the process ends as the signal would.
 void WaitForever(PosixPlatform& p, int) {
-  for (;;) p.ReadChar();
+  try {
+    for (;;) p.ReadChar();
+  } catch (const EndRequested& end) {
+    p.Shutdown();
+    if (end.signal != kEndedByTechnician) EndBySignal(end.signal);
+  }
 }
 
 constexpr tcflag_t kInputModes = IXON | IXOFF | ICRNL | INLCR | IGNCR | BRKINT;
@@ -78,8 +85,8 @@ TEST(PosixPlatform, RequestsToEndGiveTheTerminalBackFirst) {
 }
 
 // A program busy elsewhere (a long radio exchange, say) never reaches a wait
-// for a key: the request still ends it, after a grace time, or at once when
-// it is repeated.
+// for a key: the request still ends it once the allowance it last gave has
+// run out, and a repeated request does not end it sooner.
 TEST(PosixPlatform, RequestsToEndABusyProgramStillGiveTheTerminalBack) {
   const struct {
     const char* what;
@@ -87,17 +94,48 @@ TEST(PosixPlatform, RequestsToEndABusyProgramStillGiveTheTerminalBack) {
   } cases[] = {{"one request", {SIGTERM}}, {"a repeated request", {SIGINT, SIGTERM}}};
   for (const auto& c : cases) {
     PtyChild child;
-    ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", [](PosixPlatform&, int) {
+    ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", [](PosixPlatform& p, int) {
+      p.SetEndAllowanceMs(300);
       for (;;) pause();
     }));
     ASSERT_TRUE(child.Expect('R'));
     for (int sig : c.signals) child.Signal(sig);
-    const int status = child.Wait((kEndGraceSeconds + 5) * 1000);
+    const int status = child.Wait(10000);
     ASSERT_TRUE(WIFSIGNALED(status)) << c.what << ": status " << status;
     EXPECT_TRUE(WTERMSIG(status) == SIGTERM || WTERMSIG(status) == SIGINT) << c.what;
     ExpectGivenBack(child);
     EXPECT_NE(child.output_.find("\x1b[?1049l"), std::string::npos) << c.what;
   }
+}
+
+// Work the program still has to do once asked to end (a block write being
+// finished) is done whole, whatever further requests arrive meanwhile, as
+// long as it keeps within the allowance it gave.
+TEST(PosixPlatform, ARepeatedRequestToEndDoesNotCutTheWorkLeft) {
+  PtyChild child;
+  ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", [](PosixPlatform& p, int fd) {
+    p.SetEndAllowanceMs(5000);
+    try {
+      for (;;) p.ReadChar();
+    } catch (const EndRequested& end) {
+      PtyChild::Report(fd, 'U');
+      // Work without any key wait, through further requests.
+      for (int i = 0; i < 10; ++i) p.SleepMs(50);
+      PtyChild::Report(fd, 'D');
+      p.Shutdown();
+      EndBySignal(end.signal);
+    }
+  }));
+  ASSERT_TRUE(child.Expect('R'));
+  child.Signal(SIGTERM);
+  ASSERT_TRUE(child.Expect('U'));
+  child.Signal(SIGHUP);
+  child.Signal(SIGINT);
+  EXPECT_TRUE(child.Expect('D')) << "a second request cut the work short";
+  const int status = child.Wait();
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ExpectGivenBack(child);
 }
 
 TEST(PosixPlatform, FailuresGiveTheTerminalBack) {
@@ -168,7 +206,7 @@ TEST(PosixPlatform, F10OrCtrlCAtTheRequestForALargerWindowEndsTheProgram) {
   } cases[] = {{"F10", "\x1b[21~"}, {"Ctrl-C", "\x03"}, {"other keys first, then F10", "ab\x1b[A\x1b[21~"}};
   for (const auto& c : cases) {
     PtyChild child;
-    ASSERT_TRUE(child.Launch(80, 24, "xterm-256color", ReportKeysUntilX));
+    ASSERT_TRUE(child.Launch(80, 24, "xterm-256color", WaitForever));
     ASSERT_TRUE(child.Expect('R'));
     EXPECT_TRUE(child.OutputContains("at least 80 x 25")) << c.what;
     EXPECT_TRUE(child.OutputContains("F10 ends the program")) << c.what;

@@ -48,17 +48,19 @@ struct FaultCase {
   const char* popupLine;
 };
 
-// Bandwidth F8: selector, serial number, checksum as read, three chunks, checksum, three chunks read back.
-// Serial number F8: checksum as read, three chunks, checksum, three chunks read back.
+// Bandwidth F8: selector, serial number, the serial number checked again
+// before the first write, checksum as read, three chunks, checksum, three
+// chunks read back. Serial number F8: the serial number checked, checksum as
+// read, three chunks, checksum, three chunks read back.
 const FaultCase kFaultPlaces[] = {
-    {"noreply", "first chunk", 3, 1, "Radio Not Programmed"},
-    {"noreply", "second chunk", 4, 2, "Radio Not Programmed"},
-    {"nak", "second chunk", 4, 2, "Radio Not Programmed"},
-    {"corrupt", "third chunk", 5, 3, "Radio Not Programmed"},
-    {"noreply", "checksum", 6, 4, "Radio Not Programmed"},
-    {"nak", "checksum", 6, 4, "Radio Not Programmed"},
-    {"noreply", "read-back", 7, 5, "Programming Not Verified"},
-    {"noreply", "checksum as read", 2, 0, "Radio Not Programmed"},
+    {"noreply", "first chunk", 4, 2, "Radio Not Programmed"},
+    {"noreply", "second chunk", 5, 3, "Radio Not Programmed"},
+    {"nak", "second chunk", 5, 3, "Radio Not Programmed"},
+    {"corrupt", "third chunk", 6, 4, "Radio Not Programmed"},
+    {"noreply", "checksum", 7, 5, "Radio Not Programmed"},
+    {"nak", "checksum", 7, 5, "Radio Not Programmed"},
+    {"noreply", "read-back", 8, 6, "Programming Not Verified"},
+    {"noreply", "checksum as read", 3, 1, "Radio Not Programmed"},
     {"noreply", "pair selector", 0, -1, "Radio Not Programmed"},
 };
 

@@ -10,6 +10,7 @@
 #include "radiolink/bus_packet.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_readout.h"
+#include "radiolink/radio_screen_visit.h"
 #include "radiolink/serial_driver.h"
 #include "help/help_viewer.h"
 #include "help/printing.h"
@@ -38,6 +39,7 @@ void ResetAllProgramState() {
   ResetPacketLayerState();
   ResetRadioLinkState();
   ResetRadioReadoutState();
+  ResetRadioScreenVisitState();
   ResetFieldEditState();
   ResetLevelBarState();
   ResetHelpViewerState();

@@ -26,6 +26,9 @@ namespace {
 
 volatile sig_atomic_t gStopSignal = 0;
 void OnStopSignal(int signal) { gStopSignal = signal; }
+// SIGUSR1: another radio takes this one's place on the line.
+volatile sig_atomic_t gSwapRequests = 0;
+void OnSwapSignal(int) { gSwapRequests = gSwapRequests + 1; }
 
 // More than this much output that the PC side does not read is dropped, as
 // a UART would overrun.
@@ -102,6 +105,7 @@ class Server {
         return 1;
       }
       if (gStopSignal != 0) break;
+      Swap();
       // The PC side sets its speed before it writes: take the settings after the wait.
       pc = line_.PcFormat();
       bool heard = false;
@@ -160,15 +164,40 @@ class Server {
     }
   }
 
+  // Every request when verbose; the transmitter and the reset always, so
+  // that what the PC left the radio in can be seen in the log.
   void Report() {
-    if (!options_.verbose) return;
     for (const RequestRecord& r : radio_->Requests()) {
-      if (r.at > lastLogged_) {
-        LogRequest(r);
-        lastLogged_ = r.at;
+      if (r.at <= lastLogged_) continue;
+      lastLogged_ = r.at;
+      if (options_.verbose) LogRequest(r);
+      if (r.outcome != RequestOutcome::Acknowledged) continue;
+      if (r.opcode == 0x4C && r.data.size() >= 2) {
+        std::fprintf(stderr, "radiosim: transmitter %s\n", r.data[1] == 0x01 ? "on" : "off");
+      } else if (r.opcode == 0x23) {
+        std::fprintf(stderr, "radiosim: reset, back to 1200 bits per second\n");
       }
     }
   }
+
+  void Swap() {
+    while (swapsDone_ < gSwapRequests) {
+      ++swapsDone_;
+      char serial[16];
+      std::snprintf(serial, sizeof serial, "SWAP%06d", swapsDone_);
+      radio_->BecomeAnother(serial);
+      std::fprintf(stderr, "radiosim: another radio on the line, serial number \"%s\"\n", serial);
+    }
+  }
+
+ public:
+  // How the radio was left, for the last line of the log.
+  std::string State() const {
+    return std::string("transmitter ") + (radio_->Keyed() ? "on" : "off") + ", " +
+           std::to_string(radio_->BitRate()) + " bits per second, " + (radio_->Stopped() ? "stopped" : "running");
+  }
+
+ private:
 
   bool SaveIfChanged(bool atExit = false) {
     if (options_.memoryFile.empty()) return true;
@@ -188,6 +217,7 @@ class Server {
   std::string output_;
   std::deque<std::pair<int64_t, char>> held_;  // by a slow adapter, until their time
   int64_t lastLogged_ = -1;
+  int swapsDone_ = 0;
 };
 
 bool PrepareMemory(const RadiosimOptions& options, SimRadio& radio) {
@@ -236,13 +266,18 @@ int main(int argc, char** argv) {
   sigemptyset(&stopSignals);
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGUSR1);
   sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
   sigdelset(&waitMask, SIGINT);
   sigdelset(&waitMask, SIGTERM);
+  sigdelset(&waitMask, SIGUSR1);
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  struct sigaction swap {};
+  swap.sa_handler = OnSwapSignal;
+  sigaction(SIGUSR1, &swap, nullptr);
 
   PtyLine line;
   if (!line.Open(error)) {
@@ -265,6 +300,6 @@ int main(int argc, char** argv) {
   if (options.pace) prctl(PR_SET_TIMERSLACK, 1UL);
   Server server(options, radio, line);
   const int code = server.Run(waitMask);
-  std::fprintf(stderr, "radiosim: stopped\n");
+  std::fprintf(stderr, "radiosim: stopped; radio left with the %s\n", server.State().c_str());
   return code;
 }

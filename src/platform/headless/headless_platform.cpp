@@ -8,7 +8,16 @@ void HeadlessPlatform::SetTimeOfDay(int hour, int minute, int second, int hundre
   dayStartMs_ = want - nowMs_ % (24ull * 3600 * 1000);
 }
 
+void HeadlessPlatform::TakeEndRequests() {
+  while (!script_.empty() && std::holds_alternative<EndAt>(script_.front())) {
+    RequestEnd(std::get<EndAt>(script_.front()).sig);
+    script_.pop_front();
+  }
+}
+
 bool HeadlessPlatform::KeyReady() {
+  TakeEndRequests();
+  if (endSignal_ != 0) return false;
   return !script_.empty() && std::holds_alternative<uint8_t>(script_.front());
 }
 
@@ -21,6 +30,7 @@ uint8_t HeadlessPlatform::ReadChar() {
 
 void HeadlessPlatform::WaitForKey(int maxMs) {
   if (KeyReady()) return;
+  if (endSignal_ != 0) throw EndRequested{endSignal_};
   if (script_.empty() && refill_) refill_();
   if (script_.empty()) throw ScriptEnded{};
   Pause& pause = std::get<Pause>(script_.front());

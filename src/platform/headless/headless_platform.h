@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/posix_file_system.h"
@@ -28,6 +29,15 @@ class HeadlessPlatform : public Platform {
   void PushChar(uint8_t ch) { script_.push_back(ch); }
   void PushExtended(uint8_t scan) { PushChar(0); PushChar(scan); }
   void PushPause(int ms) { script_.push_back(Pause{ms}); }
+  // The script's place where the program is asked to end with sig, as by a
+  // signal or (SIGHUP) the terminal going away.
+  void PushEndRequest(int sig) { script_.push_back(EndAt{sig}); }
+  // Asks the program to end now (from a hook in the middle of radio work).
+  void RequestEnd(int sig) {
+    if (endSignal_ == 0) endSignal_ = sig;
+  }
+  // The allowances the program gave, oldest first.
+  const std::vector<int>& EndAllowances() const { return allowances_; }
   bool ScriptEmpty() const { return script_.empty(); }
   size_t ScriptLength() const { return script_.size(); }
 
@@ -48,6 +58,8 @@ class HeadlessPlatform : public Platform {
   void SetDate(CalendarDate date) { date_ = date; }
 
   bool IsMonochrome() const override { return monochrome_; }
+  int EndRequest() const override { return endSignal_; }
+  void SetEndAllowanceMs(int ms) override { allowances_.push_back(ms); }
   bool KeyReady() override;
   uint8_t ReadChar() override;
   void WaitForKey(int maxMs) override;
@@ -62,7 +74,12 @@ class HeadlessPlatform : public Platform {
 
  private:
   struct Pause { int ms; };
-  std::deque<std::variant<uint8_t, Pause>> script_;
+  struct EndAt { int sig; };
+  // Takes the end requests at the front of the script.
+  void TakeEndRequests();
+  std::deque<std::variant<uint8_t, Pause, EndAt>> script_;
+  int endSignal_ = 0;
+  std::vector<int> allowances_;
   bool monochrome_ = false;
   int beeps_ = 0;
   uint64_t nowMs_ = 0;

@@ -105,15 +105,11 @@ void PosixPlatform::Shutdown() {
   decoder_.Reset();
 }
 
-void PosixPlatform::EndProgram(int sig) {
-  Shutdown();
-  serial_->Release();
-  if (sig == 0) {
-    std::fflush(nullptr);
-    _exit(0);
-  }
-  EndBySignal(sig);
+int PosixPlatform::EndRequest() const {
+  return PendingEndSignal() != 0 ? PendingEndSignal() : endAsked_ ? kEndedByTechnician : 0;
 }
+
+void PosixPlatform::SetEndAllowanceMs(int ms) { SetEndAllowance(ms); }
 
 bool PosixPlatform::IsMonochrome() const { return renderer_.Colours() == TerminalColours::Monochrome; }
 
@@ -126,7 +122,13 @@ void PosixPlatform::Present() {
 void PosixPlatform::ReadTerminal() {
   uint8_t buf[64];
   const ssize_t n = read(inFd_, buf, sizeof buf);
-  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) EndProgram(SIGHUP);  // the terminal is gone
+  if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+    // The terminal is gone: as a hang-up, and never polled again (it would
+    // stay readable).
+    terminalLost_ = true;
+    RequestEndSignal(SIGHUP);
+    return;
+  }
   if (n <= 0) return;
   const uint64_t now = MonotonicMs();
   if (!renderer_.WindowLargeEnough()) {
@@ -156,10 +158,16 @@ void PosixPlatform::Pump(int timeoutMs, bool watchKeys) {
     }
     return;
   }
-  watchKeys = watchKeys && decoder_.OutputSize() < kKeyBacklog;
-  pollfd fds[2] = {{TerminalSignalFd(), POLLIN, 0}, {inFd_, POLLIN, 0}};
-  const int ready = poll(fds, watchKeys ? 2 : 1, timeoutMs);
+  watchKeys = watchKeys && !terminalLost_ && decoder_.OutputSize() < kKeyBacklog;
+  // Without reading keys the terminal is still watched for a hang-up, so
+  // that a closed window is noticed in the middle of a delay too.
+  pollfd fds[2] = {{TerminalSignalFd(), POLLIN, 0}, {inFd_, static_cast<short>(watchKeys ? POLLIN : 0), 0}};
+  const int ready = poll(fds, terminalLost_ ? 1 : 2, timeoutMs);
   if (ready > 0 && fds[0].revents != 0) DrainTerminalSignals();
+  if (!watchKeys && !terminalLost_ && ready > 0 && (fds[1].revents & (POLLHUP | POLLERR)) != 0) {
+    terminalLost_ = true;
+    RequestEndSignal(SIGHUP);
+  }
   if (TakeWindowResize()) {
     renderer_.Resize();
     if (!renderer_.WindowLargeEnough()) decoder_.Reset();
@@ -171,7 +179,8 @@ void PosixPlatform::Pump(int timeoutMs, bool watchKeys) {
 
 bool PosixPlatform::KeyReady() {
   Pump(0, true);
-  return KeyAvailable();
+  // Keys typed before an end request are not acted on.
+  return PendingEndSignal() == 0 && KeyAvailable();
 }
 
 void PosixPlatform::WaitForKey(int maxMs) {
@@ -180,8 +189,8 @@ void PosixPlatform::WaitForKey(int maxMs) {
   int timeout = 0;
   for (;;) {
     Pump(timeout, true);
-    if (started_ && PendingEndSignal() != 0) EndProgram(PendingEndSignal());
-    if (started_ && endAsked_) EndProgram(0);
+    if (PendingEndSignal() != 0) throw EndRequested{PendingEndSignal()};
+    if (endAsked_) throw EndRequested{kEndedByTechnician};
     if (KeyAvailable()) return;
     const uint64_t now = MonotonicMs();
     if (now >= deadline) return;

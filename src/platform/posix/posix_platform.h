@@ -5,10 +5,11 @@
 // Use: construct, SetPrinter / SetSerial as the command line says, Start()
 // before anything is drawn or IsMonochrome is asked, SetPlatform(&it); at the
 // end Shutdown() (the destructor does it too). Requests to end the program
-// (SIGINT, SIGTERM, SIGHUP, the terminal going away) end it at its next wait
-// for a key, after the terminal and the serial ports have been given back;
-// so does F10 or Ctrl-C typed while the window is too small to draw in, with
-// exit code 0.
+// (SIGINT, SIGTERM, SIGHUP, the terminal going away) make the waits for a key
+// throw EndRequested, so that the program unwinds and leaves the radio safe;
+// the caller then ends the process as the signal would (EndBySignal). F10 or
+// Ctrl-C typed while the window is too small to draw in ends it the same way,
+// with exit code 0.
 #pragma once
 
 #include <cstdint>
@@ -43,6 +44,8 @@ class PosixPlatform : public Platform {
   bool KeyReady() override;
   uint8_t ReadChar() override;
   void WaitForKey(int maxMs) override;
+  int EndRequest() const override;
+  void SetEndAllowanceMs(int ms) override;
   TimeOfDay Now() override;
   CalendarDate Today() override;
   uint64_t MonotonicMs() override;
@@ -60,9 +63,6 @@ class PosixPlatform : public Platform {
   void Pump(int timeoutMs, bool watchKeys);
   void ReadTerminal();
   bool KeyAvailable() const;
-  // Gives the terminal and the serial ports back, then ends as the signal
-  // sig would, or with exit code 0 when sig is 0.
-  [[noreturn]] void EndProgram(int sig);
 
   TerminalRenderer renderer_;
   TerminalKeyDecoder decoder_;
@@ -71,5 +71,7 @@ class PosixPlatform : public Platform {
   PosixFileSystem files_;
   bool started_ = false;
   bool endAsked_ = false;  // F10 or Ctrl-C at the request for a larger window
+  // End of file or an error on the terminal: it is not read again.
+  bool terminalLost_ = false;
   int inFd_ = 0;
 };

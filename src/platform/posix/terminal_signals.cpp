@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +19,7 @@ constexpr int kFailureSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIG
 struct SignalState {
   int pipe[2] = {-1, -1};
   volatile sig_atomic_t endSignal = 0;
+  volatile sig_atomic_t allowanceMs = kDefaultEndAllowanceMs;
   volatile sig_atomic_t resized = 0;
   struct sigaction oldEnd[3] = {};
   struct sigaction oldFailure[7] = {};
@@ -43,11 +45,23 @@ void DieNow(int sig) {
   EndBySignal(sig);
 }
 
+// Starts the count after which the program is ended by force.
+void ArmEndTimer(int ms) {
+  itimerval t = {};
+  const int armed = ms > 0 ? ms : 1;
+  t.it_value.tv_sec = armed / 1000;
+  t.it_value.tv_usec = (armed % 1000) * 1000;
+  setitimer(ITIMER_REAL, &t, nullptr);
+}
+
 void OnEnd(int sig) {
-  if (gSignals.endSignal != 0) DieNow(gSignals.endSignal);
-  gSignals.endSignal = sig;
+  const int savedErrno = errno;
+  if (gSignals.endSignal == 0) {
+    gSignals.endSignal = sig;
+    ArmEndTimer(gSignals.allowanceMs);
+  }
   Wake();
-  alarm(kEndGraceSeconds);
+  errno = savedErrno;
 }
 
 void OnAlarm(int) { DieNow(gSignals.endSignal != 0 ? gSignals.endSignal : SIGTERM); }
@@ -112,7 +126,8 @@ bool InstallEndAndResizeHandlers() {
 
 void RemoveTerminalSignalHandlers() {
   if (gSignals.endInstalled) {
-    alarm(0);
+    itimerval off = {};
+    setitimer(ITIMER_REAL, &off, nullptr);
     for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &gSignals.oldEnd[i], nullptr);
     sigaction(SIGWINCH, &gSignals.oldResize, nullptr);
     sigaction(SIGALRM, &gSignals.oldAlarm, nullptr);
@@ -138,6 +153,17 @@ void DrainTerminalSignals() {
 }
 
 int PendingEndSignal() { return gSignals.endSignal; }
+
+void RequestEndSignal(int sig) {
+  if (gSignals.endSignal != 0) return;
+  gSignals.endSignal = sig;
+  if (gSignals.endInstalled) ArmEndTimer(gSignals.allowanceMs);
+}
+
+void SetEndAllowance(int ms) {
+  gSignals.allowanceMs = ms;
+  if (gSignals.endSignal != 0 && gSignals.endInstalled) ArmEndTimer(ms);
+}
 
 bool TakeWindowResize() {
   if (gSignals.resized == 0) return false;

@@ -1,14 +1,17 @@
 // Signals while the program owns the terminal. Requests to end (SIGINT,
 // SIGTERM, SIGHUP) and window size changes only set a flag and wake the
-// waits through a pipe, so that the terminal is given back outside the
-// handler; should the program not reach a wait within kEndGraceSeconds, the
-// terminal settings are put back from the handler and the program ends. A
-// second request ends it at once. Failures (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
-// SIGABRT, SIGQUIT, SIGSYS, std::terminate) put the terminal settings back
-// and then take their usual course.
+// waits through a pipe: the program unwinds by itself, leaves the radio safe
+// and gives the terminal back. Only when it has not ended within the
+// allowance it last gave (the time its radio work still needs at the line's
+// speed) are the terminal settings put back from a timer and the program
+// ended. Further requests change nothing, so that none cuts a write in half.
+// Failures (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGSYS,
+// std::terminate) put the terminal settings back and then take their usual
+// course.
 #pragma once
 
-constexpr unsigned kEndGraceSeconds = 5;
+// The allowance until the program gives one.
+constexpr int kDefaultEndAllowanceMs = 3000;
 
 // The failure handlers go first of all, before the terminal changes.
 void InstallFailureHandlers();
@@ -24,6 +27,11 @@ int TerminalSignalFd();
 void DrainTerminalSignals();
 // The signal that asked the program to end, or 0.
 int PendingEndSignal();
+// Asks the program to end as this signal would (the terminal went away).
+void RequestEndSignal(int sig);
+// The time the program may still take once asked to end; after a request,
+// counted from this call.
+void SetEndAllowance(int ms);
 // True once per window size change.
 bool TakeWindowResize();
 // Ends the process as the signal would (after the caller gave the terminal

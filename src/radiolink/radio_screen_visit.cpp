@@ -1,0 +1,258 @@
+#include "radiolink/radio_screen_visit.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+#include "radiolink/identification.h"
+#include "radiolink/keying.h"
+#include "radiolink/radio_commands.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_readout.h"
+#include "radiolink/serial_driver.h"
+#include "screen/keyboard.h"
+#include "ui/popups.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+constexpr int kChunk = 16;
+// The de-key on a screen with a transmitter line reads the test frequency first.
+constexpr int kDekeyExchanges = 5;
+constexpr int kDekeyTries = 3;
+constexpr int kResetTries = 2;
+
+struct VisitState {
+  RadioScreenVisit* current = nullptr;
+  bool identityStale = false;
+  // The last visit's reset did not go through: the program tries again at its end.
+  bool resetPending = false;
+};
+VisitState gVisit;
+
+int Chunks(int bytes) { return (bytes + kChunk - 1) / kChunk; }
+
+void TellAndBeep(const char* line1, const char* line2) {
+  gMessageLines.StatusLine1 = line1;
+  gMessageLines.StatusLine2 = line2;
+  Beep();
+  ShowStatus(true, false, -1);
+}
+
+std::string IdentifiedSerial() {
+  const Text<17>& serial = gRadioReadout.RadioSerialText;
+  return serial.size() == kRadioSerialNumberSize ? serial.str() : std::string();
+}
+
+bool LinkTold() {
+  const RadioLinkState& l = gRadioLink;
+  return l.HighSpeedActive || l.StopSent || l.TuneActive || l.RxTestActive;
+}
+
+// The reset command at the line's present speed, then, when it did not go
+// through, at the other one (a radio that missed a speed change hears only
+// that); the line ends at 1200. True when a reset went through.
+bool ResetAtEitherSpeed() {
+  const bool fast = gSerialDriver.Timing.BusSpeed == 9600;
+  bool ok = false;
+  for (int i = 0; i < kResetTries && !ok; ++i) {
+    if (i > 0) {
+      if (gRadioLink.RadioAbsent) break;
+      const bool other = !fast || gRadioLink.HighSpeedAllowed;
+      if (other) SetBusSpeed(fast ? 1200 : 9600, kLineControl7E1);
+    }
+    SendReset();
+    ok = gBusStatusVariable == BusOk;
+  }
+  UseLowSpeed();
+  return ok;
+}
+
+// Runs one step of the way out; an end request arriving in it does not stop
+// the steps after it.
+template <typename Step>
+void Guarded(Step step) {
+  try {
+    step();
+  } catch (const EndRequested&) {
+  }
+}
+
+}  // namespace
+
+RadioScreenVisit::RadioScreenVisit(LinkOpening opening) : opening_(opening), outer_(gVisit.current) {
+  gVisit.current = this;
+}
+
+RadioScreenVisit::~RadioScreenVisit() { gVisit.current = outer_; }
+
+void RadioScreenVisit::SettleWith(std::function<bool()> settle, int blockLength) {
+  settle_ = std::move(settle);
+  blockLength_ = blockLength;
+}
+
+void RadioScreenVisit::ShowTransmitterLineAt(int row, int channel) {
+  showsTransmitterLine_ = true;
+  transmitterRow_ = row;
+  transmitterChannel_ = channel;
+}
+
+void RadioScreenVisit::Run(const std::function<void()>& body) {
+  try {
+    if (gVisit.identityStale) {
+      // The radio on the line is not the one identified last: who it is,
+      // its model and its pointers come first, as at the menu.
+      IdentifyRadio(0, false);
+      gKeyboard.CurrentKey = KeyNone;
+      if (gRadioReadout.PointersValid) {
+        gVisit.identityStale = false;
+      } else {
+        wrongRadio_ = true;
+      }
+    }
+    expected_ = IdentifiedSerial();
+    if (opening_ == LinkOpening::RadioSpeedFirst) {
+      OpenLinkRadioSpeedFirst();
+    } else {
+      OpenLinkStopFirst();
+    }
+    PublishEndAllowance(false);
+    body();
+  } catch (const EndRequested&) {
+    Exit(true);
+    throw;
+  }
+  Exit(EndingProgram());
+}
+
+void RadioScreenVisit::PublishEndAllowance(bool ending) {
+  int exchanges = kDekeyExchanges + 1 + kResetTries;
+  int bytes = 0;
+  if (blockLength_ > 0) {
+    // Settling: the block, its checksum byte, and both read back.
+    const int settle = Chunks(blockLength_) + 1 + Chunks(blockLength_ + 1);
+    const int settleBytes = 2 * (blockLength_ + 1);
+    exchanges += settle;
+    bytes += settleBytes;
+    // A write in progress finishes its block and checksum first.
+    if (!ending) {
+      exchanges += settle;
+      bytes += settleBytes;
+    }
+  }
+  ThePlatform().SetEndAllowanceMs(LinkAllowanceMs(exchanges, bytes));
+}
+
+void RadioScreenVisit::Dekey(bool ending) {
+  const bool keyed = gRadioLink.KeyCommandSent || gKeyboard.TxTimerRunning || gRadioReadout.ScreenKeyed != 0;
+  gKeyboard.TxTimerRunning = false;
+  gRadioReadout.ScreenKeyed = 0;
+  if (!keyed) return;
+  for (int i = 0; i < kDekeyTries; ++i) {
+    if (i == 0 && showsTransmitterLine_ && !ending) {
+      KeyTransmitter(false, true, transmitterRow_, transmitterChannel_);
+    } else {
+      DekeyTransmitter();
+    }
+    if (gBusStatusVariable == BusOk || gRadioLink.RadioAbsent) break;
+  }
+}
+
+void RadioScreenVisit::Exit(bool ending) {
+  PublishEndAllowance(true);
+  Guarded([&] { Dekey(ending); });
+  // Nothing is written to a radio that is not the one this visit read.
+  if (settle_ && !wrongRadio_) Guarded([&] { settle_(); });
+  gVisit.resetPending = true;
+  Guarded([&] { gVisit.resetPending = !ResetAtEitherSpeed(); });
+  // The next screen asks a radio that has gone with all its attempts again.
+  gRadioLink.RadioAbsent = false;
+  ThePlatform().SetEndAllowanceMs(LinkAllowanceMs(kDekeyExchanges + kResetTries, 0));
+}
+
+bool RadioScreenVisit::SettleNow() {
+  if (!settle_ || wrongRadio_) return true;
+  return settle_();
+}
+
+void RadioScreenVisit::WarnLeavingWithoutRadio() {
+  gone_ = true;
+  gRadioLink.RadioAbsent = true;
+  ShowPopup("Radio Not Responding:", "What It Holds Was Not Checked.", "Check The Radio Before Use.", "",
+            PopupContinue);
+}
+
+void RadioScreenVisit::AcceptSerial(const std::string& serial) { accepted_.push_back(serial); }
+
+void RadioScreenVisit::SerialProgrammed(const std::string& serial) {
+  gRadioReadout.RadioSerialText = serial;
+  expected_ = serial;
+}
+
+bool RadioScreenVisit::MayWrite() {
+  if (wrongRadio_) {
+    TellAndBeep("Radio Not Identified: Nothing Written.", " Leave The Screen And Open It Again.");
+    return false;
+  }
+  if (confirmed_ && failuresSeen_ == gRadioLink.FailedExchanges) return true;
+  return CheckRadio();
+}
+
+bool RadioScreenVisit::CheckRadio() {
+  std::array<uint8_t, kRadioSerialNumberSize> bytes{};
+  ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), kRadioIdentityBlock);
+  if (gBusStatusVariable != BusOk) {
+    gone_ = true;
+    confirmed_ = false;
+    gRadioLink.RadioAbsent = true;
+    TellAndBeep("Radio Not Responding:", " Nothing Written To Radio.");
+    return false;
+  }
+  gone_ = false;
+  const std::string serial(bytes.begin(), bytes.end());
+  if (expected_.empty()) expected_ = serial;
+  if (serial != expected_ && std::find(accepted_.begin(), accepted_.end(), serial) == accepted_.end()) {
+    wrongRadio_ = true;
+    gVisit.identityStale = true;
+    ShowPopup("Another Radio Is Connected.", "Nothing Was Written To It.", "Leave This Screen And Open It",
+              "Again To Identify The Radio.", PopupContinue);
+    return false;
+  }
+  confirmed_ = true;
+  failuresSeen_ = gRadioLink.FailedExchanges;
+  return true;
+}
+
+RadioScreenVisit* CurrentRadioVisit() { return gVisit.current; }
+
+bool RadioVisitAllowsWrite() { return gVisit.current == nullptr || gVisit.current->MayWrite(); }
+
+bool RadioIdentityStale() { return gVisit.identityStale; }
+
+void ResetRadioScreenVisitState() { gVisit = VisitState{}; }
+
+int LinkAllowanceMs(int exchanges, int dataBytes) {
+  const int speed = gSerialDriver.Timing.BusSpeed > 0 ? gSerialDriver.Timing.BusSpeed : 1200;
+  // Ten bits a character; a byte travels as two characters, and each
+  // exchange has about 26 characters of lead, header and checksum.
+  const double charMs = 10.0 * 1000.0 / speed;
+  constexpr int kFramingChars = 26;
+  constexpr int kTurnaroundMs = 30;
+  // Three times the line's own time for the retries, and one lost reply
+  // (a second's wait for the lead byte) for every exchange.
+  constexpr int kRetryFactor = 3;
+  constexpr int kLostReplyMs = 1000;
+  constexpr int kUnwindMs = 2000;
+  const double perExchange = kRetryFactor * (kFramingChars * charMs + kTurnaroundMs) + kLostReplyMs;
+  const double data = kRetryFactor * 2.0 * dataBytes * charMs;
+  return kUnwindMs + static_cast<int>(exchanges * perExchange + data);
+}
+
+void MakeRadioSafeAtEnd() {
+  if (gRadioLink.KeyCommandSent) DekeyTransmitter();
+  if (LinkTold() || gVisit.resetPending) {
+    gVisit.resetPending = !ResetAtEitherSpeed();
+  } else {
+    UseLowSpeed();
+  }
+  gRadioLink.RadioAbsent = false;
+}

@@ -1,0 +1,214 @@
+// End-to-end tests: the real vx27 binary in an 80 x 25 tmux pane (a tmux
+// server of its own), talking to radiosim on a pseudo-terminal, in a scratch
+// folder holding the model definition and help files. Every wait polls with
+// a deadline (the pane's text, a file, a process); nothing sleeps blindly.
+//
+//   EndToEnd e;                        // skips the test when tmux is missing
+//   e.StartRadio();                    // radiosim, its log in e.RadioLog()
+//   e.StartProgram();                  // vx27 --com1 <radiosim's line>
+//   e.Keys({"F10"}); e.WaitForText("MAIN MENU");
+//   e.Signal(SIGTERM); e.WaitForProgramEnd();
+//   e.StopRadio(); e.RadioLog() ...
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+class EndToEnd {
+ public:
+  using Clock = std::chrono::steady_clock;
+  static constexpr int kDefaultDeadlineMs = 10000;
+
+  EndToEnd() {
+    dir_ = std::filesystem::temp_directory_path() / ("vx-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++Count()));
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_);
+    socket_ = "vx-e2e-" + std::to_string(getpid()) + "-" + std::to_string(Count());
+    for (const char* f : {"VX27.MDF", "VX27.HLP"}) {
+      std::filesystem::copy_file(std::filesystem::path(VX_BINARY_DIR) / "data" / f, dir_ / f);
+    }
+  }
+  ~EndToEnd() {
+    Run({"tmux", "-L", socket_, "kill-server"});
+    if (radioPid_ > 0) {
+      kill(radioPid_, SIGKILL);
+      waitpid(radioPid_, nullptr, 0);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+
+  // True when tmux can be run here.
+  static bool TmuxAvailable() { return Run({"tmux", "-V"}) == 0; }
+
+  // radiosim on a pseudo-terminal of its own; false when its line did not appear.
+  bool StartRadio(const std::vector<std::string>& options = {}) {
+    std::vector<std::string> argv = {std::string(VX_BINARY_DIR) + "/tools/radiosim/radiosim", "--model", "vx27"};
+    argv.insert(argv.end(), options.begin(), options.end());
+    radioPid_ = Spawn(argv, (dir_ / "radiosim.out").string(), (dir_ / "radiosim.log").string());
+    return WaitUntil([&] { return !(port_ = FirstLine(dir_ / "radiosim.out")).empty(); });
+  }
+  // Stops radiosim (SIGTERM) and waits for it, so that its log is complete.
+  bool StopRadio() {
+    if (radioPid_ <= 0) return false;
+    kill(radioPid_, SIGTERM);
+    int status = 0;
+    const bool ended = WaitUntil([&] { return waitpid(radioPid_, &status, WNOHANG) == radioPid_; });
+    radioPid_ = -1;
+    return ended;
+  }
+  std::string RadioLog() const { return ReadFile(dir_ / "radiosim.log"); }
+  void SwapRadio() const { kill(radioPid_, SIGUSR1); }
+
+  // vx27 in the pane, on radiosim's line; the shell around it writes vx27's
+  // exit status (128 + the signal for a signal) into a file when it ends.
+  bool StartProgram() {
+    const std::string command = "cd '" + dir_.string() + "' && '" + VX_BINARY_DIR + "/vx27' --com1 " + port_ +
+                                "; echo $? > vx27.status";
+    if (Run({"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "vx", "-x", "80", "-y", "25",
+             command}) != 0) {
+      return false;
+    }
+    return WaitUntil([&] { return (programPid_ = ProgramPid()) > 0; });
+  }
+  // tmux key names: "F6", "Up", "Space", "Escape", or text.
+  void Keys(std::initializer_list<std::string> keys) const {
+    std::vector<std::string> argv = {"tmux", "-L", socket_, "send-keys", "-t", "vx"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    Run(argv);
+  }
+  std::string Screen() const { return Output({"tmux", "-L", socket_, "capture-pane", "-p", "-t", "vx"}); }
+  bool WaitForText(const std::string& text, int deadlineMs = kDefaultDeadlineMs) const {
+    return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, deadlineMs);
+  }
+  bool WaitForLog(const std::string& text, int deadlineMs = kDefaultDeadlineMs) const {
+    return WaitUntil([&] { return RadioLog().find(text) != std::string::npos; }, deadlineMs);
+  }
+
+  void Signal(int sig) const { kill(programPid_, sig); }
+  // The pane and its session gone, as when the window is closed.
+  void KillSession() const { Run({"tmux", "-L", socket_, "kill-session", "-t", "vx"}); }
+  // Waits for vx27 to end; its run time after the last Mark() in *ms.
+  bool WaitForProgramEnd(double* ms = nullptr, int deadlineMs = kDefaultDeadlineMs) const {
+    const bool ended = WaitUntil([&] { return kill(programPid_, 0) != 0; }, deadlineMs, 2);
+    if (ms != nullptr) *ms = std::chrono::duration<double, std::milli>(Clock::now() - mark_).count();
+    return ended;
+  }
+  void Mark() { mark_ = Clock::now(); }
+  // What the shell wrote: vx27's exit status, or "" when the shell went too.
+  std::string ProgramStatus() const {
+    std::string status;
+    WaitUntil([&] { return !(status = FirstLine(dir_ / "vx27.status")).empty(); }, 2000);
+    return status;
+  }
+
+  // The last line of the radio's log that contains one of the texts.
+  static std::string LastOf(const std::string& log, std::initializer_list<const char*> texts) {
+    std::istringstream in(log);
+    std::string line, last;
+    while (std::getline(in, line)) {
+      for (const char* t : texts) {
+        if (line.find(t) != std::string::npos) last = line;
+      }
+    }
+    return last;
+  }
+
+ private:
+  static int& Count() {
+    static int n = 0;
+    return n;
+  }
+  template <typename F>
+  static bool WaitUntil(F done, int deadlineMs = kDefaultDeadlineMs, int pollMs = 20) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+    for (;;) {
+      if (done()) return true;
+      if (Clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
+    }
+  }
+  static pid_t Spawn(const std::vector<std::string>& argv, const std::string& out, const std::string& err) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    if (!out.empty()) posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (!err.empty()) posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) != 0) pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+  }
+  static int Run(const std::vector<std::string>& argv) {
+    const pid_t pid = Spawn(argv, "/dev/null", "/dev/null");
+    if (pid <= 0) return -1;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  std::string Output(const std::vector<std::string>& argv) const {
+    const std::string file = (dir_ / "capture.txt").string();
+    const pid_t pid = Spawn(argv, file, "/dev/null");
+    if (pid <= 0) return "";
+    waitpid(pid, nullptr, 0);
+    return ReadFile(file);
+  }
+  static std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static std::string FirstLine(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  }
+  // The pane's shell's child: vx27.
+  pid_t ProgramPid() const {
+    const std::string text = Output({"tmux", "-L", socket_, "display-message", "-p", "-t", "vx", "#{pane_pid}"});
+    const pid_t shell = static_cast<pid_t>(std::atoi(text.c_str()));
+    if (shell <= 0) return -1;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = e.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::string stat = ReadFile(e.path() / "stat");
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos || stat.find("(vx27)") == std::string::npos) continue;
+      std::istringstream rest(stat.substr(close + 2));
+      char state = 0;
+      int ppid = 0;
+      rest >> state >> ppid;
+      if (ppid == shell) return static_cast<pid_t>(std::stoi(name));
+    }
+    return -1;
+  }
+
+  std::filesystem::path dir_;
+  std::string socket_;
+  std::string port_;
+  pid_t radioPid_ = -1;
+  pid_t programPid_ = -1;
+  Clock::time_point mark_ = Clock::now();
+};

@@ -1,0 +1,309 @@
+// Every way out of a radio screen leaves the radio safe: de-keyed, reset, at
+// 1200 bits per second and with every block matching its checksum; the
+// serial number screen never closes over a blank serial number; a radio
+// swapped for another mid-screen gets no write; a radio that has gone does
+// not trap the technician.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "alignment/alignment_fixture.h"
+#include "alignment/alignment_screens.h"
+#include "files/block_archive.h"
+#include "radioinfo/bandwidth_screen.h"
+#include "radioinfo/serial_number_screen.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_screen_visit.h"
+#include "radiolink/serial_driver.h"
+#include "scratch_dir.h"
+#include "sim/sim_serial_ports.h"
+
+namespace {
+
+// The line to the simulated radio, which runs an action once the radio has
+// heard a memory write into a given range (the program is then between two
+// exchanges of that write).
+class HookedLine : public SimSerialPorts {
+ public:
+  explicit HookedLine(std::shared_ptr<SimRadio> radio) : SimSerialPorts(radio), radio_(std::move(radio)) {}
+
+  void AfterWriteTo(uint16_t from, uint16_t to, std::function<void()> action) {
+    from_ = from;
+    to_ = to;
+    action_ = std::move(action);
+  }
+  void BeginExchange() override {
+    if (action_ && !radio_->Requests().empty()) {
+      const RequestRecord& r = radio_->Requests().back();
+      if ((r.opcode == 'Y' || r.opcode == 'X') && r.address >= from_ && r.address < to_) {
+        auto action = std::move(action_);
+        action_ = nullptr;
+        action();
+      }
+    }
+    SimSerialPorts::BeginExchange();
+  }
+
+ private:
+  std::shared_ptr<SimRadio> radio_;
+  uint16_t from_ = 0, to_ = 0;
+  std::function<void()> action_;
+};
+
+class RadioScreenExitTest : public AlignmentTest {
+ protected:
+  void UseHookedRadio(bool blankSerial) {
+    auto radio = std::make_shared<SimRadio>(RadioModel::Vx27, blankSerial);
+    UseRadio(radio);
+    auto line = std::make_unique<HookedLine>(radio);
+    line_ = line.get();
+    World().SetSerial(std::move(line));
+    SetBusSpeed(1200, kLineControl7E1);
+    Identify();
+  }
+  HookedLine& Line() { return *line_; }
+
+  // Runs a screen: the signal it was ended with, -1 when it returned, -2
+  // when it waited for a key the script did not have.
+  static int RunToEnd(const std::function<void()>& screen) {
+    try {
+      screen();
+      return -1;
+    } catch (const EndRequested& end) {
+      return end.signal;
+    } catch (const ScriptEnded&) {
+      return -2;
+    }
+  }
+
+  uint16_t SecondBlock() { return Radio().PeekWord(kSecondBlockPointerAddress); }
+  // Every block of the codeplug matches its checksum byte.
+  void ExpectEveryBlockWhole() {
+    EXPECT_TRUE(ChecksumHolds(kIdentityAddress, kIdentityLength)) << "identity";
+    EXPECT_TRUE(ChecksumHolds(kLowPortBlockAddress, kLowPortBlockLength - 1)) << "low-port";
+    EXPECT_TRUE(ChecksumHolds(kBandLimitAddress, kBandLimitLength)) << "band limits";
+    EXPECT_TRUE(ChecksumHolds(SecondBlock(), SecondBlockLength(Radio().Memory()))) << "second alignment block";
+  }
+  void ExpectRadioSafe() {
+    LetTheRadioCatchUp();
+    EXPECT_FALSE(Radio().Keyed()) << "the transmitter is still keyed";
+    EXPECT_EQ(Radio().BitRate(), 1200u);
+    EXPECT_FALSE(Radio().Stopped()) << "the radio was not reset";
+    EXPECT_EQ(gSerialDriver.Timing.BusSpeed, 1200) << "the line was not put back to 1200";
+    ExpectEveryBlockWhole();
+  }
+  // Archive files in the current directory that hold a block of this radio.
+  static int ArchivesOf(const std::string& serial) {
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+      if (e.path().extension() != ".ARC") continue;
+      const std::string bytes = ScratchDir::ReadFile(e.path().filename().string());
+      BlockArchive archive;
+      std::string why;
+      if (DecodeBlockArchive(std::vector<uint8_t>(bytes.begin(), bytes.end()), archive, why) &&
+          archive.serial == serial) {
+        ++n;
+      }
+    }
+    return n;
+  }
+  std::string MemoryText(uint16_t address, int n) {
+    const std::vector<uint8_t> b = Bytes(address, n);
+    return std::string(b.begin(), b.end());
+  }
+  std::vector<uint8_t> Bytes(uint16_t address, int n) {
+    std::vector<uint8_t> b;
+    for (int i = 0; i < n; ++i) b.push_back(Radio().Peek(static_cast<uint16_t>(address + i)));
+    return b;
+  }
+
+ private:
+  HookedLine* line_ = nullptr;
+};
+
+enum class Moment {
+  AtAKeyWait,       // the end arrives while the screen waits for a key
+  DuringAWrite,     // between two exchanges of a block write
+  UnderAFailurePopup,  // a write failed and its popup waits for F2
+};
+
+struct ExitCase {
+  const char* name;
+  void (*screen)(int);
+  bool blankSerial;
+  const char* keys;
+  Moment moment;
+  // The block the hooked write goes to (its first byte and length), found on the radio.
+  uint16_t (*block)(SimRadio&);
+  int length;
+  int sig;
+};
+
+uint16_t LowPortValue(SimRadio&) { return 0xB648; }
+uint16_t BandLimits(SimRadio&) { return kBandLimitAddress; }
+uint16_t Identity(SimRadio&) { return kIdentityAddress; }
+uint16_t BatteryThreshold(SimRadio& r) { return static_cast<uint16_t>(r.PeekWord(kSecondBlockPointerAddress) + 0x16); }
+
+const ExitCase kExitCases[] = {
+    {"low_port_keyed_sigterm", LowPortScreen, false, "F6", Moment::AtAKeyWait, LowPortValue, 1, SIGTERM},
+    {"low_port_keyed_sighup", LowPortScreen, false, "F6", Moment::AtAKeyWait, LowPortValue, 1, SIGHUP},
+    {"low_port_keyed_sigint", LowPortScreen, false, "F6 Up", Moment::AtAKeyWait, LowPortValue, 1, SIGINT},
+    {"low_port_keyed_value_write_sigterm", LowPortScreen, false, "F6", Moment::DuringAWrite, LowPortValue, 1, SIGTERM},
+    {"low_port_keyed_value_write_sighup", LowPortScreen, false, "F6 Up", Moment::DuringAWrite, LowPortValue, 1,
+     SIGHUP},
+    {"battery_step_write_sigterm", BatteryThresholdScreen, false, "Up", Moment::DuringAWrite, BatteryThreshold, 1,
+     SIGTERM},
+    {"bandwidth_idle_sigint", BandwidthScreen, false, "Up", Moment::AtAKeyWait, BandLimits, 44, SIGINT},
+    {"bandwidth_block_write_sigterm", BandwidthScreen, false, "Up F8", Moment::DuringAWrite, BandLimits, 44, SIGTERM},
+    {"bandwidth_block_write_sighup", BandwidthScreen, false, "Up F8", Moment::DuringAWrite, BandLimits, 44, SIGHUP},
+    {"bandwidth_failure_popup_sigterm", BandwidthScreen, false, "Up F8", Moment::UnderAFailurePopup, BandLimits, 44,
+     SIGTERM},
+    {"bandwidth_failure_popup_sighup", BandwidthScreen, false, "Up F8", Moment::UnderAFailurePopup, BandLimits, 44,
+     SIGHUP},
+    {"serial_number_block_write_sigterm", SerialNumberScreen, true, "text:S9 F8", Moment::DuringAWrite, Identity, 42,
+     SIGTERM},
+    {"serial_number_block_write_sighup", SerialNumberScreen, true, "text:S9 F8", Moment::DuringAWrite, Identity, 42,
+     SIGHUP},
+    {"serial_number_failure_popup_sigterm", SerialNumberScreen, true, "text:S9 F8", Moment::UnderAFailurePopup,
+     Identity, 42, SIGTERM},
+    {"serial_number_failure_popup_sighup", SerialNumberScreen, true, "text:S9 F8", Moment::UnderAFailurePopup,
+     Identity, 42, SIGHUP},
+};
+
+class EndOfProgramTest : public RadioScreenExitTest, public ::testing::WithParamInterface<ExitCase> {};
+
+TEST_P(EndOfProgramTest, LeavesTheRadioDekeyedResetAt1200AndWhole) {
+  const ExitCase& c = GetParam();
+  UseHookedRadio(c.blankSerial);
+  const uint16_t block = c.block(Radio());
+  const std::vector<uint8_t> before = Bytes(block, c.length);
+  if (c.moment == Moment::DuringAWrite) {
+    Line().AfterWriteTo(block, static_cast<uint16_t>(block + c.length), [this, &c] { World().RequestEnd(c.sig); });
+  } else if (c.moment == Moment::UnderAFailurePopup) {
+    // The next chunk is refused in all five attempts: popup 58 waits.
+    Line().AfterWriteTo(block, static_cast<uint16_t>(block + c.length), [this] { FailRequest(1, 5, FaultKind::Nak); });
+  }
+  Press(c.keys);
+  if (c.moment != Moment::DuringAWrite) World().PushEndRequest(c.sig);
+
+  EXPECT_EQ(RunToEnd([&c] { c.screen(2); }), c.sig) << GridDump();
+  ExpectRadioSafe();
+  const std::vector<std::string> heard = Heard();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), "#") << "the last word to the radio is the reset";
+  // A keyed pass writes the value unchanged at first; the other writes change their block.
+  if (c.moment == Moment::DuringAWrite && c.screen != LowPortScreen) {
+    EXPECT_NE(Bytes(block, c.length), before) << "the write in progress was not finished";
+  }
+  if (std::string(c.keys).rfind("F6", 0) == 0) {
+    int keyedAfterDekey = 0;
+    for (const std::string& h : heard) keyedAfterDekey = h == "L01" ? 1 : h == "L81" ? 0 : keyedAfterDekey;
+    EXPECT_EQ(keyedAfterDekey, 0) << "no de-key after the last key command";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndOfProgramTest, ::testing::ValuesIn(kExitCases),
+                         [](const ::testing::TestParamInfo<ExitCase>& test) { return std::string(test.param.name); });
+
+// A critical error's "terminate" inside a radio screen (an archive that
+// cannot be written) ends the program by way of the same exit rules.
+TEST_F(RadioScreenExitTest, ACriticalErrorsTerminateLeavesTheRadioSafe) {
+  UseHookedRadio(false);
+  Press("F6");
+  // As the box leaves it once answered with F10 in the middle of the keyed
+  // pass (its own key wait is the box's test): the program is terminating.
+  Line().AfterWriteTo(0xB648, 0xB649, [] { gKeyboard.Terminating = true; });
+  EXPECT_EQ(RunToEnd([] { LowPortScreen(2); }), 0);
+  ExpectRadioSafe();
+}
+
+// F8 fails part-way on a radio without a serial number: F10 first puts the
+// block back whole (the blank serial number with its checksum), then finds
+// the serial number blank and keeps the technician on the screen; F8 again
+// programs it and F10 leaves.
+TEST_F(RadioScreenExitTest, TheSerialNumberScreenNeverClosesOverABlankSerialNumber) {
+  UseHookedRadio(true);
+  Line().AfterWriteTo(kIdentityAddress, kIdentityAddress + kIdentityLength,
+                      [this] { FailRequest(1, 5, FaultKind::NoReply); });
+  Press("text:S9 F8 F2 F10");
+  EXPECT_EQ(RunToEnd([] { SerialNumberScreen(2); }), -2) << "the screen closed";
+  EXPECT_EQ(StatusText(), "Serial Number Empty !|Must Program S/N Before Exit") << GridDump();
+  EXPECT_TRUE(ChecksumHolds(kIdentityAddress, kIdentityLength));
+  EXPECT_EQ(MemoryText(kIdentityAddress, 10), std::string(10, ' '));
+
+  Press("text:S9 F8 F10");
+  EXPECT_EQ(RunToEnd([] { SerialNumberScreen(2); }), -1) << GridDump();
+  EXPECT_EQ(MemoryText(kIdentityAddress, 10), "S9        ");
+  ExpectRadioSafe();
+}
+
+// Another radio on the line mid-screen: its serial number is read again
+// before the first write, it gets no write at all, and the screen opened
+// again identifies it, archives its block and programs it.
+TEST_F(RadioScreenExitTest, ARadioSwappedMidScreenGetsNoWrite) {
+  UseHookedRadio(false);
+  SimRadio probe(RadioModel::Vx27);
+  probe.BecomeAnother("OTHER00001");
+  const std::vector<uint8_t> other(probe.Memory().begin(), probe.Memory().end());
+  bool swapped = false;
+  World().SetScriptRefill([this, &swapped] {
+    if (swapped) return;
+    swapped = true;
+    Radio().BecomeAnother("OTHER00001");
+    ForgetRequests();
+    Press("F8");
+  });
+  Press("Up");
+  EXPECT_EQ(RunToEnd([] { BandwidthScreen(2); }), -2);
+  World().SetScriptRefill(nullptr);
+  ASSERT_TRUE(swapped);
+  EXPECT_NE(GridDump().find("Another Radio Is Connected."), std::string::npos) << GridDump();
+  EXPECT_TRUE(HeardWrites().empty()) << HeardWrites().front();
+  EXPECT_EQ(std::vector<uint8_t>(Radio().Memory().begin(), Radio().Memory().end()), other);
+  EXPECT_EQ(ArchivesOf("OTHER00001"), 0);
+
+  Press("Up F8 F10");
+  EXPECT_EQ(RunToEnd([] { BandwidthScreen(2); }), -1) << GridDump();
+  EXPECT_NE(Bytes(kBandLimitAddress, kBandLimitLength),
+            std::vector<uint8_t>(other.begin() + kBandLimitAddress, other.begin() + kBandLimitAddress + kBandLimitLength))
+      << "the screen opened again did not program the radio now connected";
+  EXPECT_EQ(ArchivesOf("OTHER00001"), 1) << "the other radio's block was not archived";
+  ExpectRadioSafe();
+}
+
+// The radio gone mid-screen: F10 on the serial number screen leaves with a
+// warning instead of trapping the technician, and the way out is short.
+TEST_F(RadioScreenExitTest, AScreenCanBeLeftWhenTheRadioHasGone) {
+  UseHookedRadio(false);
+  int refills = 0;
+  World().SetScriptRefill([this, &refills] {
+    if (++refills == 1) {
+      FailFromNextRequest(FaultKind::NoReply);
+      ForgetRequests();
+      Keys("F10");
+    } else if (refills == 2) {
+      EXPECT_NE(GridDump().find("Radio Not Responding:"), std::string::npos) << GridDump();
+      Keys("F2");
+    }
+  });
+  Press("");
+  EXPECT_EQ(RunToEnd([] { SerialNumberScreen(2); }), -1) << "the technician is kept on the screen";
+  World().SetScriptRefill(nullptr);
+  EXPECT_EQ(refills, 2);
+  // The line's own clock from the first request lost to the last one sent.
+  int64_t first = -1, last = 0;
+  for (const RequestRecord& r : Radio().Requests()) {
+    if (r.outcome == RequestOutcome::Ignored && first < 0) first = r.at;
+    last = r.at;
+  }
+  std::printf("[ figures ] radio gone: %d requests, %.1f s of line time from F10 to the screen closed\n",
+              static_cast<int>(Radio().Requests().size()), static_cast<double>(last - first) / 1e9);
+}
+
+}  // namespace
