@@ -75,7 +75,9 @@ class EndToEnd {
     return ended;
   }
   std::string RadioLog() const { return ReadFile(dir_ / "radiosim.log"); }
-  void SwapRadio() const { kill(radioPid_, SIGUSR1); }
+  void SwapRadio() const {
+    if (radioPid_ > 0) kill(radioPid_, SIGUSR1);
+  }
 
   // vx27 in the pane, on radiosim's line; the shell around it writes vx27's
   // exit status (128 + the signal for a signal) into a file when it ends.
@@ -102,7 +104,10 @@ class EndToEnd {
     return WaitUntil([&] { return RadioLog().find(text) != std::string::npos; }, deadlineMs);
   }
 
-  void Signal(int sig) const { kill(programPid_, sig); }
+  // Never a pid of 0 or below: that would signal a whole group or every process.
+  void Signal(int sig) const {
+    if (programPid_ > 0) kill(programPid_, sig);
+  }
   // The pane and its session gone, as when the window is closed.
   void KillSession() const { Run({"tmux", "-L", socket_, "kill-session", "-t", "vx"}); }
   // Waits for vx27 to end; its run time after the last Mark() in *ms.

@@ -156,7 +156,9 @@ class PtyChild {
     ioctl(master_, TIOCSWINSZ, &ws);
   }
 
-  void Signal(int sig) { kill(pid_, sig); }
+  void Signal(int sig) {
+    if (pid_ > 0) kill(pid_, sig);
+  }
 
   // The child's wait status, or -1 when it had not ended within timeoutMs
   // (it is killed then).

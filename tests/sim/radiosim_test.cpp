@@ -68,6 +68,8 @@ class Radiosim {
 
   Finished Stop(int signal = SIGTERM) {
     Finished f;
+    // A pid of 0 or below would signal a whole group or every process.
+    if (pid_ <= 0) return f;
     kill(pid_, signal);
     int status = 0;
     for (int i = 0; i < 500 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(10000);
