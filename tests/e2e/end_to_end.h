@@ -75,6 +75,10 @@ class EndToEnd {
     return ended;
   }
   std::string RadioLog() const { return ReadFile(dir_ / "radiosim.log"); }
+  // The folder vx27 runs in: its record, archives and configuration.
+  const std::filesystem::path& Folder() const { return dir_; }
+  // What a command (a tool such as vxlink) wrote on its standard output.
+  std::string CommandOutput(const std::vector<std::string>& argv) const { return Output(argv); }
   void SwapRadio() const { kill(radioPid_, SIGUSR1); }
 
   // vx27 in the pane, on radiosim's line; the shell around it writes vx27's
