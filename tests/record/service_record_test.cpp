@@ -419,6 +419,17 @@ TEST_P(RecordFaultTest, ToldOnceAndTheRadioIsProgrammedAllTheSame) {
   EXPECT_EQ(StatusText(), "Radio Programmed And Verified.| NOT In Service Record.") << "not told again";
   EXPECT_NE(Memory(kBandBlock, kBandBlockLength + 1), before);
   EXPECT_EQ(Radio().Peek(kBandBlock + kBandBlockLength), BlockChecksumAt(Radio().Memory(), kBandBlock, 44));
+
+  // A keyed alignment: its keying and its writes are not recorded either.
+  const uint8_t value = Radio().Peek(kLowPortValue);
+  Press("F6 Up");
+  ASSERT_TRUE(Run(LowPortScreen));
+  EXPECT_EQ(StatusText(), "Alignment Written To Radio.| NOT In Service Record.") << "not told again";
+  Press("F6 F10");
+  ASSERT_FALSE(Run(LowPortScreen));
+  EXPECT_EQ(Radio().Peek(kLowPortValue), value + 1);
+  EXPECT_TRUE(ChecksumHolds(kLowPortBlock, static_cast<int>(kLowPortLength) - 1));
+  EXPECT_FALSE(Radio().Keyed());
   RecordVisitEnd();
 }
 
