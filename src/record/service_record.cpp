@@ -150,7 +150,9 @@ uint8_t ChecksumOfSpan(std::span<const uint8_t> bytes) {
 // The read of a block; bytes[checksummedLength], when read, is its checksum.
 ReadRow ReadOf(int64_t visit, uint16_t address, std::span<const uint8_t> bytes, size_t checksummedLength) {
   ReadRow read{visit, Now(), address, RecordBytes(bytes.begin(), bytes.end()), std::nullopt};
-  if (bytes.size() > checksummedLength) read.checksumOk = ChecksumOfSpan(bytes.first(checksummedLength)) == bytes[checksummedLength];
+  if (bytes.size() > checksummedLength) {
+    read.checksumOk = ChecksumOfSpan(bytes.first(checksummedLength)) == bytes[checksummedLength];
+  }
   return read;
 }
 
