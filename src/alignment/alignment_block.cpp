@@ -113,7 +113,11 @@ bool ReadAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
   b.Unsure.fill(false);
   b.Archived = false;
   b.ReadWhole = length == b.ReadLength;
-  if (b.ReadWhole) RecordBlockRead(b.Address, block.first(static_cast<size_t>(length)), static_cast<size_t>(b.Length));
+  // With its checksum byte, also when that was read on its own.
+  if (b.ReadWhole) {
+    RecordBlockRead(b.Address, std::span<const uint8_t>(b.AsRead).first(static_cast<size_t>(b.Length) + 1),
+                    static_cast<size_t>(b.Length));
+  }
   return b.ReadWhole;
 }
 

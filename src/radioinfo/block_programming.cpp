@@ -1,6 +1,7 @@
 #include "radioinfo/block_programming.h"
 
 #include <string>
+#include <vector>
 
 #include "files/block_archive.h"
 #include "files/model_info.h"
@@ -41,14 +42,18 @@ RadioBlockImage MakeBlockImage(uint16_t address, int length) {
 bool ReadBlockImage(RadioBlockImage& image) {
   ReadRadioBlock(image.Block, static_cast<int16_t>(image.Length), image.Address);
   image.ReadOk = gBusStatusVariable == BusOk;
+  uint8_t checksum = 0;
   if (image.ReadOk) {
-    uint8_t checksum = 0;
     ReadRadioByte(checksum, ChecksumAddress(image));
     image.ReadOk = gBusStatusVariable == BusOk;
     image.ChecksumMatches = BlockMatchesChecksum(image.Block, checksum);
   }
   if (image.ReadOk) image.AsRead = image.Block;
-  if (image.ReadOk) RecordBlockRead(image.Address, image.Block, image.Block.size());
+  if (image.ReadOk) {
+    std::vector<uint8_t> withChecksum = image.Block;
+    withChecksum.push_back(checksum);
+    RecordBlockRead(image.Address, withChecksum, image.Block.size());
+  }
   if (image.ReadOk && !image.Unsettled) image.LastGood = image.Block;
   return image.ReadOk;
 }

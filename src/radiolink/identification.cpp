@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "core/program.h"
 #include "files/model_definitions.h"
@@ -166,7 +167,9 @@ bool IdentifyRadio(int, bool strict) {
   gModel.ModelNumberText = model;
   SetRadioIdentityTexts(serial, gRadioReadout.RadioVersionByte);
   SelectTestFrequencySet(index);
-  const std::string apart = CheckRadioBlocks();
+  std::vector<CheckedBlock> checked;
+  const std::string apart = CheckRadioBlocks(checked);
+  for (const CheckedBlock& b : checked) RecordIdentificationRead(b.address, b.bytes, b.bytes.size() - 1);
   ResetRadio();
   ShowModelLine();
   TellBlocksApart(apart);

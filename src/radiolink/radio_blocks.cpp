@@ -18,13 +18,14 @@ constexpr uint16_t kRadioModelByte = 0xB60C;
 constexpr int kLowPortChecksummed = kRadioLowPortBlockSize - 1;
 constexpr size_t kPopupLine = 38;
 
-// The block at address with its checksum byte, read whole; false when a
-// chunk failed.
-bool ReadsMatching(uint16_t address, int length, bool& matches) {
+// The block at address with its checksum byte, read whole and kept in read;
+// false when a chunk failed.
+bool ReadsMatching(uint16_t address, int length, bool& matches, std::vector<CheckedBlock>& read) {
   std::vector<uint8_t> bytes(static_cast<size_t>(length) + 1, 0);
   ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), address);
   if (gBusStatusVariable != BusOk) return false;
   matches = BlockMatchesChecksum(std::span<const uint8_t>(bytes).first(static_cast<size_t>(length)), bytes.back());
+  read.push_back({address, std::move(bytes)});
   return true;
 }
 
@@ -64,7 +65,7 @@ bool ReadSecondBlockPlace(uint16_t& address, int& length) {
   return true;
 }
 
-std::string CheckRadioBlocks() {
+std::string CheckRadioBlocks(std::vector<CheckedBlock>& read) {
   RadioHighSpeed();
   UseHighSpeed();
   struct Fixed {
@@ -80,14 +81,14 @@ std::string CheckRadioBlocks() {
   std::string names;
   for (const Fixed& f : kFixed) {
     bool matches = true;
-    if (ReadsMatching(f.address, f.length, matches) && !matches) Append(names, f.name);
+    if (ReadsMatching(f.address, f.length, matches, read) && !matches) Append(names, f.name);
   }
   uint16_t second = 0;
   int length = 0;
   bool matches = true;
   // A pointer into the other blocks does not lead to a block of its own.
   if (ReadSecondBlockPlace(second, length) && SecondBlockPlaceUsable(second, length) &&
-      ReadsMatching(second, length, matches) && !matches) {
+      ReadsMatching(second, length, matches, read) && !matches) {
     Append(names, "2nd Alignment");
   }
   return names;

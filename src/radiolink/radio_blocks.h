@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 // The bytes and the checksum byte after them add up to 0.
 bool BlockMatchesChecksum(std::span<const uint8_t> block, uint8_t checksum);
@@ -17,11 +18,18 @@ bool BlockMatchesChecksum(std::span<const uint8_t> block, uint8_t checksum);
 // (0x2B: 31). Kept in gRadioReadout. False on a bus error.
 bool ReadSecondBlockPlace(uint16_t& address, int& length);
 
+// A block as it was read whole: its bytes, then its checksum byte.
+struct CheckedBlock {
+  uint16_t address = 0;
+  std::vector<uint8_t> bytes;
+};
+
 // Reads the identity, low-port alignment, band-limit and second alignment
 // blocks with their checksum bytes (at 9600 bits per second when allowed;
-// the caller resets the radio afterwards). Returns the names of those that
-// do not match, separated by ", "; "" when all that could be read match.
-std::string CheckRadioBlocks();
+// the caller resets the radio afterwards), each read whole added to read.
+// Returns the names of those that do not match, separated by ", "; "" when
+// all that could be read match.
+std::string CheckRadioBlocks(std::vector<CheckedBlock>& read);
 
 // Tells in one popup which blocks do not match their checksums and how to
 // put them back; nothing for "". The technician goes on from there.

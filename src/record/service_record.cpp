@@ -128,13 +128,32 @@ void TellInterruptedWrites(const std::vector<WriteRow>& writes) {
   }
 }
 
+bool SameFinding(const MismatchRow& a, const MismatchRow& b) {
+  return a.address == b.address && a.checksum == b.checksum && a.bytes == b.bytes;
+}
+
+// A block apart from its checksum, once in a visit however often it is read.
 void NoteMismatch(uint16_t address, std::span<const uint8_t> block, uint8_t checksum) {
   if (R().Visit == 0) return;
-  R().PendingMismatches.push_back({R().Visit, Now(), address, RecordBytes(block.begin(), block.end()), checksum});
+  const MismatchRow m{R().Visit, Now(), address, RecordBytes(block.begin(), block.end()), checksum};
+  for (const MismatchRow& noted : R().VisitMismatches) {
+    if (SameFinding(noted, m)) return;
+  }
+  R().VisitMismatches.push_back(m);
+  R().PendingMismatches.push_back(m);
 }
 
 uint8_t ChecksumOfSpan(std::span<const uint8_t> bytes) {
   return ChecksumOf(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+}
+
+// The read of a block; bytes[checksummedLength], when read, is its checksum.
+ReadRow ReadOf(int64_t visit, uint16_t address, std::span<const uint8_t> bytes, size_t checksummedLength) {
+  ReadRow read{visit, Now(), address, RecordBytes(bytes.begin(), bytes.end()), std::nullopt};
+  if (bytes.size() > checksummedLength) {
+    read.checksumOk = ChecksumOfSpan(bytes.first(checksummedLength)) == bytes[checksummedLength];
+  }
+  return read;
 }
 
 }  // namespace
@@ -145,7 +164,21 @@ std::string ServiceRecordPath() {
   return dir.empty() ? kRecordFileName : dir + "/" + kRecordFileName;
 }
 
-void RecordIdentityBlock(std::span<const uint8_t> identity) { R().Identity.assign(identity.begin(), identity.end()); }
+void RecordIdentityBlock(std::span<const uint8_t> identity) {
+  R().Identity.assign(identity.begin(), identity.end());
+  R().IdentificationReads.clear();
+  R().IdentificationMismatches.clear();
+}
+
+void RecordIdentificationRead(uint16_t address, std::span<const uint8_t> bytes, size_t checksummedLength) {
+  const ReadRow read = ReadOf(0, address, bytes, checksummedLength);
+  if (read.checksumOk == false) {
+    R().IdentificationMismatches.push_back(
+        {0, read.at, address, RecordBytes(bytes.begin(), bytes.begin() + static_cast<long>(checksummedLength)),
+         bytes[checksummedLength]});
+  }
+  R().IdentificationReads.push_back(read);
+}
 
 void RecordRadioIdentified() { TellInterruptedWrites(BeginRecordVisit()); }
 
@@ -172,11 +205,22 @@ std::vector<WriteRow> BeginRecordVisit() {
     R().Visit = s.AddVisit(v);
     if (R().Visit == 0) return false;
     if (!id.empty() && !s.AddRead({R().Visit, identityAt, kRadioIdentityBlock, id, std::nullopt})) return false;
+    for (ReadRow& read : R().IdentificationReads) {
+      read.visit = R().Visit;
+      if (!s.AddRead(read)) return false;
+    }
+    for (MismatchRow& m : R().IdentificationMismatches) {
+      m.visit = R().Visit;
+      if (!s.AddMismatch(m)) return false;
+    }
     interrupted = s.UntoldInterruptedWrites(v.serial);
     std::vector<int64_t> ids;
     for (const WriteRow& w : interrupted) ids.push_back(w.id);
     return s.MarkWritesTold(ids, R().Visit);
   });
+  R().VisitMismatches = std::move(R().IdentificationMismatches);
+  R().IdentificationReads.clear();
+  R().IdentificationMismatches.clear();
   if (R().Store == nullptr) R().Visit = 0;
   return interrupted;
 }
@@ -189,17 +233,15 @@ void RecordVisitEnd() {
   R().Visit = 0;
   R().PendingReads.clear();
   R().PendingMismatches.clear();
+  R().VisitMismatches.clear();
 }
 
 void RecordBlockRead(uint16_t address, std::span<const uint8_t> bytes, size_t checksummedLength) {
   if (R().Visit == 0) return;
-  ReadRow read{R().Visit, Now(), address, RecordBytes(bytes.begin(), bytes.end()), std::nullopt};
-  if (bytes.size() > checksummedLength) {
-    const std::span<const uint8_t> block = bytes.first(checksummedLength);
-    read.checksumOk = ChecksumOfSpan(block) == bytes[checksummedLength];
-    if (!*read.checksumOk) NoteMismatch(address, block, bytes[checksummedLength]);
+  R().PendingReads.push_back(ReadOf(R().Visit, address, bytes, checksummedLength));
+  if (R().PendingReads.back().checksumOk == false) {
+    NoteMismatch(address, bytes.first(checksummedLength), bytes[checksummedLength]);
   }
-  R().PendingReads.push_back(std::move(read));
 }
 
 void RecordArchiveWritten(const std::string& path, const BlockArchive& archive) {

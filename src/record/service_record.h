@@ -24,6 +24,12 @@ struct ServiceRecordState {
   bool FailureTold = false;
   int64_t Visit = 0;  // the radio's visit, 0 when none is open
   std::vector<uint8_t> Identity;  // the identity block as identification read it
+  // The blocks identification read with their checksums, for the visit that
+  // follows (their visit is 0 until then).
+  std::vector<ReadRow> IdentificationReads;
+  std::vector<MismatchRow> IdentificationMismatches;
+  // The blocks found apart in this visit: each is recorded once.
+  std::vector<MismatchRow> VisitMismatches;
   std::vector<ReadRow> PendingReads;
   std::vector<MismatchRow> PendingMismatches;
   int64_t Keying = 0;  // the open keying row
@@ -45,8 +51,13 @@ void ResetServiceRecordState();
 // The record's file: VXTOOL.DB in the archive directory (or PathOverride).
 std::string ServiceRecordPath();
 
-// The identity block identification read, for the visit that follows.
+// The identity block identification read, for the visit that follows; the
+// start of an identification (what an earlier one held back is dropped).
 void RecordIdentityBlock(std::span<const uint8_t> identity);
+// A block identification read whole, laid out as for RecordBlockRead; held
+// for the visit that follows, and one apart from its checksum is recorded
+// as such there.
+void RecordIdentificationRead(uint16_t address, std::span<const uint8_t> bytes, size_t checksummedLength);
 // A radio was identified: ends the visit before, begins this radio's, and
 // tells (a popup) any write to this radio that an earlier visit began and
 // never finished.

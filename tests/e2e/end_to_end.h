@@ -75,6 +75,10 @@ class EndToEnd {
     return ended;
   }
   std::string RadioLog() const { return ReadFile(dir_ / "radiosim.log"); }
+  // The folder vx27 runs in: its record, archives and configuration.
+  const std::filesystem::path& Folder() const { return dir_; }
+  // What a command (a tool such as vxlink) wrote on its standard output.
+  std::string CommandOutput(const std::vector<std::string>& argv) const { return Output(argv); }
   void SwapRadio() const {
     if (radioPid_ > 0) kill(radioPid_, SIGUSR1);
   }

@@ -18,6 +18,7 @@
 #include "record/sha256.h"
 #include "record_fixture.h"
 #include "sim/codeplug.h"
+#include "sim/codeplug_faults.h"
 
 namespace {
 
@@ -62,17 +63,33 @@ TEST_F(RecordTest, BandwidthProgrammingLeavesItsVisitReadsAndWrite) {
   EXPECT_FALSE(r.visit.login.empty());
   EXPECT_FALSE(r.visit.ended.empty());
 
-  // The identity, the block as the screen read it, the read-back, the block
-  // as the second opening read it.
-  ASSERT_EQ(r.reads.size(), 4u);
+  // The identity; each block identification checks, with its checksum; the
+  // block as the screen read it, the read-back, the block as the second
+  // opening read it.
+  ASSERT_EQ(r.reads.size(), 8u);
   EXPECT_EQ(r.reads[0].address, kIdentity);
   EXPECT_EQ(r.reads[0].bytes, Memory(kIdentity, kIdentityLength));
-  EXPECT_EQ(r.reads[1].address, kBandBlock);
-  EXPECT_EQ(r.reads[1].bytes, std::vector<uint8_t>(before.begin(), before.end() - 1));
-  EXPECT_FALSE(r.reads[1].checksumOk.has_value()) << "the screen reads the block without its checksum";
-  EXPECT_EQ(r.reads[2].bytes, after);
-  EXPECT_EQ(r.reads[2].checksumOk, std::optional<bool>(true));
-  EXPECT_EQ(r.reads[3].bytes, std::vector<uint8_t>(after.begin(), after.end() - 1));
+  EXPECT_FALSE(r.reads[0].checksumOk.has_value());
+  uint16_t second = 0;
+  int secondLength = 0;
+  CodeplugBlockPlace(Radio().Memory(), CodeplugBlock::SecondAlignment, second, secondLength);
+  const std::pair<uint16_t, std::vector<uint8_t>> checked[] = {
+      {kIdentity, Memory(kIdentity, kIdentityLength + 1)},
+      {kLowPortBlock, Memory(kLowPortBlock, kLowPortLength)},
+      {kBandBlock, before},
+      {second, Memory(second, static_cast<size_t>(secondLength) + 1)},
+  };
+  for (size_t i = 0; i < std::size(checked); ++i) {
+    EXPECT_EQ(r.reads[1 + i].address, checked[i].first) << i;
+    EXPECT_EQ(r.reads[1 + i].bytes, checked[i].second) << i;
+    EXPECT_EQ(r.reads[1 + i].checksumOk, std::optional<bool>(true)) << i;
+  }
+  EXPECT_EQ(r.reads[5].address, kBandBlock);
+  EXPECT_EQ(r.reads[5].bytes, before) << "with the checksum byte the screen read after it";
+  EXPECT_EQ(r.reads[5].checksumOk, std::optional<bool>(true));
+  EXPECT_EQ(r.reads[6].bytes, after);
+  EXPECT_EQ(r.reads[6].checksumOk, std::optional<bool>(true));
+  EXPECT_EQ(r.reads[7].bytes, after);
 
   ASSERT_EQ(r.writes.size(), 1u);
   const WriteRow& w = r.writes[0];
@@ -124,10 +141,10 @@ TEST_F(RecordTest, KeyedLowPortAdjustmentRecordsEachWriteAndOneKeying) {
   const std::vector<VisitRecord> visits = Visits();
   ASSERT_EQ(visits.size(), 1u);
   const VisitRecord& r = visits[0];
-  ASSERT_EQ(r.reads.size(), 2u);
-  EXPECT_EQ(r.reads[1].address, kLowPortBlock);
-  EXPECT_EQ(r.reads[1].bytes, asRead);
-  EXPECT_EQ(r.reads[1].checksumOk, std::optional<bool>(true));
+  ASSERT_EQ(r.reads.size(), 6u) << "the identity, the four blocks identification checks, the screen's";
+  EXPECT_EQ(r.reads[5].address, kLowPortBlock);
+  EXPECT_EQ(r.reads[5].bytes, asRead);
+  EXPECT_EQ(r.reads[5].checksumOk, std::optional<bool>(true));
 
   // Keyed on: the value as read; then Up: one more. Each with its checksum.
   auto with = [&](uint8_t v) {
@@ -186,19 +203,91 @@ TEST_F(RecordTest, KeyedAlignmentWriteSaysItIsRecorded) {
   EXPECT_EQ(StatusText(), "Alignment Written To Radio.| Recorded In Service Record.") << GridDump();
 }
 
-TEST_F(RecordTest, BlockApartFromItsChecksumIsRecorded) {
-  ASSERT_FALSE(IdentifyStopsAtPopup());
-  Radio().Poke(0xB666, static_cast<uint8_t>(Radio().Peek(0xB666) + 1));
-  Press("F10");
-  ASSERT_FALSE(Run(LowPortScreen));
-  RecordVisitEnd();
+// A block apart from its checksum, and the screen that reads it on opening.
+struct ApartCase {
+  const char* name;
+  CodeplugBlock block;
+  void (*screen)(int);
+  bool blankSerial;  // the serial number screen opens for a blank serial only
+  const char* keys;  // the way out of the screen
+};
+
+void Bandwidth(int bar) { BandwidthScreen(bar); }
+void SerialNumber(int bar) { SerialNumberScreen(bar); }
+
+const ApartCase kApart[] = {
+    // A blank serial must be programmed before the screen can be left.
+    {"identity", CodeplugBlock::Identity, SerialNumber, true, "text:S9 F8 F2 F10"},
+    {"low_port", CodeplugBlock::LowPort, LowPortScreen, false, "F10"},
+    {"band_limits", CodeplugBlock::BandLimits, Bandwidth, false, "F10"},
+    {"second_alignment", CodeplugBlock::SecondAlignment, BatteryThresholdScreen, false, "F10"},
+};
+
+class RecordApartTest : public RecordTest, public ::testing::WithParamInterface<ApartCase> {
+ protected:
+  void SetUp() override {
+    RecordTest::SetUp();
+    UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27, GetParam().blankSerial));
+    CodeplugBlockPlace(Radio().Memory(), GetParam().block, address_, length_);
+  }
+  // Identification, its popup of blocks apart answered; the screen opened
+  // and left; the visit ended.
+  void IdentifyOpenTheScreenAndLeave(bool apartBeforeIdentification) {
+    if (apartBeforeIdentification) PutApart();
+    Press("F2");
+    ASSERT_FALSE(RunUntilScriptEnds([] { IdentifyRadio(2, false); })) << GridDump();
+    if (!apartBeforeIdentification) PutApart();
+    Press(GetParam().keys);
+    ASSERT_FALSE(Run(GetParam().screen)) << GridDump();
+    RecordVisitEnd();
+  }
+  // The checksum verdicts of the first two reads of the block.
+  std::vector<bool> Verdicts(const VisitRecord& r) const {
+    std::vector<bool> verdicts;
+    for (const ReadRow& read : r.reads) {
+      if (read.address == address_ && read.checksumOk.has_value() && verdicts.size() < 2) {
+        verdicts.push_back(*read.checksumOk);
+      }
+    }
+    return verdicts;
+  }
+  void ExpectTheOneMismatch(const VisitRecord& r) {
+    ASSERT_EQ(r.mismatches.size(), 1u);
+    EXPECT_EQ(r.mismatches[0].address, address_);
+    EXPECT_EQ(r.mismatches[0].bytes, apart_);
+    EXPECT_EQ(r.mismatches[0].checksum, apartChecksum_);
+  }
+  uint16_t address_ = 0;
+  int length_ = 0;
+
+ private:
+  void PutApart() {
+    PutBlockApart(Radio().Memory(), GetParam().block);
+    apart_ = Memory(address_, static_cast<size_t>(length_));
+    apartChecksum_ = Radio().Peek(static_cast<uint16_t>(address_ + length_));
+  }
+  std::vector<uint8_t> apart_;
+  uint8_t apartChecksum_ = 0;
+};
+
+TEST_P(RecordApartTest, FoundAtIdentificationIsRecordedOnceForTheVisit) {
+  IdentifyOpenTheScreenAndLeave(true);
   const std::vector<VisitRecord> visits = Visits();
   ASSERT_EQ(visits.size(), 1u);
-  ASSERT_EQ(visits[0].mismatches.size(), 1u);
-  EXPECT_EQ(visits[0].mismatches[0].address, kLowPortBlock);
-  EXPECT_EQ(visits[0].mismatches[0].checksum, Radio().Peek(0xB666));
-  EXPECT_EQ(visits[0].reads[1].checksumOk, std::optional<bool>(false));
+  ExpectTheOneMismatch(visits[0]);
+  EXPECT_EQ(Verdicts(visits[0]), (std::vector<bool>{false, false})) << "identification's read, then the screen's";
 }
+
+TEST_P(RecordApartTest, FoundByTheScreenAloneIsRecorded) {
+  IdentifyOpenTheScreenAndLeave(false);
+  const std::vector<VisitRecord> visits = Visits();
+  ASSERT_EQ(visits.size(), 1u);
+  ExpectTheOneMismatch(visits[0]);
+  EXPECT_EQ(Verdicts(visits[0]), (std::vector<bool>{true, false}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, RecordApartTest, ::testing::ValuesIn(kApart),
+                         [](const ::testing::TestParamInfo<ApartCase>& i) { return std::string(i.param.name); });
 
 // The program stops dead (a crash, a pulled plug) once the first byte of the
 // block went to the radio.
@@ -330,6 +419,17 @@ TEST_P(RecordFaultTest, ToldOnceAndTheRadioIsProgrammedAllTheSame) {
   EXPECT_EQ(StatusText(), "Radio Programmed And Verified.| NOT In Service Record.") << "not told again";
   EXPECT_NE(Memory(kBandBlock, kBandBlockLength + 1), before);
   EXPECT_EQ(Radio().Peek(kBandBlock + kBandBlockLength), BlockChecksumAt(Radio().Memory(), kBandBlock, 44));
+
+  // A keyed alignment: its keying and its writes are not recorded either.
+  const uint8_t value = Radio().Peek(kLowPortValue);
+  Press("F6 Up");
+  ASSERT_TRUE(Run(LowPortScreen));
+  EXPECT_EQ(StatusText(), "Alignment Written To Radio.| NOT In Service Record.") << "not told again";
+  Press("F6 F10");
+  ASSERT_FALSE(Run(LowPortScreen));
+  EXPECT_EQ(Radio().Peek(kLowPortValue), value + 1);
+  EXPECT_TRUE(ChecksumHolds(kLowPortBlock, static_cast<int>(kLowPortLength) - 1));
+  EXPECT_FALSE(Radio().Keyed());
   RecordVisitEnd();
 }
 

@@ -164,6 +164,33 @@ TEST_F(VxlinkRecordTest, HistoryJsonAndCsvParseBackToTheRecordedFacts) {
   EXPECT_EQ(ReadBack("csv", Vxlink({"history", kTypedSerial, "--csv"}).out), one);
 }
 
+// Every form of both commands, for a terminal or a file: no control byte of
+// the serial number (NUL, ESC) or of anything else gets through unescaped;
+// line ends only (CSV's rows end in CR LF).
+TEST_F(VxlinkRecordTest, NoFormOfHistoryOrReportCarriesAControlByte) {
+  const std::vector<std::vector<std::string>> forms = {
+      {"history"},
+      {"history", "--json"},
+      {"history", "--csv"},
+      {"report", kTypedSerial},
+      {"report", kTypedSerial, "--json"},
+      {"report", kTypedSerial, "--csv"},
+  };
+  for (const std::vector<std::string>& form : forms) {
+    std::string name;
+    for (const std::string& a : form) name += " " + a;
+    SCOPED_TRACE(name);
+    const Result r = Vxlink(form);
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    ASSERT_FALSE(r.out.empty());
+    for (size_t i = 0; i < r.out.size(); ++i) {
+      const auto c = static_cast<unsigned char>(r.out[i]);
+      const bool lineEnd = c == '\n' || (c == '\r' && i + 1 < r.out.size() && r.out[i + 1] == '\n');
+      ASSERT_TRUE(lineEnd || (c >= 0x20 && c < 0x7F)) << "byte " << int(c) << " at " << i << "\n" << r.out;
+    }
+  }
+}
+
 TEST_F(VxlinkRecordTest, HistorySinceADate) {
   EXPECT_EQ(Vxlink({"history", "--since", "2999-01-01"}).out, "No visits recorded.\n");
   EXPECT_NE(Vxlink({"history", "--since", visits_[1].visit.started.substr(0, 10)}).out.find("Visit 2"),

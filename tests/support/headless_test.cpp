@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "record/service_record.h"
 
 namespace {
 
@@ -38,12 +39,19 @@ const KeyTable& NamedKeys() {
 }  // namespace
 
 void HeadlessTest::SetUp() {
+  // Kept when a test sets up again within itself, with the files it wrote.
+  if (!dir_) dir_ = std::make_unique<ScratchDir>();
   platform_ = std::make_unique<HeadlessPlatform>();
   SetPlatform(platform_.get());
   ResetAllProgramState();
 }
 
-void HeadlessTest::TearDown() { SetPlatform(nullptr); }
+void HeadlessTest::TearDown() {
+  // The record is closed before its directory goes.
+  ResetServiceRecordState();
+  SetPlatform(nullptr);
+  dir_.reset();
+}
 
 void HeadlessTest::Keys(std::string_view names) {
   auto push = [this](KeyBytes k) {

@@ -1,6 +1,9 @@
 // The fixture of tests that run the program on the headless platform: a fresh
-// platform and every program-wide state at its start values, keys typed from
-// a script of names, and the screen read back as text and attributes.
+// platform and every program-wide state at its start values, a scratch
+// directory as the current directory (so that whatever the program writes
+// there, its service record too, never lands in the build or source tree),
+// keys typed from a script of names, and the screen read back as text and
+// attributes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <string_view>
 
 #include "platform/headless/headless_platform.h"
+#include "scratch_dir.h"
 
 // Puts every subsystem's program-wide state to its start values.
 void ResetAllProgramState();
@@ -48,5 +52,6 @@ class HeadlessTest : public ::testing::Test {
   int Beeps() const { return platform_->BeepCount(); }
 
  private:
+  std::unique_ptr<ScratchDir> dir_;
   std::unique_ptr<HeadlessPlatform> platform_;
 };

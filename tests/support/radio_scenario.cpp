@@ -74,14 +74,8 @@ std::string DescribeRequest(const RequestRecord& r) {
 
 void RadioScenarioTest::SetUp() {
   HeadlessTest::SetUp();
-  dir_ = std::make_unique<ScratchDir>();
   WriteModelFile(SimulatedRadiosModelFile());
   UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
-}
-
-void RadioScenarioTest::TearDown() {
-  dir_.reset();
-  HeadlessTest::TearDown();
 }
 
 void RadioScenarioTest::UseRadio(std::shared_ptr<SimRadio> radio) {

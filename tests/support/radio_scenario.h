@@ -20,7 +20,6 @@ constexpr int kVx27BandCode = 5;
 class RadioScenarioTest : public HeadlessTest {
  protected:
   void SetUp() override;
-  void TearDown() override;
 
   SimRadio& Radio() { return *radio_; }
   // Replaces the radio on COM1 (a fresh platform line, the program state kept).
@@ -52,7 +51,6 @@ class RadioScenarioTest : public HeadlessTest {
   uint8_t WorkAttr(int x, int y) { return AttrAt(y + 6, x + 1); }
 
  private:
-  std::unique_ptr<ScratchDir> dir_;
   std::shared_ptr<SimRadio> radio_;
 };
 
