@@ -137,7 +137,7 @@ int main() {
   std::vector<uint8_t> identity(kRadioIdentityBlockSize);
   ReadRadioBlock(identity, static_cast<int16_t>(identity.size()), kRadioIdentityBlock);
   ResetRadio();
-  RecordIdentityBlock(identity);
+  RecordIdentityBlock(kRadioIdentityBlock, identity);
   BeginRecordVisit();
   const int64_t visit = gServiceRecord.Visit;
   if (visit == 0) {

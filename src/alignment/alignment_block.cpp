@@ -216,3 +216,5 @@ void ShowLimitAgain(int status) {
 void RefuseUnreadBlock(BusStatus why) {
   TellAndBeep("Radio Not Read: Nothing Written.", BusErrorText(why));
 }
+
+void ShowAlignmentRecorded() { ShowStatusLines("Alignment Written To Radio.", RecordedNote(), false, false); }

@@ -2,7 +2,7 @@
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
-#include "core/menus.h"
+#include "help/help_viewer.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -191,7 +191,7 @@ void LowPortScreen(int callerBar) {
           break;
         case KeyF1:
         case KeyShiftF1:
-          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kLowPortHelpTopic, kLowPortBar);
+          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kLowPortHelpTopic, kLowPortBar);
           break;
         case KeyF6:
         case KeyTimeout: {

@@ -2,7 +2,7 @@
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
-#include "core/menus.h"
+#include "help/help_viewer.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -188,7 +188,7 @@ void RssiScreen(int callerBar) {
           break;
         case KeyF1:
         case KeyShiftF1:
-          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kRssiHelpTopic, kRssiBar);
+          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kRssiHelpTopic, kRssiBar);
           break;
         case KeyF10:
         case KeyEscape:

@@ -7,6 +7,7 @@
 #include "files/configuration.h"
 #include "files/label_tables.h"
 #include "files/model_info.h"
+#include "help/help_viewer.h"
 #include "radiolink/communications_test.h"
 #include "radiolink/serial_driver.h"
 #include "screen/color_scheme.h"
@@ -189,7 +190,7 @@ void PcConfigScreen() {
       }
       case KeyF1:
       case KeyShiftF1:
-        OpenHelp(kPcConfigHelpTopic, kPcConfigBar);
+        HelpScreen(kPcConfigHelpTopic, kPcConfigBar);
         DrawPcScreen();
         break;
       case KeyF3:
@@ -342,7 +343,7 @@ void ColorConfigScreen() {
       }
       case KeyF1:
       case KeyShiftF1:
-        OpenHelp(kColorConfigHelpTopic, kColorConfigBar);
+        HelpScreen(kColorConfigHelpTopic, kColorConfigBar);
         DrawColourScreen();
         break;
       case KeyF8:
@@ -388,7 +389,7 @@ void SetupMenu(int callerBar) {
     switch (key) {
       case KeyF1:
       case KeyShiftF1:
-        OpenHelp(kSetupHelpTopic, kSetupBar);
+        HelpScreen(kSetupHelpTopic, kSetupBar);
         if (key != KeyLeave) key = KeyNone;  // Esc in help unwinds on through this menu
         break;
       case KeyF3:

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/menus.h"
+#include "help/help_viewer.h"
 #include "files/model_info.h"
 #include "radioinfo/band_limits.h"
 #include "radioinfo/block_programming.h"
@@ -239,7 +239,7 @@ void BandwidthScreen(int callerBar) {
           PreviousField(fields, current, kFieldCount);
           break;
         case KeyF1:
-          OpenHelp(kRadioInfoHelpTopic, kRadioInfoBar);
+          HelpScreen(kRadioInfoHelpTopic, kRadioInfoBar);
           break;
         case KeyF8:
           ProgramBandLimits(s, fields, current);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/menus.h"
+#include "help/help_viewer.h"
 #include "radioinfo/block_programming.h"
 #include "radioinfo/radio_info_fields.h"
 #include "radiolink/radio_blocks.h"
@@ -132,7 +132,7 @@ void SerialNumberScreen(int callerBar) {
       EditField(fields, kSerialField, key, text);
       switch (key) {
         case KeyF1:
-          OpenHelp(kRadioInfoHelpTopic, kRadioInfoBar);
+          HelpScreen(kRadioInfoHelpTopic, kRadioInfoBar);
           break;
         case KeyF8:
           field.Value = text;

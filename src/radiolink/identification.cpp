@@ -3,10 +3,10 @@
 #include <array>
 #include <string>
 
-#include "core/program.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
 #include "radiolink/bus_transaction.h"
+#include "radiolink/link_reporter.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -15,9 +15,6 @@
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
 #include "screen/keyboard.h"
-#include "ui/menu_bars.h"
-#include "ui/popups.h"
-#include "ui/status_prompt.h"
 
 namespace {
 
@@ -48,7 +45,7 @@ void FindWhyModelNotFound(const std::array<uint8_t, 3>& keys, bool extended) {
 }
 
 void Refuse(int popup) {
-  ShowPopupMessage(popup, PopupContinue);
+  LinkReport().PopupMessage(popup, PopupContinue);
   gKeyboard.CurrentKey = KeyF10;
 }
 
@@ -74,7 +71,7 @@ void ReadModelText(Text<17>& result) {
     result = "";
     return;
   }
-  RecordIdentityBlock(std::span(identity).first(kRadioIdentityBlockSize));
+  RecordIdentityBlock(kRadioIdentityBlock, std::span(identity).first(kRadioIdentityBlockSize));
   gRadioReadout.RadioModelCode = {identity[11], identity[12]};
   gRadioReadout.RadioVersionByte = identity[13];
   if (identity[11] == 0xFF) {
@@ -98,7 +95,7 @@ bool IsUnsupportedVersion() {
 bool IdentifyRadio(int, bool strict) {
   bool result = false;
   KeyCode& key = gKeyboard.CurrentKey;
-  gProgram.CodeplugState = 1;
+  LinkReport().IdentificationBegun();
   gRadioReadout.PointersValid = false;  // until this radio's own are read
   ClearRadioIdentityTexts();
   gRadioReadout.SecondBlockLength = 0;
@@ -127,7 +124,7 @@ bool IdentifyRadio(int, bool strict) {
   if (model == kTenBlanks) {
     ResetRadio();
     if (serialBlank) {
-      if (strict) ShowPopupMessage(kReplacementBoardPopup, PopupContinue);
+      if (strict) LinkReport().PopupMessage(kReplacementBoardPopup, PopupContinue);
       key = KeyF10;
     } else {
       Refuse(kCodeplugErrorPopup);
@@ -138,16 +135,14 @@ bool IdentifyRadio(int, bool strict) {
     ResetRadio();
     Refuse(kModelNotSupportedPopup);
     if (!gNotFoundWhy1.empty()) {
-      gMessageLines.StatusLine1 = gNotFoundWhy1;
-      gMessageLines.StatusLine2 = gNotFoundWhy2;
-      ShowStatus(true, false, -1);
+      LinkReport().StatusLines(gNotFoundWhy1, gNotFoundWhy2, true, false);
     }
     return result;
   }
   if (IsUnsupportedVersion()) {
     if (!Failed()) {
       ResetRadio();
-      ShowPopupMessage(kUnsupportedVersionPopup, PopupContinue);
+      LinkReport().PopupMessage(kUnsupportedVersionPopup, PopupContinue);
     }
     key = KeyF10;
     return result;
@@ -168,7 +163,7 @@ bool IdentifyRadio(int, bool strict) {
   SelectTestFrequencySet(index);
   const std::string apart = CheckRadioBlocks();
   ResetRadio();
-  ShowModelLine();
+  LinkReport().RadioIdentified();
   TellBlocksApart(apart);
   RecordRadioIdentified();
   return result;

@@ -2,14 +2,13 @@
 
 #include <vector>
 
+#include "radiolink/link_reporter.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
-#include "ui/popups.h"
-#include "ui/status_prompt.h"
 
 namespace {
 
@@ -34,10 +33,8 @@ void Append(std::string& names, const char* name) {
 }
 
 void ShowStatusTexts(const char* line1, const char* line2) {
-  gMessageLines.StatusLine1 = line1;
-  gMessageLines.StatusLine2 = line2;
   Beep();
-  ShowStatus(true, false, -1);
+  LinkReport().StatusLines(line1, line2, true, false);
 }
 
 }  // namespace
@@ -102,7 +99,7 @@ void TellBlocksApart(const std::string& names) {
     line3 = line2.substr(cut + 2);
     line2 = line2.substr(0, cut + 1);
   }
-  ShowPopup("Block(s) Not Matching Checksum:", LineText(line2), LineText(line3),
+  LinkReport().Popup("Block(s) Not Matching Checksum:", LineText(line2), LineText(line3),
             "Restore With: vxlink restore", PopupContinue);
 }
 
@@ -111,7 +108,7 @@ void TellBlockApart() {
 }
 
 bool ConfirmWriteOverApartBlock() {
-  ShowPopup("This Radio Block Does Not Match Its", "Checksum. F2 Programs Over It Anyway;",
+  LinkReport().Popup("This Radio Block Does Not Match Its", "Checksum. F2 Programs Over It Anyway;",
             "F10 Leaves It For vxlink restore.", "", PopupContinueOrAbort);
   const bool confirmed = gKeyboard.CurrentKey == KeyF2;
   // The choice answered this popup; it is no key for the screen.

@@ -6,11 +6,10 @@
 #include "platform/serial_ports.h"
 #include "radiolink/bus_packet.h"
 #include "radiolink/bus_transaction.h"
+#include "radiolink/link_reporter.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
-#include "ui/popups.h"
-#include "ui/status_prompt.h"
 
 const char* const kSlowAdapterLine1 = "Serial Adapter Too Slow For 9600 Baud.";
 const char* const kSlowAdapterLine2 = " Radio Kept At 1200 Baud.";
@@ -92,9 +91,7 @@ void RadioHighSpeed() {
     gRadioLink.HighSpeedAllowed = false;
     if (!gRadioLink.SlowAdapterReported) {
       gRadioLink.SlowAdapterReported = true;
-      gMessageLines.StatusLine1 = kSlowAdapterLine1;
-      gMessageLines.StatusLine2 = kSlowAdapterLine2;
-      ShowStatusClearingLater(false, -1);
+      LinkReport().StatusLinesClearingLater(kSlowAdapterLine1, kSlowAdapterLine2);
     }
   }
   if (!gRadioLink.HighSpeedAllowed) return;
@@ -148,7 +145,7 @@ void WriteRadioBlock(std::span<const uint8_t> source, int16_t length, uint16_t a
     i += n;
     address = static_cast<uint16_t>(address + n);
   }
-  if (gBusStatusVariable != BusOk) ShowPopupMessage(kWriteFailedPopup, PopupContinue);
+  if (gBusStatusVariable != BusOk) LinkReport().PopupMessage(kWriteFailedPopup, PopupContinue);
 }
 
 void ResetRadio() {

@@ -1,11 +1,11 @@
 #include "radiolink/radio_pointers.h"
 
+#include "radiolink/link_reporter.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
-#include "ui/status_prompt.h"
 
 namespace {
 
@@ -18,10 +18,8 @@ bool Overlaps(uint32_t first, uint32_t last, uint32_t blockFirst, uint32_t block
 }
 
 bool RefusePointer(const char* line1) {
-  gMessageLines.StatusLine1 = line1;
-  gMessageLines.StatusLine2 = " Nothing Written To Radio.";
   Beep();
-  ShowStatus(true, false, -1);
+  LinkReport().StatusLines(line1, " Nothing Written To Radio.", true, false);
   return false;
 }
 

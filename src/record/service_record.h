@@ -24,6 +24,7 @@ struct ServiceRecordState {
   bool FailureTold = false;
   int64_t Visit = 0;  // the radio's visit, 0 when none is open
   std::vector<uint8_t> Identity;  // the identity block as identification read it
+  uint16_t IdentityAddress = 0;   // and where it read it
   std::vector<ReadRow> PendingReads;
   std::vector<MismatchRow> PendingMismatches;
   int64_t Keying = 0;  // the open keying row
@@ -45,8 +46,8 @@ void ResetServiceRecordState();
 // The record's file: VXTOOL.DB in the archive directory (or PathOverride).
 std::string ServiceRecordPath();
 
-// The identity block identification read, for the visit that follows.
-void RecordIdentityBlock(std::span<const uint8_t> identity);
+// The identity block identification read at address, for the visit that follows.
+void RecordIdentityBlock(uint16_t address, std::span<const uint8_t> identity);
 // A radio was identified: ends the visit before, begins this radio's, and
 // tells (a popup) any write to this radio that an earlier visit began and
 // never finished.
@@ -93,5 +94,3 @@ class RecordedWrite {
 // The second status line after a programming or alignment write: whether
 // the record holds it.
 const char* RecordedNote();
-// Status line: the alignment write just made and whether it is recorded.
-void ShowAlignmentRecorded();

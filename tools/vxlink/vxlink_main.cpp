@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/package_version.h"
-#include "core/build_constants.h"
+#include "base/build_constants.h"
 #include "platform/posix/line_platform.h"
 #include "link_reports.h"
 #include "link_session.h"
