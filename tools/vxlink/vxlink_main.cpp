@@ -25,6 +25,7 @@
 #include "radiolink/radio_memory_map.h"
 #include "record_commands.h"
 #include "restore_command.h"
+#include "stderr_reporter.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallStderrReporter();
   LinkOptions options;
   Command command;
   bool forceSerial = false;
