@@ -27,18 +27,25 @@ std::string Joined(std::string_view line1, std::string_view line2) {
   return text;
 }
 
+// A status line is held until the next exchange begins: one the link went
+// on from is told then, while the last one, the outcome, is vxlink's own to
+// tell in one line of its own.
 class StderrReporter final : public LinkReporter, public RecordReporter {
  public:
   void StatusMessage(int n, bool, bool) override {
-    if (n == kAccessingStatus) return;
+    if (n == kAccessingStatus) {
+      Tell(held_);
+      held_.clear();
+      return;
+    }
     const TwoLineMessage m = ::StatusMessage(n);
-    Tell(Joined(m.Line1, m.Line2));
+    held_ = Joined(m.Line1, m.Line2);
   }
   void StatusMessageWith(int n, const LineText& line2) override {
-    Tell(Joined(::StatusMessage(n).Line1, line2.view()));
+    held_ = Joined(::StatusMessage(n).Line1, line2.view());
   }
   void StatusLines(const LineText& line1, const LineText& line2, bool, bool) override {
-    Tell(Joined(line1.view(), line2.view()));
+    held_ = Joined(line1.view(), line2.view());
   }
   void StatusLinesClearingLater(const LineText& line1, const LineText& line2) override {
     Tell(Joined(line1.view(), line2.view()));
@@ -69,13 +76,13 @@ class StderrReporter final : public LinkReporter, public RecordReporter {
   }
 
  private:
-  // Says a line once, not again while it repeats, and nothing for an empty one.
+  // Says a line, not again while it repeats, and nothing for an empty one.
   void Tell(const std::string& text) {
     if (text.empty() || text == last_) return;
     last_ = text;
     std::fprintf(stderr, "vxlink: %s\n", PrintableText(text).c_str());
   }
-  std::string last_;
+  std::string held_, last_;
 };
 
 StderrReporter gReporter;
