@@ -73,9 +73,9 @@ double ProgramBandwidth(bool up) {
   RadioBlockImage image = MakeBlockImage(kRadioBandVariantByte, kRadioBandLimitBlockSize);
   ReadBlockImage(image);
   uint8_t selector = 0;
-  ReadRadioByte(selector, 4);
+  (void)ReadRadioByte(selector, 4);
   std::vector<uint8_t> serial(kRadioSerialNumberSize);
-  ReadRadioBlock(serial, static_cast<int16_t>(serial.size()), kRadioIdentityBlock);
+  (void)ReadRadioBlock(serial, static_cast<int16_t>(serial.size()), kRadioIdentityBlock);
   std::vector<uint8_t> block = image.Block;
   block[5] = static_cast<uint8_t>(block[5] + (up ? 1 : -1));
   bool ok = ArchiveBlockAsRead(image, std::string(serial.begin(), serial.end()));
@@ -133,9 +133,9 @@ int main() {
 
   // The visit, as identification begins it.
   UseLowSpeed();
-  SendStop();
+  (void)SendStop();
   std::vector<uint8_t> identity(kRadioIdentityBlockSize);
-  ReadRadioBlock(identity, static_cast<int16_t>(identity.size()), kRadioIdentityBlock);
+  (void)ReadRadioBlock(identity, static_cast<int16_t>(identity.size()), kRadioIdentityBlock);
   ResetRadio();
   RecordIdentityBlock(kRadioIdentityBlock, identity);
   BeginRecordVisit();

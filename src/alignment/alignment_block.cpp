@@ -74,7 +74,7 @@ bool ArchiveAsRead(RadioBlock& b) {
 
 bool WriteOne(RadioBlock& b, uint8_t value, int offset) {
   const auto i = static_cast<size_t>(offset);
-  WriteRadioByte(value, static_cast<uint16_t>(b.Address + offset));
+  (void)WriteRadioByte(value, static_cast<uint16_t>(b.Address + offset));
   if (!Ok()) {
     b.Unsure[i] = true;
     return false;
@@ -91,17 +91,15 @@ bool ReadAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
   const int length = std::min<int>(b.ReadLength, static_cast<int>(block.size()));
   for (int i = 0; i < length; i += kChunk) {
     const int n = std::min(kChunk, length - i);
-    ReadRadioBlock(block.subspan(static_cast<size_t>(i)), static_cast<int16_t>(n),
-                   static_cast<uint16_t>(b.Address + i));
-    b.LastReadStatus = gBusStatusVariable;
+    b.LastReadStatus = ReadRadioBlock(block.subspan(static_cast<size_t>(i)), static_cast<int16_t>(n),
+                                      static_cast<uint16_t>(b.Address + i));
     if (!Ok()) return false;
   }
   uint8_t checksum = 0;
   if (b.ReadLength > b.Length) {
     checksum = block[static_cast<size_t>(b.Length)];
   } else {
-    ReadRadioByte(checksum, static_cast<uint16_t>(b.Address + b.Length));
-    b.LastReadStatus = gBusStatusVariable;
+    b.LastReadStatus = ReadRadioByte(checksum, static_cast<uint16_t>(b.Address + b.Length));
     if (!Ok()) return false;
   }
   b.ChecksumMatches =

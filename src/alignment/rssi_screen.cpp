@@ -72,7 +72,7 @@ bool ReceiveTestChannel(uint16_t& n, const char*& label, bool& outOfBand) {
   uint16_t base = 0;
   uint8_t band = 0;
   if (!ReadRadioWord(kRadioBaseFrequency, base)) return false;
-  ReadRadioByte(band, kRadioBandVariantByte);
+  (void)ReadRadioByte(band, kRadioBandVariantByte);
   if (!Ok()) return false;
   const bool uhf = band == kUhfBand;
   label = uhf ? " 435.1" : " 150.1";
@@ -100,7 +100,7 @@ bool OpenRssi(RssiScreenState& s) {
   if (!ReadRadioWord(static_cast<uint16_t>(control + kSignalPointerOffset), signal)) return false;
   s.readingAddress = static_cast<uint16_t>(signal + 2);
   uint8_t r = 0;
-  ReadRadioByte(r, s.readingAddress);
+  (void)ReadRadioByte(r, s.readingAddress);
   if (!Ok()) return false;
   s.reading = r;
   if (!LocateSecondBlock(s.block) || !ReadAlignmentBlock(s.block, Block())) return false;
@@ -127,7 +127,7 @@ void StoreReadingPlusOne(RssiScreenState& s) {
     return;
   }
   uint8_t fresh = 0;
-  ReadRadioByte(fresh, s.readingAddress);
+  (void)ReadRadioByte(fresh, s.readingAddress);
   if (!Ok()) {
     RefuseUnreadBlock(gBusStatusVariable);
     return;

@@ -39,12 +39,10 @@ RadioBlockImage MakeBlockImage(uint16_t address, int length) {
 }
 
 bool ReadBlockImage(RadioBlockImage& image) {
-  ReadRadioBlock(image.Block, static_cast<int16_t>(image.Length), image.Address);
-  image.ReadOk = gBusStatusVariable == BusOk;
+  image.ReadOk = ReadRadioBlock(image.Block, static_cast<int16_t>(image.Length), image.Address) == BusOk;
   if (image.ReadOk) {
     uint8_t checksum = 0;
-    ReadRadioByte(checksum, ChecksumAddress(image));
-    image.ReadOk = gBusStatusVariable == BusOk;
+    image.ReadOk = ReadRadioByte(checksum, ChecksumAddress(image)) == BusOk;
     image.ChecksumMatches = BlockMatchesChecksum(image.Block, checksum);
   }
   if (image.ReadOk) image.AsRead = image.Block;
@@ -58,8 +56,7 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
   // The archive is of the radio identified, never of another one.
   if (!RadioVisitAllowsWrite()) return false;
   uint8_t checksum = 0;
-  ReadRadioByte(checksum, ChecksumAddress(image));
-  if (gBusStatusVariable != BusOk) {
+  if (ReadRadioByte(checksum, ChecksumAddress(image)) != BusOk) {
     ShowPopupMessage(kBusFailurePopup, PopupContinue);
     return false;
   }
@@ -97,19 +94,16 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
   after.push_back(ChecksumOf(after));
   RecordedWrite recorded(image.Address, before, after);
   // WriteRadioBlock shows the failure popup itself.
-  WriteRadioBlock(block, length, image.Address);
-  if (gBusStatusVariable != BusOk) return false;
+  if (WriteRadioBlock(block, length, image.Address) != BusOk) return false;
 
   const uint8_t checksum = ChecksumOf(std::vector<uint8_t>(block.begin(), block.end()));
-  WriteRadioByte(checksum, ChecksumAddress(image));
-  if (gBusStatusVariable != BusOk) {
+  if (WriteRadioByte(checksum, ChecksumAddress(image)) != BusOk) {
     ShowPopupMessage(kBusFailurePopup, PopupContinue);
     return false;
   }
 
   std::vector<uint8_t> readBack(block.size() + 1, 0);
-  ReadRadioBlock(readBack, static_cast<int16_t>(readBack.size()), image.Address);
-  if (gBusStatusVariable != BusOk) {
+  if (ReadRadioBlock(readBack, static_cast<int16_t>(readBack.size()), image.Address) != BusOk) {
     ShowPopup("Serial Bus Error", "Programming Not Verified", "Operation Aborted", "", PopupContinue);
     return false;
   }

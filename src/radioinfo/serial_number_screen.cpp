@@ -86,8 +86,7 @@ bool MayLeave(RadioScreenVisit& visit, RadioBlockImage& image) {
     return true;
   }
   std::vector<uint8_t> serial(kSerialLength, 0);
-  ReadRadioBlock(serial, static_cast<int16_t>(kSerialLength), image.Address);
-  if (gBusStatusVariable != BusOk) {
+  if (ReadRadioBlock(serial, static_cast<int16_t>(kSerialLength), image.Address) != BusOk) {
     visit.WarnLeavingWithoutRadio();
     return true;
   }

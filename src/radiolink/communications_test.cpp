@@ -11,12 +11,10 @@
 
 bool CommunicationsTest() {
   UseLowSpeed();
-  SendStop();
-  bool answered = gBusStatusVariable == BusOk;
+  bool answered = SendStop() == BusOk;
   if (answered) {
     std::array<uint8_t, kRadioIdentityBlockSize> identity{};
-    ReadRadioBlock(identity, kRadioIdentityBlockSize, kRadioIdentityBlock);
-    answered = gBusStatusVariable == BusOk;
+    answered = ReadRadioBlock(identity, kRadioIdentityBlockSize, kRadioIdentityBlock) == BusOk;
   }
   ResetRadio();
   std::string device, cause;

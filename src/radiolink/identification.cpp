@@ -53,18 +53,18 @@ void Refuse(int popup) {
 
 void ReadSerialText(Text<17>& result) {
   UseLowSpeed();
-  SendStop();
+  (void)SendStop();
   std::array<uint8_t, kRadioSerialNumberSize> serial{};
-  ReadRadioBlock(serial, kRadioSerialNumberSize, kRadioIdentityBlock);
+  (void)ReadRadioBlock(serial, kRadioSerialNumberSize, kRadioIdentityBlock);
   result = Text<17>(std::string_view(reinterpret_cast<const char*>(serial.data()), serial.size()));
 }
 
 void ReadModelText(Text<17>& result) {
   UseLowSpeed();
-  SendStop();
+  (void)SendStop();
   gBusStatusVariable = BusOk;
   auto& identity = gRadioLink.BusBuffer;
-  ReadRadioBlock(identity, kRadioIdentityBlockSize, kRadioIdentityBlock);
+  (void)ReadRadioBlock(identity, kRadioIdentityBlockSize, kRadioIdentityBlock);
   // A lookup on bytes that are not the radio's would replace the model known
   // so far, and might ask for the model definition disk for nothing.
   if (Failed()) {
@@ -87,7 +87,7 @@ void ReadModelText(Text<17>& result) {
 
 bool IsUnsupportedVersion() {
   uint8_t version = 0;
-  ReadRadioByte(version, kRadioVersionByte);
+  (void)ReadRadioByte(version, kRadioVersionByte);
   const uint8_t major = version & 0xF0;
   return major != 0x10 && major != 0x20 && major != 0x30;
 }
@@ -104,7 +104,7 @@ bool IdentifyRadio(int, bool strict) {
   uint8_t index = 0;
   ReadModelText(model);
   if (!Failed()) ReadSerialText(serial);
-  if (!Failed()) ReadRadioByte(index, kRadioModelVariantByte);
+  if (!Failed()) (void)ReadRadioByte(index, kRadioModelVariantByte);
 
   if (key == KeyF10) return result;  // given up at the model definition file's prompt
   if (Failed()) {

@@ -21,8 +21,7 @@ constexpr size_t kPopupLine = 38;
 // chunk failed.
 bool ReadsMatching(uint16_t address, int length, bool& matches) {
   std::vector<uint8_t> bytes(static_cast<size_t>(length) + 1, 0);
-  ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), address);
-  if (gBusStatusVariable != BusOk) return false;
+  if (ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), address) != BusOk) return false;
   matches = BlockMatchesChecksum(std::span<const uint8_t>(bytes).first(static_cast<size_t>(length)), bytes.back());
   return true;
 }
@@ -48,12 +47,10 @@ bool BlockMatchesChecksum(std::span<const uint8_t> block, uint8_t checksum) {
 bool ReadSecondBlockPlace(uint16_t& address, int& length) {
   uint8_t version = 0, model = 0;
   if (!ReadRadioWord(kRadioBatteryBlockPointer, address)) return false;
-  ReadRadioByte(version, kRadioVersionByte);
-  if (gBusStatusVariable != BusOk) return false;
+  if (ReadRadioByte(version, kRadioVersionByte) != BusOk) return false;
   length = 34;
   if (version <= 0x10) {
-    ReadRadioByte(model, kRadioModelByte);
-    if (gBusStatusVariable != BusOk) return false;
+    if (ReadRadioByte(model, kRadioModelByte) != BusOk) return false;
     length = model == 0x2B ? 31 : 29;
   }
   gRadioReadout.SecondBlockAddress = address;
@@ -62,7 +59,7 @@ bool ReadSecondBlockPlace(uint16_t& address, int& length) {
 }
 
 std::string CheckRadioBlocks() {
-  RadioHighSpeed();
+  (void)RadioHighSpeed();
   UseHighSpeed();
   struct Fixed {
     const char* name;

@@ -43,8 +43,7 @@ constexpr uint16_t kModulationFlagOffset = 8;
 constexpr int kScratchRecordBytes = 7;
 
 bool WriteX(uint8_t value, uint16_t address) {
-  WriteRadioByteX(value, address);
-  return gBusStatusVariable == BusOk;
+  return WriteRadioByteX(value, address) == BusOk;
 }
 
 }  // namespace
@@ -77,13 +76,11 @@ bool SetModulationFlag(int mode) {
   if (!MayWriteThroughPointer(static_cast<uint32_t>(m) + kModulationFlagOffset, 1)) return false;
   const auto flagAddress = static_cast<uint16_t>(m + kModulationFlagOffset);
   uint8_t b = 0;
-  ReadRadioByte(b, flagAddress);
-  if (gBusStatusVariable != BusOk) return false;
+  if (ReadRadioByte(b, flagAddress) != BusOk) return false;
   uint8_t value = 0x80;
   if (mode == 2) value = static_cast<uint8_t>(b | 0x80);
   if (mode == 0) value = static_cast<uint8_t>(b & 0x7F);
-  WriteRadioByte(value, flagAddress);
-  return gBusStatusVariable == BusOk;
+  return WriteRadioByte(value, flagAddress) == BusOk;
 }
 
 bool UseScratchChannel(uint16_t n) {
@@ -105,9 +102,9 @@ bool SetTestChannel(uint8_t kind, int channel) {
   if (kind <= 2) gRadioLink.RxTestActive = true;
   if (!gRadioReadout.PointersValid) return false;
   uint8_t band = 0;
-  ReadRadioByte(band, kRadioBandVariantByte);
-  if (gBusStatusVariable == BusOk) gRadioReadout.BandNibbles = {static_cast<uint16_t>(band >> 4),
-                                                                static_cast<uint16_t>(band & 0x0F)};
+  if (ReadRadioByte(band, kRadioBandVariantByte) == BusOk) {
+    gRadioReadout.BandNibbles = {static_cast<uint16_t>(band >> 4), static_cast<uint16_t>(band & 0x0F)};
+  }
   uint16_t word = 0;
   if (!ReadRadioWord(static_cast<uint16_t>(kRadioChannelWords + 2 * channel), word)) return false;
   return UseScratchChannel(word);

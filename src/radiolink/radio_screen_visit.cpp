@@ -57,8 +57,7 @@ bool ResetAtEitherSpeed() {
       const bool other = !fast || gRadioLink.HighSpeedAllowed;
       if (other) SetBusSpeed(fast ? 1200 : 9600, kLineControl7E1);
     }
-    SendReset();
-    ok = gBusStatusVariable == BusOk;
+    ok = SendReset() == BusOk;
   }
   UseLowSpeed();
   return ok;
@@ -196,8 +195,7 @@ bool RadioScreenVisit::MayWrite() {
 
 bool RadioScreenVisit::CheckRadio() {
   std::array<uint8_t, kRadioSerialNumberSize> bytes{};
-  ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), kRadioIdentityBlock);
-  if (gBusStatusVariable != BusOk) {
+  if (ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), kRadioIdentityBlock) != BusOk) {
     gone_ = true;
     confirmed_ = false;
     gRadioLink.RadioAbsent = true;
