@@ -35,10 +35,8 @@ constexpr int kAtMaximumStatus = 13;
 bool Ok() { return gBusStatusVariable == BusOk; }
 
 void TellAndBeep(std::string_view line1, std::string_view line2) {
-  gMessageLines.StatusLine1 = line1;
-  gMessageLines.StatusLine2 = line2;
   Beep();
-  ShowStatus(true, false, -1);
+  ShowStatusLines(line1, line2, true, false);
 }
 
 std::string Trimmed(std::string_view s) {

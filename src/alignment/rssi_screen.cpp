@@ -80,10 +80,8 @@ bool ReceiveTestChannel(uint16_t& n, const char*& label, bool& outOfBand) {
   const long offsetKhz = (uhf ? 435100L : 150100L) - 25L * base;
   outOfBand = offsetKhz < 0 || offsetKhz / 5 > 0xFFFF;
   if (outOfBand) {
-    gMessageLines.StatusLine1 = "Test Frequency Outside Radio's Band.";
-    gMessageLines.StatusLine2 = " Radio NOT Tuned.";
     Beep();
-    ShowStatus(true, false, -1);
+    ShowStatusLines("Test Frequency Outside Radio's Band.", " Radio NOT Tuned.", true, false);
     return false;
   }
   n = static_cast<uint16_t>(offsetKhz / 5);

@@ -35,12 +35,6 @@ constexpr int kConfigureComputer = 125, kUnderline = 126, kPathNames = 127, kSer
               kBackup = 130, kLbx = 131, kLanguageLabel = 132;
 constexpr int kFirstPortName = 75, kFirstLanguageName = 77;
 
-void ShowOwnStatus(std::string_view line1, std::string_view line2 = {}) {
-  gMessageLines.StatusLine1 = line1;
-  gMessageLines.StatusLine2 = line2;
-  ShowStatus(false, false, -1);
-}
-
 void CentredHeading(int label, int row) {
   const LabelText text = GetLabel(label);
   const LabelText rule = GetLabel(kUnderline);
@@ -53,10 +47,10 @@ void CentredHeading(int label, int row) {
 
 void SaveAndTell() {
   if (SaveConfiguration()) {
-    ShowOwnStatus("Configuration NOT Saved.", " " + ConfigurationFileName() + " Unchanged.");
+    ShowStatusLines("Configuration NOT Saved.", " " + ConfigurationFileName() + " Unchanged.", false, false);
     Beep();
   } else {
-    ShowOwnStatus("Configuration Saved.", " " + ConfigurationFileName());
+    ShowStatusLines("Configuration Saved.", " " + ConfigurationFileName(), false, false);
   }
 }
 

@@ -18,11 +18,6 @@ namespace {
 
 constexpr int kBusFailurePopup = 58;
 
-void ShowStatusTexts(bool blink, const char* line1, const char* line2) {
-  gMessageLines.StatusLine1 = line1;
-  gMessageLines.StatusLine2 = line2;
-  ShowStatus(blink, false, -1);
-}
 
 uint16_t ChecksumAddress(const RadioBlockImage& image) {
   return static_cast<uint16_t>(image.Address + image.Length);
@@ -78,7 +73,7 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
   RecordArchiveWritten(path, archive);
   if (path.empty()) {
     Beep();
-    ShowStatusTexts(true, "Archive NOT Updated.", ArchiveFailureLine().c_str());
+    ShowStatusLines("Archive NOT Updated.", ArchiveFailureLine(), true, false);
     return false;
   }
   image.Archived = true;
@@ -143,10 +138,10 @@ bool MayProgramOver(RadioBlockImage& image) {
 
 void ShowReadAgainStatus(bool readOk) {
   if (readOk) {
-    ShowStatusTexts(false, "Radio Read Again. Check The Values,", " Then Press F8 To Program Radio.");
+    ShowStatusLines("Radio Read Again. Check The Values,", " Then Press F8 To Program Radio.", false, false);
   } else {
-    ShowStatusTexts(true, "Radio Not Read: Programming Refused.", " Press F8 To Read The Radio Again.");
+    ShowStatusLines("Radio Not Read: Programming Refused.", " Press F8 To Read The Radio Again.", true, false);
   }
 }
 
-void ShowProgrammedStatus() { ShowStatusTexts(false, "Radio Programmed And Verified.", RecordedNote()); }
+void ShowProgrammedStatus() { ShowStatusLines("Radio Programmed And Verified.", RecordedNote(), false, false); }

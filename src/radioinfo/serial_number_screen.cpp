@@ -92,9 +92,7 @@ bool MayLeave(RadioScreenVisit& visit, RadioBlockImage& image) {
   }
   std::copy(serial.begin(), serial.end(), image.Block.begin());
   if (!IsBlankSerialNumber(SerialOf(image.Block))) return true;
-  gMessageLines.StatusLine1 = "Serial Number Empty !";
-  gMessageLines.StatusLine2 = "Must Program S/N Before Exit";
-  ShowStatus(true, false, -1);
+  ShowStatusLines("Serial Number Empty !", "Must Program S/N Before Exit", true, false);
   return false;
 }
 
