@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_reporters.h"
 #include "files/configuration.h"
 #include "platform/posix/line_platform.h"
 #include "platform/posix/termios_serial_ports.h"
@@ -230,6 +231,8 @@ int main() {
   TermiosSerialPorts& ports = *owned;
   LinePlatform platform(std::move(owned));
   SetPlatform(&platform);
+  // The link draws its status lines into the grid, as in the program.
+  InstallProgramReporters();
   gConfig.RadioPort = 1;
   OpenRadioPort(1200, kLineControl8N1);
   if (!ports.OpenDevice(1)) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_reporters.h"
 #include "files/block_archive.h"
 #include "files/configuration.h"
 #include "platform/posix/line_platform.h"
@@ -122,6 +123,8 @@ int main() {
   TermiosSerialPorts& ports = *owned;
   LinePlatform platform(std::move(owned));
   SetPlatform(&platform);
+  // The link draws its status lines into the grid, as in the program.
+  InstallProgramReporters();
   gConfig.RadioPort = 1;
   OpenRadioPort(1200, kLineControl8N1);
   if (!ports.OpenDevice(1)) {
