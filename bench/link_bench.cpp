@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_reporters.h"
 #include "files/configuration.h"
 #include "platform/posix/line_platform.h"
 #include "platform/posix/termios_serial_ports.h"
@@ -230,6 +231,8 @@ int main() {
   TermiosSerialPorts& ports = *owned;
   LinePlatform platform(std::move(owned));
   SetPlatform(&platform);
+  // The link draws its status lines into the grid, as in the program.
+  InstallProgramReporters();
   gConfig.RadioPort = 1;
   OpenRadioPort(1200, kLineControl8N1);
   if (!ports.OpenDevice(1)) {
@@ -245,7 +248,7 @@ int main() {
   std::array<uint8_t, 44> block{};
   auto linkSleeps = [&] { return ports.Sleeps(); };
   auto clientSleeps = [&] { return client.Sleeps(); };
-  auto readBlock = [&] { ReadRadioBlock(block, 44, 0xB667); };
+  auto readBlock = [&] { (void)ReadRadioBlock(block, 44, 0xB667); };
   // The same three chunks of 17, 17 and 11 as ReadRadioBlock.
   auto clientReadBlock = [&] {
     for (uint16_t at = 0xB667, left = 44; left > 0;) {
@@ -268,12 +271,12 @@ int main() {
   std::printf("radio link over %s, reference client over %s, radiosim pacing at the line's speed\n",
               device.c_str(), referenceDevice.c_str());
   UseLowSpeed();
-  SendStop();
+  (void)SendStop();
   client.Exchange(kStopOpcode, 0, 0, {});
   Figures l, r;
   Measure(5, {readBlock, nullptr, linkSleeps}, {clientReadBlock, nullptr, clientSleeps}, l, r);
   Print("44-byte block read at 1200", 1.05, l, r);
-  RadioHighSpeed();
+  (void)RadioHighSpeed();
   UseHighSpeed();
   clientSpeed(kSpeedHigh);
   l = r = Figures{};
@@ -288,7 +291,7 @@ int main() {
       {[&] {
          OpenLinkRadioSpeedFirst();
          readBlock();
-         ReadRadioByte(selector, 4);
+         (void)ReadRadioByte(selector, 4);
        },
        CloseScreenLink, linkSleeps},
       {[&] {

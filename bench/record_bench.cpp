@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/program_reporters.h"
 #include "files/block_archive.h"
 #include "files/configuration.h"
 #include "platform/posix/line_platform.h"
@@ -73,9 +74,9 @@ double ProgramBandwidth(bool up) {
   RadioBlockImage image = MakeBlockImage(kRadioBandVariantByte, kRadioBandLimitBlockSize);
   ReadBlockImage(image);
   uint8_t selector = 0;
-  ReadRadioByte(selector, 4);
+  (void)ReadRadioByte(selector, 4);
   std::vector<uint8_t> serial(kRadioSerialNumberSize);
-  ReadRadioBlock(serial, static_cast<int16_t>(serial.size()), kRadioIdentityBlock);
+  (void)ReadRadioBlock(serial, static_cast<int16_t>(serial.size()), kRadioIdentityBlock);
   std::vector<uint8_t> block = image.Block;
   block[5] = static_cast<uint8_t>(block[5] + (up ? 1 : -1));
   bool ok = ArchiveBlockAsRead(image, std::string(serial.begin(), serial.end()));
@@ -122,6 +123,8 @@ int main() {
   TermiosSerialPorts& ports = *owned;
   LinePlatform platform(std::move(owned));
   SetPlatform(&platform);
+  // The link draws its status lines into the grid, as in the program.
+  InstallProgramReporters();
   gConfig.RadioPort = 1;
   OpenRadioPort(1200, kLineControl8N1);
   if (!ports.OpenDevice(1)) {
@@ -133,11 +136,11 @@ int main() {
 
   // The visit, as identification begins it.
   UseLowSpeed();
-  SendStop();
+  (void)SendStop();
   std::vector<uint8_t> identity(kRadioIdentityBlockSize);
-  ReadRadioBlock(identity, static_cast<int16_t>(identity.size()), kRadioIdentityBlock);
+  (void)ReadRadioBlock(identity, static_cast<int16_t>(identity.size()), kRadioIdentityBlock);
   ResetRadio();
-  RecordIdentityBlock(identity);
+  RecordIdentityBlock(kRadioIdentityBlock, identity);
   BeginRecordVisit();
   const int64_t visit = gServiceRecord.Visit;
   if (visit == 0) {

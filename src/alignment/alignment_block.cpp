@@ -35,10 +35,8 @@ constexpr int kAtMaximumStatus = 13;
 bool Ok() { return gBusStatusVariable == BusOk; }
 
 void TellAndBeep(std::string_view line1, std::string_view line2) {
-  gMessageLines.StatusLine1 = line1;
-  gMessageLines.StatusLine2 = line2;
   Beep();
-  ShowStatus(true, false, -1);
+  ShowStatusLines(line1, line2, true, false);
 }
 
 std::string Trimmed(std::string_view s) {
@@ -74,7 +72,7 @@ bool ArchiveAsRead(RadioBlock& b) {
 
 bool WriteOne(RadioBlock& b, uint8_t value, int offset) {
   const auto i = static_cast<size_t>(offset);
-  WriteRadioByte(value, static_cast<uint16_t>(b.Address + offset));
+  (void)WriteRadioByte(value, static_cast<uint16_t>(b.Address + offset));
   if (!Ok()) {
     b.Unsure[i] = true;
     return false;
@@ -91,17 +89,15 @@ bool ReadAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
   const int length = std::min<int>(b.ReadLength, static_cast<int>(block.size()));
   for (int i = 0; i < length; i += kChunk) {
     const int n = std::min(kChunk, length - i);
-    ReadRadioBlock(block.subspan(static_cast<size_t>(i)), static_cast<int16_t>(n),
-                   static_cast<uint16_t>(b.Address + i));
-    b.LastReadStatus = gBusStatusVariable;
+    b.LastReadStatus = ReadRadioBlock(block.subspan(static_cast<size_t>(i)), static_cast<int16_t>(n),
+                                      static_cast<uint16_t>(b.Address + i));
     if (!Ok()) return false;
   }
   uint8_t checksum = 0;
   if (b.ReadLength > b.Length) {
     checksum = block[static_cast<size_t>(b.Length)];
   } else {
-    ReadRadioByte(checksum, static_cast<uint16_t>(b.Address + b.Length));
-    b.LastReadStatus = gBusStatusVariable;
+    b.LastReadStatus = ReadRadioByte(checksum, static_cast<uint16_t>(b.Address + b.Length));
     if (!Ok()) return false;
   }
   b.ChecksumMatches =
@@ -220,3 +216,5 @@ void ShowLimitAgain(int status) {
 void RefuseUnreadBlock(BusStatus why) {
   TellAndBeep("Radio Not Read: Nothing Written.", BusErrorText(why));
 }
+
+void ShowAlignmentRecorded() { ShowStatusLines("Alignment Written To Radio.", RecordedNote(), false, false); }

@@ -83,3 +83,7 @@ void ShowLimitAgain(int status);
 // Tells that nothing was written because the radio's block could not be
 // read (with the bus error's text), and beeps.
 void RefuseUnreadBlock(BusStatus why);
+
+// Status line: the alignment write just made and whether the service record
+// holds it.
+void ShowAlignmentRecorded();

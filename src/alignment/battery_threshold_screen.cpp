@@ -1,7 +1,7 @@
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
 #include "alignment/threshold_text.h"
-#include "core/menus.h"
+#include "help/help_viewer.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -128,7 +128,7 @@ void BatteryThresholdScreen(int callerBar) {
         }
         case KeyF1:
         case KeyShiftF1:
-          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kBatteryHelpTopic, kBatteryBar);
+          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kBatteryHelpTopic, kBatteryBar);
           break;
         case KeyEnter:
         case KeyTab:

@@ -2,7 +2,7 @@
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
-#include "core/menus.h"
+#include "help/help_viewer.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -92,20 +92,16 @@ bool PrepareForKeying(bool showTransmitterLine) {
     KeyTransmitter(gRadioReadout.ScreenKeyed != 0, true, kTransmitterRow, kTestChannel);
   }
   const uint16_t scratch = gRadioReadout.Pointers.ScratchChannel;
-  WriteRadioByteX(1, static_cast<uint16_t>(scratch + 4));
-  if (gBusStatusVariable != BusOk) return false;
-  WriteRadioByteX(1, static_cast<uint16_t>(scratch + 5));
-  if (gBusStatusVariable != BusOk) return false;
+  if (WriteRadioByteX(1, static_cast<uint16_t>(scratch + 4)) != BusOk) return false;
+  if (WriteRadioByteX(1, static_cast<uint16_t>(scratch + 5)) != BusOk) return false;
   uint16_t m = 0;
   const auto control = static_cast<uint16_t>(gRadioReadout.Pointers.ControlBlock + kModulationControlOffset);
   if (!ReadRadioWord(control, m)) return false;
   if (!MayWriteThroughPointer(static_cast<uint32_t>(m) + kModulationModeOffset, 1)) return false;
   const auto modeAddress = static_cast<uint16_t>(m + kModulationModeOffset);
   uint8_t mode = 0;
-  ReadRadioByte(mode, modeAddress);
-  if (gBusStatusVariable != BusOk) return false;
-  WriteRadioByteX(static_cast<uint8_t>((mode & 0xF7) | 0x04), modeAddress);
-  return gBusStatusVariable == BusOk;
+  if (ReadRadioByte(mode, modeAddress) != BusOk) return false;
+  return WriteRadioByteX(static_cast<uint8_t>((mode & 0xF7) | 0x04), modeAddress) == BusOk;
 }
 
 // A keyed pass: the value and the checksum into the radio, then keyed again.
@@ -191,7 +187,7 @@ void LowPortScreen(int callerBar) {
           break;
         case KeyF1:
         case KeyShiftF1:
-          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kLowPortHelpTopic, kLowPortBar);
+          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kLowPortHelpTopic, kLowPortBar);
           break;
         case KeyF6:
         case KeyTimeout: {

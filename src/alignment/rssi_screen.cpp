@@ -2,7 +2,7 @@
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
-#include "core/menus.h"
+#include "help/help_viewer.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -72,7 +72,7 @@ bool ReceiveTestChannel(uint16_t& n, const char*& label, bool& outOfBand) {
   uint16_t base = 0;
   uint8_t band = 0;
   if (!ReadRadioWord(kRadioBaseFrequency, base)) return false;
-  ReadRadioByte(band, kRadioBandVariantByte);
+  (void)ReadRadioByte(band, kRadioBandVariantByte);
   if (!Ok()) return false;
   const bool uhf = band == kUhfBand;
   label = uhf ? " 435.1" : " 150.1";
@@ -80,10 +80,8 @@ bool ReceiveTestChannel(uint16_t& n, const char*& label, bool& outOfBand) {
   const long offsetKhz = (uhf ? 435100L : 150100L) - 25L * base;
   outOfBand = offsetKhz < 0 || offsetKhz / 5 > 0xFFFF;
   if (outOfBand) {
-    gMessageLines.StatusLine1 = "Test Frequency Outside Radio's Band.";
-    gMessageLines.StatusLine2 = " Radio NOT Tuned.";
     Beep();
-    ShowStatus(true, false, -1);
+    ShowStatusLines("Test Frequency Outside Radio's Band.", " Radio NOT Tuned.", true, false);
     return false;
   }
   n = static_cast<uint16_t>(offsetKhz / 5);
@@ -100,7 +98,7 @@ bool OpenRssi(RssiScreenState& s) {
   if (!ReadRadioWord(static_cast<uint16_t>(control + kSignalPointerOffset), signal)) return false;
   s.readingAddress = static_cast<uint16_t>(signal + 2);
   uint8_t r = 0;
-  ReadRadioByte(r, s.readingAddress);
+  (void)ReadRadioByte(r, s.readingAddress);
   if (!Ok()) return false;
   s.reading = r;
   if (!LocateSecondBlock(s.block) || !ReadAlignmentBlock(s.block, Block())) return false;
@@ -127,7 +125,7 @@ void StoreReadingPlusOne(RssiScreenState& s) {
     return;
   }
   uint8_t fresh = 0;
-  ReadRadioByte(fresh, s.readingAddress);
+  (void)ReadRadioByte(fresh, s.readingAddress);
   if (!Ok()) {
     RefuseUnreadBlock(gBusStatusVariable);
     return;
@@ -188,7 +186,7 @@ void RssiScreen(int callerBar) {
           break;
         case KeyF1:
         case KeyShiftF1:
-          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) OpenHelp(kRssiHelpTopic, kRssiBar);
+          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kRssiHelpTopic, kRssiBar);
           break;
         case KeyF10:
         case KeyEscape:

@@ -6,5 +6,3 @@ constexpr int kMainMenuHelpTopic = 1000;
 }  // namespace
 
 void OpenMainMenuHelp(int callerBar) { HelpScreen(kMainMenuHelpTopic, callerBar); }
-
-void OpenHelp(int topic, int callerBar) { HelpScreen(topic, callerBar); }

@@ -7,6 +7,5 @@ void ServiceMenu(int callerBar);
 // Identifies the radio, then runs the view menu unless identification left
 // F10 in CurrentKey; CurrentKey is KeyNone afterwards when the menu ran.
 void OpenViewMenu(int callerBar);
-// Help on the main menu's topic, and on any other topic.
+// Help on the main menu's topic.
 void OpenMainMenuHelp(int callerBar);
-void OpenHelp(int topic, int callerBar);

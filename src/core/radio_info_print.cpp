@@ -34,8 +34,7 @@ struct ReportBlock {
 
 void ReadWithChecksum(ReportBlock& b) {
   b.bytes.assign(b.length + 1, 0);
-  ReadRadioBlock(b.bytes, static_cast<int16_t>(b.bytes.size()), b.address);
-  b.read = gBusStatusVariable == BusOk;
+  b.read = ReadRadioBlock(b.bytes, static_cast<int16_t>(b.bytes.size()), b.address) == BusOk;
   if (b.read) RecordBlockRead(b.address, b.bytes, b.length);
 }
 
@@ -138,7 +137,7 @@ void PrintRadioInformation(int callerBar) {
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
   visit.Run([&] {
     for (size_t i = 0; i < 3; ++i) ReadWithChecksum(blocks[i]);
-    ReadRadioByte(selector, kPairSelectorAddress);
+    (void)ReadRadioByte(selector, kPairSelectorAddress);
     int length = 0;
     if (blocks[0].read && ReadSecondBlockPlace(blocks[3].address, length)) {
       blocks[3].length = static_cast<size_t>(length);

@@ -4,6 +4,7 @@
 
 #include "alignment/alignment_screens.h"
 #include "core/menus.h"
+#include "help/help_viewer.h"
 #include "radiolink/identification.h"
 #include "record/service_record.h"
 #include "screen/keyboard.h"
@@ -64,7 +65,7 @@ void AlignmentMenu(int callerBar) {
     switch (key) {
       case KeyF1:
       case KeyShiftF1:
-        OpenHelp(kAlignmentHelpTopic, kAlignmentBar);
+        HelpScreen(kAlignmentHelpTopic, kAlignmentBar);
         StayInMenu();
         break;
       case KeyF2:
@@ -105,7 +106,7 @@ void ServiceMenu(int callerBar) {
     switch (key) {
       case KeyF1:
       case KeyShiftF1:
-        OpenHelp(kServiceHelpTopic, kServiceBar);
+        HelpScreen(kServiceHelpTopic, kServiceBar);
         StayInMenu();
         break;
       case KeyF2:

@@ -7,6 +7,7 @@
 #include "files/configuration.h"
 #include "files/label_tables.h"
 #include "files/model_info.h"
+#include "help/help_viewer.h"
 #include "radiolink/communications_test.h"
 #include "radiolink/serial_driver.h"
 #include "screen/color_scheme.h"
@@ -34,12 +35,6 @@ constexpr int kConfigureComputer = 125, kUnderline = 126, kPathNames = 127, kSer
               kBackup = 130, kLbx = 131, kLanguageLabel = 132;
 constexpr int kFirstPortName = 75, kFirstLanguageName = 77;
 
-void ShowOwnStatus(std::string_view line1, std::string_view line2 = {}) {
-  gMessageLines.StatusLine1 = line1;
-  gMessageLines.StatusLine2 = line2;
-  ShowStatus(false, false, -1);
-}
-
 void CentredHeading(int label, int row) {
   const LabelText text = GetLabel(label);
   const LabelText rule = GetLabel(kUnderline);
@@ -52,10 +47,10 @@ void CentredHeading(int label, int row) {
 
 void SaveAndTell() {
   if (SaveConfiguration()) {
-    ShowOwnStatus("Configuration NOT Saved.", " " + ConfigurationFileName() + " Unchanged.");
+    ShowStatusLines("Configuration NOT Saved.", " " + ConfigurationFileName() + " Unchanged.", false, false);
     Beep();
   } else {
-    ShowOwnStatus("Configuration Saved.", " " + ConfigurationFileName());
+    ShowStatusLines("Configuration Saved.", " " + ConfigurationFileName(), false, false);
   }
 }
 
@@ -189,7 +184,7 @@ void PcConfigScreen() {
       }
       case KeyF1:
       case KeyShiftF1:
-        OpenHelp(kPcConfigHelpTopic, kPcConfigBar);
+        HelpScreen(kPcConfigHelpTopic, kPcConfigBar);
         DrawPcScreen();
         break;
       case KeyF3:
@@ -342,7 +337,7 @@ void ColorConfigScreen() {
       }
       case KeyF1:
       case KeyShiftF1:
-        OpenHelp(kColorConfigHelpTopic, kColorConfigBar);
+        HelpScreen(kColorConfigHelpTopic, kColorConfigBar);
         DrawColourScreen();
         break;
       case KeyF8:
@@ -388,7 +383,7 @@ void SetupMenu(int callerBar) {
     switch (key) {
       case KeyF1:
       case KeyShiftF1:
-        OpenHelp(kSetupHelpTopic, kSetupBar);
+        HelpScreen(kSetupHelpTopic, kSetupBar);
         if (key != KeyLeave) key = KeyNone;  // Esc in help unwinds on through this menu
         break;
       case KeyF3:

@@ -1,6 +1,6 @@
 #include <string>
 
-#include "core/model_identity.h"
+#include "files/model_identity.h"
 #include "core/program.h"
 #include "platform/platform.h"
 #include "screen/keyboard.h"

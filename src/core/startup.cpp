@@ -1,9 +1,10 @@
 #include <new>
 
-#include "core/build_constants.h"
+#include "base/build_constants.h"
 #include "core/main_menu.h"
-#include "core/model_identity.h"
+#include "files/model_identity.h"
 #include "core/program.h"
+#include "core/program_reporters.h"
 #include "core/setup_menu.h"
 #include "errors/critical_error.h"
 #include "files/configuration.h"
@@ -65,6 +66,7 @@ bool AllocateWorkBuffers() {
 }
 
 int RunProgram() {
+  InstallProgramReporters();
   // The menus live in the program itself, so there is no overlay file to open.
   SetBuildIdentity(kBuildConstants.buildVariant, kBuildConstants.versionCode);
   gModel.ModelNumberText = Text<17>::Blank();

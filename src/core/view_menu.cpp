@@ -2,6 +2,7 @@
 
 #include "core/menus.h"
 #include "core/radio_info_print.h"
+#include "help/help_viewer.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "radioinfo/serial_number_screen.h"
 #include "screen/keyboard.h"
@@ -52,7 +53,7 @@ void ViewMenu(int callerBar) {
     switch (key) {
       case KeyF1:
       case KeyShiftF1:
-        OpenHelp(kViewMenuHelpTopic, kViewMenuBar);
+        HelpScreen(kViewMenuHelpTopic, kViewMenuBar);
         BackInMenu();
         break;
       case KeyF2:

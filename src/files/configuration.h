@@ -25,6 +25,9 @@ constexpr int kConfigFileSize = 211;
 // RadioPort := 1, AuxiliarySetting := 2, each path := 64 blanks; colours and
 // language stay as they are.
 void SetConfigurationDefaults();
+// 0: scheme by the display, then the configuration defaults; 1: scheme by the
+// display; 2: configuration defaults only; 3: monochrome; 4: colour; others: nothing.
+void ChooseColorScheme(int mode);
 // The configuration file's name: ModelInfo's Name + ".CFG".
 std::string ConfigurationFileName();
 // True when the file cannot be opened or holds less than a whole record; the

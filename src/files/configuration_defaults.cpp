@@ -1,5 +1,7 @@
 #include "files/configuration.h"
 #include "files/model_info.h"
+#include "screen/color_scheme.h"
+#include "screen/text_screen.h"
 
 ConfigRecord gConfig;
 
@@ -10,6 +12,29 @@ void SetConfigurationDefaults() {
   gConfig.PathName1 = blanks;
   gConfig.PathName2 = blanks;
   gConfig.PathName3 = blanks;
+}
+
+void ChooseColorScheme(int mode) {
+  switch (mode) {
+    case 0:
+      gColors = IsMonochrome() ? kMonochromeScheme : kColourScheme;
+      SetConfigurationDefaults();
+      break;
+    case 1:
+      gColors = IsMonochrome() ? kMonochromeScheme : kColourScheme;
+      break;
+    case 2:
+      SetConfigurationDefaults();
+      break;
+    case 3:
+      gColors = kMonochromeScheme;
+      break;
+    case 4:
+      gColors = kColourScheme;
+      break;
+    default:
+      break;
+  }
 }
 
 std::string ConfigurationFileName() { return gModel.ModelInfo.Name.str() + ".CFG"; }

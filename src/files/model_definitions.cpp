@@ -9,7 +9,6 @@
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "screen/keyboard.h"
-#include "ui/popups.h"
 
 ModelDefinitionState gModelDefinitions;
 
@@ -39,11 +38,17 @@ long ReadUpTo(uint8_t* buffer, long count) {
 
 bool SeekTo(long offset) { return Files().Seek(gModelDefinitions.FileHandle, offset) == offset; }
 
+InsertDiskHook gInsertDisk = nullptr;
+
 // Asks for the disk with the model definition file; true to try again. The
-// answer stays in CurrentKey, where the identification step sees an F10.
+// answer stays in CurrentKey, where the identification step sees an F10;
+// with no one to ask, the answer is F10.
 bool AskForModelDefinitionDisk() {
-  ShowPopup("Model Definition File", "Not Found.", "Insert Disk", "Press F2 to Continue.", PopupContinueOrAbort);
-  return gKeyboard.CurrentKey == KeyF2;
+  if (gInsertDisk == nullptr) {
+    gKeyboard.CurrentKey = KeyF10;
+    return false;
+  }
+  return gInsertDisk();
 }
 
 bool KeysMatch(const ModelEntry& e, uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
@@ -115,6 +120,8 @@ int LookupModelWith(uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
 }
 
 }  // namespace
+
+void SetInsertDiskHook(InsertDiskHook hook) { gInsertDisk = hook; }
 
 int OpenModelDefinitionFile() {
   CloseModelDefinitionFile();

@@ -66,6 +66,13 @@ struct ModelDefinitionState {
 extern ModelDefinitionState gModelDefinitions;
 void ResetModelDefinitionState();
 
+// How the readers ask for the disk that holds the model definition file when
+// it is not found: true to look again (F2), false to give up (F10); the
+// answer is left in CurrentKey. The screens install it; with none installed
+// the readers give up at once.
+using InsertDiskHook = bool (*)();
+void SetInsertDiskHook(InsertDiskHook hook);
+
 // ModelInfo's Name + ".MDF".
 std::string ModelDefinitionFileName();
 

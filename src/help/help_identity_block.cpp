@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "core/model_identity.h"
+#include "files/model_identity.h"
 #include "files/model_info.h"
 #include "help/help_viewer.h"
 #include "radiolink/radio_readout.h"

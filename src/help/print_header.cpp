@@ -1,7 +1,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/model_identity.h"
+#include "files/model_identity.h"
 #include "files/model_info.h"
 #include "help/printing.h"
 #include "platform/platform.h"

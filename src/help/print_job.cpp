@@ -24,9 +24,7 @@ bool StartPrinting() {
   gPrint.PrintError = PrinterStatus(0);
   if (gPrint.PrintError != 0) {
     // The message as ever, and on its free second line why, when known.
-    gMessageLines.StatusLine1 = StatusMessage(kNotReadyStatus).Line1;
-    gMessageLines.StatusLine2 = ThePlatform().PrinterPort().Problem();
-    ShowStatus(true, false, -1);
+    ShowStatusLines(StatusMessage(kNotReadyStatus).Line1, ThePlatform().PrinterPort().Problem(), true, false);
     Beep();
     TimedWait(kPrinterRetryMs);
     gPrint.PrintError = PrinterStatus(0);

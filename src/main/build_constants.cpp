@@ -1,3 +1,3 @@
-#include "core/build_constants.h"
+#include "base/build_constants.h"
 
-const BuildConstants kBuildConstants = {VX_OVERLAY_FILE, VX_BUILD_VARIANT, VX_VERSION_CODE, VX_PROGRAM_NAME};
+const BuildConstants kBuildConstants = {VX_BUILD_VARIANT, VX_VERSION_CODE, VX_PROGRAM_NAME};

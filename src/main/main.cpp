@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/package_version.h"
-#include "core/build_constants.h"
-#include "core/model_identity.h"
+#include "base/build_constants.h"
+#include "files/model_identity.h"
 #include "core/program.h"
 #include "errors/critical_error.h"
 #include "files/data_file_location.h"

@@ -59,8 +59,7 @@ std::string Shown(const std::string& s) {
 
 bool Read(uint16_t address, size_t count, std::vector<uint8_t>& bytes) {
   bytes.assign(count, 0);
-  ReadRadioBlock(bytes, static_cast<int16_t>(count), address);
-  return gBusStatusVariable == BusOk;
+  return ReadRadioBlock(bytes, static_cast<int16_t>(count), address) == BusOk;
 }
 
 // Writes in chunks of 16 and stops at the first that does not go through;
@@ -170,7 +169,7 @@ RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial
                                                std::to_string(length) +
                                                " bytes) and its checksum not at all; restore again");
   } else {
-    WriteRadioByte(archive.checksum, checksumAddress);
+    (void)WriteRadioByte(archive.checksum, checksumAddress);
     std::vector<uint8_t> readBack;
     if (gBusStatusVariable != BusOk) {
       r = Report(RestoreOutcome::LinkFailed, "the block was written but not its checksum; restore again");

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/menus.h"
+#include "help/help_viewer.h"
 #include "files/model_info.h"
 #include "radioinfo/band_limits.h"
 #include "radioinfo/block_programming.h"
@@ -76,8 +76,7 @@ FieldRecord& FieldAt(FieldTable& t, int i) { return t[static_cast<size_t>(i - 1)
 bool ReadBandLimits(BandwidthState& s) {
   ReadBlockImage(s.Image);
   const BusStatus blockStatus = gBusStatusVariable;
-  ReadRadioByte(s.PairSelector, kRadioPairSelector);
-  const BusStatus selectorStatus = gBusStatusVariable;
+  const BusStatus selectorStatus = ReadRadioByte(s.PairSelector, kRadioPairSelector);
   if (blockStatus != BusOk) {
     gBusStatusVariable = blockStatus;
     ReportBusError(blockStatus);
@@ -161,8 +160,7 @@ void ProgramBandLimits(BandwidthState& s, FieldTable& fields, int& current) {
   if (!CheckLimitFields(s, fields, current, steps)) return;
 
   uint8_t selector = 0;
-  ReadRadioByte(selector, kRadioPairSelector);
-  if (gBusStatusVariable != BusOk) {
+  if (ReadRadioByte(selector, kRadioPairSelector) != BusOk) {
     ShowPopupMessage(kBusFailurePopup, PopupContinue);
     return;
   }
@@ -176,8 +174,7 @@ void ProgramBandLimits(BandwidthState& s, FieldTable& fields, int& current) {
   if (!MayProgramOver(s.Image)) return;
   if (!s.Image.Archived) {
     std::array<uint8_t, kRadioSerialNumberSize> serial{};
-    ReadRadioBlock(serial, static_cast<int16_t>(serial.size()), kRadioIdentityBlock);
-    if (gBusStatusVariable != BusOk) {
+    if (ReadRadioBlock(serial, static_cast<int16_t>(serial.size()), kRadioIdentityBlock) != BusOk) {
       ShowPopupMessage(kBusFailurePopup, PopupContinue);
       return;
     }
@@ -239,7 +236,7 @@ void BandwidthScreen(int callerBar) {
           PreviousField(fields, current, kFieldCount);
           break;
         case KeyF1:
-          OpenHelp(kRadioInfoHelpTopic, kRadioInfoBar);
+          HelpScreen(kRadioInfoHelpTopic, kRadioInfoBar);
           break;
         case KeyF8:
           ProgramBandLimits(s, fields, current);

@@ -19,11 +19,6 @@ namespace {
 
 constexpr int kBusFailurePopup = 58;
 
-void ShowStatusTexts(bool blink, const char* line1, const char* line2) {
-  gMessageLines.StatusLine1 = line1;
-  gMessageLines.StatusLine2 = line2;
-  ShowStatus(blink, false, -1);
-}
 
 uint16_t ChecksumAddress(const RadioBlockImage& image) {
   return static_cast<uint16_t>(image.Address + image.Length);
@@ -40,12 +35,10 @@ RadioBlockImage MakeBlockImage(uint16_t address, int length) {
 }
 
 bool ReadBlockImage(RadioBlockImage& image) {
-  ReadRadioBlock(image.Block, static_cast<int16_t>(image.Length), image.Address);
-  image.ReadOk = gBusStatusVariable == BusOk;
+  image.ReadOk = ReadRadioBlock(image.Block, static_cast<int16_t>(image.Length), image.Address) == BusOk;
   uint8_t checksum = 0;
   if (image.ReadOk) {
-    ReadRadioByte(checksum, ChecksumAddress(image));
-    image.ReadOk = gBusStatusVariable == BusOk;
+    image.ReadOk = ReadRadioByte(checksum, ChecksumAddress(image)) == BusOk;
     image.ChecksumMatches = BlockMatchesChecksum(image.Block, checksum);
   }
   if (image.ReadOk) image.AsRead = image.Block;
@@ -63,8 +56,7 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
   // The archive is of the radio identified, never of another one.
   if (!RadioVisitAllowsWrite()) return false;
   uint8_t checksum = 0;
-  ReadRadioByte(checksum, ChecksumAddress(image));
-  if (gBusStatusVariable != BusOk) {
+  if (ReadRadioByte(checksum, ChecksumAddress(image)) != BusOk) {
     ShowPopupMessage(kBusFailurePopup, PopupContinue);
     return false;
   }
@@ -86,7 +78,7 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
   RecordArchiveWritten(path, archive);
   if (path.empty()) {
     Beep();
-    ShowStatusTexts(true, "Archive NOT Updated.", ArchiveFailureLine().c_str());
+    ShowStatusLines("Archive NOT Updated.", ArchiveFailureLine(), true, false);
     return false;
   }
   image.Archived = true;
@@ -102,19 +94,16 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
   after.push_back(ChecksumOf(after));
   RecordedWrite recorded(image.Address, before, after);
   // WriteRadioBlock shows the failure popup itself.
-  WriteRadioBlock(block, length, image.Address);
-  if (gBusStatusVariable != BusOk) return false;
+  if (WriteRadioBlock(block, length, image.Address) != BusOk) return false;
 
   const uint8_t checksum = ChecksumOf(std::vector<uint8_t>(block.begin(), block.end()));
-  WriteRadioByte(checksum, ChecksumAddress(image));
-  if (gBusStatusVariable != BusOk) {
+  if (WriteRadioByte(checksum, ChecksumAddress(image)) != BusOk) {
     ShowPopupMessage(kBusFailurePopup, PopupContinue);
     return false;
   }
 
   std::vector<uint8_t> readBack(block.size() + 1, 0);
-  ReadRadioBlock(readBack, static_cast<int16_t>(readBack.size()), image.Address);
-  if (gBusStatusVariable != BusOk) {
+  if (ReadRadioBlock(readBack, static_cast<int16_t>(readBack.size()), image.Address) != BusOk) {
     ShowPopup("Serial Bus Error", "Programming Not Verified", "Operation Aborted", "", PopupContinue);
     return false;
   }
@@ -154,10 +143,10 @@ bool MayProgramOver(RadioBlockImage& image) {
 
 void ShowReadAgainStatus(bool readOk) {
   if (readOk) {
-    ShowStatusTexts(false, "Radio Read Again. Check The Values,", " Then Press F8 To Program Radio.");
+    ShowStatusLines("Radio Read Again. Check The Values,", " Then Press F8 To Program Radio.", false, false);
   } else {
-    ShowStatusTexts(true, "Radio Not Read: Programming Refused.", " Press F8 To Read The Radio Again.");
+    ShowStatusLines("Radio Not Read: Programming Refused.", " Press F8 To Read The Radio Again.", true, false);
   }
 }
 
-void ShowProgrammedStatus() { ShowStatusTexts(false, "Radio Programmed And Verified.", RecordedNote()); }
+void ShowProgrammedStatus() { ShowStatusLines("Radio Programmed And Verified.", RecordedNote(), false, false); }

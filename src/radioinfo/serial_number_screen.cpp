@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "core/menus.h"
+#include "help/help_viewer.h"
 #include "radioinfo/block_programming.h"
 #include "radioinfo/radio_info_fields.h"
 #include "radiolink/radio_blocks.h"
@@ -86,16 +86,13 @@ bool MayLeave(RadioScreenVisit& visit, RadioBlockImage& image) {
     return true;
   }
   std::vector<uint8_t> serial(kSerialLength, 0);
-  ReadRadioBlock(serial, static_cast<int16_t>(kSerialLength), image.Address);
-  if (gBusStatusVariable != BusOk) {
+  if (ReadRadioBlock(serial, static_cast<int16_t>(kSerialLength), image.Address) != BusOk) {
     visit.WarnLeavingWithoutRadio();
     return true;
   }
   std::copy(serial.begin(), serial.end(), image.Block.begin());
   if (!IsBlankSerialNumber(SerialOf(image.Block))) return true;
-  gMessageLines.StatusLine1 = "Serial Number Empty !";
-  gMessageLines.StatusLine2 = "Must Program S/N Before Exit";
-  ShowStatus(true, false, -1);
+  ShowStatusLines("Serial Number Empty !", "Must Program S/N Before Exit", true, false);
   return false;
 }
 
@@ -132,7 +129,7 @@ void SerialNumberScreen(int callerBar) {
       EditField(fields, kSerialField, key, text);
       switch (key) {
         case KeyF1:
-          OpenHelp(kRadioInfoHelpTopic, kRadioInfoBar);
+          HelpScreen(kRadioInfoHelpTopic, kRadioInfoBar);
           break;
         case KeyF8:
           field.Value = text;

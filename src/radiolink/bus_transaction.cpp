@@ -5,12 +5,12 @@
 #include <cstdio>
 
 #include "radiolink/bus_packet.h"
+#include "radiolink/link_reporter.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
-#include "ui/status_prompt.h"
 
 namespace {
 
@@ -44,9 +44,7 @@ void TakeReadData(std::span<uint8_t> buffer, uint16_t count, uint16_t opcode, Bu
 
 void RecoverBus(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                 uint16_t d, std::span<const uint8_t> savedData) {
-  gMessageLines.PromptLine1 = "Attempting Serial Bus Recovery.";
-  gMessageLines.PromptLine2 = "";
-  ShowPrompt(-1);
+  LinkReport().PromptLines("Attempting Serial Bus Recovery.", "");
   Beep();
   SetBusSpeed(1200, kLineControl7E1);
   const RadioLinkState& link = gRadioLink;
@@ -75,14 +73,14 @@ void RecoverBus(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, 
   std::copy(savedData.begin(), savedData.end(), buffer.begin());
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, d);
   TakeReadData(buffer, count, opcode, status);
-  ShowPrompt(0);
+  LinkReport().PromptMessage(0);
 }
 
 }  // namespace
 
 void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint16_t d) {
-  ShowStatus(true, false, 1);
+  LinkReport().StatusMessage(1, true, false);
   if (buffer.empty()) return;
   buffer[0] = 0;
   const uint16_t sent = static_cast<uint16_t>(std::min<size_t>({d, 255, buffer.size()}));
@@ -116,26 +114,20 @@ const char* BusErrorText(uint16_t code) {
 bool TellRadioPortProblem() {
   std::string device, cause;
   if (!RadioPortProblem(device, cause)) return false;
-  gMessageLines.StatusLine1 = device;
-  gMessageLines.StatusLine2 = cause;
-  ShowStatus(true, false, -1);
+  LinkReport().StatusLines(device, cause, true, false);
   return true;
 }
 
 void ReportBusError(uint16_t code) {
   if (code == BusOk) {
-    ShowStatus(false, false, 0);
+    LinkReport().StatusMessage(0, false, false);
     return;
   }
   if (code == BusCancelled) {
-    gMessageLines.StatusLine1 = "Radio Access Cancelled (Esc).";
-    gMessageLines.StatusLine2 = "";
-    ShowStatus(false, false, -1);
+    LinkReport().StatusLines("Radio Access Cancelled (Esc).", "", false, false);
     return;
   }
   // A device that cannot be used at all is the cause to tell, not the bus.
   if (TellRadioPortProblem()) return;
-  gMessageLines.StatusLine1 = "Serial Bus Error:";
-  gMessageLines.StatusLine2 = BusErrorText(code);
-  ShowStatus(true, false, -1);
+  LinkReport().StatusLines("Serial Bus Error:", BusErrorText(code), true, false);
 }

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "core/program.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
 #include "radiolink/bus_transaction.h"
+#include "radiolink/link_reporter.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -16,9 +16,6 @@
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
 #include "screen/keyboard.h"
-#include "ui/menu_bars.h"
-#include "ui/popups.h"
-#include "ui/status_prompt.h"
 
 namespace {
 
@@ -49,7 +46,7 @@ void FindWhyModelNotFound(const std::array<uint8_t, 3>& keys, bool extended) {
 }
 
 void Refuse(int popup) {
-  ShowPopupMessage(popup, PopupContinue);
+  LinkReport().PopupMessage(popup, PopupContinue);
   gKeyboard.CurrentKey = KeyF10;
 }
 
@@ -57,25 +54,25 @@ void Refuse(int popup) {
 
 void ReadSerialText(Text<17>& result) {
   UseLowSpeed();
-  SendStop();
+  (void)SendStop();
   std::array<uint8_t, kRadioSerialNumberSize> serial{};
-  ReadRadioBlock(serial, kRadioSerialNumberSize, kRadioIdentityBlock);
+  (void)ReadRadioBlock(serial, kRadioSerialNumberSize, kRadioIdentityBlock);
   result = Text<17>(std::string_view(reinterpret_cast<const char*>(serial.data()), serial.size()));
 }
 
 void ReadModelText(Text<17>& result) {
   UseLowSpeed();
-  SendStop();
+  (void)SendStop();
   gBusStatusVariable = BusOk;
   auto& identity = gRadioLink.BusBuffer;
-  ReadRadioBlock(identity, kRadioIdentityBlockSize, kRadioIdentityBlock);
+  (void)ReadRadioBlock(identity, kRadioIdentityBlockSize, kRadioIdentityBlock);
   // A lookup on bytes that are not the radio's would replace the model known
   // so far, and might ask for the model definition disk for nothing.
   if (Failed()) {
     result = "";
     return;
   }
-  RecordIdentityBlock(std::span(identity).first(kRadioIdentityBlockSize));
+  RecordIdentityBlock(kRadioIdentityBlock, std::span(identity).first(kRadioIdentityBlockSize));
   gRadioReadout.RadioModelCode = {identity[11], identity[12]};
   gRadioReadout.RadioVersionByte = identity[13];
   if (identity[11] == 0xFF) {
@@ -91,7 +88,7 @@ void ReadModelText(Text<17>& result) {
 
 bool IsUnsupportedVersion() {
   uint8_t version = 0;
-  ReadRadioByte(version, kRadioVersionByte);
+  (void)ReadRadioByte(version, kRadioVersionByte);
   const uint8_t major = version & 0xF0;
   return major != 0x10 && major != 0x20 && major != 0x30;
 }
@@ -99,7 +96,7 @@ bool IsUnsupportedVersion() {
 bool IdentifyRadio(int, bool strict) {
   bool result = false;
   KeyCode& key = gKeyboard.CurrentKey;
-  gProgram.CodeplugState = 1;
+  LinkReport().IdentificationBegun();
   gRadioReadout.PointersValid = false;  // until this radio's own are read
   ClearRadioIdentityTexts();
   gRadioReadout.SecondBlockLength = 0;
@@ -108,7 +105,7 @@ bool IdentifyRadio(int, bool strict) {
   uint8_t index = 0;
   ReadModelText(model);
   if (!Failed()) ReadSerialText(serial);
-  if (!Failed()) ReadRadioByte(index, kRadioModelVariantByte);
+  if (!Failed()) (void)ReadRadioByte(index, kRadioModelVariantByte);
 
   if (key == KeyF10) return result;  // given up at the model definition file's prompt
   if (Failed()) {
@@ -128,7 +125,7 @@ bool IdentifyRadio(int, bool strict) {
   if (model == kTenBlanks) {
     ResetRadio();
     if (serialBlank) {
-      if (strict) ShowPopupMessage(kReplacementBoardPopup, PopupContinue);
+      if (strict) LinkReport().PopupMessage(kReplacementBoardPopup, PopupContinue);
       key = KeyF10;
     } else {
       Refuse(kCodeplugErrorPopup);
@@ -139,16 +136,14 @@ bool IdentifyRadio(int, bool strict) {
     ResetRadio();
     Refuse(kModelNotSupportedPopup);
     if (!gNotFoundWhy1.empty()) {
-      gMessageLines.StatusLine1 = gNotFoundWhy1;
-      gMessageLines.StatusLine2 = gNotFoundWhy2;
-      ShowStatus(true, false, -1);
+      LinkReport().StatusLines(gNotFoundWhy1, gNotFoundWhy2, true, false);
     }
     return result;
   }
   if (IsUnsupportedVersion()) {
     if (!Failed()) {
       ResetRadio();
-      ShowPopupMessage(kUnsupportedVersionPopup, PopupContinue);
+      LinkReport().PopupMessage(kUnsupportedVersionPopup, PopupContinue);
     }
     key = KeyF10;
     return result;
@@ -171,7 +166,7 @@ bool IdentifyRadio(int, bool strict) {
   const std::string apart = CheckRadioBlocks(checked);
   for (const CheckedBlock& b : checked) RecordIdentificationRead(b.address, b.bytes, b.bytes.size() - 1);
   ResetRadio();
-  ShowModelLine();
+  LinkReport().RadioIdentified();
   TellBlocksApart(apart);
   RecordRadioIdentified();
   return result;

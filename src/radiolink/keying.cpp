@@ -5,6 +5,7 @@
 
 #include "files/model_info.h"
 #include "radiolink/bus_transaction.h"
+#include "radiolink/link_reporter.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_readout.h"
@@ -12,7 +13,6 @@
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
-#include "ui/status_prompt.h"
 
 namespace {
 
@@ -51,10 +51,8 @@ void WriteFrequencyTail(bool known, double mhz) {
 }
 
 void TellNoTestFrequency() {
-  gMessageLines.StatusLine1 = "No Test Frequency For This Model.";
-  gMessageLines.StatusLine2 = " Transmitter NOT Keyed.";
   Beep();
-  ShowStatus(false, false, -1);
+  LinkReport().StatusLines("No Test Frequency For This Model.", " Transmitter NOT Keyed.", false, false);
 }
 
 }  // namespace
@@ -114,9 +112,7 @@ void DekeyTransmitter() {
 
 bool NotWhileKeyed(bool keyed) {
   if (!keyed) return true;
-  gMessageLines.StatusLine1 = "Function Not Available While Keyed.";
-  gMessageLines.StatusLine2 = "";
   Beep();
-  ShowStatus(false, true, -1);
+  LinkReport().StatusLines("Function Not Available While Keyed.", "", false, true);
   return false;
 }

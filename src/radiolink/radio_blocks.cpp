@@ -2,14 +2,13 @@
 
 #include <vector>
 
+#include "radiolink/link_reporter.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
-#include "ui/popups.h"
-#include "ui/status_prompt.h"
 
 namespace {
 
@@ -22,8 +21,7 @@ constexpr size_t kPopupLine = 38;
 // false when a chunk failed.
 bool ReadsMatching(uint16_t address, int length, bool& matches, std::vector<CheckedBlock>& read) {
   std::vector<uint8_t> bytes(static_cast<size_t>(length) + 1, 0);
-  ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), address);
-  if (gBusStatusVariable != BusOk) return false;
+  if (ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), address) != BusOk) return false;
   matches = BlockMatchesChecksum(std::span<const uint8_t>(bytes).first(static_cast<size_t>(length)), bytes.back());
   read.push_back({address, std::move(bytes)});
   return true;
@@ -35,10 +33,8 @@ void Append(std::string& names, const char* name) {
 }
 
 void ShowStatusTexts(const char* line1, const char* line2) {
-  gMessageLines.StatusLine1 = line1;
-  gMessageLines.StatusLine2 = line2;
   Beep();
-  ShowStatus(true, false, -1);
+  LinkReport().StatusLines(line1, line2, true, false);
 }
 
 }  // namespace
@@ -52,12 +48,10 @@ bool BlockMatchesChecksum(std::span<const uint8_t> block, uint8_t checksum) {
 bool ReadSecondBlockPlace(uint16_t& address, int& length) {
   uint8_t version = 0, model = 0;
   if (!ReadRadioWord(kRadioBatteryBlockPointer, address)) return false;
-  ReadRadioByte(version, kRadioVersionByte);
-  if (gBusStatusVariable != BusOk) return false;
+  if (ReadRadioByte(version, kRadioVersionByte) != BusOk) return false;
   length = 34;
   if (version <= 0x10) {
-    ReadRadioByte(model, kRadioModelByte);
-    if (gBusStatusVariable != BusOk) return false;
+    if (ReadRadioByte(model, kRadioModelByte) != BusOk) return false;
     length = model == 0x2B ? 31 : 29;
   }
   gRadioReadout.SecondBlockAddress = address;
@@ -66,7 +60,7 @@ bool ReadSecondBlockPlace(uint16_t& address, int& length) {
 }
 
 std::string CheckRadioBlocks(std::vector<CheckedBlock>& read) {
-  RadioHighSpeed();
+  (void)RadioHighSpeed();
   UseHighSpeed();
   struct Fixed {
     const char* name;
@@ -103,7 +97,7 @@ void TellBlocksApart(const std::string& names) {
     line3 = line2.substr(cut + 2);
     line2 = line2.substr(0, cut + 1);
   }
-  ShowPopup("Block(s) Not Matching Checksum:", LineText(line2), LineText(line3),
+  LinkReport().Popup("Block(s) Not Matching Checksum:", LineText(line2), LineText(line3),
             "Restore With: vxlink restore", PopupContinue);
 }
 
@@ -112,7 +106,7 @@ void TellBlockApart() {
 }
 
 bool ConfirmWriteOverApartBlock() {
-  ShowPopup("This Radio Block Does Not Match Its", "Checksum. F2 Programs Over It Anyway;",
+  LinkReport().Popup("This Radio Block Does Not Match Its", "Checksum. F2 Programs Over It Anyway;",
             "F10 Leaves It For vxlink restore.", "", PopupContinueOrAbort);
   const bool confirmed = gKeyboard.CurrentKey == KeyF2;
   // The choice answered this popup; it is no key for the screen.

@@ -6,11 +6,10 @@
 #include "platform/serial_ports.h"
 #include "radiolink/bus_packet.h"
 #include "radiolink/bus_transaction.h"
+#include "radiolink/link_reporter.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
-#include "ui/popups.h"
-#include "ui/status_prompt.h"
 
 const char* const kSlowAdapterLine1 = "Serial Adapter Too Slow For 9600 Baud.";
 const char* const kSlowAdapterLine2 = " Radio Kept At 1200 Baud.";
@@ -49,14 +48,15 @@ size_t BlockLength(int16_t length, size_t room) { return length <= 0 ? 0 : std::
 
 }  // namespace
 
-void SendStop() {
+BusStatus SendStop() {
   gBusStatusVariable = BusOk;
   gRadioLink.StopSent = true;
   BusTransaction(gBusStatusVariable, gRadioLink.BusBuffer, 0, 0, kStopOpcode, 0);
   ReportBusError(gBusStatusVariable);
+  return gBusStatusVariable;
 }
 
-void SendReset() {
+BusStatus SendReset() {
   gBusStatusVariable = BusOk;
   gRadioLink.HighSpeedActive = false;
   gRadioLink.StopSent = false;
@@ -64,6 +64,7 @@ void SendReset() {
   gRadioLink.RxTestActive = false;
   ExchangePacket(gBusStatusVariable, gRadioLink.BusBuffer, 0, 0, kResetOpcode, kLeadByte, 0);
   ReportBusError(gBusStatusVariable);
+  return gBusStatusVariable;
 }
 
 void UseLowSpeed() {
@@ -80,40 +81,47 @@ void UseHighSpeed() {
   ReportBusError(gBusStatusVariable);
 }
 
-void RadioLowSpeed() {
+BusStatus RadioLowSpeed() {
   gBusStatusVariable = BusOk;
   gRadioLink.HighSpeedActive = false;
   SpeedCommand(kSpeedLow);
+  return gBusStatusVariable;
 }
 
-void RadioHighSpeed() {
+BusStatus RadioHighSpeed() {
   gBusStatusVariable = BusOk;
   if (gRadioLink.HighSpeedAllowed && !AdapterKeepsUpAtHighSpeed()) {
     gRadioLink.HighSpeedAllowed = false;
     if (!gRadioLink.SlowAdapterReported) {
       gRadioLink.SlowAdapterReported = true;
-      gMessageLines.StatusLine1 = kSlowAdapterLine1;
-      gMessageLines.StatusLine2 = kSlowAdapterLine2;
-      ShowStatusClearingLater(false, -1);
+      LinkReport().StatusLinesClearingLater(kSlowAdapterLine1, kSlowAdapterLine2);
     }
   }
-  if (!gRadioLink.HighSpeedAllowed) return;
+  if (!gRadioLink.HighSpeedAllowed) return gBusStatusVariable;
   gRadioLink.HighSpeedActive = true;
   SpeedCommand(kSpeedHigh);
+  return gBusStatusVariable;
 }
 
-void ReadRadioByte(uint8_t& result, uint16_t address) {
+BusStatus ReadRadioByte(uint8_t& result, uint16_t address) {
   gBusStatusVariable = BusOk;
   BusTransaction(gBusStatusVariable, gRadioLink.BusBuffer, address, 2, kReadOpcode, 0);
   ReportBusError(gBusStatusVariable);
   result = gRadioLink.BusBuffer[0];
+  return gBusStatusVariable;
 }
 
-void WriteRadioByte(uint8_t value, uint16_t address) { WriteByteWith(kWriteOpcode, value, address); }
+BusStatus WriteRadioByte(uint8_t value, uint16_t address) {
+  WriteByteWith(kWriteOpcode, value, address);
+  return gBusStatusVariable;
+}
 
-void WriteRadioByteX(uint8_t value, uint16_t address) { WriteByteWith(kWriteXOpcode, value, address); }
+BusStatus WriteRadioByteX(uint8_t value, uint16_t address) {
+  WriteByteWith(kWriteXOpcode, value, address);
+  return gBusStatusVariable;
+}
 
-void ReadRadioBlock(std::span<uint8_t> destination, int16_t length, uint16_t address) {
+BusStatus ReadRadioBlock(std::span<uint8_t> destination, int16_t length, uint16_t address) {
   const size_t total = BlockLength(length, destination.size());
   BusStatus firstFailure = BusOk;
   for (size_t i = 0; i < total;) {
@@ -135,9 +143,10 @@ void ReadRadioBlock(std::span<uint8_t> destination, int16_t length, uint16_t add
     gBusStatusVariable = firstFailure;
     ReportBusError(firstFailure);
   }
+  return gBusStatusVariable;
 }
 
-void WriteRadioBlock(std::span<const uint8_t> source, int16_t length, uint16_t address) {
+BusStatus WriteRadioBlock(std::span<const uint8_t> source, int16_t length, uint16_t address) {
   const size_t total = BlockLength(length, source.size());
   gBusStatusVariable = BusOk;
   for (size_t i = 0; i < total && gBusStatusVariable == BusOk;) {
@@ -148,39 +157,40 @@ void WriteRadioBlock(std::span<const uint8_t> source, int16_t length, uint16_t a
     i += n;
     address = static_cast<uint16_t>(address + n);
   }
-  if (gBusStatusVariable != BusOk) ShowPopupMessage(kWriteFailedPopup, PopupContinue);
+  if (gBusStatusVariable != BusOk) LinkReport().PopupMessage(kWriteFailedPopup, PopupContinue);
+  return gBusStatusVariable;
 }
 
 void ResetRadio() {
   const BusStatus saved = gBusStatusVariable;
-  SendReset();
+  (void)SendReset();
   UseLowSpeed();
   gBusStatusVariable = saved;
 }
 
-void EndRadioSession() {
+BusStatus EndRadioSession() {
   UseLowSpeed();
-  SendStop();
-  SendReset();
+  (void)SendStop();
+  return SendReset();
 }
 
 void OpenLinkRadioSpeedFirst() {
-  RadioLowSpeed();
+  (void)RadioLowSpeed();
   UseLowSpeed();
-  SendStop();
-  RadioHighSpeed();
+  (void)SendStop();
+  (void)RadioHighSpeed();
   UseHighSpeed();
 }
 
 void OpenLinkStopFirst() {
-  SendStop();
+  (void)SendStop();
   UseLowSpeed();
-  RadioLowSpeed();
-  RadioHighSpeed();
+  (void)RadioLowSpeed();
+  (void)RadioHighSpeed();
   UseHighSpeed();
 }
 
 void CloseScreenLink() {
-  SendReset();
+  (void)SendReset();
   UseLowSpeed();
 }

@@ -1,11 +1,11 @@
 #include "radiolink/radio_pointers.h"
 
+#include "radiolink/link_reporter.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
-#include "ui/status_prompt.h"
 
 namespace {
 
@@ -18,10 +18,8 @@ bool Overlaps(uint32_t first, uint32_t last, uint32_t blockFirst, uint32_t block
 }
 
 bool RefusePointer(const char* line1) {
-  gMessageLines.StatusLine1 = line1;
-  gMessageLines.StatusLine2 = " Nothing Written To Radio.";
   Beep();
-  ShowStatus(true, false, -1);
+  LinkReport().StatusLines(line1, " Nothing Written To Radio.", true, false);
   return false;
 }
 
@@ -45,8 +43,7 @@ constexpr uint16_t kModulationFlagOffset = 8;
 constexpr int kScratchRecordBytes = 7;
 
 bool WriteX(uint8_t value, uint16_t address) {
-  WriteRadioByteX(value, address);
-  return gBusStatusVariable == BusOk;
+  return WriteRadioByteX(value, address) == BusOk;
 }
 
 }  // namespace
@@ -79,13 +76,11 @@ bool SetModulationFlag(int mode) {
   if (!MayWriteThroughPointer(static_cast<uint32_t>(m) + kModulationFlagOffset, 1)) return false;
   const auto flagAddress = static_cast<uint16_t>(m + kModulationFlagOffset);
   uint8_t b = 0;
-  ReadRadioByte(b, flagAddress);
-  if (gBusStatusVariable != BusOk) return false;
+  if (ReadRadioByte(b, flagAddress) != BusOk) return false;
   uint8_t value = 0x80;
   if (mode == 2) value = static_cast<uint8_t>(b | 0x80);
   if (mode == 0) value = static_cast<uint8_t>(b & 0x7F);
-  WriteRadioByte(value, flagAddress);
-  return gBusStatusVariable == BusOk;
+  return WriteRadioByte(value, flagAddress) == BusOk;
 }
 
 bool UseScratchChannel(uint16_t n) {
@@ -107,9 +102,9 @@ bool SetTestChannel(uint8_t kind, int channel) {
   if (kind <= 2) gRadioLink.RxTestActive = true;
   if (!gRadioReadout.PointersValid) return false;
   uint8_t band = 0;
-  ReadRadioByte(band, kRadioBandVariantByte);
-  if (gBusStatusVariable == BusOk) gRadioReadout.BandNibbles = {static_cast<uint16_t>(band >> 4),
-                                                                static_cast<uint16_t>(band & 0x0F)};
+  if (ReadRadioByte(band, kRadioBandVariantByte) == BusOk) {
+    gRadioReadout.BandNibbles = {static_cast<uint16_t>(band >> 4), static_cast<uint16_t>(band & 0x0F)};
+  }
   uint16_t word = 0;
   if (!ReadRadioWord(static_cast<uint16_t>(kRadioChannelWords + 2 * channel), word)) return false;
   return UseScratchChannel(word);

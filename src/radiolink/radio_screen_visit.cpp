@@ -5,13 +5,12 @@
 #include "platform/platform.h"
 #include "radiolink/identification.h"
 #include "radiolink/keying.h"
+#include "radiolink/link_reporter.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_readout.h"
 #include "radiolink/serial_driver.h"
 #include "screen/keyboard.h"
-#include "ui/popups.h"
-#include "ui/status_prompt.h"
 
 namespace {
 
@@ -32,10 +31,8 @@ VisitState gVisit;
 int Chunks(int bytes) { return (bytes + kChunk - 1) / kChunk; }
 
 void TellAndBeep(const char* line1, const char* line2) {
-  gMessageLines.StatusLine1 = line1;
-  gMessageLines.StatusLine2 = line2;
   Beep();
-  ShowStatus(true, false, -1);
+  LinkReport().StatusLines(line1, line2, true, false);
 }
 
 std::string IdentifiedSerial() {
@@ -60,8 +57,7 @@ bool ResetAtEitherSpeed() {
       const bool other = !fast || gRadioLink.HighSpeedAllowed;
       if (other) SetBusSpeed(fast ? 1200 : 9600, kLineControl7E1);
     }
-    SendReset();
-    ok = gBusStatusVariable == BusOk;
+    ok = SendReset() == BusOk;
   }
   UseLowSpeed();
   return ok;
@@ -177,8 +173,8 @@ bool RadioScreenVisit::SettleNow() {
 void RadioScreenVisit::WarnLeavingWithoutRadio() {
   gone_ = true;
   gRadioLink.RadioAbsent = true;
-  ShowPopup("Radio Not Responding:", "What It Holds Was Not Checked.", "Check The Radio Before Use.", "",
-            PopupContinue);
+  LinkReport().Popup("Radio Not Responding:", "What It Holds Was Not Checked.", "Check The Radio Before Use.", "",
+                     PopupContinue);
 }
 
 void RadioScreenVisit::AcceptSerial(const std::string& serial) { accepted_.push_back(serial); }
@@ -199,8 +195,7 @@ bool RadioScreenVisit::MayWrite() {
 
 bool RadioScreenVisit::CheckRadio() {
   std::array<uint8_t, kRadioSerialNumberSize> bytes{};
-  ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), kRadioIdentityBlock);
-  if (gBusStatusVariable != BusOk) {
+  if (ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), kRadioIdentityBlock) != BusOk) {
     gone_ = true;
     confirmed_ = false;
     gRadioLink.RadioAbsent = true;
@@ -213,8 +208,8 @@ bool RadioScreenVisit::CheckRadio() {
   if (serial != expected_ && std::find(accepted_.begin(), accepted_.end(), serial) == accepted_.end()) {
     wrongRadio_ = true;
     gVisit.identityStale = true;
-    ShowPopup("Another Radio Is Connected.", "Nothing Was Written To It.", "Leave This Screen And Open It",
-              "Again To Identify The Radio.", PopupContinue);
+    LinkReport().Popup("Another Radio Is Connected.", "Nothing Was Written To It.", "Leave This Screen And Open It",
+                       "Again To Identify The Radio.", PopupContinue);
     return false;
   }
   confirmed_ = true;

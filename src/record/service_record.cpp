@@ -6,15 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "core/build_constants.h"
+#include "base/build_constants.h"
 #include "files/block_archive.h"
 #include "files/model_info.h"
 #include "platform/platform.h"
-#include "radiolink/radio_memory_map.h"
+#include "record/record_reporter.h"
 #include "record/sha256.h"
 #include "record/sqlite_record_store.h"
-#include "ui/popups.h"
-#include "ui/status_prompt.h"
 
 ServiceRecordState gServiceRecord;
 
@@ -71,9 +69,7 @@ void Fail(const std::string& why) {
   R().FailureTold = true;
   std::string reason = " " + why;
   if (reason.size() > kStatusWidth) reason.resize(kStatusWidth);
-  gMessageLines.StatusLine1 = "Service Record NOT Kept:";
-  gMessageLines.StatusLine2 = reason;
-  ShowStatus(true, false, -1);
+  RecordReport().RecordNotKept(reason);
 }
 
 RecordStore* Store() {
@@ -122,9 +118,9 @@ void TellInterruptedWrites(const std::vector<WriteRow>& writes) {
     std::string when = "Block " + Hex4(w.address) + " On " + w.at;
     std::string archive = w.archive.empty() ? "No Archive Holds Its Former Bytes." : BaseName(w.archive);
     if (archive.size() > kStatusWidth) archive.resize(kStatusWidth);
-    ShowPopup(LineText("Write To Radio Was Interrupted:"), LineText(when),
-              LineText(w.archive.empty() ? "" : "Its Former Bytes Are In Archive"), LineText(archive),
-              PopupContinue);
+    RecordReport().WriteInterrupted(LineText("Write To Radio Was Interrupted:"), LineText(when),
+                                    LineText(w.archive.empty() ? "" : "Its Former Bytes Are In Archive"),
+                                    LineText(archive));
   }
 }
 
@@ -164,7 +160,8 @@ std::string ServiceRecordPath() {
   return dir.empty() ? kRecordFileName : dir + "/" + kRecordFileName;
 }
 
-void RecordIdentityBlock(std::span<const uint8_t> identity) {
+void RecordIdentityBlock(uint16_t address, std::span<const uint8_t> identity) {
+  R().IdentityAddress = address;
   R().Identity.assign(identity.begin(), identity.end());
   R().IdentificationReads.clear();
   R().IdentificationMismatches.clear();
@@ -204,7 +201,7 @@ std::vector<WriteRow> BeginRecordVisit() {
   Commit([&](RecordStore& s) {
     R().Visit = s.AddVisit(v);
     if (R().Visit == 0) return false;
-    if (!id.empty() && !s.AddRead({R().Visit, identityAt, kRadioIdentityBlock, id, std::nullopt})) return false;
+    if (!id.empty() && !s.AddRead({R().Visit, identityAt, R().IdentityAddress, id, std::nullopt})) return false;
     for (ReadRow& read : R().IdentificationReads) {
       read.visit = R().Visit;
       if (!s.AddRead(read)) return false;
@@ -321,10 +318,4 @@ RecordedWrite::~RecordedWrite() { Finish("failed"); }
 
 const char* RecordedNote() {
   return R().LastWriteRecorded ? " Recorded In Service Record." : " NOT In Service Record.";
-}
-
-void ShowAlignmentRecorded() {
-  gMessageLines.StatusLine1 = "Alignment Written To Radio.";
-  gMessageLines.StatusLine2 = RecordedNote();
-  ShowStatus(false, false, -1);
 }

@@ -24,6 +24,7 @@ struct ServiceRecordState {
   bool FailureTold = false;
   int64_t Visit = 0;  // the radio's visit, 0 when none is open
   std::vector<uint8_t> Identity;  // the identity block as identification read it
+  uint16_t IdentityAddress = 0;   // and where it read it
   // The blocks identification read with their checksums, for the visit that
   // follows (their visit is 0 until then).
   std::vector<ReadRow> IdentificationReads;
@@ -51,9 +52,9 @@ void ResetServiceRecordState();
 // The record's file: VXTOOL.DB in the archive directory (or PathOverride).
 std::string ServiceRecordPath();
 
-// The identity block identification read, for the visit that follows; the
+// The identity block identification read at address, for the visit that follows; the
 // start of an identification (what an earlier one held back is dropped).
-void RecordIdentityBlock(std::span<const uint8_t> identity);
+void RecordIdentityBlock(uint16_t address, std::span<const uint8_t> identity);
 // A block identification read whole, laid out as for RecordBlockRead; held
 // for the visit that follows, and one apart from its checksum is recorded
 // as such there.
@@ -104,5 +105,3 @@ class RecordedWrite {
 // The second status line after a programming or alignment write: whether
 // the record holds it.
 const char* RecordedNote();
-// Status line: the alignment write just made and whether it is recorded.
-void ShowAlignmentRecorded();

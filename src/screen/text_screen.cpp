@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "files/configuration.h"
 #include "platform/platform.h"
 #include "screen/color_scheme.h"
 
@@ -104,29 +103,6 @@ void SetColors(int foreground, int background) {
 void SetColorsReverse() { SetColors(0, 7); }
 void SetColorsNormal() { SetColors(gColors.NormalColor, gColors.BackgroundColor); }
 void SetColorsHighlight() { SetColors(gColors.HighlightColor, gColors.BackgroundColor); }
-
-void ChooseColorScheme(int mode) {
-  switch (mode) {
-    case 0:
-      gColors = IsMonochrome() ? kMonochromeScheme : kColourScheme;
-      SetConfigurationDefaults();
-      break;
-    case 1:
-      gColors = IsMonochrome() ? kMonochromeScheme : kColourScheme;
-      break;
-    case 2:
-      SetConfigurationDefaults();
-      break;
-    case 3:
-      gColors = kMonochromeScheme;
-      break;
-    case 4:
-      gColors = kColourScheme;
-      break;
-    default:
-      break;
-  }
-}
 
 void WriteText(std::string_view text) {
   for (char c : text.substr(0, 80)) PutAndAdvance(static_cast<uint8_t>(c), gTextScreen.CurrentAttribute);

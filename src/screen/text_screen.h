@@ -52,9 +52,6 @@ void SetColors(int foreground, int background);
 void SetColorsReverse();
 void SetColorsNormal();
 void SetColorsHighlight();
-// 0: scheme by the display, then the configuration defaults; 1: scheme by the
-// display; 2: configuration defaults only; 3: monochrome; 4: colour; others: nothing.
-void ChooseColorScheme(int mode);
 
 // Writes at most the first 80 characters at the cursor, every byte as its
 // glyph, wrapping at the region's right edge and scrolling at its bottom.

@@ -8,19 +8,10 @@
 #include <array>
 #include <cstdint>
 
+#include "base/popup_type.h"
 #include "base/text.h"
 #include "platform/video_grid.h"
 #include "screen/text_screen.h"
-
-// The key choice of a box.
-enum PopupType : int {
-  PopupContinueOrQuit = -1,   // F2 CONTINUE, F10 QUIT
-  PopupContinue = 0,          // F2 CONTINUE
-  PopupContinueOrAbort = 1,   // F2 CONTINUE, F10 ABORT
-  PopupRetryOrAbort = 2,      // F2 RETRY, F10 ABORT
-  PopupAbort = 3,             // F10 ABORT
-  PopupAbortOrShiftF10 = 4,   // F10 ABORT shown; F2 and Shift+F10 (or Ctrl+Q) accepted too
-};
 
 enum SaveSlotId : int { PopupSlot = 0, HelpSlot = 1 };
 

@@ -70,6 +70,12 @@ void ShowStatus(bool blink, bool clearAfter, int n) {
 
 void ShowStatusClearingLater(bool blink, int n) { DrawStatus(blink, StatusClear::Later, n); }
 
+void ShowStatusLines(const LineText& line1, const LineText& line2, bool blink, bool clearAfter) {
+  gMessageLines.StatusLine1 = line1;
+  gMessageLines.StatusLine2 = line2;
+  ShowStatus(blink, clearAfter, -1);
+}
+
 void ShowStatusOnce(bool blink, bool clearAfter, int n) {
   MessageLineState& m = gMessageLines;
   if (n != m.LastAdjustStatus || m.LastAdjustStatus == -1) ShowStatus(blink, clearAfter, n);

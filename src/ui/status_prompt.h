@@ -27,6 +27,8 @@ void ShowStatus(bool blink, bool clearAfter, int n);
 // returns at once, for work that must not stand still (the radio link, the
 // command-line tools). The next status message drawn takes the area over.
 void ShowStatusClearingLater(bool blink, int n);
+// Sets the two status texts and shows them (ShowStatus with -1).
+void ShowStatusLines(const LineText& line1, const LineText& line2, bool blink, bool clearAfter);
 // ShowStatus unless n repeats the last number given here (other than -1).
 void ShowStatusOnce(bool blink, bool clearAfter, int n);
 // Shows prompt message n (0 clears, negative shows the PromptLine texts);

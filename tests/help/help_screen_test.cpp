@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/main_menu.h"
-#include "core/model_identity.h"
+#include "files/model_identity.h"
 #include "files/data_file_location.h"
 #include "help_viewer_fixture.h"
 #include "radiolink/radio_readout.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model_identity.h"
+#include "files/model_identity.h"
 #include "files/model_info.h"
 #include "print_fixture.h"
 #include "radiolink/radio_readout.h"

@@ -61,7 +61,7 @@ class ArchiveRestoreTest : public RadioInfoTest {
   }
   void Open() {
     UseLowSpeed();
-    SendStop();
+    (void)SendStop();
     ASSERT_EQ(gBusStatusVariable, BusOk);
   }
   // Changes every byte of a block (but the serial number) and fixes the

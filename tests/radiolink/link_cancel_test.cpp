@@ -28,7 +28,7 @@ class LinkCancelTest : public HeadlessTest {
     World().SetSerial(std::move(ports));
     OpenRadioPort(1200, kLineControl8N1);
     UseLowSpeed();
-    SendStop();
+    (void)SendStop();
     ASSERT_EQ(gBusStatusVariable, BusOk);
     FlushKeyboard();
   }
@@ -49,7 +49,7 @@ TEST_F(LinkCancelTest, EscEndsTheWaitForABusyBusAndTheReadWithIt) {
   EscAfter(1000);
   std::array<uint8_t, 42> block{};
   const uint64_t start = World().ElapsedMs();
-  ReadRadioBlock(block, 42, 0xB600);
+  (void)ReadRadioBlock(block, 42, 0xB600);
   const uint64_t took = World().ElapsedMs() - start;
   // Nothing of the request was on the line yet: the wait ends within a tenth
   // of a second of the key, and the recovery, the repeat and the two other
@@ -62,7 +62,7 @@ TEST_F(LinkCancelTest, EscEndsTheWaitForABusyBusAndTheReadWithIt) {
   // Once the program has waited for a key again, the link works as before.
   World().SleepMs(8000);
   FlushKeyboard();
-  ReadRadioBlock(block, 42, 0xB600);
+  (void)ReadRadioBlock(block, 42, 0xB600);
   EXPECT_EQ(gBusStatusVariable, BusOk);
 }
 
@@ -70,7 +70,7 @@ TEST_F(LinkCancelTest, EscTypedDuringAnExchangeEndsTheLinkWorkAtTheNextOne) {
   radio_->Faults().Add(Fault{FaultKind::NoReply, radio_->RequestsStarted() + 1, 0, -1});
   EscAfter(500);
   std::array<uint8_t, 42> block{};
-  ReadRadioBlock(block, 42, 0xB600);
+  (void)ReadRadioBlock(block, 42, 0xB600);
   EXPECT_EQ(gBusStatusVariable, BusCancelled);
   EXPECT_EQ(radio_->RequestsStarted(), 1 + 5) << "the set-up's stop, then the five attempts under way";
 }
@@ -83,8 +83,8 @@ TEST_F(LinkCancelTest, EscDoesNotStopABlockWriteNorItsChecksum) {
                                          43, 44};
   const int before = radio_->RequestsStarted();
   const uint64_t start = World().ElapsedMs();
-  WriteRadioBlock(block, 44, 0xB667);
-  WriteRadioByte(0x5A, 0xB693);
+  (void)WriteRadioBlock(block, 44, 0xB667);
+  (void)WriteRadioByte(0x5A, 0xB693);
   EXPECT_EQ(gBusStatusVariable, BusOk);
   EXPECT_GE(World().ElapsedMs() - start, 3000u) << "the write waited the busy bus out";
   EXPECT_EQ(radio_->RequestsStarted() - before, 4) << "three chunks and the checksum";
@@ -92,7 +92,7 @@ TEST_F(LinkCancelTest, EscDoesNotStopABlockWriteNorItsChecksum) {
   EXPECT_EQ(radio_->Peek(0xB693), 0x5A);
   // The Esc is still in force for what may be left undone.
   uint8_t value = 0;
-  ReadRadioByte(value, 0xB600);
+  (void)ReadRadioByte(value, 0xB600);
   EXPECT_EQ(gBusStatusVariable, BusCancelled);
   EXPECT_EQ(radio_->RequestsStarted() - before, 4);
 }

@@ -50,7 +50,7 @@ class CommandTest : public HeadlessTest {
 TEST_F(CommandTest, ByteReadSendsCountTwoAndTakesReplyDataByteOne) {
   uint8_t value = 0;
   Radio().memory[0xB60D] = 0x31;
-  ReadRadioByte(value, 0xB60D);
+  (void)ReadRadioByte(value, 0xB60D);
   EXPECT_EQ(gBusStatusVariable, BusOk);
   EXPECT_EQ(value, 0x31);
   ASSERT_EQ(Requests().size(), 1u);
@@ -74,13 +74,13 @@ TEST_F(CommandTest, AReadLeavesOnlyItsOwnBytesInTheBuffer) {
   ASSERT_EQ(status, BusNak);
   for (int i = 0; i < 17; ++i) ASSERT_EQ(buffer[static_cast<size_t>(i)], 0x00) << i;
   uint8_t value = 0xEE;
-  ReadRadioByte(value, 0xB60D);
+  (void)ReadRadioByte(value, 0xB60D);
   EXPECT_EQ(value, 0x00);
 }
 
 TEST_F(CommandTest, ByteWritesSendZeroThenTheValueWithTheirOwnOpcode) {
-  WriteRadioByte(0xA5, 0xB648);
-  WriteRadioByteX(0x5A, 0x1234);
+  (void)WriteRadioByte(0xA5, 0xB648);
+  (void)WriteRadioByteX(0x5A, 0x1234);
   EXPECT_EQ(gBusStatusVariable, BusOk);
   ASSERT_EQ(Requests().size(), 2u);
   EXPECT_EQ(Radio().Opcodes(), "YX");
@@ -99,7 +99,7 @@ TEST_F(CommandTest, BlockReadsGoInChunksOfSixteen) {
   for (const auto& c : cases) {
     Line().requests.clear();
     std::vector<uint8_t> block(static_cast<size_t>(c.length) + 1, 0xEE);
-    ReadRadioBlock(block, c.length, 0xB600);
+    (void)ReadRadioBlock(block, c.length, 0xB600);
     std::vector<uint8_t> counts;
     for (const Request& r : Requests()) counts.push_back(r.count);
     EXPECT_EQ(counts, c.counts) << c.length;
@@ -114,7 +114,7 @@ TEST_F(CommandTest, BlockReadsGoInChunksOfSixteen) {
 TEST_F(CommandTest, BlockWriteSendsSeventeenSeventeenAndThirteenDataBytes) {
   std::vector<uint8_t> block(44);
   for (size_t i = 0; i < block.size(); ++i) block[i] = static_cast<uint8_t>(0x80 + i);
-  WriteRadioBlock(block, 44, 0xB667);
+  (void)WriteRadioBlock(block, 44, 0xB667);
   EXPECT_EQ(gBusStatusVariable, BusOk);
   ASSERT_EQ(Requests().size(), 3u);
   const size_t sizes[] = {17, 17, 13};
@@ -130,7 +130,7 @@ TEST_F(CommandTest, BlockWriteSendsSeventeenSeventeenAndThirteenDataBytes) {
 TEST_F(CommandTest, FailedWriteChunkStopsTheBlockAndShowsPopup58) {
   std::vector<uint8_t> block(44, 0x11);
   NakFrom(2);  // the second chunk and everything after it, recovery included
-  EXPECT_TRUE(RunUntilScriptEnds([&] { WriteRadioBlock(block, 44, 0xB667); }));
+  EXPECT_TRUE(RunUntilScriptEnds([&] { (void)WriteRadioBlock(block, 44, 0xB667); }));
   EXPECT_NE(GridDump().find("Radio Not Programmed"), std::string::npos) << GridDump();
   EXPECT_EQ(gBusStatusVariable, BusNak);
   for (const Request& r : Requests()) EXPECT_NE(r.address, 0xB667 + 32) << "no chunk after the failed one";
@@ -141,7 +141,7 @@ TEST_F(CommandTest, FailedReadChunkKeepsItsBytesAndItsStatus) {
   // Chunk 2's five attempts and the five of its repeat after the recovery.
   NakFrom(2, 11);
   std::vector<uint8_t> block(42, 0xEE);
-  ReadRadioBlock(block, 42, 0xB600);
+  (void)ReadRadioBlock(block, 42, 0xB600);
   EXPECT_EQ(Radio().Opcodes(), std::string(12, 'y'));
   EXPECT_EQ(gBusStatusVariable, BusNak) << "a good last chunk does not hide the failed one";
   EXPECT_EQ(StatusLine(), Padded("Serial Bus Error:", " $8 - Negative Acknowledge"));
@@ -176,24 +176,24 @@ TEST_F(CommandTest, EveryTransactionShowsAccessingTheBusUntilItsReport) {
   BusTransaction(gBusStatusVariable, gRadioLink.BusBuffer, 0, 0, kStopOpcode, 0);
   EXPECT_EQ(StatusLine(), Padded("Accessing Serial Bus.", ""));
   EXPECT_EQ(AttrAt(4, 42) & 0x80, 0x80);
-  SendStop();
+  (void)SendStop();
   EXPECT_EQ(StatusLine(), Padded("", "")) << "a successful command clears it";
 }
 
 TEST_F(CommandTest, TraceLineStaysAwayUnlessAskedFor) {
-  SendStop();
+  (void)SendStop();
   EXPECT_EQ(ScreenText(3, 2, 39) + ScreenText(4, 2, 39), std::string(78, ' '));
 }
 
 TEST_F(CommandTest, TraceLineShowsTheLinkFlagsAndTheOpcode) {
   gRadioLink.BusTrace = true;
-  SendStop();
-  SendReset();
+  (void)SendStop();
+  (void)SendReset();
   uint8_t value = 0;
-  ReadRadioByte(value, 0xB60D);
+  (void)ReadRadioByte(value, 0xB60D);
   EXPECT_EQ(ScreenText(3, 2, 39) + ScreenText(4, 2, 10), "Baud=952   Stop=N  Tune=N  RxT0=N Op=       121  ");
   gRadioLink.HighSpeedActive = gRadioLink.StopSent = gRadioLink.TuneActive = gRadioLink.RxTestActive = true;
-  WriteRadioByteX(1, 0x2000);
+  (void)WriteRadioByteX(1, 0x2000);
   EXPECT_EQ(ScreenText(3, 2, 39) + ScreenText(4, 2, 10), "Baud=7600  Stop=Y  Tune=Y  RxT0=Y Op=        88  ");
 }
 
@@ -217,7 +217,7 @@ TEST_P(RecoveryTest, ReplaysWhatTheFlagsSayThenRepeatsTheCommand) {
   NakFrom(1, 5);
   Radio().memory[0xB60D] = 0x42;
   uint8_t value = 0;
-  ReadRadioByte(value, 0xB60D);
+  (void)ReadRadioByte(value, 0xB60D);
 
   EXPECT_EQ(Radio().Opcodes(), "yyyyy" + c.replayed + "y");
   EXPECT_EQ(gBusStatusVariable, BusOk);
@@ -262,7 +262,7 @@ TEST_F(CommandTest, RecoveryPromptIsShownWhileItRuns) {
     if (r.opcode == kStopOpcode) promptDuringReplay = ScreenText(2, 42, 31);
   };
   uint8_t value = 0;
-  ReadRadioByte(value, 0);
+  (void)ReadRadioByte(value, 0);
   EXPECT_EQ(promptDuringReplay, "Attempting Serial Bus Recovery.");
 }
 
@@ -270,7 +270,7 @@ TEST_F(CommandTest, RadioThatDoesNotAnswerGetsNoRecovery) {
   gRadioLink.StopSent = true;
   Radio().spoil = [](size_t, const Request&, Response& reply) { Silence(reply); };
   uint8_t value = 0;
-  ReadRadioByte(value, 0xB60D);
+  (void)ReadRadioByte(value, 0xB60D);
   EXPECT_EQ(Radio().Opcodes(), "yyyyy");
   EXPECT_EQ(gBusStatusVariable, BusNoReply);
   EXPECT_EQ(Beeps(), 0);
@@ -280,7 +280,7 @@ TEST_F(CommandTest, RadioThatDoesNotAnswerGetsNoRecovery) {
 TEST_F(CommandTest, RecoveryLeavesTheRepeatsStatusOnly) {
   NakFrom(1);
   gRadioLink.StopSent = true;
-  WriteRadioByte(7, 0x100);
+  (void)WriteRadioByte(7, 0x100);
   EXPECT_EQ(Radio().Opcodes(), std::string(5, 'Y') + std::string(5, '!') + std::string(5, 'Y'));
   EXPECT_EQ(gBusStatusVariable, BusNak);
   EXPECT_EQ(Requests().back().data, (std::vector<uint8_t>{0x00, 0x07})) << "the repeat sends the caller's data again";
@@ -290,7 +290,7 @@ TEST_F(CommandTest, HighSpeedNotAllowedSendsNothingAndShowsNothing) {
   gRadioLink.HighSpeedAllowed = false;
   gMessageLines.StatusLine1 = "untouched";
   ShowStatus(false, false, -1);
-  RadioHighSpeed();
+  (void)RadioHighSpeed();
   EXPECT_TRUE(Requests().empty());
   EXPECT_FALSE(gRadioLink.HighSpeedActive);
   EXPECT_EQ(ScreenText(4, 42, 9), "untouched");
@@ -299,11 +299,11 @@ TEST_F(CommandTest, HighSpeedNotAllowedSendsNothingAndShowsNothing) {
 }
 
 TEST_F(CommandTest, SpeedCommandsMoveBothSides) {
-  RadioHighSpeed();
+  (void)RadioHighSpeed();
   UseHighSpeed();
   EXPECT_TRUE(gRadioLink.HighSpeedActive);
   EXPECT_EQ(gSerialDriver.Timing.BusSpeed, 9600);
-  RadioLowSpeed();
+  (void)RadioLowSpeed();
   UseLowSpeed();
   EXPECT_FALSE(gRadioLink.HighSpeedActive);
   EXPECT_EQ(gSerialDriver.Timing.BusSpeed, 1200);
@@ -315,7 +315,7 @@ TEST_F(CommandTest, SpeedCommandsMoveBothSides) {
 
 TEST_F(CommandTest, SlowAdapterKeepsTheRadioAtLowSpeedAndSaysSoOnce) {
   Line().latencyMicros = 16000;
-  RadioHighSpeed();
+  (void)RadioHighSpeed();
   EXPECT_TRUE(Requests().empty());
   EXPECT_FALSE(gRadioLink.HighSpeedAllowed);
   EXPECT_EQ(gMessageLines.StatusLine1, kSlowAdapterLine1);
@@ -323,7 +323,7 @@ TEST_F(CommandTest, SlowAdapterKeepsTheRadioAtLowSpeedAndSaysSoOnce) {
   EXPECT_EQ(World().ElapsedMs(), 0u) << "the notice holds nothing up; a key wait clears it later";
   EXPECT_TRUE(gTextScreen.ClearWaiting);
   gMessageLines.StatusLine1 = "";
-  RadioHighSpeed();
+  (void)RadioHighSpeed();
   UseHighSpeed();
   EXPECT_EQ(gMessageLines.StatusLine1, "");
   EXPECT_EQ(gSerialDriver.Timing.BusSpeed, 1200);
@@ -331,7 +331,7 @@ TEST_F(CommandTest, SlowAdapterKeepsTheRadioAtLowSpeedAndSaysSoOnce) {
 
 TEST_F(CommandTest, FastAdapterKeepsHighSpeed) {
   Line().latencyMicros = 1500;
-  RadioHighSpeed();
+  (void)RadioHighSpeed();
   EXPECT_TRUE(gRadioLink.HighSpeedActive);
   EXPECT_EQ(Requests().size(), 1u);
 }
@@ -340,7 +340,7 @@ TEST_F(CommandTest, ResetClearsTheFlagsWithoutTheBusMessage) {
   gRadioLink.HighSpeedActive = gRadioLink.StopSent = gRadioLink.TuneActive = gRadioLink.RxTestActive = true;
   gRadioLink.BusTrace = true;
   NakFrom(1);
-  SendReset();
+  (void)SendReset();
   EXPECT_EQ(Radio().Opcodes(), "#####") << "no recovery";
   EXPECT_FALSE(gRadioLink.HighSpeedActive || gRadioLink.StopSent || gRadioLink.TuneActive || gRadioLink.RxTestActive);
   EXPECT_EQ(ScreenText(3, 2, 39), std::string(39, ' ')) << "no trace line";
@@ -349,7 +349,7 @@ TEST_F(CommandTest, ResetClearsTheFlagsWithoutTheBusMessage) {
 
 TEST_F(CommandTest, ResetRadioKeepsTheCallersStatus) {
   gBusStatusVariable = BusCharTimeout;
-  RadioHighSpeed();
+  (void)RadioHighSpeed();
   ResetRadio();
   EXPECT_EQ(gBusStatusVariable, BusOk) << "RadioHighSpeed starts from BusOk";
   gBusStatusVariable = BusCharTimeout;
@@ -382,7 +382,7 @@ TEST_F(CommandTest, ScreenSequencesRunTheirCommandsInOrder) {
     EXPECT_FALSE(gRadioLink.StopSent || gRadioLink.HighSpeedActive);
   }
   Line().requests.clear();
-  EndRadioSession();
+  (void)EndRadioSession();
   EXPECT_EQ(Radio().Opcodes(), "!#");
 }
 

@@ -68,23 +68,23 @@ class SimFaultTest : public SimScenarioTest, public ::testing::WithParamInterfac
 
 TEST_P(SimFaultTest, PersistentFaultEndsWithItsStatusAndNoHang) {
   UseLowSpeed();
-  SendStop();
+  (void)SendStop();
   ASSERT_EQ(gBusStatusVariable, BusOk);
   Arm(GetParam().kind, 0);
   const uint64_t start = World().ElapsedMs();
   uint8_t value = 0;
-  ReadRadioByte(value, 0xB60D);
+  (void)ReadRadioByte(value, 0xB60D);
   EXPECT_EQ(gBusStatusVariable, GetParam().persistent);
   EXPECT_LT(World().ElapsedMs() - start, kNoHangMs);
 }
 
 TEST_P(SimFaultTest, SingleFaultIsOvercomeByTheNextAttempt) {
   UseLowSpeed();
-  SendStop();
+  (void)SendStop();
   const bool busy = std::string(GetParam().kind) == "busy";
   Arm(GetParam().kind, busy ? 3000 : 1);
   uint8_t value = 0;
-  ReadRadioByte(value, 0xB60D);
+  (void)ReadRadioByte(value, 0xB60D);
   EXPECT_EQ(gBusStatusVariable, BusOk);
   EXPECT_EQ(value, radio_->Peek(0xB60D));
 }
@@ -107,15 +107,14 @@ TEST_P(SimFaultTest, WriteReportedDoneIsInTheRadio) {
       const uint64_t start = World().ElapsedMs();
       // Popup 58, the block write's last step when it fails, waits for a key
       // that never comes.
-      const bool stoppedAtPopup = RunUntilScriptEnds([&] { WriteRadioBlock(block, 44, 0xB667); });
+      const bool stoppedAtPopup = RunUntilScriptEnds([&] { (void)WriteRadioBlock(block, 44, 0xB667); });
       const BusStatus blockStatus = gBusStatusVariable;
       EXPECT_EQ(stoppedAtPopup, blockStatus != BusOk);
       if (stoppedAtPopup) {
         EXPECT_NE(GridDump().find("Radio Not Programmed"), std::string::npos);
       }
       SelectRegion(WorkRegion);
-      WriteRadioByte(0x5C, 0xB693);
-      const BusStatus checksumStatus = gBusStatusVariable;
+      const BusStatus checksumStatus = WriteRadioByte(0x5C, 0xB693);
       EXPECT_LT(World().ElapsedMs() - start, 2 * kNoHangMs);
       if (blockStatus == BusOk) {
         EXPECT_EQ(Memory(0xB667, 44), block);
@@ -145,14 +144,14 @@ TEST_F(SimScenarioTest, OpeningAndClosingMoveBothSidesTogether) {
   EXPECT_EQ(gBusStatusVariable, BusOk);
   EXPECT_TRUE(radio_->Stopped());
   std::vector<uint8_t> block(44);
-  ReadRadioBlock(block, 44, 0xB667);
+  (void)ReadRadioBlock(block, 44, 0xB667);
   EXPECT_EQ(gBusStatusVariable, BusOk);
   EXPECT_EQ(block, Memory(0xB667, 44));
   EXPECT_EQ(radio_->Requests().back().bitRate, 9600u);
   CloseScreenLink();
   EXPECT_EQ(gBusStatusVariable, BusOk);
   uint8_t value = 0;
-  ReadRadioByte(value, 4);
+  (void)ReadRadioByte(value, 4);
   EXPECT_EQ(gBusStatusVariable, BusOk) << "both at 1200 again";
   EXPECT_EQ(radio_->Requests().back().bitRate, 1200u);
   EXPECT_EQ(Beeps(), 0) << "no recovery was needed";
@@ -161,23 +160,23 @@ TEST_F(SimScenarioTest, OpeningAndClosingMoveBothSidesTogether) {
 TEST_F(SimScenarioTest, RadioThatLostItsSpeedIsReachedAgainOnceTheScreenCloses) {
   OpenLinkStopFirst();
   uint8_t value = 0;
-  ReadRadioByte(value, 4);
+  (void)ReadRadioByte(value, 4);
   ASSERT_EQ(radio_->Requests().back().bitRate, 9600u);
   radio_->PowerOn();  // as after a flat battery: 1200, nothing set
-  ReadRadioByte(value, 0xB60E);
+  (void)ReadRadioByte(value, 0xB60E);
   EXPECT_EQ(gBusStatusVariable, BusNoReply) << "it cannot hear 9600; a silent radio gets no recovery";
   EXPECT_EQ(Beeps(), 0);
   CloseScreenLink();
   OpenLinkStopFirst();
-  ReadRadioByte(value, 0xB60E);
+  (void)ReadRadioByte(value, 0xB60E);
   EXPECT_EQ(gBusStatusVariable, BusOk);
   EXPECT_EQ(value, radio_->Peek(0xB60E));
 }
 
 TEST_F(SimScenarioTest, IdentityBlockReadsAsTheRadioHoldsIt) {
   UseLowSpeed();
-  SendStop();
-  ReadRadioBlock(gRadioLink.BusBuffer, 42, 0xB600);
+  (void)SendStop();
+  (void)ReadRadioBlock(gRadioLink.BusBuffer, 42, 0xB600);
   EXPECT_EQ(gBusStatusVariable, BusOk);
   EXPECT_EQ(std::vector<uint8_t>(gRadioLink.BusBuffer.begin(), gRadioLink.BusBuffer.begin() + 42),
             Memory(0xB600, 42));

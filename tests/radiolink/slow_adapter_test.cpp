@@ -31,15 +31,15 @@ class SlowAdapterTest : public HeadlessTest {
     const uint64_t start = World().ElapsedMs();
     OpenRadioPort(1200, kLineControl8N1);
     UseLowSpeed();
-    SendStop();
+    (void)SendStop();
     EXPECT_EQ(gBusStatusVariable, BusOk);
     if (stopMs != nullptr) *stopMs = World().ElapsedMs() - start;
     if (speed == 9600) {
-      RadioHighSpeed();
+      (void)RadioHighSpeed();
       UseHighSpeed();
     }
     std::array<uint8_t, kRadioIdentityBlockSize + 1> identity{};
-    ReadRadioBlock(identity, static_cast<int16_t>(identity.size()), kRadioIdentityBlock);
+    (void)ReadRadioBlock(identity, static_cast<int16_t>(identity.size()), kRadioIdentityBlock);
     EXPECT_EQ(gBusStatusVariable, BusOk);
     return World().ElapsedMs() - start;
   }

@@ -211,6 +211,15 @@ TEST_P(VxlinkRadiosimTest, RadioThatDoesNotAnswerIsOneLineAndAFailure) {
   EXPECT_TRUE(o.out.empty()) << o.out;
 }
 
+// The bus recovery the link tried is told before the outcome, not lost.
+TEST_P(VxlinkRadiosimTest, RecoveryTriedIsToldBeforeTheFailure) {
+  Radiosim sim({"--fault", "nak:1:0"});
+  const Output o = Vxlink(sim, {"identify"});
+  EXPECT_EQ(o.exitCode, 1);
+  EXPECT_EQ(o.err, "vxlink: Attempting Serial Bus Recovery.\nvxlink: " + sim.Device() +
+                       ": the radio link failed (Serial Bus Error $8 - Negative Acknowledge).\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Speeds, VxlinkRadiosimTest, ::testing::Values("1200", "9600"),
                          [](const auto& test) { return std::string("At") + test.param; });
 

@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "core/program_reporters.h"
 #include "platform/platform.h"
 #include "record/service_record.h"
 
@@ -44,6 +45,7 @@ void HeadlessTest::SetUp() {
   platform_ = std::make_unique<HeadlessPlatform>();
   SetPlatform(platform_.get());
   ResetAllProgramState();
+  InstallProgramReporters();
 }
 
 void HeadlessTest::TearDown() {

@@ -1,6 +1,6 @@
 // One line per subsystem's reset; start-up makes the same calls.
 #include "alignment/alignment_block.h"
-#include "core/model_identity.h"
+#include "files/model_identity.h"
 #include "core/program.h"
 #include "errors/critical_error.h"
 #include "files/configuration.h"

@@ -1,4 +1,4 @@
-#include "core/build_constants.h"
+#include "base/build_constants.h"
 
 // The tests run as the vx27 build.
-const BuildConstants kBuildConstants = {"vx27.ovr", 1, "R020000", "vx27"};
+const BuildConstants kBuildConstants = {1, "R020000", "vx27"};

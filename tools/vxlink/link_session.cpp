@@ -58,12 +58,10 @@ std::string OpenLinkSession(TermiosSerialPorts& ports, const LinkOptions& option
   gDeviceOpen = ports.OpenDevice(1);
   if (!gDeviceOpen) return ports.DeviceProblem(1);
   UseLowSpeed();
-  SendStop();
-  gLastStatus = gBusStatusVariable;
+  gLastStatus = SendStop();
   if (gBusStatusVariable != BusOk) return BusFailureText(gBusStatusVariable, options.device);
   if (options.speed == 9600) {
-    RadioHighSpeed();
-    gLastStatus = gBusStatusVariable;
+    gLastStatus = RadioHighSpeed();
     if (gBusStatusVariable != BusOk) return BusFailureText(gBusStatusVariable, options.device);
     UseHighSpeed();
     if (!gRadioLink.HighSpeedActive) {
@@ -79,8 +77,7 @@ BusStatus ReadRadioMemory(uint16_t address, size_t count, std::vector<uint8_t>& 
   std::array<uint8_t, 16> chunk{};
   while (bytes.size() < count) {
     const size_t n = std::min<size_t>(chunk.size(), count - bytes.size());
-    ReadRadioBlock(chunk, static_cast<int16_t>(n), static_cast<uint16_t>(address + bytes.size()));
-    gLastStatus = gBusStatusVariable;
+    gLastStatus = ReadRadioBlock(chunk, static_cast<int16_t>(n), static_cast<uint16_t>(address + bytes.size()));
     if (gBusStatusVariable != BusOk) return gBusStatusVariable;
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<long>(n));
   }
@@ -89,7 +86,7 @@ BusStatus ReadRadioMemory(uint16_t address, size_t count, std::vector<uint8_t>& 
 
 void CloseLinkSession(TermiosSerialPorts& ports) {
   if (gDeviceOpen && !RadioUnreachable(gLastStatus)) {
-    SendReset();
+    (void)SendReset();
     UseLowSpeed();
   }
   CloseRadioPort();

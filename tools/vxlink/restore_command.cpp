@@ -42,7 +42,7 @@ void BeginVisit(const std::string& recordPath) {
   gServiceRecord.PathOverride = recordPath.empty() ? DefaultRecordPath() : recordPath;
   std::vector<uint8_t> identity;
   if (ReadRadioMemory(kRadioIdentityBlock, kRadioIdentityBlockSize, identity) != BusOk) return;
-  RecordIdentityBlock(identity);
+  RecordIdentityBlock(kRadioIdentityBlock, identity);
   for (const WriteRow& w : BeginRecordVisit()) {
     std::fprintf(stderr, "vxlink: the service record holds a write to this radio at %04X on %s that never finished",
                  w.address, w.at.c_str());

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "base/package_version.h"
-#include "core/build_constants.h"
+#include "base/build_constants.h"
 #include "platform/posix/line_platform.h"
 #include "link_reports.h"
 #include "link_session.h"
@@ -25,6 +25,7 @@
 #include "radiolink/radio_memory_map.h"
 #include "record_commands.h"
 #include "restore_command.h"
+#include "stderr_reporter.h"
 
 namespace {
 
@@ -173,6 +174,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallStderrReporter();
   LinkOptions options;
   Command command;
   bool forceSerial = false;

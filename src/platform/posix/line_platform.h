@@ -1,6 +1,7 @@
 // The PC as a command-line tool or a benchmark needs it: the screen only in
-// memory (status messages are drawn there and never shown), nobody at the
-// keyboard, the machine's clock, and the serial ports it is given.
+// memory (what is drawn there is never shown; vxlink's reporter tells the
+// link's messages on stderr), nobody at the keyboard, the machine's clock,
+// and the serial ports it is given.
 #pragma once
 
 #include <memory>

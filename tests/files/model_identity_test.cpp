@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/model_identity.h"
+#include "files/model_identity.h"
 
 TEST(ModelIdentity, VersionTextPutsPointsAfterTheThirdAndFifthCharacters) {
   EXPECT_EQ(FormatVersionText("R020000"), std::string_view("R02.00.00"));

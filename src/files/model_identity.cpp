@@ -1,4 +1,4 @@
-#include "core/model_identity.h"
+#include "files/model_identity.h"
 
 #include <cstring>
 

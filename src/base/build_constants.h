@@ -1,10 +1,9 @@
-// The three constants that tell the two builds apart, and the date they share.
+// The constants that tell the two builds apart.
 #pragma once
 
 #include <cstdint>
 
 struct BuildConstants {
-  const char* overlayFileName;  // "vx27.ovr" or "vx29.ovr"
   uint8_t buildVariant;         // 1 for vx27, 0 for vx29
   const char* versionCode;      // 7 characters, "R020000"
   const char* programName;      // the executable's own name, for messages

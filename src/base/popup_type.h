@@ -1,0 +1,12 @@
+// The key choices of a popup box, shared by the screens that draw the box
+// and the layers below them that ask for one through their reporters.
+#pragma once
+
+enum PopupType : int {
+  PopupContinueOrQuit = -1,   // F2 CONTINUE, F10 QUIT
+  PopupContinue = 0,          // F2 CONTINUE
+  PopupContinueOrAbort = 1,   // F2 CONTINUE, F10 ABORT
+  PopupRetryOrAbort = 2,      // F2 RETRY, F10 ABORT
+  PopupAbort = 3,             // F10 ABORT
+  PopupAbortOrShiftF10 = 4,   // F10 ABORT shown; F2 and Shift+F10 (or Ctrl+Q) accepted too
+};

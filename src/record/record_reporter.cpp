@@ -1,0 +1,22 @@
+#include "record/record_reporter.h"
+
+namespace {
+
+class SilentReporter final : public RecordReporter {
+ public:
+  void RecordNotKept(const LineText&) override {}
+  void WriteInterrupted(const LineText&, const LineText&, const LineText&, const LineText&) override {}
+};
+
+SilentReporter gSilent;
+RecordReporter* gReporter = &gSilent;
+
+}  // namespace
+
+RecordReporter& RecordReport() { return *gReporter; }
+
+RecordReporter* SetRecordReporter(RecordReporter* reporter) {
+  RecordReporter* before = gReporter == &gSilent ? nullptr : gReporter;
+  gReporter = reporter ? reporter : &gSilent;
+  return before;
+}

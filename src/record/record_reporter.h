@@ -1,0 +1,22 @@
+// How the service record tells the technician about itself: the record
+// sits below the screens, so it reports through this interface and the
+// layer above draws (ui/ on the status line and in popup boxes).
+#pragma once
+
+#include "base/text.h"
+
+class RecordReporter {
+ public:
+  virtual ~RecordReporter() = default;
+  // The record cannot be kept this run; reason is cut to the status line.
+  virtual void RecordNotKept(const LineText& reason) = 0;
+  // One write to the radio that an earlier visit began and never finished,
+  // in the four lines of a box the technician acknowledges.
+  virtual void WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,
+                                const LineText& line4) = 0;
+};
+
+// The reporter in use; one that tells nothing until one is installed.
+RecordReporter& RecordReport();
+// Installs reporter (nullptr: the silent one again); returns the one before.
+RecordReporter* SetRecordReporter(RecordReporter* reporter);

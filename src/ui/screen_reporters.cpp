@@ -1,0 +1,55 @@
+#include "ui/screen_reporters.h"
+
+#include "files/model_definitions.h"
+#include "screen/keyboard.h"
+#include "ui/menu_bars.h"
+#include "ui/message_tables.h"
+#include "ui/popups.h"
+#include "ui/status_prompt.h"
+
+void ScreenReporter::StatusMessage(int n, bool blink, bool clearAfter) { ShowStatus(blink, clearAfter, n); }
+
+void ScreenReporter::StatusMessageWith(int n, const LineText& line2) {
+  ShowStatusLines(LineText(::StatusMessage(n).Line1), line2, false, false);
+}
+
+void ScreenReporter::StatusLines(const LineText& line1, const LineText& line2, bool blink, bool clearAfter) {
+  ShowStatusLines(line1, line2, blink, clearAfter);
+}
+
+void ScreenReporter::StatusLinesClearingLater(const LineText& line1, const LineText& line2) {
+  gMessageLines.StatusLine1 = line1;
+  gMessageLines.StatusLine2 = line2;
+  ShowStatusClearingLater(false, -1);
+}
+
+void ScreenReporter::PromptMessage(int n) { ShowPrompt(n); }
+
+void ScreenReporter::PromptLines(const LineText& line1, const LineText& line2) {
+  gMessageLines.PromptLine1 = line1;
+  gMessageLines.PromptLine2 = line2;
+  ShowPrompt(-1);
+}
+
+void ScreenReporter::Popup(const LineText& line1, const LineText& line2, const LineText& line3,
+                           const LineText& line4, PopupType type) {
+  ShowPopup(line1, line2, line3, line4, type);
+}
+
+void ScreenReporter::PopupMessage(int n, PopupType type) { ShowPopupMessage(n, type); }
+
+void ScreenReporter::RadioIdentified() { ShowModelLine(); }
+
+void ScreenReporter::RecordNotKept(const LineText& reason) {
+  ShowStatusLines("Service Record NOT Kept:", reason, true, false);
+}
+
+void ScreenReporter::WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,
+                                      const LineText& line4) {
+  ShowPopup(line1, line2, line3, line4, PopupContinue);
+}
+
+bool AskForDataDisk() {
+  ShowPopup("Model Definition File", "Not Found.", "Insert Disk", "Press F2 to Continue.", PopupContinueOrAbort);
+  return gKeyboard.CurrentKey == KeyF2;
+}
