@@ -47,6 +47,13 @@ void FindWhyModelNotFound(const std::array<uint8_t, 3>& keys, bool extended) {
   gNotFoundWhy2 = " The " + program + " Program.";
 }
 
+// A radio that answered part of the identification has been stopped: it is
+// reset before the technician is told, so that it is not left stopped when
+// it is unplugged.
+void ResetIfAnsweredSince(uint32_t answered) {
+  if (gRadioLink.AnsweredExchanges != answered) ResetRadio();
+}
+
 void Refuse(int popup) {
   ShowPopupMessage(popup, PopupContinue);
   gKeyboard.CurrentKey = KeyF10;
@@ -105,12 +112,17 @@ bool IdentifyRadio(int, bool strict) {
 
   Text<17> model, serial;
   uint8_t index = 0;
+  const uint32_t answered = gRadioLink.AnsweredExchanges;
   ReadModelText(model);
   if (!Failed()) ReadSerialText(serial);
   if (!Failed()) ReadRadioByte(index, kRadioModelVariantByte);
 
-  if (key == KeyF10) return result;  // given up at the model definition file's prompt
+  if (key == KeyF10) {  // given up at the model definition file's prompt
+    ResetIfAnsweredSince(answered);
+    return result;
+  }
   if (Failed()) {
+    ResetIfAnsweredSince(answered);
     Refuse(kRadioMustBeConnectedPopup);
     TellRadioPortProblem();
     return result;
@@ -148,11 +160,14 @@ bool IdentifyRadio(int, bool strict) {
     if (!Failed()) {
       ResetRadio();
       ShowPopupMessage(kUnsupportedVersionPopup, PopupContinue);
+    } else {
+      ResetRadio();
     }
     key = KeyF10;
     return result;
   }
   if (Failed()) {
+    ResetRadio();
     key = KeyF10;
     return result;
   }
