@@ -44,6 +44,7 @@ enum class Habit {
   CorruptEcho,      // one echo comes back changed
   SlowEchoes,       // every echo late, but inside the driver's limit
   AnotherRadio,     // after the hit, another radio answers on the line
+  FalseLead,        // a stray lead byte and noise, then a good reply
 };
 
 // Which requests a habit hits: from the screen's link opening on (or from
@@ -148,6 +149,7 @@ class HostileRadio {
     if (hit && habit == Habit::DuplicateBefore) reply.chars = lastReply_ + reply.chars;
     if (hit && habit == Habit::Garbage) reply.chars = std::string("\x7F" "0?\x1B[2J\x05", 8) + reply.chars;
     if (hit && habit == Habit::CutMidFrame) reply.chars.resize(11);
+    if (hit && habit == Habit::FalseLead) reply.chars = std::string("\x1C" "00;<") + reply.chars;
     if (hit && habit == Habit::DuplicateAfter) {
       const int64_t end = line_.nowNs + ScriptedLine::TicksNs(line_.echoDelayTicks + reply.leadDelayTicks +
                                                                static_cast<int64_t>(reply.chars.size()));
@@ -255,7 +257,8 @@ class HostileRadio {
   unsigned pendingSpeed_ = 0, speedAfterReply_ = 0;
 };
 
-enum class Leave { F10, Esc, Sigterm };
+// Leave::Idle waits four minutes on the screen first (past the transmit time-out).
+enum class Leave { F10, Esc, Sigterm, Sighup, Idle };
 
 struct Visit {
   const char* name;
@@ -270,6 +273,7 @@ const Visit kIdentification{"identification", "Space F4", false, {}, kIdentityAd
 const Visit kBandwidth{"bandwidth", "Space F4 F2 Up F8", false, {"B66C", "B693"}, kBandLimitAddress};
 const Visit kSerialNumber{"serial_number", "Space F4 F3 text:S9 F8", true, {"B600", "B601", "B62A"}, kIdentityAddress};
 const Visit kLowPort{"low_port", "Space F2 F2 F4 Up F6 F6", false, {"B648", "B666"}, kLowPortBlockAddress};
+const Visit kLowPortKeyed{"low_port_keyed", "Space F2 F2 F4 Up F6", false, {"B648", "B666"}, kLowPortBlockAddress};
 const Visit kBattery{"battery", "Space F2 F2 F9 Up", false, {"B6B6", "B6C2"}, 0xB6A0};
 const Visit kSignal{"signal_strength", "Space F2 F2 F2 Up", false, {"B6BB", "B6C2"}, 0xB6A0};
 
@@ -351,6 +355,12 @@ class HostileRadioTest : public RadioScenarioTest, public ::testing::WithParamIn
       case Leave::F10: Keys("F10"); break;
       case Leave::Esc: Keys("Esc"); break;
       case Leave::Sigterm: World().PushEndRequest(SIGTERM); break;
+      case Leave::Sighup: World().PushEndRequest(SIGHUP); break;
+      case Leave::Idle:
+        if (!idled_) Pause(240000);
+        idled_ = true;
+        Keys("F10");
+        break;
     }
   }
   std::string TopRows() const {
@@ -386,6 +396,7 @@ class HostileRadioTest : public RadioScenarioTest, public ::testing::WithParamIn
   HostileLine* line_ = nullptr;
   std::unique_ptr<HostileRadio> radio_;
   int leavingKeys_ = 0;
+  bool idled_ = false;
 };
 
 TEST_P(HostileRadioTest, ChangesOnlyWhatWasMeantAndLeavesTheRadioSafe) {
@@ -397,7 +408,8 @@ TEST_P(HostileRadioTest, ChangesOnlyWhatWasMeantAndLeavesTheRadioSafe) {
   const std::string screen = GridDump();
   ASSERT_LE(leavingKeys_, kMostKeysToLeave) << "the technician could not get back to the main menu\n"
                                             << screen << Heard();
-  if (c.leave != Leave::Sigterm) {
+  const bool ended = c.leave == Leave::Sigterm || c.leave == Leave::Sighup;
+  if (!ended) {
     ASSERT_NE(TopRows().find("MAIN MENU"), std::string::npos) << screen;
   }
 
@@ -429,7 +441,7 @@ TEST_P(HostileRadioTest, ChangesOnlyWhatWasMeantAndLeavesTheRadioSafe) {
   EXPECT_EQ(radio_->speed, 1200u) << Heard();
   ASSERT_FALSE(radio_->heard.empty());
   EXPECT_EQ(radio_->heard.back(), "#") << Heard();
-  if (c.leave != Leave::Sigterm) {
+  if (!ended) {
     EXPECT_EQ(line_->com1.divisorLow, 96) << "the PC side at 1200";
     EXPECT_EQ(line_->com1.divisorHigh, 0);
   }
@@ -458,6 +470,7 @@ std::vector<HostileCase> Cases() {
       {"wrong_opcode_read", Habit::WrongOpcode, 'y', 0, 1, Outcome::Lands},
       {"wrong_address_read", Habit::WrongAddress, 'y', 0, 1, Outcome::Lands},
       {"garbage_before_read", Habit::Garbage, 'y', 0, 1, Outcome::Lands},
+      {"false_lead_before_read", Habit::FalseLead, 'y', 0, 1, Outcome::Lands},
       {"read_cut_mid_frame", Habit::CutMidFrame, 'y', 1, 1, Outcome::Lands},
       {"late_echo_on_read", Habit::LateEcho, 'y', 0, 1, Outcome::Lands},
       {"corrupt_echo_on_read", Habit::CorruptEcho, 'y', 0, 1, Outcome::Lands},
@@ -483,7 +496,7 @@ std::vector<HostileCase> Cases() {
       {"another_radio_after_the_read", Habit::AnotherRadio, 'y', 0, 1, Outcome::NotLanded},
   };
   std::vector<HostileCase> cases;
-  for (const Visit& v : {kIdentification, kBandwidth, kSerialNumber, kLowPort, kBattery, kSignal}) {
+  for (const Visit& v : {kIdentification, kBandwidth, kSerialNumber, kLowPort, kLowPortKeyed, kBattery, kSignal}) {
     for (const HabitRow& h : reads) {
       cases.push_back({std::string(v.name) + "_" + h.name, v, h.habit, h.opcode, h.chunk, h.times,
                        v.edited.empty() && h.outcome == Outcome::Lands ? Outcome::NotLanded : h.outcome});
@@ -495,6 +508,9 @@ std::vector<HostileCase> Cases() {
     cases.push_back({std::string(v.name) + "_left_with_esc", v, Habit::Honest, 'y', 0, 1, Outcome::Lands, Leave::Esc});
     cases.push_back(
         {std::string(v.name) + "_ended_by_sigterm", v, Habit::Honest, 'y', 0, 1, Outcome::Lands, Leave::Sigterm});
+    cases.push_back(
+        {std::string(v.name) + "_ended_by_sighup", v, Habit::Honest, 'y', 0, 1, Outcome::Lands, Leave::Sighup});
+    cases.push_back({std::string(v.name) + "_left_idle", v, Habit::Honest, 'y', 0, 1, Outcome::Lands, Leave::Idle});
     cases.push_back({std::string(v.name) + "_writes_ignored_then_sigterm", v, Habit::Silent, 'Y', 0, 0,
                      Outcome::NotLanded, Leave::Sigterm});
   }
