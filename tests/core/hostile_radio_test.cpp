@@ -103,6 +103,8 @@ class HostileRadio {
   bool keyed = false;
   unsigned speed = 1200;
   std::vector<std::string> heard;
+  // Called with each request's number (from 1) as the radio hears it.
+  std::function<void(size_t)> onRequest;
 
  private:
   Response Answer(const Request& r) {
@@ -110,6 +112,7 @@ class HostileRadio {
     const uint8_t op = static_cast<uint8_t>(r.opcode & 0xFF);
     const unsigned divisor = line_.com1.divisorLow | line_.com1.divisorHigh << 8;
     // A request sent at another speed than the radio listens at is noise to it.
+    if (onRequest) onRequest(heard.size() + 1);
     if (divisor == 0 || 115200 / divisor != speed) {
       heard.push_back(Describe(r) + " garbled");
       return {};
@@ -519,5 +522,34 @@ std::vector<HostileCase> Cases() {
 
 INSTANTIATE_TEST_SUITE_P(Radios, HostileRadioTest, ::testing::ValuesIn(Cases()),
                          [](const auto& test) { return test.param.name; });
+
+// An end asked for in the middle of the identification is not held up by
+// the reads still to come: outside a radio screen there is nothing to
+// finish, and the time the program is given to end is short. The radio is
+// reset next.
+class HostileIdentificationEnd : public HostileRadioTest {};
+
+TEST_P(HostileIdentificationEnd, ResetsTheRadioAtOnce) {
+  const int at = GetParam().chunk;  // the request during which the end is asked for
+  radio_->onRequest = [this, at](size_t n) {
+    if (static_cast<int>(n) == at) World().RequestEnd(SIGTERM);
+  };
+  Press(GetParam().visit.keys);
+  EXPECT_FALSE(RunUntilScriptEnds([] { RunProgram(); }));
+  ASSERT_GT(radio_->heard.size(), static_cast<size_t>(at)) << Heard();
+  const std::vector<std::string> after(radio_->heard.begin() + at, radio_->heard.end());
+  EXPECT_EQ(after, std::vector<std::string>{"#"}) << Heard();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, HostileIdentificationEnd,
+    ::testing::Values(HostileCase{"at_the_first_stop", kIdentification, Habit::Honest, 'y', 1, 1, Outcome::NotLanded},
+                      HostileCase{"in_the_identity_read", kIdentification, Habit::Honest, 'y', 3, 1,
+                                  Outcome::NotLanded},
+                      HostileCase{"in_the_pointer_reads", kIdentification, Habit::Honest, 'y', 10, 1,
+                                  Outcome::NotLanded},
+                      HostileCase{"in_the_block_check", kIdentification, Habit::Honest, 'y', 20, 1,
+                                  Outcome::NotLanded}),
+    [](const auto& test) { return test.param.name; });
 
 }  // namespace
