@@ -548,6 +548,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   Outcome::NotLanded},
                       HostileCase{"in_the_pointer_reads", kIdentification, Habit::Honest, 'y', 10, 1,
                                   Outcome::NotLanded},
+                      HostileCase{"before_the_speed_change", kIdentification, Habit::Honest, 'y', 16, 1,
+                                  Outcome::NotLanded},
                       HostileCase{"in_the_block_check", kIdentification, Habit::Honest, 'y', 20, 1,
                                   Outcome::NotLanded}),
     [](const auto& test) { return test.param.name; });
