@@ -7,6 +7,7 @@
 #include "files/model_definitions.h"
 #include "files/model_info.h"
 #include "radiolink/bus_transaction.h"
+#include "radiolink/link_cancel.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -110,6 +111,7 @@ bool IdentifyRadio(int, bool strict) {
   ClearRadioIdentityTexts();
   gRadioReadout.SecondBlockLength = 0;
 
+  const EndCancelsLinkWork endCancels;
   Text<17> model, serial;
   uint8_t index = 0;
   const uint32_t answered = gRadioLink.AnsweredExchanges;

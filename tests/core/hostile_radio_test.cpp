@@ -537,7 +537,9 @@ TEST_P(HostileIdentificationEnd, ResetsTheRadioAtOnce) {
   Press(GetParam().visit.keys);
   EXPECT_FALSE(RunUntilScriptEnds([] { RunProgram(); }));
   ASSERT_GT(radio_->heard.size(), static_cast<size_t>(at)) << Heard();
-  const std::vector<std::string> after(radio_->heard.begin() + at, radio_->heard.end());
+  // A speed change under way goes out (the PC's side follows it), then the reset.
+  std::vector<std::string> after(radio_->heard.begin() + at, radio_->heard.end());
+  if (!after.empty() && after.front() == ".30") after.erase(after.begin());
   EXPECT_EQ(after, std::vector<std::string>{"#"}) << Heard();
 }
 
