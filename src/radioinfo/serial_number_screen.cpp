@@ -14,6 +14,7 @@
 #include "screen/keyboard.h"
 #include "ui/field_table.h"
 #include "ui/menu_bars.h"
+#include "ui/popups.h"
 #include "ui/status_prompt.h"
 
 namespace {
@@ -77,8 +78,9 @@ void ProgramSerialNumber(RadioScreenVisit& visit, RadioBlockImage& image, FieldT
 
 // Whether the radio may be left, decided by what the radio holds once a
 // programming that did not go through is settled: a blank serial number
-// keeps the technician here; a radio that does not answer is left with a
-// warning rather than trapping the technician.
+// keeps the technician here; a radio that does not answer, or whose block
+// cannot be read whole, is left with a warning rather than trapping the
+// technician.
 bool MayLeave(RadioScreenVisit& visit, RadioBlockImage& image) {
   if (!visit.SettleNow()) {
     if (!visit.RadioGone()) return false;
@@ -92,6 +94,13 @@ bool MayLeave(RadioScreenVisit& visit, RadioBlockImage& image) {
   }
   std::copy(serial.begin(), serial.end(), image.Block.begin());
   if (!IsBlankSerialNumber(SerialOf(image.Block))) return true;
+  // A block that cannot be read whole cannot be programmed here either:
+  // keeping the technician would trap them.
+  if (!image.ReadOk) {
+    ShowPopup("Radio Block Could Not Be Read:", "Serial Number Not Programmed.", "Check The Radio Before Use.", "",
+              PopupContinue);
+    return true;
+  }
   ShowStatusLines("Serial Number Empty !", "Must Program S/N Before Exit", true, false);
   return false;
 }

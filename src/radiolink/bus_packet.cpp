@@ -123,6 +123,9 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   }
   status = result;
   if (result != BusOk) ++gRadioLink.FailedExchanges;
-  if (result == BusOk) gRadioLink.RadioAbsent = false;
+  if (result == BusOk) {
+    gRadioLink.RadioAbsent = false;
+    ++gRadioLink.AnsweredExchanges;
+  }
   UnhookBusTimer();
 }

@@ -8,6 +8,7 @@
 #include "files/model_info.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/link_reporter.h"
+#include "radiolink/link_cancel.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -43,6 +44,13 @@ void FindWhyModelNotFound(const std::array<uint8_t, 3>& keys, bool extended) {
   if (program.empty()) return;
   gNotFoundWhy1 = "This Radio Model Is Served By";
   gNotFoundWhy2 = " The " + program + " Program.";
+}
+
+// A radio that answered part of the identification has been stopped: it is
+// reset before the technician is told, so that it is not left stopped when
+// it is unplugged.
+void ResetIfAnsweredSince(uint32_t answered) {
+  if (gRadioLink.AnsweredExchanges != answered) ResetRadio();
 }
 
 void Refuse(int popup) {
@@ -101,14 +109,20 @@ bool IdentifyRadio(int, bool strict) {
   ClearRadioIdentityTexts();
   gRadioReadout.SecondBlockLength = 0;
 
+  const EndCancelsLinkWork endCancels;
   Text<17> model, serial;
   uint8_t index = 0;
+  const uint32_t answered = gRadioLink.AnsweredExchanges;
   ReadModelText(model);
   if (!Failed()) ReadSerialText(serial);
   if (!Failed()) (void)ReadRadioByte(index, kRadioModelVariantByte);
 
-  if (key == KeyF10) return result;  // given up at the model definition file's prompt
+  if (key == KeyF10) {  // given up at the model definition file's prompt
+    ResetIfAnsweredSince(answered);
+    return result;
+  }
   if (Failed()) {
+    ResetIfAnsweredSince(answered);
     Refuse(kRadioMustBeConnectedPopup);
     TellRadioPortProblem();
     return result;
@@ -144,11 +158,14 @@ bool IdentifyRadio(int, bool strict) {
     if (!Failed()) {
       ResetRadio();
       LinkReport().PopupMessage(kUnsupportedVersionPopup, PopupContinue);
+    } else {
+      ResetRadio();
     }
     key = KeyF10;
     return result;
   }
   if (Failed()) {
+    ResetRadio();
     key = KeyF10;
     return result;
   }

@@ -7,6 +7,7 @@ namespace {
 
 // Whether the exchange begun last may be left unmade.
 bool gMayBeLeftUnmade = false;
+bool gEndCancels = false;
 
 bool MayBeLeftUnmade(uint16_t opcode) {
   switch (opcode) {
@@ -14,6 +15,9 @@ bool MayBeLeftUnmade(uint16_t opcode) {
     case kWriteXOpcode:
     case kKeyOpcode:
     case kResetOpcode:
+    // The PC's side changes speed after it whether it went out or not: left
+    // unmade, the two sides would no longer hear each other.
+    case kSpeedOpcode:
       return false;
     default:
       return true;
@@ -27,4 +31,10 @@ bool LinkCancelRequested(uint16_t opcode) {
   return QuietWaitCancelRequested();
 }
 
-bool QuietWaitCancelRequested() { return gMayBeLeftUnmade && EscapeTypedSinceKeyWait(); }
+bool QuietWaitCancelRequested() {
+  return gMayBeLeftUnmade && (EscapeTypedSinceKeyWait() || (gEndCancels && EndingProgram()));
+}
+
+EndCancelsLinkWork::EndCancelsLinkWork() : saved_(gEndCancels) { gEndCancels = true; }
+
+EndCancelsLinkWork::~EndCancelsLinkWork() { gEndCancels = saved_; }

@@ -36,6 +36,8 @@ struct RadioLinkState {
   // Exchanges that ended in failure after all their attempts, ever: a radio
   // screen asks the radio who it is again after one.
   uint32_t FailedExchanges = 0;
+  // Exchanges that went through, ever: a radio answered since a moment.
+  uint32_t AnsweredExchanges = 0;
   // A radio screen found that its radio no longer answers: until an exchange
   // goes through, each makes one attempt and no recovery follows, so that
   // leaving the screen does not wait.

@@ -206,6 +206,26 @@ TEST_F(RadiosimTest, PacedExchangeTakesAtLeastTheLinesOwnTime) {
   EXPECT_GE(ms, 26 * 10 * 1000.0 / 1200 - 1);
 }
 
+// A PC that ends right after the reset's reply (a program ended by a
+// signal) closes the line with nothing more on it: the radio's last words
+// still tell the reset carried out.
+TEST_F(RadiosimTest, TheLastLineTellsAResetThatWasTheLastRequest) {
+  Radiosim sim({"--pace"});
+  {
+    PtyClient pc(sim.FirstLine());
+    ASSERT_TRUE(pc.Ok());
+    pc.SetSpeed(B1200);
+    ASSERT_EQ(pc.Exchange(kStop, 13).reply.size(), 13u);
+    ASSERT_EQ(pc.Exchange(RequestChars(kOpSpeed, 2, 0, {0x00, 0x30}), 13).reply.size(), 13u);
+    pc.SetSpeed(B9600);
+    ASSERT_EQ(pc.Exchange(RequestChars(kOpReset, 0, 0), 13).reply.size(), 13u);
+  }
+  const Finished f = sim.Stop();
+  EXPECT_NE(f.stderrText.find("radio left with the transmitter off, 1200 bits per second, running"),
+            std::string::npos)
+      << f.stderrText;
+}
+
 TEST_F(RadiosimTest, FaultOptionsReachTheRadio) {
   Radiosim sim({"--fault", "nak:1", "--fault", "noreply:2"});
   PtyClient pc(sim.FirstLine());

@@ -117,6 +117,9 @@ class Server {
       Report();
       if (!SaveIfChanged()) return 1;
     }
+    // What the radio does after its last reply (a reset, a speed change) is
+    // done by now, even when nothing on the line woke the loop since.
+    bus_.Advance(Now(), pc);
     return SaveIfChanged(true) ? 0 : 1;
   }
 
