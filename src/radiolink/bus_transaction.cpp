@@ -54,7 +54,13 @@ void RecoverBus(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, 
     buffer[0] = 0x00;
     buffer[1] = 0x04;
     ExchangePacket(status, buffer, 0, 0x33, kSpeedOpcode, kLeadByte, 2);
-    SetBusSpeed(9600, kLineControl7E1);
+    // A radio that refused the change, heard at 1200, stays there: the
+    // computer stays with it, or every command after would be lost.
+    if (status == BusNak) {
+      gRadioLink.HighSpeedActive = false;
+    } else {
+      SetBusSpeed(9600, kLineControl7E1);
+    }
   }
   if (link.StopSent) {
     status = BusOk;

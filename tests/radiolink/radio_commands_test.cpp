@@ -254,6 +254,19 @@ INSTANTIATE_TEST_SUITE_P(Flags, RecoveryTest,
                                            RecoveryCase{"All", true, true, true, true, ".!01"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
+TEST_F(CommandTest, RecoveryWhoseSpeedChangeIsRefusedStaysWithTheRadioAt1200) {
+  gRadioLink.HighSpeedActive = true;
+  SetBusSpeed(9600, kLineControl7E1);
+  NakFrom(1, 10);  // the five reads, then the five attempts of the speed change
+  Radio().memory[0xB60D] = 0x42;
+  uint8_t value = 0;
+  EXPECT_EQ(ReadRadioByte(value, 0xB60D), BusOk);
+  EXPECT_EQ(Radio().Opcodes(), "yyyyy.....y");
+  EXPECT_EQ(value, 0x42);
+  EXPECT_FALSE(gRadioLink.HighSpeedActive);
+  EXPECT_EQ(gSerialDriver.Timing.BusSpeed, 1200);
+}
+
 TEST_F(CommandTest, RecoveryPromptIsShownWhileItRuns) {
   gRadioLink.StopSent = true;
   std::string promptDuringReplay;
