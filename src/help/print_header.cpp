@@ -50,9 +50,11 @@ HeaderTexts BuildHeaderTexts() {
 }
 
 // A labelled value, then the head tabbed to column for the right-hand text.
+// The value comes from the radio or a file: a control byte in it is printed
+// as a dot, never sent on as a printer command.
 void PrintRadioLine(std::string_view label, std::string_view value, std::string_view right) {
   std::string left(label);
-  left += value;
+  for (char c : value) left += (c > 0 && c < 0x20) || c == 0x7F ? '.' : c;
   PrintText(left);
   PrintTab(kRadioColumn);
   PrintText(right);

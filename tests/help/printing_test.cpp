@@ -79,6 +79,12 @@ TEST_F(Printing, HeaderWithTheRadioShowsItsIdentityAtColumn56) {
       {"no radio read yet: the model number is blank, not empty",
        [] {},
        {UpTo("  Model:     ", 56) + "Coded Squelch", UpTo("  Serial:    ", 56), UpTo("  Software:  ", 56) + "0 W"}},
+      {"control bytes from the radio are printed as dots",
+       [] {
+         gModel.ModelNumberText = "M";
+         gRadioReadout.RadioSerialText = "12\x1b" "E\a45\x7f";
+       },
+       {UpTo("  Model:    M", 56) + "Coded Squelch", UpTo("  Serial:   12.E.45.", 56), UpTo("  Software:  ", 56) + "0 W"}},
       {"an empty model number leaves type, band and power out",
        [] { gModel.ModelNumberText = ""; },
        {UpTo("  Model:    ", 56), UpTo("  Serial:    ", 56), UpTo("  Software:  ", 56)}},
