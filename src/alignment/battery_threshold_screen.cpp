@@ -79,8 +79,7 @@ void ShowThresholds(FieldTable& fields) {
 
 void BatteryThresholdScreen(int callerBar) {
   KeyCode& key = gKeyboard.CurrentKey;
-  gKeyboard.TxTimerRunning = false;
-  gKeyboard.LastHundredths = 0;
+  StopTxTimer();
   gRadioReadout.ScreenKeyed = 0;
   FieldTable fields = BatteryFields();
   PathText saved;

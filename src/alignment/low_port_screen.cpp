@@ -147,8 +147,7 @@ void Dekey() {
 
 void LowPortScreen(int callerBar) {
   KeyCode& key = gKeyboard.CurrentKey;
-  gKeyboard.TxTimerRunning = false;
-  gKeyboard.LastHundredths = 0;
+  StopTxTimer();
   LowPortScreenState s;
   PathText saved;
   EnterScreen(saved, ":TX DEV", kLowPortBar);

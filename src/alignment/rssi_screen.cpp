@@ -149,8 +149,7 @@ void StoreReadingPlusOne(RssiScreenState& s) {
 
 void RssiScreen(int callerBar) {
   KeyCode& key = gKeyboard.CurrentKey;
-  gKeyboard.TxTimerRunning = false;
-  gKeyboard.LastHundredths = 0;
+  StopTxTimer();
   gRadioReadout.ScreenKeyed = 0;
   RssiScreenState s;
   PathText saved;

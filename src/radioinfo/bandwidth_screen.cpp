@@ -189,8 +189,7 @@ void ProgramBandLimits(BandwidthState& s, FieldTable& fields, int& current) {
 }  // namespace
 
 void BandwidthScreen(int callerBar) {
-  gKeyboard.TxTimerRunning = false;
-  gKeyboard.LastHundredths = 0;
+  StopTxTimer();
   FieldTable fields = BandwidthFields();
   int current = kTxLowerField;
   PathText saved;

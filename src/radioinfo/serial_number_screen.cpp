@@ -106,8 +106,7 @@ bool IsBlankSerialNumber(std::string_view serial) {
 }
 
 void SerialNumberScreen(int callerBar) {
-  gKeyboard.TxTimerRunning = false;
-  gKeyboard.LastHundredths = 0;
+  StopTxTimer();
   FieldTable fields = SerialNumberFields();
   FieldRecord& field = fields[kSerialField - 1];
   PathText saved;
