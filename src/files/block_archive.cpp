@@ -125,6 +125,17 @@ std::string ArchiveFailureLine() {
   return " " + dir + " " + cause;
 }
 
+void StampWithNow(BlockArchive& archive) {
+  const CalendarDate date = ThePlatform().Today();
+  const TimeOfDay time = ThePlatform().Now();
+  archive.year = date.year;
+  archive.month = date.month;
+  archive.day = date.day;
+  archive.hour = time.hour;
+  archive.minute = time.minute;
+  archive.second = time.second;
+}
+
 std::string WriteBlockArchive(const BlockArchive& archive) {
   const std::string dir = ArchiveDirectory();
   FileSystem& fs = ThePlatform().Files();

@@ -36,6 +36,8 @@ std::string ArchiveFileName(const BlockArchive& archive);
 // The directory archives go to: PathName1 of the configuration, trimmed of
 // blanks, or the current directory when it is blank.
 std::string ArchiveDirectory();
+// Dates the archive with the date and time of day now.
+void StampWithNow(BlockArchive& archive);
 // Writes the archive into ArchiveDirectory() (a new file moved into place);
 // the path written, or "" when it could not be written whole.
 std::string WriteBlockArchive(const BlockArchive& archive);
