@@ -2,23 +2,23 @@
 #include "alignment/alignment_screens.h"
 #include "alignment/threshold_text.h"
 #include "core/menus.h"
+#include "help/help_topics.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
-#include "record/service_record.h"
 #include "radiolink/radio_readout.h"
 #include "radiolink/radio_screen_visit.h"
+#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "ui/field_table.h"
 #include "ui/level_bar.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/number_field.h"
 #include "ui/value_adjust.h"
 
 namespace {
 
-constexpr int kBatteryBar = 21;
-constexpr int kBatteryHelpTopic = 2290;
 constexpr int kFieldCount = 10;
 constexpr int kFirstThresholdField = 6;
 constexpr int kBarRow = 6;

@@ -3,6 +3,7 @@
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
 #include "core/menus.h"
+#include "help/help_topics.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -10,11 +11,12 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
-#include "record/service_record.h"
 #include "radiolink/radio_screen_visit.h"
+#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "ui/field_table.h"
 #include "ui/level_bar.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/number_field.h"
 #include "ui/popups.h"
@@ -22,8 +24,6 @@
 
 namespace {
 
-constexpr int kLowPortBar = 12;
-constexpr int kLowPortHelpTopic = 2250;
 constexpr int kValueField = 4;
 constexpr int kTransmitterRow = 14;
 constexpr int kTestChannel = 0;

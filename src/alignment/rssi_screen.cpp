@@ -3,20 +3,22 @@
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
 #include "core/menus.h"
+#include "help/help_topics.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
-#include "record/service_record.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
 #include "radiolink/radio_screen_visit.h"
+#include "record/service_record.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "ui/field_table.h"
 #include "ui/level_bar.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/number_field.h"
 #include "ui/status_prompt.h"
@@ -24,8 +26,6 @@
 
 namespace {
 
-constexpr int kRssiBar = 21;
-constexpr int kRssiHelpTopic = 2220;
 constexpr int kValueField = 3;
 constexpr int kBarRow = 6;
 constexpr int kMaximum = 255;

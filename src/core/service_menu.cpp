@@ -4,20 +4,18 @@
 
 #include "alignment/alignment_screens.h"
 #include "core/menus.h"
+#include "help/help_topics.h"
 #include "radiolink/identification.h"
 #include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
 #include "ui/status_prompt.h"
 
 namespace {
 
-constexpr int kServiceBar = 6;
-constexpr int kAlignmentBar = 2;
-constexpr int kServiceHelpTopic = 2000;
-constexpr int kAlignmentHelpTopic = 2200;
 constexpr int kNotSupportedPopup = 56;
 
 void FillServiceMenuPage() {

@@ -7,23 +7,18 @@
 #include "files/configuration.h"
 #include "files/label_tables.h"
 #include "files/model_info.h"
+#include "help/help_topics.h"
 #include "radiolink/communications_test.h"
 #include "radiolink/serial_driver.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "ui/field_table.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/status_prompt.h"
 
 namespace {
-
-constexpr int kSetupBar = 2;
-constexpr int kPcConfigBar = 4;
-constexpr int kColorConfigBar = 5;
-constexpr int kSetupHelpTopic = 1500;
-constexpr int kPcConfigHelpTopic = 1510;
-constexpr int kColorConfigHelpTopic = 1520;
 
 // Prompts: "Enter Path Name.", "Use UP / DOWN Arrows To Select."
 constexpr int kPathPrompt = 13;

@@ -2,18 +2,15 @@
 
 #include "core/menus.h"
 #include "core/radio_info_print.h"
+#include "help/help_topics.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "radioinfo/serial_number_screen.h"
 #include "screen/keyboard.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/status_prompt.h"
 
 namespace {
-
-// A bar the built-in table leaves free; the main menu loads the table again
-// when the menu returns.
-constexpr int kViewMenuBar = 16;
-constexpr int kViewMenuHelpTopic = 9000;
 
 void FillViewMenuBar() {
   gMenuBars[kViewMenuBar] = "HELP  BANDWIDTH  SERIAL           PRINT                                    EXIT";

@@ -2,10 +2,10 @@
 // heading field and the redraw of a field whose value changed.
 #pragma once
 
+#include "help/help_topics.h"
 #include "ui/field_table.h"
+#include "ui/menu_bar_numbers.h"
 
-constexpr int kRadioInfoBar = 15;  // HELP, PROGRAM RADIO, EXIT
-constexpr int kRadioInfoHelpTopic = 9999;
 constexpr int kAdjustValuePrompt = 6;
 
 // The underlined "RADIO INFORMATION" heading both screens put first.
