@@ -4,6 +4,7 @@
 #include "core/main_menu.h"
 #include "core/model_identity.h"
 #include "core/program.h"
+#include "core/program_reset.h"
 #include "core/setup_menu.h"
 #include "errors/critical_error.h"
 #include "files/configuration.h"
@@ -65,6 +66,8 @@ bool AllocateWorkBuffers() {
 }
 
 int RunProgram() {
+  // Every run starts from the same state, whatever ran before in this process.
+  ResetProgramState();
   // The menus live in the program itself, so there is no overlay file to open.
   SetBuildIdentity(kBuildConstants.buildVariant, kBuildConstants.versionCode);
   gModel.ModelNumberText = Text<17>::Blank();

@@ -96,6 +96,8 @@ int gLastArchiveError = 0;
 
 }  // namespace
 
+void ResetArchiveState() { gLastArchiveError = 0; }
+
 std::string ArchiveFailureLine() {
   const char* cause = "Refused The File.";
   switch (gLastArchiveError) {

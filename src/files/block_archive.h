@@ -45,6 +45,8 @@ std::string WriteBlockArchive(const BlockArchive& archive);
 // "Archive NOT Updated.", the directory and why, at most 37 characters
 // (" /srv/archive Does Not Exist.").
 std::string ArchiveFailureLine();
+// Forgets why the last archive could not be written.
+void ResetArchiveState();
 // Encodes and decodes the file's bytes; Decode returns false, with why set,
 // for anything that is not a whole, well-formed archive.
 std::vector<uint8_t> EncodeBlockArchive(const BlockArchive& archive);

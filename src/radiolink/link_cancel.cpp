@@ -28,3 +28,5 @@ bool LinkCancelRequested(uint16_t opcode) {
 }
 
 bool QuietWaitCancelRequested() { return gMayBeLeftUnmade && EscapeTypedSinceKeyWait(); }
+
+void ResetLinkCancelState() { gMayBeLeftUnmade = false; }

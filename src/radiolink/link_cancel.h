@@ -14,3 +14,5 @@
 bool LinkCancelRequested(uint16_t opcode);
 // The same for the exchange begun last, while it waits for a quiet bus.
 bool QuietWaitCancelRequested();
+// No exchange begun yet.
+void ResetLinkCancelState();

@@ -273,7 +273,7 @@ int Monkey::Run(const std::string& dataDir) {
     platform.SetSerial(std::make_unique<SimSerialPorts>(radio_));
     platform.SetScriptRefill([this] { NextKey(); });
     SetPlatform(&platform);
-    ResetAllProgramState();
+    ResetProgramState();
     bool ended = false;
     try {
       RunProgram();

@@ -40,7 +40,7 @@ const KeyTable& NamedKeys() {
 void HeadlessTest::SetUp() {
   platform_ = std::make_unique<HeadlessPlatform>();
   SetPlatform(platform_.get());
-  ResetAllProgramState();
+  ResetProgramState();
 }
 
 void HeadlessTest::TearDown() { SetPlatform(nullptr); }

@@ -11,10 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/program_reset.h"
 #include "platform/headless/headless_platform.h"
-
-// Puts every subsystem's program-wide state to its start values.
-void ResetAllProgramState();
 
 class HeadlessTest : public ::testing::Test {
  protected:
