@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ const KeyTable& NamedKeys() {
 }  // namespace
 
 void HeadlessTest::SetUp() {
-  platform_ = std::make_unique<HeadlessPlatform>();
+  platform_ = std::make_unique<HeadlessPlatform>(ScratchDir::InUse() ? HeadlessPlatform::Disk::Real
+                                                                      : HeadlessPlatform::Disk::Memory);
   SetPlatform(platform_.get());
   ResetProgramState();
 }

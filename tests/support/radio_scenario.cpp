@@ -73,8 +73,9 @@ std::string DescribeRequest(const RequestRecord& r) {
 }
 
 void RadioScenarioTest::SetUp() {
-  HeadlessTest::SetUp();
+  // The scenario works on the real disk: the scratch directory comes first.
   dir_ = std::make_unique<ScratchDir>();
+  HeadlessTest::SetUp();
   WriteModelFile(SimulatedRadiosModelFile());
   UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
 }
