@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <iterator>
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
@@ -38,26 +39,13 @@ constexpr int kChecksumOffset = 0x3B;
 constexpr uint16_t kModulationControlOffset = 0x1D;
 constexpr uint16_t kModulationModeOffset = 0x0A;
 
-FieldTable LowPortFields() {
-  FieldRecord base = NumberFieldBase();
-  FieldTable t(4, base);
-  t[0].Label = "LOW PORT";
-  t[0].Column = 30;
-  t[0].Row = 3;
-  t[0].Layout = 2;
-  t[0].Access = 1;
-  t[1].Label = " MODULATION";
-  t[1].Column = 38;
-  t[1].Row = 3;
-  t[1].Layout = 2;
-  t[1].Access = 1;
-  t[2].Label = "Relative Value = ";
-  t[2].Column = 25;
-  t[2].Row = 10;
-  t[3].Column = 45;
-  t[3].Row = 10;
-  return t;
-}
+//                                label                column row layout access
+constexpr FieldRecord kLowPortFields[] = {NumberField("LOW PORT", 30, 3, 2, 1),
+                                          NumberField(" MODULATION", 38, 3, 2, 1),
+                                          NumberField("Relative Value = ", 25, 10, 0, 0),
+                                          NumberField(nullptr, 45, 10, 0, 0)};
+
+FieldTable LowPortFields() { return FieldTable(std::begin(kLowPortFields), std::end(kLowPortFields)); }
 
 struct LowPortScreenState {
   FieldTable fields = LowPortFields();

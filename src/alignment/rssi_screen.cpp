@@ -1,3 +1,4 @@
+#include <iterator>
 #include <string>
 
 #include "alignment/alignment_block.h"
@@ -33,22 +34,12 @@ constexpr int kSettingOffset = 0x1B;
 constexpr uint16_t kSignalPointerOffset = 0x21;
 constexpr uint8_t kUhfBand = 0xCC;
 
-FieldTable RssiFields() {
-  FieldRecord base = NumberFieldBase();
-  base.Access = 1;
-  FieldTable t(3, base);
-  t[0].Label = "RSSI ADJUSTMENT";
-  t[0].Column = 30;
-  t[0].Row = 2;
-  t[0].Layout = 2;
-  t[1].Label = "Value =";
-  t[1].Column = 30;
-  t[1].Row = 9;
-  t[2].Column = 40;
-  t[2].Row = 9;
-  t[2].Access = 0;
-  return t;
-}
+//                             label              column row layout access
+constexpr FieldRecord kRssiFields[] = {NumberField("RSSI ADJUSTMENT", 30, 2, 2, 1),
+                                       NumberField("Value =", 30, 9, 0, 1),
+                                       NumberField(nullptr, 40, 9, 0, 0)};
+
+FieldTable RssiFields() { return FieldTable(std::begin(kRssiFields), std::end(kRssiFields)); }
 
 struct RssiScreenState {
   FieldTable fields = RssiFields();
