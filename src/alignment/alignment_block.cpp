@@ -5,7 +5,6 @@
 
 #include "files/block_archive.h"
 #include "files/model_info.h"
-#include "platform/platform.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -56,15 +55,7 @@ bool ArchiveAsRead(RadioBlock& b) {
   archive.address = b.Address;
   archive.block.assign(b.AsRead.begin(), b.AsRead.begin() + static_cast<long>(length));
   archive.checksum = checksum;
-  Platform& platform = ThePlatform();
-  const CalendarDate date = platform.Today();
-  const TimeOfDay time = platform.Now();
-  archive.year = date.year;
-  archive.month = date.month;
-  archive.day = date.day;
-  archive.hour = time.hour;
-  archive.minute = time.minute;
-  archive.second = time.second;
+  StampWithNow(archive);
   const std::string path = WriteBlockArchive(archive);
   RecordArchiveWritten(path, archive);
   return !path.empty();

@@ -1,24 +1,26 @@
+#include <iterator>
+
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
 #include "alignment/threshold_text.h"
+#include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
-#include "record/service_record.h"
 #include "radiolink/radio_readout.h"
 #include "radiolink/radio_screen_visit.h"
+#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "ui/field_table.h"
 #include "ui/level_bar.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/number_field.h"
 #include "ui/value_adjust.h"
 
 namespace {
 
-constexpr int kBatteryBar = 21;
-constexpr int kBatteryHelpTopic = 2290;
 constexpr int kFieldCount = 10;
 constexpr int kFirstThresholdField = 6;
 constexpr int kBarRow = 6;
@@ -38,28 +40,20 @@ int OffsetOf(int field) {
   return kThresholds[0].offset;
 }
 
-FieldTable BatteryFields() {
-  FieldRecord base = NumberFieldBase();
-  base.Access = 1;
-  FieldTable t(kFieldCount, base);
-  struct Place {
-    const char* label;
-    int column, row, layout;
-  };
-  const Place places[kFieldCount] = {
-      {"BATT THRESHOLD", 28, 2, 2}, {" ADJUSTMENT", 42, 2, 2}, {" RX ", 25, 8, 0}, {" TX ", 40, 8, 0},
-      {"NICAD ", 15, 9, 0},        {nullptr, 25, 9, 0},       {nullptr, 40, 9, 0}, {"ALKLI ", 15, 11, 0},
-      {nullptr, 25, 11, 0},        {nullptr, 40, 11, 0},
-  };
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (places[i].label != nullptr) t[i].Label = places[i].label;
-    t[i].Column = places[i].column;
-    t[i].Row = places[i].row;
-    t[i].Layout = static_cast<uint8_t>(places[i].layout);
-  }
-  for (const ThresholdField& f : kThresholds) t[static_cast<size_t>(f.field - 1)].Access = 0;
-  return t;
-}
+// The four thresholds (fields 6, 7, 9 and 10) are the selectable ones.
+//                                          label             column row layout access
+constexpr FieldRecord kBatteryFields[kFieldCount] = {NumberField("BATT THRESHOLD", 28, 2, 2, 1),
+                                                     NumberField(" ADJUSTMENT", 42, 2, 2, 1),
+                                                     NumberField(" RX ", 25, 8, 0, 1),
+                                                     NumberField(" TX ", 40, 8, 0, 1),
+                                                     NumberField("NICAD ", 15, 9, 0, 1),
+                                                     NumberField(nullptr, 25, 9, 0, 0),
+                                                     NumberField(nullptr, 40, 9, 0, 0),
+                                                     NumberField("ALKLI ", 15, 11, 0, 1),
+                                                     NumberField(nullptr, 25, 11, 0, 0),
+                                                     NumberField(nullptr, 40, 11, 0, 0)};
+
+FieldTable BatteryFields() { return FieldTable(std::begin(kBatteryFields), std::end(kBatteryFields)); }
 
 std::span<uint8_t> Block() { return gAlignment.AlignmentBlock; }
 
@@ -79,8 +73,7 @@ void ShowThresholds(FieldTable& fields) {
 
 void BatteryThresholdScreen(int callerBar) {
   KeyCode& key = gKeyboard.CurrentKey;
-  gKeyboard.TxTimerRunning = false;
-  gKeyboard.LastHundredths = 0;
+  StopTxTimer();
   gRadioReadout.ScreenKeyed = 0;
   FieldTable fields = BatteryFields();
   PathText saved;

@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <iterator>
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
+#include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
@@ -10,11 +12,12 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
-#include "record/service_record.h"
 #include "radiolink/radio_screen_visit.h"
+#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "ui/field_table.h"
 #include "ui/level_bar.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/number_field.h"
 #include "ui/popups.h"
@@ -22,8 +25,6 @@
 
 namespace {
 
-constexpr int kLowPortBar = 12;
-constexpr int kLowPortHelpTopic = 2250;
 constexpr int kValueField = 4;
 constexpr int kTransmitterRow = 14;
 constexpr int kTestChannel = 0;
@@ -38,26 +39,13 @@ constexpr int kChecksumOffset = 0x3B;
 constexpr uint16_t kModulationControlOffset = 0x1D;
 constexpr uint16_t kModulationModeOffset = 0x0A;
 
-FieldTable LowPortFields() {
-  FieldRecord base = NumberFieldBase();
-  FieldTable t(4, base);
-  t[0].Label = "LOW PORT";
-  t[0].Column = 30;
-  t[0].Row = 3;
-  t[0].Layout = 2;
-  t[0].Access = 1;
-  t[1].Label = " MODULATION";
-  t[1].Column = 38;
-  t[1].Row = 3;
-  t[1].Layout = 2;
-  t[1].Access = 1;
-  t[2].Label = "Relative Value = ";
-  t[2].Column = 25;
-  t[2].Row = 10;
-  t[3].Column = 45;
-  t[3].Row = 10;
-  return t;
-}
+//                                label                column row layout access
+constexpr FieldRecord kLowPortFields[] = {NumberField("LOW PORT", 30, 3, 2, 1),
+                                          NumberField(" MODULATION", 38, 3, 2, 1),
+                                          NumberField("Relative Value = ", 25, 10, 0, 0),
+                                          NumberField(nullptr, 45, 10, 0, 0)};
+
+FieldTable LowPortFields() { return FieldTable(std::begin(kLowPortFields), std::end(kLowPortFields)); }
 
 struct LowPortScreenState {
   FieldTable fields = LowPortFields();
@@ -143,8 +131,7 @@ void Dekey() {
 
 void LowPortScreen(int callerBar) {
   KeyCode& key = gKeyboard.CurrentKey;
-  gKeyboard.TxTimerRunning = false;
-  gKeyboard.LastHundredths = 0;
+  StopTxTimer();
   LowPortScreenState s;
   PathText saved;
   EnterScreen(saved, ":TX DEV", kLowPortBar);

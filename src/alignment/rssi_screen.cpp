@@ -1,22 +1,25 @@
+#include <iterator>
 #include <string>
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
+#include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
-#include "record/service_record.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
 #include "radiolink/radio_screen_visit.h"
+#include "record/service_record.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "ui/field_table.h"
 #include "ui/level_bar.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/number_field.h"
 #include "ui/status_prompt.h"
@@ -24,8 +27,6 @@
 
 namespace {
 
-constexpr int kRssiBar = 21;
-constexpr int kRssiHelpTopic = 2220;
 constexpr int kValueField = 3;
 constexpr int kBarRow = 6;
 constexpr int kMaximum = 255;
@@ -33,22 +34,12 @@ constexpr int kSettingOffset = 0x1B;
 constexpr uint16_t kSignalPointerOffset = 0x21;
 constexpr uint8_t kUhfBand = 0xCC;
 
-FieldTable RssiFields() {
-  FieldRecord base = NumberFieldBase();
-  base.Access = 1;
-  FieldTable t(3, base);
-  t[0].Label = "RSSI ADJUSTMENT";
-  t[0].Column = 30;
-  t[0].Row = 2;
-  t[0].Layout = 2;
-  t[1].Label = "Value =";
-  t[1].Column = 30;
-  t[1].Row = 9;
-  t[2].Column = 40;
-  t[2].Row = 9;
-  t[2].Access = 0;
-  return t;
-}
+//                             label              column row layout access
+constexpr FieldRecord kRssiFields[] = {NumberField("RSSI ADJUSTMENT", 30, 2, 2, 1),
+                                       NumberField("Value =", 30, 9, 0, 1),
+                                       NumberField(nullptr, 40, 9, 0, 0)};
+
+FieldTable RssiFields() { return FieldTable(std::begin(kRssiFields), std::end(kRssiFields)); }
 
 struct RssiScreenState {
   FieldTable fields = RssiFields();
@@ -147,8 +138,7 @@ void StoreReadingPlusOne(RssiScreenState& s) {
 
 void RssiScreen(int callerBar) {
   KeyCode& key = gKeyboard.CurrentKey;
-  gKeyboard.TxTimerRunning = false;
-  gKeyboard.LastHundredths = 0;
+  StopTxTimer();
   gRadioReadout.ScreenKeyed = 0;
   RssiScreenState s;
   PathText saved;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/setup_menu.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 
 namespace {
@@ -17,12 +18,12 @@ BarText Spread(size_t length, std::vector<std::pair<const char*, size_t>> words)
 }  // namespace
 
 void SetConfigMenuBars() {
-  gMenuBars[2] = Spread(80, {{"HELP", 1}, {"PC", 20}, {"COLOR", 50}, {"EXIT", 76}});
-  gMenuBars[32] = Spread(79, {{"CONFIG", 18}, {"CONFIG", 50}});
-  gMenuBars[4] = Spread(80, {{"HELP", 1}, {"COMM", 19}, {"SAVE", 59}, {"RESET", 66}, {"EXIT", 76}});
-  gMenuBars[34] = Spread(78, {{"TEST", 19}, {"DEFAULT", 64}});
-  gMenuBars[5] = Spread(80, {{"HELP", 1}, {"SAVE", 59}, {"RESET", 66}, {"EXIT", 76}});
-  gMenuBars[35] = Spread(79, {{"DEFAULT", 65}});
-  gMenuBars[10] = Spread(80, {});
-  gMenuBars[40] = Spread(79, {});
+  gMenuBars[kSetupBar] = Spread(80, {{"HELP", 1}, {"PC", 20}, {"COLOR", 50}, {"EXIT", 76}});
+  gMenuBars[kSetupBar + kSecondRowOffset] = Spread(79, {{"CONFIG", 18}, {"CONFIG", 50}});
+  gMenuBars[kPcConfigBar] = Spread(80, {{"HELP", 1}, {"COMM", 19}, {"SAVE", 59}, {"RESET", 66}, {"EXIT", 76}});
+  gMenuBars[kPcConfigBar + kSecondRowOffset] = Spread(78, {{"TEST", 19}, {"DEFAULT", 64}});
+  gMenuBars[kColorConfigBar] = Spread(80, {{"HELP", 1}, {"SAVE", 59}, {"RESET", 66}, {"EXIT", 76}});
+  gMenuBars[kColorConfigBar + kSecondRowOffset] = Spread(79, {{"DEFAULT", 65}});
+  gMenuBars[kPrintBar] = Spread(80, {});
+  gMenuBars[kPrintBar + kSecondRowOffset] = Spread(79, {});
 }

@@ -5,13 +5,12 @@
 #include "core/setup_menu.h"
 #include "radiolink/serial_driver.h"
 #include "screen/keyboard.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
 #include "ui/status_prompt.h"
 
 namespace {
-
-constexpr int kMainMenuBar = 3;
 
 void FillMainMenuPage() {
   gMenuPage[0] = "MAIN MENU";

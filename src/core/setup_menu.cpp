@@ -3,10 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "core/menu_runner.h"
 #include "core/menus.h"
 #include "files/configuration.h"
 #include "files/label_tables.h"
 #include "files/model_info.h"
+#include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "radiolink/communications_test.h"
 #include "radiolink/serial_driver.h"
@@ -14,17 +16,11 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "ui/field_table.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/status_prompt.h"
 
 namespace {
-
-constexpr int kSetupBar = 2;
-constexpr int kPcConfigBar = 4;
-constexpr int kColorConfigBar = 5;
-constexpr int kSetupHelpTopic = 1500;
-constexpr int kPcConfigHelpTopic = 1510;
-constexpr int kColorConfigHelpTopic = 1520;
 
 // Prompts: "Enter Path Name.", "Use UP / DOWN Arrows To Select."
 constexpr int kPathPrompt = 13;
@@ -34,6 +30,7 @@ constexpr int kSelectPrompt = 8;
 constexpr int kConfigureComputer = 125, kUnderline = 126, kPathNames = 127, kSerialPorts = 128, kArchive = 129,
               kBackup = 130, kLbx = 131, kLanguageLabel = 132;
 constexpr int kFirstPortName = 75, kFirstLanguageName = 77;
+constexpr int kFirstKeyLineLabel = 133;  // "F1  -" .. "F10 -"
 
 void CentredHeading(int label, int row) {
   const LabelText text = GetLabel(label);
@@ -362,48 +359,23 @@ void ColorConfigScreen() {
   LeaveScreen(saved, kSetupBar);
 }
 
+// The title and the empty key lines in the configured language.
 void FillSetupMenuPage() {
   gMenuPage[0] = GetLabel(kConfigureComputer).view();
-  for (int i = 1; i <= 10; ++i) gMenuPage[i] = GetLabel(132 + i).view();
-  gMenuPage[3] = "F3  - PC CONFIG Serial Port, Path Names, Language";
-  gMenuPage[7] = "F7  - COLOR CONFIG Screen Colors";
-  gMenuPage[10] = "F10 - EXIT Return To MAIN MENU";
+  for (int i = 1; i <= 10; ++i) gMenuPage[i] = GetLabel(kFirstKeyLineLabel + i - 1).view();
 }
+
+constexpr MenuChoice kSetupChoices[] = {
+    {KeyF3, "F3  - PC CONFIG Serial Port, Path Names, Language", [](int) { PcConfigScreen(); }},
+    {KeyF7, "F7  - COLOR CONFIG Screen Colors", [](int) { ColorConfigScreen(); }},
+};
+
+constexpr Menu kSetupMenu = {"SETUP", kSetupBar, kSetupHelpTopic, nullptr, FillSetupMenuPage,
+                             kSetupChoices, "F10 - EXIT Return To MAIN MENU", true};
 
 }  // namespace
 
 void SetupMenu(int callerBar) {
-  KeyCode& key = gKeyboard.CurrentKey;
   SetConfigMenuBars();
-  PathText saved;
-  EnterScreen(saved, "SETUP", kSetupBar);
-  while (key != KeyLeave) {
-    FillSetupMenuPage();
-    ShowMenuPage();
-    switch (key) {
-      case KeyF1:
-      case KeyShiftF1:
-        HelpScreen(kSetupHelpTopic, kSetupBar);
-        if (key != KeyLeave) key = KeyNone;  // Esc in help unwinds on through this menu
-        break;
-      case KeyF3:
-        PcConfigScreen();
-        break;
-      case KeyF7:
-        ColorConfigScreen();
-        break;
-      case KeyF10:
-      case KeyEscape:
-        EndScreen();
-        break;
-      default:
-        RefuseUndefinedKey();
-        break;
-    }
-    if (key != KeyLeave) {
-      SetColorsNormal();
-      ClearRegion();
-    }
-  }
-  LeaveScreen(saved, callerBar);
+  RunMenu(kSetupMenu, callerBar);
 }

@@ -5,6 +5,7 @@
 #include "files/model_identity.h"
 #include "core/program.h"
 #include "core/program_reporters.h"
+#include "core/program_reset.h"
 #include "core/setup_menu.h"
 #include "errors/critical_error.h"
 #include "files/configuration.h"
@@ -66,6 +67,8 @@ bool AllocateWorkBuffers() {
 }
 
 int RunProgram() {
+  // Every run starts from the same state, whatever ran before in this process.
+  ResetProgramState();
   InstallProgramReporters();
   // The menus live in the program itself, so there is no overlay file to open.
   SetBuildIdentity(kBuildConstants.buildVariant, kBuildConstants.versionCode);

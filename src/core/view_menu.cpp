@@ -1,81 +1,39 @@
 #include "core/view_menu.h"
 
-#include "core/menus.h"
+#include "core/menu_runner.h"
 #include "core/radio_info_print.h"
+#include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "radioinfo/serial_number_screen.h"
 #include "screen/keyboard.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
-#include "ui/status_prompt.h"
 
 namespace {
 
-// A bar the built-in table leaves free; the main menu loads the table again
-// when the menu returns.
-constexpr int kViewMenuBar = 16;
-constexpr int kViewMenuHelpTopic = 9000;
-
 void FillViewMenuBar() {
   gMenuBars[kViewMenuBar] = "HELP  BANDWIDTH  SERIAL           PRINT                                    EXIT";
-  gMenuBars[kViewMenuBar + 30] = "                 NUMBER";
+  gMenuBars[kViewMenuBar + kSecondRowOffset] = "                 NUMBER";
 }
 
-void FillViewMenuPage() {
-  gMenuPage[0] = "RADIO INFORMATION MENU";
-  gMenuPage[1] = "F1  - HELP";
-  gMenuPage[2] = "F2  - BANDWIDTH View / Program Transmit And Receive Limits";
-  gMenuPage[3] = "F3  - SERIAL NUMBER View / Program Radio Serial Number";
-  gMenuPage[4] = "F4  -";
-  gMenuPage[5] = "F5  - PRINT Radio Information";
-  gMenuPage[6] = "F6  -";
-  gMenuPage[7] = "F7  -";
-  gMenuPage[8] = "F8  -";
-  gMenuPage[9] = "F9  -";
-  gMenuPage[10] = "F10 - EXIT To Main Menu";
-}
+constexpr MenuChoice kViewChoices[] = {
+    {KeyF2, "F2  - BANDWIDTH View / Program Transmit And Receive Limits", BandwidthScreen},
+    {KeyF3, "F3  - SERIAL NUMBER View / Program Radio Serial Number", SerialNumberScreen},
+    {KeyF4, "F4  -", nullptr},
+    {KeyF5, "F5  - PRINT Radio Information", PrintRadioInformation},
+    {KeyF6, "F6  -", nullptr},
+    {KeyF7, "F7  -", nullptr},
+    {KeyF8, "F8  -", nullptr},
+    {KeyF9, "F9  -", nullptr},
+};
 
-// After a screen or help: stay in the menu unless Escape unwinds it.
-void BackInMenu() {
-  if (gKeyboard.CurrentKey != KeyLeave) gKeyboard.CurrentKey = KeyNone;
-}
+constexpr Menu kViewMenu = {":VIEW", kViewMenuBar, kViewMenuHelpTopic, "RADIO INFORMATION MENU", nullptr,
+                            kViewChoices, "F10 - EXIT To Main Menu", false};
 
 }  // namespace
 
 void ViewMenu(int callerBar) {
   FillViewMenuBar();
-  PathText saved;
-  EnterScreen(saved, ":VIEW", kViewMenuBar);
-  KeyCode& key = gKeyboard.CurrentKey;
-  while (key != KeyLeave) {
-    FillViewMenuPage();
-    ShowMenuPage();
-    switch (key) {
-      case KeyF1:
-      case KeyShiftF1:
-        HelpScreen(kViewMenuHelpTopic, kViewMenuBar);
-        BackInMenu();
-        break;
-      case KeyF2:
-        BandwidthScreen(kViewMenuBar);
-        BackInMenu();
-        break;
-      case KeyF3:
-        SerialNumberScreen(kViewMenuBar);
-        BackInMenu();
-        break;
-      case KeyF5:
-        PrintRadioInformation(kViewMenuBar);
-        BackInMenu();
-        break;
-      case KeyF10:
-      case KeyEscape:
-        EndScreen();
-        break;
-      default:
-        RefuseUndefinedKey();
-        break;
-    }
-  }
-  LeaveScreen(saved, callerBar);
+  RunMenu(kViewMenu, callerBar);
 }

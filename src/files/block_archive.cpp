@@ -96,6 +96,8 @@ int gLastArchiveError = 0;
 
 }  // namespace
 
+void ResetArchiveState() { gLastArchiveError = 0; }
+
 std::string ArchiveFailureLine() {
   const char* cause = "Refused The File.";
   switch (gLastArchiveError) {
@@ -123,6 +125,17 @@ std::string ArchiveFailureLine() {
   const size_t room = 37 - 2 - std::string_view(cause).size();
   if (dir.size() > room) dir = ".." + dir.substr(dir.size() - (room - 2));
   return " " + dir + " " + cause;
+}
+
+void StampWithNow(BlockArchive& archive) {
+  const CalendarDate date = ThePlatform().Today();
+  const TimeOfDay time = ThePlatform().Now();
+  archive.year = date.year;
+  archive.month = date.month;
+  archive.day = date.day;
+  archive.hour = time.hour;
+  archive.minute = time.minute;
+  archive.second = time.second;
 }
 
 std::string WriteBlockArchive(const BlockArchive& archive) {

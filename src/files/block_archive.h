@@ -36,6 +36,8 @@ std::string ArchiveFileName(const BlockArchive& archive);
 // The directory archives go to: PathName1 of the configuration, trimmed of
 // blanks, or the current directory when it is blank.
 std::string ArchiveDirectory();
+// Dates the archive with the date and time of day now.
+void StampWithNow(BlockArchive& archive);
 // Writes the archive into ArchiveDirectory() (a new file moved into place);
 // the path written, or "" when it could not be written whole.
 std::string WriteBlockArchive(const BlockArchive& archive);
@@ -43,6 +45,8 @@ std::string WriteBlockArchive(const BlockArchive& archive);
 // "Archive NOT Updated.", the directory and why, at most 37 characters
 // (" /srv/archive Does Not Exist.").
 std::string ArchiveFailureLine();
+// Forgets why the last archive could not be written.
+void ResetArchiveState();
 // Encodes and decodes the file's bytes; Decode returns false, with why set,
 // for anything that is not a whole, well-formed archive.
 std::vector<uint8_t> EncodeBlockArchive(const BlockArchive& archive);

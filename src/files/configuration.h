@@ -19,6 +19,8 @@ struct ConfigRecord {
 };
 
 extern ConfigRecord gConfig;
+// The record as at start (before the defaults), and no file found unusable.
+void ResetConfigurationState();
 
 constexpr int kConfigFileSize = 211;
 

@@ -53,6 +53,11 @@ bool gConfigurationUnusable = false;
 
 bool ConfigurationFileWasUnusable() { return gConfigurationUnusable; }
 
+void ResetConfigurationState() {
+  gConfig = ConfigRecord{};
+  gConfigurationUnusable = false;
+}
+
 bool LoadConfiguration() {
   FileSystem& fs = ThePlatform().Files();
   gConfigurationUnusable = false;

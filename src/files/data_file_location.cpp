@@ -15,6 +15,8 @@ void SetInstalledDataDirectory(const std::string& dir) { gInstalledDir = dir; }
 
 const std::string& InstalledDataDirectory() { return gInstalledDir; }
 
+void ResetDataFileLocation() { gInstalledDir = VX_DATA_DIR; }
+
 std::string LocateDataFile(const std::string& name) {
   FileSystem& fs = ThePlatform().Files();
   if (fs.GetAttributes(name) >= 0) return name;

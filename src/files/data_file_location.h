@@ -10,3 +10,5 @@ std::string LocateDataFile(const std::string& name);
 // The installed data directory; tests point it elsewhere.
 void SetInstalledDataDirectory(const std::string& dir);
 const std::string& InstalledDataDirectory();
+// The installed data directory back to the one the program was built for.
+void ResetDataFileLocation();

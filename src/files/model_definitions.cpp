@@ -1,8 +1,9 @@
 #include "files/model_definitions.h"
 
-#include <cctype>
+#include <algorithm>
 #include <cstring>
 
+#include "base/builds.h"
 #include "files/data_file_location.h"
 #include "files/model_definition_format.h"
 #include "files/model_info.h"
@@ -149,14 +150,13 @@ int OpenModelDefinitionFile() {
   return 0;
 }
 
-std::string ProgramServingModel(uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
-  const std::string own = gModel.ModelInfo.Name.str();
-  const std::string other = own == "VX27" ? "VX29" : own == "VX29" ? "VX27" : "";
-  if (other.empty()) return "";
-  // The other file is read through the same state as this program's own,
-  // which is put back whole afterwards.
+namespace {
+
+// Whether the model definition file named knows the radio. It is read through
+// the same state as this program's own file, which is put back whole afterwards.
+bool FileKnowsModel(const std::string& fileName, uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
   const ModelDefinitionState saved = gModelDefinitions;
-  gModelDefinitions.FileHandle = Files().Open(LocateDataFile(other + ".MDF"), OpenMode::Read);
+  gModelDefinitions.FileHandle = Files().Open(LocateDataFile(fileName), OpenMode::Read);
   Lookup result;
   uint8_t raw[kHeaderSize];
   if (gModelDefinitions.FileHandle >= 0) {
@@ -171,9 +171,20 @@ std::string ProgramServingModel(uint8_t keyA, uint8_t keyB, const uint8_t* keyC)
     CloseModelDefinitionFile();
   }
   gModelDefinitions = saved;
-  std::string program = result.found ? other : "";
-  for (char& c : program) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return program;
+  return result.found;
+}
+
+}  // namespace
+
+std::string ProgramServingModel(uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
+  const std::string own = gModel.ModelInfo.Name.str();
+  const auto builds = AllBuilds();
+  const bool known = std::any_of(builds.begin(), builds.end(), [&own](const BuildRow& b) { return own == b.model; });
+  if (!known) return "";
+  for (const BuildRow& b : builds) {
+    if (own != b.model && FileKnowsModel(BuildFileName(b, "MDF"), keyA, keyB, keyC)) return b.program;
+  }
+  return "";
 }
 
 void CloseModelDefinitionFile() {

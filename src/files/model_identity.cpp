@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/builds.h"
+
 ProgramIdentity gIdentity;
 
 Text<10> FormatVersionText(const char* versionCode) {
@@ -16,11 +18,9 @@ Text<10> FormatVersionText(const char* versionCode) {
 }
 
 ModelIdentityRecord ModelIdentityFor(uint8_t variant) {
-  switch (variant) {
-    case 1: return {"Field Radio Division East VX27", "VX27.DBF", "VX27"};
-    case 0: return {"Field Radio Division East VX29", "VX29.DBF", "VX29"};
-    default: return {};
-  }
+  const BuildRow* build = BuildWithVariant(variant);
+  if (build == nullptr) return {};
+  return {Text<50>(build->title), Text<15>(BuildFileName(*build, "DBF")), Text<15>(build->model)};
 }
 
 void SetBuildIdentity(uint8_t variant, const char* versionCode) {

@@ -10,7 +10,6 @@ namespace {
 
 constexpr const char* kHelpBarLine1 = "MORE   KEYBOARD                  PRINT                           OTHER     EXIT ";
 constexpr const char* kHelpBarLine2 = "HELP     HELP                     HELP                            HELP     HELP";
-constexpr int kSecondRowOffset = 30;
 constexpr int kPleaseWaitStatus = 2;
 constexpr int kHelpDiskPopup = 6;
 

@@ -10,13 +10,10 @@
 
 #include "base/text.h"
 #include "help/help_file.h"
+#include "help/help_topics.h"
 #include "screen/keyboard.h"
+#include "ui/menu_bar_numbers.h"
 
-// Topics the viewer shows of its own accord.
-constexpr int kKeyboardHelpTopic = 1300;
-constexpr int kOtherHelpTopic = 1901;
-// The bar that holds the help bar while help is shown.
-constexpr int kHelpBar = 10;
 // ShowHelpTopic's answer when the help file cannot be opened or read.
 constexpr KeyCode kHelpFileMissing = KeyTimeout;
 

@@ -1,9 +1,10 @@
 #include "help/printing.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
-#include "ui/message_tables.h"
 #include "screen/keyboard.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
+#include "ui/message_tables.h"
 #include "ui/status_prompt.h"
 
 namespace {
@@ -12,7 +13,6 @@ constexpr int kPrinterRetryMs = 5000;
 constexpr int kPrintingStatus = 40, kCompleteStatus = 41, kOutOfPaperStatus = 42, kNotReadyStatus = 43,
               kAbortedStatus = 44;
 constexpr int kAbortPrompt = 4;
-constexpr int kPrintBar = 10;
 
 }  // namespace
 

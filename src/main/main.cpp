@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "base/builds.h"
 #include "base/package_version.h"
 #include "base/build_constants.h"
 #include "files/model_identity.h"
@@ -87,7 +88,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
 }
 
 std::string ModelName() {
-  return kBuildConstants.buildVariant == 1 ? "VX27" : kBuildConstants.buildVariant == 0 ? "VX29" : "VX";
+  const BuildRow* build = BuildWithVariant(kBuildConstants.buildVariant);
+  return build != nullptr ? build->model : "VX";
 }
 
 }  // namespace

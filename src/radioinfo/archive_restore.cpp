@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <span>
 
-#include "platform/platform.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -93,14 +92,7 @@ std::string KeepCurrent(const BlockArchive& archive, const std::string& serial, 
   kept.serial = serial;
   kept.block.assign(current.begin(), current.end() - 1);
   kept.checksum = current.back();
-  const CalendarDate date = ThePlatform().Today();
-  const TimeOfDay time = ThePlatform().Now();
-  kept.year = date.year;
-  kept.month = date.month;
-  kept.day = date.day;
-  kept.hour = time.hour;
-  kept.minute = time.minute;
-  kept.second = time.second;
+  StampWithNow(kept);
   const std::string path = WriteBlockArchive(kept);
   RecordArchiveWritten(path, kept);
   return path;

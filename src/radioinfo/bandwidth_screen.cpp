@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "help/help_viewer.h"
@@ -40,34 +41,18 @@ struct BandwidthState {
   double Base = 0;  // MHz
 };
 
-FieldRecord Field(const char* label, int column, int row, uint8_t layout, bool selectable, bool typeIn) {
-  FieldRecord f;
-  f.Label = label;
-  f.Column = column;
-  f.Row = row;
-  f.Layout = layout;
-  f.Access = selectable ? 0 : 1;
-  f.TypeIn = typeIn;
-  f.UpperCase = true;
-  f.Value = BlankText<16>();
-  f.PromptNumber = kAdjustValuePrompt;
-  return f;
-}
+// A one-character blank label moves the receive values under the centred
+// transmit values.
+//                                              label              column row layout access typeIn
+constexpr FieldRecord kBandwidthFields[kFieldCount] = {kRadioInfoHeading,
+                                                       InfoField("Tx Bandwidth = ", 20, 11, 0, 1, false),
+                                                       InfoField("Lower", 40, 9, 2, 0, true),
+                                                       InfoField("Upper", 60, 9, 2, 0, true),
+                                                       InfoField(LabelText::Blank(), 37, 12, 0, 0, true),
+                                                       InfoField(LabelText::Blank(), 57, 12, 0, 0, true),
+                                                       InfoField("Rx Bandwidth = ", 20, 12, 0, 1, false)};
 
-FieldTable BandwidthFields() {
-  FieldTable t;
-  t.push_back(RadioInfoHeading());
-  t.push_back(Field("Tx Bandwidth = ", 20, 11, 0, false, false));
-  t.push_back(Field("Lower", 40, 9, 2, true, true));
-  t.push_back(Field("Upper", 60, 9, 2, true, true));
-  t.push_back(Field("", 37, 12, 0, true, true));
-  t.push_back(Field("", 57, 12, 0, true, true));
-  t.push_back(Field("Rx Bandwidth = ", 20, 12, 0, false, false));
-  // A one-character blank label moves the receive values under the centred transmit values.
-  t[kRxLowerField - 1].Label = BlankText<30>();
-  t[kRxUpperField - 1].Label = BlankText<30>();
-  return t;
-}
+FieldTable BandwidthFields() { return FieldTable(std::begin(kBandwidthFields), std::end(kBandwidthFields)); }
 
 FieldRecord& FieldAt(FieldTable& t, int i) { return t[static_cast<size_t>(i - 1)]; }
 
@@ -186,8 +171,7 @@ void ProgramBandLimits(BandwidthState& s, FieldTable& fields, int& current) {
 }  // namespace
 
 void BandwidthScreen(int callerBar) {
-  gKeyboard.TxTimerRunning = false;
-  gKeyboard.LastHundredths = 0;
+  StopTxTimer();
   FieldTable fields = BandwidthFields();
   int current = kTxLowerField;
   PathText saved;

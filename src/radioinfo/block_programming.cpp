@@ -5,7 +5,6 @@
 
 #include "files/block_archive.h"
 #include "files/model_info.h"
-#include "platform/platform.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -66,14 +65,7 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
   archive.address = image.Address;
   archive.block = image.AsRead;
   archive.checksum = checksum;
-  const CalendarDate date = ThePlatform().Today();
-  const TimeOfDay time = ThePlatform().Now();
-  archive.year = date.year;
-  archive.month = date.month;
-  archive.day = date.day;
-  archive.hour = time.hour;
-  archive.minute = time.minute;
-  archive.second = time.second;
+  StampWithNow(archive);
   const std::string path = WriteBlockArchive(archive);
   RecordArchiveWritten(path, archive);
   if (path.empty()) {

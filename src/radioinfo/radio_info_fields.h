@@ -2,14 +2,29 @@
 // heading field and the redraw of a field whose value changed.
 #pragma once
 
+#include "help/help_topics.h"
 #include "ui/field_table.h"
+#include "ui/menu_bar_numbers.h"
+#include "ui/number_field.h"
 
-constexpr int kRadioInfoBar = 15;  // HELP, PROGRAM RADIO, EXIT
-constexpr int kRadioInfoHelpTopic = 9999;
-constexpr int kAdjustValuePrompt = 6;
+// A field of the radio information screens: a blank value typed in capitals,
+// with the adjust prompt; access and layout as in FieldRecord.
+constexpr FieldRecord InfoField(LabelText label, int column, int row, uint8_t layout, uint8_t access, bool typeIn) {
+  FieldRecord f;
+  f.Label = label;
+  f.Column = column;
+  f.Row = row;
+  f.Value = ValueText::Blank();
+  f.Access = access;
+  f.UpperCase = true;
+  f.TypeIn = typeIn;
+  f.Layout = layout;
+  f.PromptNumber = kAdjustValuePrompt;
+  return f;
+}
 
 // The underlined "RADIO INFORMATION" heading both screens put first.
-FieldRecord RadioInfoHeading();
+constexpr FieldRecord kRadioInfoHeading = InfoField("RADIO INFORMATION", 24, 3, 2, 1, true);
 
 // Draws field i's value afresh, first blanking the cells of what was shown
 // there before (a value of another length starts or ends elsewhere).

@@ -1,6 +1,7 @@
 #include "radioinfo/serial_number_screen.h"
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "help/help_viewer.h"
@@ -27,19 +28,14 @@ std::string SerialOf(const std::vector<uint8_t>& block) {
   return std::string(block.begin(), block.begin() + static_cast<long>(kSerialLength));
 }
 
+// The serial number's value and whether it may be typed come from the radio.
+constexpr FieldRecord kSerialNumberFields[] = {
+    kRadioInfoHeading,
+    {.Label = "Serial No = ", .Column = 20, .Row = 9, .Value = ValueText(), .Access = 0, .UpperCase = true,
+     .TypeIn = false, .Layout = 0, .PromptNumber = kAdjustValuePrompt}};
+
 FieldTable SerialNumberFields() {
-  FieldTable t;
-  t.push_back(RadioInfoHeading());
-  FieldRecord f;
-  f.Label = "Serial No = ";
-  f.Column = 20;
-  f.Row = 9;
-  f.Layout = 0;
-  f.Access = 0;
-  f.UpperCase = true;
-  f.PromptNumber = kAdjustValuePrompt;
-  t.push_back(f);
-  return t;
+  return FieldTable(std::begin(kSerialNumberFields), std::end(kSerialNumberFields));
 }
 
 // The field shows the block's serial number and takes typing only while it is blank.
@@ -112,8 +108,7 @@ bool IsBlankSerialNumber(std::string_view serial) {
 }
 
 void SerialNumberScreen(int callerBar) {
-  gKeyboard.TxTimerRunning = false;
-  gKeyboard.LastHundredths = 0;
+  StopTxTimer();
   FieldTable fields = SerialNumberFields();
   FieldRecord& field = fields[kSerialField - 1];
   PathText saved;

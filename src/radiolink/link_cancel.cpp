@@ -38,3 +38,8 @@ bool QuietWaitCancelRequested() {
 EndCancelsLinkWork::EndCancelsLinkWork() : saved_(gEndCancels) { gEndCancels = true; }
 
 EndCancelsLinkWork::~EndCancelsLinkWork() { gEndCancels = saved_; }
+
+void ResetLinkCancelState() {
+  gMayBeLeftUnmade = false;
+  gEndCancels = false;
+}

@@ -29,3 +29,6 @@ class EndCancelsLinkWork {
  private:
   bool saved_;
 };
+
+// No exchange begun yet, and no end cancelling link work.
+void ResetLinkCancelState();

@@ -1,3 +1,5 @@
 #include "screen/color_scheme.h"
 
 ColorScheme gColors = kColourScheme;
+
+void ResetColorState() { gColors = kColourScheme; }

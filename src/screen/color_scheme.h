@@ -20,3 +20,4 @@ constexpr ColorScheme kMonochromeScheme = {7, 12, 7, 15, 15, 15, 15, 0};
 
 // The scheme in force; the configuration file may overwrite it.
 extern ColorScheme gColors;
+void ResetColorState();

@@ -1,5 +1,6 @@
 #include "screen/keyboard.h"
 
+#include "platform/pc_scan_codes.h"
 #include "platform/platform.h"
 #include "screen/text_screen.h"
 
@@ -24,33 +25,33 @@ Decode DecodeExtended(uint8_t scan, int mode, KeyCode& key) {
     case ArrowKeysMode:
     case ArrowsOrAnyKeyMode:
       switch (scan) {
-        case 72: return take(KeyUp);
-        case 80: return take(KeyDown);
-        case 75: return take(KeyLeft);
-        case 77: return take(KeyRight);
+        case PcScan::kUp: return take(KeyUp);
+        case PcScan::kDown: return take(KeyDown);
+        case PcScan::kLeft: return take(KeyLeft);
+        case PcScan::kRight: return take(KeyRight);
         default: return Decode::Refused;
       }
     case NavigationMode:
     case TimedNavigationMode:
-      if (scan >= 59 && scan <= 68) return take(static_cast<KeyCode>(KeyF1 + (scan - 59)));
+      if (scan >= PcScan::kF1 && scan <= PcScan::kF10) return take(static_cast<KeyCode>(KeyF1 + (scan - PcScan::kF1)));
       switch (scan) {
-        case 160: return take(KeyUp);
-        case 164: return take(KeyDown);
-        case 27: return take(KeyEscape);
-        case 72: return take(KeyUp);
-        case 73: return take(KeyPageUp);
-        case 80: return take(KeyDown);
-        case 81: return take(KeyPageDown);
-        case 84: return take(KeyShiftF1);
-        case 75: return take(KeyLeft);
-        case 77: return take(KeyRight);
-        case 15: return take(KeyShiftTab);
-        case 93: return take(KeyShiftF10);
+        case PcScan::kUpAlternate: return take(KeyUp);
+        case PcScan::kDownAlternate: return take(KeyDown);
+        case PcScan::kEscapeAlternate: return take(KeyEscape);
+        case PcScan::kUp: return take(KeyUp);
+        case PcScan::kPageUp: return take(KeyPageUp);
+        case PcScan::kDown: return take(KeyDown);
+        case PcScan::kPageDown: return take(KeyPageDown);
+        case PcScan::kShiftF1: return take(KeyShiftF1);
+        case PcScan::kLeft: return take(KeyLeft);
+        case PcScan::kRight: return take(KeyRight);
+        case PcScan::kShiftTab: return take(KeyShiftTab);
+        case PcScan::kShiftF10: return take(KeyShiftF10);
         default: return Decode::Refused;
       }
     case ChoiceKeysMode:
-      if (scan == 59) return take(KeyF1);
-      if (scan == 68) return take(KeyF10);
+      if (scan == PcScan::kF1) return take(KeyF1);
+      if (scan == PcScan::kF10) return take(KeyF10);
       return Decode::Refused;
     default:
       return Decode::EndsUnread;

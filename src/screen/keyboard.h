@@ -91,4 +91,6 @@ int ClockHundredths();
 void DelayMs(int ms);
 // One countdown step from LastHundredths to now; true when TxTimeLeft has run out.
 bool CountDownTxTime();
+// Every screen starts with the transmit time-out stopped and its clock unset.
+void StopTxTimer();
 void Beep();

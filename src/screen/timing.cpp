@@ -24,3 +24,8 @@ bool CountDownTxTime() {
   gKeyboard.LastHundredths = now;
   return gKeyboard.TxTimeLeft < 1;
 }
+
+void StopTxTimer() {
+  gKeyboard.TxTimerRunning = false;
+  gKeyboard.LastHundredths = 0;
+}

@@ -1,6 +1,7 @@
 #include "sim/codeplug.h"
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -12,20 +13,21 @@ struct ModelData {
   uint16_t baseWord;                      // 25 kHz steps
   uint16_t channelWords[kChannelCount];   // 5 kHz steps above the base
   uint16_t txPair1[2], txPair2[2], rxLimits[2];
-  const char* name;
 };
 
 // UHF 403-470 MHz: base 403.000 MHz, test channel 0 on 435.2 MHz.
 constexpr ModelData kVx27{
     "527H041902", {0x02, 0x05}, 0xCC, 0x00, 16120,
     {6440, 40, 13360, 4400, 9400, 1000, 2000, 12000, 6600},
-    {0, 13400}, {9400, 13400}, {0, 13400}, "VX27U1  "};
+    {0, 13400}, {9400, 13400}, {0, 13400}};
 // VHF 136-174 MHz: base 136.000 MHz, test channel 0 on 155.0 MHz.
 constexpr ModelData kVx29{
     "729H041877", {0x02, 0x07}, 0x22, 0x40, 5440,
     {3800, 40, 7560, 2000, 5000, 800, 1600, 7000, 4200},
-    {0, 7600}, {2800, 7600}, {0, 7600}, "VX29V1  "};
+    {0, 7600}, {2800, 7600}, {0, 7600}};
 
+// The radio's band by its family; a family without a band of its own here
+// gets the first one's.
 const ModelData& DataFor(RadioModel model) { return model == RadioModel::Vx29 ? kVx29 : kVx27; }
 
 constexpr uint16_t kSecondBlockAddress = 0xB6A0;
@@ -70,6 +72,17 @@ void FixChecksums(MemoryImage& m) {
 
 const char* FactorySerial(RadioModel model) { return DataFor(model).serial; }
 
+bool RadioModelNamed(const char* program, RadioModel& model) {
+  const auto builds = AllBuilds();
+  for (size_t i = 0; i < builds.size(); ++i) {
+    if (std::strcmp(builds[i].program, program) == 0) {
+      model.row = static_cast<uint8_t>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
 MemoryImage BuildCodeplug(const CodeplugOptions& options) {
   const ModelData& d = DataFor(options.model);
   MemoryImage m{};
@@ -77,7 +90,7 @@ MemoryImage BuildCodeplug(const CodeplugOptions& options) {
   // Firmware header; byte 4 selects the transmit limit pair.
   m[0] = 'V';
   m[1] = 'X';
-  m[2] = options.model == RadioModel::Vx29 ? 0x29 : 0x27;
+  m[2] = options.model.Build().radioId;
   m[3] = 0x01;
   m[kPairSelectorAddress] = d.pairSelector;
 
@@ -90,7 +103,10 @@ MemoryImage BuildCodeplug(const CodeplugOptions& options) {
   m[kIdentityAddress + 13] = 0x31;
   m[kIdentityAddress + 14] = 0x01;
   PutText(m, kIdentityAddress + 15, "950614");
-  PutText(m, kIdentityAddress + 21, d.name);
+  // The factory model name fills its 8 places, blank padded.
+  std::string factoryModel = options.model.Build().factoryModel;
+  factoryModel.resize(8, ' ');
+  PutText(m, kIdentityAddress + 21, factoryModel.c_str());
   for (int i = 29; i < kIdentityLength; ++i) m[kIdentityAddress + i] = 0xFF;
 
   // Low-port alignment block: transmit power and deviation settings, the

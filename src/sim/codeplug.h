@@ -7,9 +7,22 @@
 #include <array>
 #include <cstdint>
 
+#include "base/builds.h"
+
 using MemoryImage = std::array<uint8_t, 65536>;
 
-enum class RadioModel : uint8_t { Vx27, Vx29 };
+// A radio of one of the builds' families (base/builds.h), by its row there.
+struct RadioModel {
+  uint8_t row = 0;
+  // The first two rows, as the tests and the demo know them.
+  static const RadioModel Vx27, Vx29;
+  const BuildRow& Build() const { return AllBuilds()[row]; }
+  bool operator==(const RadioModel&) const = default;
+};
+inline constexpr RadioModel RadioModel::Vx27{0};
+inline constexpr RadioModel RadioModel::Vx29{1};
+// The radio of the build with that program name ("vx29"); false when none.
+bool RadioModelNamed(const char* program, RadioModel& model);
 
 // Radio addresses of the codeplug.
 inline constexpr uint16_t kPairSelectorAddress = 0x0004;

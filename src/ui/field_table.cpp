@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/pc_scan_codes.h"
 #include "platform/platform.h"
 #include "screen/text_screen.h"
 #include "ui/status_prompt.h"
@@ -129,7 +130,7 @@ void LineEdit(Text<64>& text, bool visible, bool upperCase, bool typeIn, int wid
       } else if (c == 0) {
         const uint8_t scan = ReadRawChar();
         switch (scan) {
-          case 82:
+          case PcScan::kInsert:
             if (e.cur < width && typeIn) {
               if (len >= width) e.DeleteAt(width);
               e.InsertAt(e.cur, ' ');
@@ -137,7 +138,7 @@ void LineEdit(Text<64>& text, bool visible, bool upperCase, bool typeIn, int wid
               Beep();
             }
             break;
-          case 83:
+          case PcScan::kDelete:
             if (len >= e.cur && typeIn) {
               e.DeleteAt(e.cur);
               e.s.push_back(' ');
@@ -145,23 +146,23 @@ void LineEdit(Text<64>& text, bool visible, bool upperCase, bool typeIn, int wid
               Beep();
             }
             break;
-          case 75:
+          case PcScan::kLeft:
             if (e.cur > 1 && typeIn) --e.cur; else Beep();
             break;
-          case 77:
+          case PcScan::kRight:
             if (e.cur <= len && typeIn) ++e.cur; else Beep();
             break;
-          case 72: key = KeyUp; done = true; break;
-          case 80: key = KeyDown; done = true; break;
-          case 73: key = KeyPageUp; done = true; break;
-          case 81: key = KeyPageDown; done = true; break;
-          case 71: key = KeyHome; done = true; break;
-          case 84: key = KeyShiftF1; done = true; break;
-          case 15: key = KeyShiftTab; done = true; break;
-          case 13: key = KeyEnter; done = true; break;
+          case PcScan::kUp: key = KeyUp; done = true; break;
+          case PcScan::kDown: key = KeyDown; done = true; break;
+          case PcScan::kPageUp: key = KeyPageUp; done = true; break;
+          case PcScan::kPageDown: key = KeyPageDown; done = true; break;
+          case PcScan::kHome: key = KeyHome; done = true; break;
+          case PcScan::kShiftF1: key = KeyShiftF1; done = true; break;
+          case PcScan::kShiftTab: key = KeyShiftTab; done = true; break;
+          case PcScan::kEnterAlternate: key = KeyEnter; done = true; break;
           default:
-            if (scan >= 59 && scan <= 68) {
-              key = static_cast<KeyCode>(KeyF1 + (scan - 59));
+            if (scan >= PcScan::kF1 && scan <= PcScan::kF10) {
+              key = static_cast<KeyCode>(KeyF1 + (scan - PcScan::kF1));
               done = true;
             } else {
               Beep();

@@ -1,5 +1,6 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 
 MenuBarState gMenuState;
@@ -69,10 +70,6 @@ constexpr BuiltInBar kBuiltInBars[] = {
         "       CONFIG                   SUMMARY   FILE   SUMMARY         SUMMARY"},
 };
 
-// The main menu's bar ends in EXIT over TO DOS; text output cannot reach the
-// last screen cell without scrolling the bar.
-constexpr int kMainMenuBar = 3;
-
 }  // namespace
 
 void LoadMenuBars() {
@@ -95,6 +92,8 @@ void ShowMenuBar(int n) {
   WriteText(known ? gMenuBars[n] : BlankText<80>());
   MoveCursor(1, 3);
   WriteText(known ? gMenuBars[n + 30] : BlankText<80>());
+  // The main menu's bar ends in EXIT over TO DOS; text output cannot reach the
+  // last screen cell without scrolling the bar.
   if (n == kMainMenuBar) WriteCornerChar('S');
   gTextScreen.CurrentAttribute = found;
   SelectRegion(WorkRegion);

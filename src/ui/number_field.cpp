@@ -3,12 +3,6 @@
 #include "ui/level_bar.h"
 #include "ui/value_adjust.h"
 
-namespace {
-
-constexpr int kAdjustValuePrompt = 6;
-
-}  // namespace
-
 bool ParseDecimal(std::string_view text, int& n) {
   size_t begin = 0, end = text.size();
   while (begin < end && text[begin] == ' ') ++begin;
@@ -51,14 +45,4 @@ void EditNumberField(FieldTable& table, int i, int min, int max, uint8_t& byteVa
     }
   }
   DrawFields(table, i, i, true);
-}
-
-FieldRecord NumberFieldBase() {
-  FieldRecord base;
-  base.Label = LabelText::Blank();
-  base.Value = ValueText::Blank();
-  base.TypeIn = true;
-  base.UpperCase = true;
-  base.PromptNumber = kAdjustValuePrompt;
-  return base;
 }

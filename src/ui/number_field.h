@@ -15,9 +15,25 @@
 // typed beeps, gives KeyNone and leaves the field as it was; a number out of
 // range also turns accept off, so that later typed changes are refused until
 // the caller sets it again. The field's value is redrawn in every case.
-// A field record as the alignment screens start theirs: blank label and
-// value, typed into in capitals, with the prompt of EditNumberField.
-FieldRecord NumberFieldBase();
+// "Use UP / DOWN Arrows To Adjust Value.": the prompt of EditNumberField.
+constexpr int kAdjustValuePrompt = 6;
+
+// A row of an alignment screen's field table: a blank value typed into in
+// capitals, with the prompt of EditNumberField; no label is BlankText.
+// access and layout as in FieldRecord.
+constexpr FieldRecord NumberField(const char* label, int column, int row, uint8_t layout, uint8_t access) {
+  FieldRecord f;
+  f.Label = label != nullptr ? LabelText(label) : LabelText::Blank();
+  f.Column = column;
+  f.Row = row;
+  f.Value = ValueText::Blank();
+  f.Access = access;
+  f.UpperCase = true;
+  f.TypeIn = true;
+  f.Layout = layout;
+  f.PromptNumber = kAdjustValuePrompt;
+  return f;
+}
 
 void EditNumberField(FieldTable& table, int i, int min, int max, uint8_t& byteValue, KeyCode& key, bool& accept,
                      int barRow);

@@ -84,7 +84,7 @@ TEST_F(BatteryTest, StepsStopAtTheConverterRange) {
   EXPECT_TRUE(Run(BatteryThresholdScreen));
   EXPECT_EQ(Shown()[0], "255(13.9 V)");
   EXPECT_EQ(StatusText(), "Adjustment At MAXIMUM Value.|");
-  ResetAllProgramState();
+  ResetProgramState();
   Press("Tab Down");
   EXPECT_TRUE(Run(BatteryThresholdScreen));
   EXPECT_EQ(Shown()[1], "  0( 0.0 V)");
@@ -100,7 +100,7 @@ TEST_F(BatteryTest, TabAndShiftTabGoRoundTheFourThresholds) {
   };
   for (const Case c : {Case{"Tab Tab Tab Tab", 0x16}, Case{"S-Tab", 0x19}, Case{"Tab Tab", 0x18},
                        Case{"Enter S-Tab S-Tab", 0x19}}) {
-    ResetAllProgramState();
+    ResetProgramState();
     UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
     const uint8_t before = Threshold(c.offset);
     Press(std::string(c.keys) + " Up");
@@ -114,7 +114,7 @@ TEST_F(BatteryTest, TypedNumberIsShownButNotStored) {
   EXPECT_TRUE(Run(BatteryThresholdScreen));
   EXPECT_EQ(Shown()[0], "158( 8.6 V)") << "Up steps from the radio's 157, not from 100";
   EXPECT_EQ(Threshold(0x16), 158);
-  ResetAllProgramState();
+  ResetProgramState();
   UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
   Press("text:100 Del Del Del Del Del Del Del Del Enter");
   EXPECT_TRUE(Run(BatteryThresholdScreen));
@@ -128,7 +128,7 @@ TEST_F(BatteryTest, BlockLengthAndChecksumPlaceFollowTheRadio) {
     int length;
   };
   for (const Case c : {Case{0x11, 0x05, 34}, Case{0x10, 0x2B, 31}, Case{0x10, 0x05, 29}, Case{0x31, 0x2B, 34}}) {
-    ResetAllProgramState();
+    ResetProgramState();
     UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
     Radio().Poke(kIdentityAddress + 13, c.version);
     Radio().Poke(kIdentityAddress + 12, c.modelByte);
@@ -155,7 +155,7 @@ TEST_F(BatteryTest, UnreadBlockRefusesEveryStepUntilItIsRead) {
   EXPECT_EQ(Threshold(0x16), 159);
   EXPECT_TRUE(ChecksumHolds(kSecondBlock, kLength));
 
-  ResetAllProgramState();
+  ResetProgramState();
   UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
   FailRequest(7, 0, FaultKind::NoReply);
   Press("Up Down");
@@ -178,7 +178,7 @@ TEST_F(BatteryTest, LostWriteIsMadeGoodBeforeTheNextChecksum) {
   const int identified = Radio().RequestsStarted();
   EXPECT_TRUE(Run(BatteryThresholdScreen));
   const int opening = Radio().RequestsStarted() - identified;
-  ResetAllProgramState();
+  ResetProgramState();
   UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
   // Up: the archive's checksum read, then the threshold write, lost.
   FailRequest(opening + 2, kExchangeAttempts, FaultKind::NoReply);

@@ -193,7 +193,7 @@ TEST_F(LowPortTest, ArrowsStopAtFourAndThirtyOneTypingAtTheLowerLimit) {
       {18, "text:32 Del Enter", " 18", "|", true},
   };
   for (const Case& c : cases) {
-    ResetAllProgramState();
+    ResetProgramState();
     UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
     Identify();
     StoreValue(c.stored);
@@ -264,7 +264,7 @@ TEST_F(LowPortTest, FailedValueWriteIsNotFollowedByItsChecksum) {
   const int identified = Radio().RequestsStarted();
   EXPECT_TRUE(Run(LowPortScreen));
   const int opening = Radio().RequestsStarted() - identified;
-  ResetAllProgramState();
+  ResetProgramState();
   UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
   Identify();
   FailRequest(opening + 1, kExchangeAttempts, FaultKind::NoReply);

@@ -56,7 +56,7 @@ TEST_F(RssiTest, ChannelWordFollowsBandAndBase) {
   for (const Case c : {Case{0xCC, 16120, "Test Frequency  435.1 MHz", 6420},
                        Case{0x22, 5000, "Test Frequency  150.1 MHz", 5020},
                        Case{0x00, 5440, "Test Frequency  150.1 MHz", 2820}}) {
-    ResetAllProgramState();
+    ResetProgramState();
     UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
     Identify();
     Radio().Poke(kBandLimitAddress, c.band);
@@ -120,7 +120,7 @@ TEST_F(RssiTest, FailedFreshReadingIsNotStored) {
   const int identified = Radio().RequestsStarted();
   EXPECT_TRUE(Run(RssiScreen));
   const int opening = Radio().RequestsStarted() - identified;
-  ResetAllProgramState();
+  ResetProgramState();
   UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
   Identify();
   FailRequest(opening + 1, kExchangeAttempts, FaultKind::NoReply);

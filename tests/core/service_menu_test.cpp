@@ -66,7 +66,7 @@ TEST_F(MenuScenario, EachAlignmentKeyOpensItsScreen) {
   };
   for (const Case c : {Case{"F2", "RSSI ADJUSTMENT"}, Case{"F4", "Relative Value = "},
                        Case{"F9", "BATT THRESHOLD"}}) {
-    ResetAllProgramState();
+    ResetProgramState();
     UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
     Press(std::string("F2 ") + c.key);
     EXPECT_TRUE(RunUntilScriptEnds([] { ServiceMenu(3); })) << c.key;
@@ -85,7 +85,7 @@ TEST_F(MenuScenario, LowPortScreenShowsTheRadiosValueAndF6KeysIt) {
 
 TEST_F(MenuScenario, AdjustmentsNotOfferedAnswerWithPopup56) {
   for (const char* key : {"F3", "F5", "F7"}) {
-    ResetAllProgramState();
+    ResetProgramState();
     UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
     Press(std::string("F2 ") + key);
     EXPECT_TRUE(RunUntilScriptEnds([] { ServiceMenu(3); })) << key;
@@ -98,7 +98,7 @@ TEST_F(MenuScenario, EscapeInAScreenUnwindsToTheMainMenu) {
   EXPECT_FALSE(RunUntilScriptEnds([] { ServiceMenu(3); }));
   EXPECT_EQ(gKeyboard.CurrentKey, KeyLeave) << "the service menu ended too";
 
-  ResetAllProgramState();
+  ResetProgramState();
   UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
   Press("F2 F2 F4 Esc");
   EXPECT_TRUE(RunUntilScriptEnds([] { MainMenu(); }));
@@ -125,7 +125,7 @@ TEST_F(MenuScenario, ViewMenuOpensOnlyForAnIdentifiedRadio) {
   EXPECT_TRUE(RunUntilScriptEnds([] { MainMenu(); }));
   EXPECT_TRUE(Has("RADIO INFORMATION MENU"));
 
-  ResetAllProgramState();
+  ResetProgramState();
   UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
   LoadMenuBars();
   FailFromNextRequest(FaultKind::NoReply);

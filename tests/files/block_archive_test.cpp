@@ -71,7 +71,7 @@ TEST(BlockArchive, FileNameNeverLeavesTheArchiveDirectory) {
 
 TEST(BlockArchive, WritesIntoTheConfiguredArchivePath) {
   ScratchDir dir;
-  HeadlessPlatform platform;
+  HeadlessPlatform platform{HeadlessPlatform::Disk::Real};
   SetPlatform(&platform);
   std::filesystem::create_directory("arc");
   gConfig.PathName1 = "arc" + std::string(61, ' ');
@@ -91,7 +91,7 @@ TEST(BlockArchive, WritesIntoTheConfiguredArchivePath) {
 // "Archive NOT Updated." is followed by the folder and why, in one status line.
 TEST(BlockArchive, FailureNamesTheFolderAndWhy) {
   ScratchDir dir;
-  HeadlessPlatform platform;
+  HeadlessPlatform platform{HeadlessPlatform::Disk::Real};
   SetPlatform(&platform);
   std::filesystem::create_directory("locked");
   std::filesystem::permissions("locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);

@@ -40,7 +40,7 @@ class ConfigurationFile : public ::testing::Test {
   }
   void TearDown() override { SetPlatform(nullptr); }
   ScratchDir dir_;
-  HeadlessPlatform platform_;
+  HeadlessPlatform platform_{HeadlessPlatform::Disk::Real};
 };
 
 TEST_F(ConfigurationFile, SaveWritesTheRecordAtItsOffsets) {

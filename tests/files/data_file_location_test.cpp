@@ -8,7 +8,7 @@
 
 TEST(DataFileLocation, CurrentDirectoryFirstThenTheInstalledCopy) {
   ScratchDir dir;
-  HeadlessPlatform platform;
+  HeadlessPlatform platform{HeadlessPlatform::Disk::Real};
   SetPlatform(&platform);
   std::filesystem::create_directory("share");
   SetInstalledDataDirectory("share");

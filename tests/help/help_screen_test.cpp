@@ -137,9 +137,9 @@ TEST_F(HelpScreenTest, AMissingFileOffersARetry) {
 }
 
 TEST_F(HelpScreenTest, AnInstalledHelpFileIsFoundWhenTheCurrentDirectoryHasNone) {
-  const std::string installed = InstalledDataDirectory();
-  SetInstalledDataDirectory("/scratch/share");
+  // The program-wide reset puts the directory back to the built-in one.
   Fresh();
+  SetInstalledDataDirectory("/scratch/share");
   files_->PutText("/scratch/share/VX27.HLP", HelpFileImage({{1000, {"Installed help"}}}));
   DrawCallingScreen();
   EXPECT_TRUE(Help(1000));
@@ -149,7 +149,6 @@ TEST_F(HelpScreenTest, AnInstalledHelpFileIsFoundWhenTheCurrentDirectoryHasNone)
   DrawCallingScreen();
   EXPECT_TRUE(Help(1000));
   EXPECT_EQ(WorkRow(1), "Own help");
-  SetInstalledDataDirectory(installed);
 }
 
 TEST_F(HelpScreenTest, AnEmptyFileBlinksNoHelpThenLeavesHelp) {

@@ -267,13 +267,13 @@ int Monkey::Run(const std::string& dataDir) {
   radio_ = std::make_shared<SimRadio>(RadioModel::Vx27);
   std::vector<uint8_t> before(radio_->Memory().begin(), radio_->Memory().end());
   while (!timeUp_) {
-    HeadlessPlatform platform;
+    HeadlessPlatform platform{HeadlessPlatform::Disk::Real};  // the data files are in a folder of its own
     platform_ = &platform;
     lastKeyVirtualMs_ = 0;
     platform.SetSerial(std::make_unique<SimSerialPorts>(radio_));
     platform.SetScriptRefill([this] { NextKey(); });
     SetPlatform(&platform);
-    ResetAllProgramState();
+    ResetProgramState();
     bool ended = false;
     try {
       RunProgram();

@@ -16,6 +16,7 @@
 #include "alignment/alignment_fixture.h"
 #include "alignment/alignment_screens.h"
 #include "files/block_archive.h"
+#include "platform/serial_ports_wrapper.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "radioinfo/serial_number_screen.h"
 #include "radiolink/radio_link_state.h"
@@ -29,9 +30,10 @@ namespace {
 // The line to the simulated radio, which runs an action once the radio has
 // heard a memory write into a given range (the program is then between two
 // exchanges of that write).
-class HookedLine : public SimSerialPorts {
+class HookedLine : public SerialPortsWrapper {
  public:
-  explicit HookedLine(std::shared_ptr<SimRadio> radio) : SimSerialPorts(radio), radio_(std::move(radio)) {}
+  explicit HookedLine(std::shared_ptr<SimRadio> radio)
+      : SerialPortsWrapper(std::make_unique<SimSerialPorts>(radio)), radio_(std::move(radio)) {}
 
   void AfterWriteTo(uint16_t from, uint16_t to, std::function<void()> action) {
     from_ = from;
@@ -47,7 +49,7 @@ class HookedLine : public SimSerialPorts {
         action();
       }
     }
-    SimSerialPorts::BeginExchange();
+    SerialPortsWrapper::BeginExchange();
   }
 
  private:

@@ -24,7 +24,7 @@ class SlowAdapterTest : public HeadlessTest {
   // vxlink's session: stop at 1200, at 9600 if asked and the adapter keeps
   // up, then the identity block read. The virtual milliseconds it took.
   uint64_t Session(uint16_t speed, uint64_t* stopMs = nullptr) {
-    ResetAllProgramState();
+    ResetProgramState();
     auto ports = std::make_unique<SimSerialPorts>(std::make_shared<SimRadio>(RadioModel::Vx27));
     ports->SetAdapterLatencyNs(kAdapterLatencyNs);
     World().SetSerial(std::move(ports));

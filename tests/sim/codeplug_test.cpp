@@ -27,6 +27,25 @@ TEST_P(CodeplugTest, IdentityBytesAreTheOnesTheModelFilesExpect) {
   EXPECT_EQ(serial.find(' '), std::string::npos);
 }
 
+// The family's byte in the firmware header and its factory model name come
+// from the builds' table, found by the program's name as radiosim is told it.
+TEST_P(CodeplugTest, FamilyIdentityComesFromTheBuildsTable) {
+  const BuildRow& build = GetParam().model.Build();
+  RadioModel named;
+  ASSERT_TRUE(RadioModelNamed(build.program, named));
+  EXPECT_EQ(named, GetParam().model);
+  const MemoryImage m = BuildCodeplug({named, false});
+  EXPECT_EQ(m[2], build.radioId);
+  std::string factoryModel = build.factoryModel;
+  factoryModel.resize(8, ' ');
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&m[kIdentityAddress + 21]), 8), factoryModel);
+}
+
+TEST(RadioModelNamed, AnUnknownProgramIsNoRadio) {
+  RadioModel model;
+  EXPECT_FALSE(RadioModelNamed("vx30", model));
+}
+
 TEST_P(CodeplugTest, EveryBlockSumsToZeroWithItsChecksum) {
   const MemoryImage m = BuildCodeplug({GetParam().model, false});
   auto sum = [&](uint16_t from, int length) {

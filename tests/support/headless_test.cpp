@@ -7,6 +7,7 @@
 #include "core/program_reporters.h"
 #include "platform/platform.h"
 #include "record/service_record.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -40,11 +41,16 @@ const KeyTable& NamedKeys() {
 }  // namespace
 
 void HeadlessTest::SetUp() {
-  // Kept when a test sets up again within itself, with the files it wrote.
+  // A test that made a scratch directory of its own works on the real disk;
+  // the others on files in memory. The record (SQLite) reaches the real disk
+  // whatever the platform's files, so it always gets a scratch directory, kept
+  // when a test sets up again within itself.
+  if (!dir_) realDisk_ = ScratchDir::InUse();
   if (!dir_) dir_ = std::make_unique<ScratchDir>();
-  platform_ = std::make_unique<HeadlessPlatform>();
+  platform_ = std::make_unique<HeadlessPlatform>(realDisk_ ? HeadlessPlatform::Disk::Real
+                                                           : HeadlessPlatform::Disk::Memory);
   SetPlatform(platform_.get());
-  ResetAllProgramState();
+  ResetProgramState();
   InstallProgramReporters();
 }
 

@@ -14,11 +14,9 @@
 #include <string>
 #include <string_view>
 
+#include "core/program_reset.h"
 #include "platform/headless/headless_platform.h"
 #include "scratch_dir.h"
-
-// Puts every subsystem's program-wide state to its start values.
-void ResetAllProgramState();
 
 class HeadlessTest : public ::testing::Test {
  protected:
@@ -51,7 +49,11 @@ class HeadlessTest : public ::testing::Test {
   std::string GridDump() const;
   int Beeps() const { return platform_->BeepCount(); }
 
- private:
+ protected:
+  // The test's scratch directory, current while it runs.
   std::unique_ptr<ScratchDir> dir_;
+  bool realDisk_ = false;  // the platform works on the real disk, in dir_
+
+ private:
   std::unique_ptr<HeadlessPlatform> platform_;
 };

@@ -73,6 +73,9 @@ std::string DescribeRequest(const RequestRecord& r) {
 }
 
 void RadioScenarioTest::SetUp() {
+  // The scenario works on the real disk: the scratch directory comes first.
+  if (!dir_) dir_ = std::make_unique<ScratchDir>();
+  realDisk_ = true;
   HeadlessTest::SetUp();
   WriteModelFile(SimulatedRadiosModelFile());
   UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));

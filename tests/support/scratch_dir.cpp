@@ -14,9 +14,11 @@ ScratchDir::ScratchDir() {
   path_ = tmpl;
   previous_ = std::filesystem::current_path().string();
   std::filesystem::current_path(path_);
+  ++live_;
 }
 
 ScratchDir::~ScratchDir() {
+  --live_;
   std::error_code ec;
   std::filesystem::current_path(previous_, ec);
   std::filesystem::remove_all(path_, ec);

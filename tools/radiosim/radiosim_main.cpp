@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   const std::string serial(reinterpret_cast<const char*>(&radio->Memory()[kIdentityAddress]), 10);
   std::fprintf(stderr, "radiosim: %s radio, serial number \"%s\", on %s%s\n",
-               options.model == RadioModel::Vx29 ? "VX29" : "VX27", serial.c_str(), line.Path().c_str(),
+               options.model.Build().model, serial.c_str(), line.Path().c_str(),
                options.pace ? ", paced at the line's speed" : "");
   for (const Fault& f : options.faults) std::fprintf(stderr, "radiosim: fault %s\n", DescribeFault(f).c_str());
   for (const PointerAim& p : options.pointers) std::fprintf(stderr, "radiosim: %s\n", DescribePointerAim(p).c_str());

@@ -1,15 +1,18 @@
 #include "radiosim_options.h"
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 const char* RadiosimUsage() {
-  return "Usage: radiosim [OPTION]...\n"
-         "Serves a simulated VX27 or VX29 radio, with its interface box, on a pseudo-terminal.\n"
+  static const std::string usage = std::string("Usage: radiosim [OPTION]...\n"
+         "Serves a simulated radio of one of the builds (" + ProgramNames(", ") + "), with its interface box,\n"
+         "on a pseudo-terminal.\n"
          "The first line of output is the terminal's device path; give it to the service tool\n"
          "(vx27 --com1 PATH). Runs until interrupted (Ctrl-C) or terminated.\n"
          "\n"
-         "  --model vx27|vx29     the radio (default vx27)\n"
+         "  --model NAME          the radio, by its program's name: " + ProgramNames("|") + " (default " +
+         AllBuilds()[0].program + ")\n"
          "  --blank-serial        a radio without a serial number (ten spaces)\n"
          "  --memory FILE         keep the radio's 64 KiB memory in FILE: loaded when it exists,\n"
          "                        written after every change and at exit\n"
@@ -64,7 +67,8 @@ const char* RadiosimUsage() {
          "garbled as a real wire would garble it. (The kernel forces 8 data bits without\n"
          "parity on a pseudo-terminal, so those two settings cannot be seen.) A character that\n"
          "arrives with a parity or framing error is delivered with its lowest bit inverted,\n"
-         "since a pseudo-terminal cannot flag it.\n";
+         "since a pseudo-terminal cannot flag it.\n");
+  return usage.c_str();
 }
 
 bool ParseRadiosimOptions(int argc, char** argv, RadiosimOptions& o, std::string& error) {
@@ -91,12 +95,8 @@ bool ParseRadiosimOptions(int argc, char** argv, RadiosimOptions& o, std::string
       o.verbose = true;
     } else if (arg == "--model") {
       if (!value(v)) return false;
-      if (v == "vx27") {
-        o.model = RadioModel::Vx27;
-      } else if (v == "vx29") {
-        o.model = RadioModel::Vx29;
-      } else {
-        error = "--model must be vx27 or vx29, not \"" + std::string(v) + "\"";
+      if (!RadioModelNamed(std::string(v).c_str(), o.model)) {
+        error = "--model must be " + ProgramNames(" or ") + ", not \"" + std::string(v) + "\"";
         return false;
       }
     } else if (arg == "--memory") {

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/builds.h"
 #include "link_reports.h"
 #include "record/sqlite_record_store.h"
 
@@ -45,8 +46,8 @@ bool Load(RecordStore& store, const std::vector<VisitRow>& rows, std::vector<Vis
 }  // namespace
 
 std::string DefaultRecordPath() {
-  for (const char* name : {"VX27.CFG", "VX29.CFG"}) {
-    std::ifstream in(name, std::ios::binary);
+  for (const BuildRow& build : AllBuilds()) {
+    std::ifstream in(BuildFileName(build, "CFG"), std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (bytes.size() < kConfigSize) continue;
     const size_t length = std::min<size_t>(static_cast<unsigned char>(bytes[kPathName1At]), kPathCapacity);

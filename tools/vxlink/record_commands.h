@@ -15,7 +15,7 @@ struct RecordCommandOptions {
 };
 
 // VXTOOL.DB in the archive path of the configuration in the current
-// directory (VX27.CFG, else VX29.CFG), or in the current directory.
+// directory (VX27.CFG, else those of the other builds), or in the current directory.
 std::string DefaultRecordPath();
 
 // vxlink history [SERIAL]: exit 0, 2 for a bad argument, 3 when the record

@@ -1,7 +1,12 @@
 #include "platform/headless/headless_platform.h"
 
-HeadlessPlatform::HeadlessPlatform()
-    : serial_(std::make_unique<AbsentSerialPorts>()), files_(std::make_unique<PosixFileSystem>()) {}
+HeadlessPlatform::HeadlessPlatform(Disk disk) : serial_(std::make_unique<AbsentSerialPorts>()) {
+  if (disk == Disk::Real) {
+    files_ = std::make_unique<PosixFileSystem>();
+  } else {
+    files_ = std::make_unique<MemoryFileSystem>();
+  }
+}
 
 void HeadlessPlatform::SetTimeOfDay(int hour, int minute, int second, int hundredths) {
   const uint64_t want = ((static_cast<uint64_t>(hour) * 60 + minute) * 60 + second) * 1000 + hundredths * 10;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/memory_file_system.h"
 #include "platform/posix_file_system.h"
 #include "platform/printer.h"
 #include "platform/serial_ports.h"
@@ -22,7 +23,10 @@ struct ScriptEnded {};
 
 class HeadlessPlatform : public Platform {
  public:
-  HeadlessPlatform();
+  // Files in memory unless the test works on the machine's disk (a scratch
+  // directory).
+  enum class Disk { Memory, Real };
+  explicit HeadlessPlatform(Disk disk = Disk::Memory);
 
   // The script: characters as the keyboard delivers them (0 then a scan code
   // for extended keys), and pauses during which no key arrives.

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/pc_scan_codes.h"
+
 // A key as the PC keyboard delivers it: ch, or (when ch is 0) the extended
 // key with that scan code.
 struct PcKey {
@@ -19,28 +21,6 @@ struct PcKey {
   uint8_t scan = 0;
   bool operator==(const PcKey&) const = default;
 };
-
-// Scan codes of the extended keys the terminal can produce.
-namespace PcScan {
-constexpr uint8_t kCtrlAt = 3;  // Ctrl-@ / Ctrl-Space: the PC's extended 3
-constexpr uint8_t kShiftTab = 15;
-constexpr uint8_t kF1 = 59;  // F1..F10 = 59..68
-constexpr uint8_t kHome = 71;
-constexpr uint8_t kUp = 72;
-constexpr uint8_t kPageUp = 73;
-constexpr uint8_t kLeft = 75;
-constexpr uint8_t kRight = 77;
-constexpr uint8_t kEnd = 79;
-constexpr uint8_t kDown = 80;
-constexpr uint8_t kPageDown = 81;
-constexpr uint8_t kInsert = 82;
-constexpr uint8_t kDelete = 83;
-constexpr uint8_t kShiftF1 = 84;  // Shift-F1..Shift-F10 = 84..93
-constexpr uint8_t kF11 = 133;
-constexpr uint8_t kF12 = 134;
-constexpr uint8_t kShiftF11 = 135;
-constexpr uint8_t kShiftF12 = 136;
-}  // namespace PcScan
 
 struct KeyBinding {
   std::string sequence;  // what the terminal sends; starts with Esc

@@ -1,0 +1,18 @@
+// The topics of the model's help file that the screens open.
+#pragma once
+
+enum HelpTopic : int {
+  kMainMenuHelpTopic = 1000,
+  kKeyboardHelpTopic = 1300,
+  kSetupHelpTopic = 1500,
+  kPcConfigHelpTopic = 1510,
+  kColorConfigHelpTopic = 1520,
+  kOtherHelpTopic = 1901,  // also carries the radio's and the program's identity
+  kServiceHelpTopic = 2000,
+  kAlignmentHelpTopic = 2200,
+  kRssiHelpTopic = 2220,
+  kLowPortHelpTopic = 2250,
+  kBatteryHelpTopic = 2290,
+  kViewMenuHelpTopic = 9000,
+  kRadioInfoHelpTopic = 9999,
+};
