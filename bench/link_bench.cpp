@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "core/program_reporters.h"
+#include "paced_radiosim.h"
 #include "files/configuration.h"
 #include "platform/posix/line_platform.h"
 #include "platform/posix/termios_serial_ports.h"
@@ -195,26 +196,6 @@ void Print(const char* name, double target, const Figures& l, const Figures& r) 
               100 * l.cpu / l.wall, 100 * r.cpu / r.wall, cpuRatio, met(cpuRatio <= 1.5));
   std::printf("  sleeps per character link %.2f (target 2 %s)  reference %.2f\n", linkSleeps, met(linkSleeps <= 2),
               refSleeps);
-}
-
-pid_t StartRadiosim(std::string& device) {
-  const std::string path = std::string(VX_BINARY_DIR) + "/tools/radiosim/radiosim";
-  int out[2];
-  if (pipe(out) != 0) return 0;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addclose(&actions, out[0]);
-  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>("--pace"), nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) != 0) pid = 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  pollfd fd = {out[0], POLLIN, 0};
-  char c = 0;
-  while (pid > 0 && poll(&fd, 1, 5000) > 0 && read(out[0], &c, 1) == 1 && c != '\n') device += c;
-  close(out[0]);
-  return pid;
 }
 
 }  // namespace

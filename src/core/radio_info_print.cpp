@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "files/block_archive.h"
+#include "base/hex_text.h"
 #include "help/printing.h"
 #include "radioinfo/band_limits.h"
 #include "radiolink/radio_commands.h"
@@ -39,7 +39,7 @@ void ReadWithChecksum(ReportBlock& b) {
 }
 
 bool ChecksumMatches(const ReportBlock& b) {
-  return ChecksumOf(std::vector<uint8_t>(b.bytes.begin(), b.bytes.end() - 1)) == b.bytes.back();
+  return BlockMatchesChecksum(std::span<const uint8_t>(b.bytes).first(b.length), b.bytes.back());
 }
 
 std::string Format(const char* format, double a, double b) {
@@ -64,12 +64,6 @@ void HexLines(const std::string& label, const std::vector<uint8_t>& bytes) {
     }
     Line(text);
   }
-}
-
-std::string Hex4(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", v);
-  return text;
 }
 
 void PrintBlocks(std::vector<ReportBlock>& blocks, uint8_t selector) {

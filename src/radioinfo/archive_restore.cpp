@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <span>
 
+#include "base/hex_text.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -39,13 +40,6 @@ bool MaySecondBlock(const BlockArchive& a) {
 // Serial numbers compare without the blanks and zero bytes that pad them.
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.pop_back();
-  return s;
-}
-
-std::string Hex4(uint16_t v) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string s(4, '0');
-  for (int i = 3; i >= 0; --i, v = static_cast<uint16_t>(v >> 4)) s[static_cast<size_t>(i)] = kDigits[v & 0xF];
   return s;
 }
 

@@ -3,19 +3,9 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/hex_text.h"
+
 namespace {
-
-std::string Hex2(unsigned v) {
-  char t[4];
-  std::snprintf(t, sizeof t, "%02X", v & 0xFF);
-  return t;
-}
-
-std::string Hex4(uint16_t v) {
-  char t[8];
-  std::snprintf(t, sizeof t, "%04X", v);
-  return t;
-}
 
 // Anything not printable in 7-bit ASCII, as "?" (host names, file names:
 // texts from elsewhere that a terminal must not take as commands).

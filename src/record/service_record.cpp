@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "base/build_constants.h"
+#include "base/hex_text.h"
 #include "files/block_archive.h"
 #include "files/model_info.h"
 #include "platform/platform.h"
@@ -34,12 +35,6 @@ std::string Now() {
   char text[32];
   std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", d.year, d.month, d.day, t.hour, t.minute,
                 t.second);
-  return text;
-}
-
-std::string Hex4(uint16_t v) {
-  char text[8];
-  std::snprintf(text, sizeof text, "%04X", v);
   return text;
 }
 

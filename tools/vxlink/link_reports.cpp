@@ -2,21 +2,11 @@
 
 #include <cstdio>
 
+#include "base/hex_text.h"
+
 namespace {
 
 bool Printable(uint8_t c) { return c >= 0x20 && c < 0x7F; }
-
-std::string Hex2(unsigned v) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%02X", v & 0xFF);
-  return s;
-}
-
-std::string Hex4(unsigned v) {
-  char s[8];
-  std::snprintf(s, sizeof s, "%04X", v & 0xFFFF);
-  return s;
-}
 
 uint8_t Sum(std::span<const uint8_t> bytes) {
   unsigned s = 0;
