@@ -5,6 +5,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "record/sqlite_record_schema.h"
+
 namespace {
 
 // Each entry brings the schema from its index to the next version.
@@ -397,27 +399,37 @@ class SqliteRecordStore : public RecordStore {
     return ok;
   }
 
-  // Brings the schema to the current version in one transaction.
-  bool Migrate() {
+  // The file's schema version when its schema is exactly the one our
+  // migrations make at that version; -1 with the reason kept otherwise.
+  int64_t OurVersion() {
     int64_t version = -1;
     {
       Statement s(*cache_, "PRAGMA user_version");
       if (s.Step()) version = s.Int(0);
-      if (!Check(s.ok())) return false;
+      if (!Check(s.ok())) return -1;
     }
     if (version > kRecordSchemaVersion) {
       error_ = "made by a newer version of the tool (schema " + std::to_string(version) + ")";
-      return false;
+      return -1;
     }
-    if (version == kRecordSchemaVersion) return true;
+    const std::string difference = RecordSchemaDifference(db_, kMigrations, static_cast<int>(version));
+    if (!difference.empty()) {
+      error_ = difference;
+      return -1;
+    }
+    return version;
+  }
+
+  // Brings the schema to the current version in one transaction, looking at
+  // it again inside it.
+  bool Migrate() {
     if (!Begin()) return false;
-    for (int64_t v = version; v < kRecordSchemaVersion; ++v) {
-      if (!Exec(kMigrations[v])) {
-        Rollback();
-        return false;
-      }
-    }
-    if (!Exec(("PRAGMA user_version = " + std::to_string(kRecordSchemaVersion)).c_str())) {
+    const int64_t version = OurVersion();
+    bool ok = version >= 0;
+    for (int64_t v = version; ok && v < kRecordSchemaVersion; ++v) ok = Exec(kMigrations[v]);
+    ok = ok && (version == kRecordSchemaVersion ||
+                Exec(("PRAGMA user_version = " + std::to_string(kRecordSchemaVersion)).c_str()));
+    if (!ok) {
       Rollback();
       return false;
     }
@@ -444,18 +456,29 @@ class SqliteRecordStore : public RecordStore {
 };
 
 std::unique_ptr<SqliteRecordStore> Open(const std::string& path, int flags, int busyMs, std::string& why) {
+  why = RecordFileRefusal(path);
+  if (!why.empty()) return nullptr;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (OpenRecordDatabase(path, flags, &db) != SQLITE_OK) {
     why = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close_v2(db);
     return nullptr;
   }
   sqlite3_extended_result_codes(db, 0);
   sqlite3_busy_timeout(db, busyMs);
-  return std::make_unique<SqliteRecordStore>(db);
+  auto store = std::make_unique<SqliteRecordStore>(db);
+  // A file that is not our record is refused before anything is written to
+  // it, its journal mode included.
+  if (store->OurVersion() < 0) {
+    why = store->LastError();
+    return nullptr;
+  }
+  return store;
 }
 
 }  // namespace
+
+const char* RecordMigration(int version) { return kMigrations[version]; }
 
 std::unique_ptr<RecordStore> OpenSqliteRecord(const std::string& path, std::string& why,
                                               const SqliteRecordOptions& options) {
@@ -463,7 +486,10 @@ std::unique_ptr<RecordStore> OpenSqliteRecord(const std::string& path, std::stri
   if (!store) return nullptr;
   if (options.statementObserver) store->ObserveStatements(options.statementObserver);
   // The intent of a write must survive a crash or a power cut that follows
-  // it at once: every commit reaches the disk.
+  // it at once: every commit reaches the disk. A file the tool may read but
+  // not write (read-only file or directory) opens read-only without
+  // complaint; the migration's transaction tells it now, not at the first
+  // write.
   const bool ok = store->Exec("PRAGMA journal_mode = WAL") && store->Exec("PRAGMA synchronous = FULL") &&
                   store->Exec("PRAGMA foreign_keys = ON") &&
                   (options.maxPageCount == 0 ||
@@ -473,20 +499,15 @@ std::unique_ptr<RecordStore> OpenSqliteRecord(const std::string& path, std::stri
     why = store->LastError();
     return nullptr;
   }
-  // A file the tool may read but not write (read-only file or directory)
-  // opens read-only without complaint; tell it now, not at the first write.
-  if (!store->Begin()) {
-    why = store->LastError();
-    return nullptr;
-  }
-  store->Rollback();
   return store;
 }
 
 std::unique_ptr<RecordStore> OpenSqliteRecordForReading(const std::string& path, std::string& why) {
-  auto store = Open(path, SQLITE_OPEN_READONLY, 1000, why);
+  // Opened for writing where the file allows it, so that closing takes away
+  // the journal files that reading a WAL file makes; nothing is written.
+  auto store = Open(path, SQLITE_OPEN_READWRITE, 1000, why);
   if (!store) return nullptr;
-  if (!store->Exec("SELECT count(*) FROM visit")) {
+  if (!store->Exec("PRAGMA query_only = ON") || !store->Exec("SELECT count(*) FROM visit")) {
     why = store->LastError();
     return nullptr;
   }

@@ -22,6 +22,10 @@ struct SqliteRecordOptions {
   std::function<void(const char* sql)> statementObserver;
 };
 
+// The statements that bring the schema from version to version + 1
+// (0 <= version < kRecordSchemaVersion), for the tests' older files.
+const char* RecordMigration(int version);
+
 // Opens (creating when missing) the record at path; nullptr with why set
 // ("attempt to write a readonly database", "file is not a database", ...)
 // when it cannot be opened for writing at the current schema version.
@@ -29,4 +33,7 @@ std::unique_ptr<RecordStore> OpenSqliteRecord(const std::string& path, std::stri
                                               const SqliteRecordOptions& options = {});
 // Opens an existing record for reading only (the reports); nullptr with why
 // set when it is missing or unreadable.
+// Both refuse a file that is a link, not a regular file, or not exactly our
+// schema (another program's database, or ours with a trigger, view, table,
+// index or column added), leaving it as it was.
 std::unique_ptr<RecordStore> OpenSqliteRecordForReading(const std::string& path, std::string& why);
