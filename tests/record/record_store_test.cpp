@@ -143,7 +143,9 @@ TEST(RecordSchemaTest, EveryQueryFindsItsRowsByAnIndex) {
     const bool picksRows = sql.find(" WHERE ") != std::string::npos;
     while (sqlite3_step(plan) == SQLITE_ROW) {
       const std::string step = reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
-      if (picksRows) {
+      // The schema's own table is read whole when a file is checked; it
+      // does not grow with the visits.
+      if (picksRows && step.find("sqlite_master") == std::string::npos) {
         EXPECT_NE(step.rfind("SCAN", 0), 0u) << step << " in: " << sql;
       }
     }
