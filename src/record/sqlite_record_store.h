@@ -2,12 +2,13 @@
 // PRAGMA user_version, migrated forward on open).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "record/record_store.h"
 
-constexpr int kRecordSchemaVersion = 1;
+constexpr int kRecordSchemaVersion = 2;
 
 struct SqliteRecordOptions {
   // How long a statement waits for another program's lock before it fails:
@@ -16,6 +17,9 @@ struct SqliteRecordOptions {
   // When not 0, the file may not grow beyond this many pages (a full disk,
   // for the tests).
   int maxPageCount = 0;
+  // When set, told the text of every statement as it runs (the tests check
+  // that each finds its rows by an index).
+  std::function<void(const char* sql)> statementObserver;
 };
 
 // The statements that bring the schema from version to version + 1

@@ -89,6 +89,73 @@ TEST(RecordSchemaTest, FileOfANewerToolIsNotWritten) {
   EXPECT_EQ(UserVersion("VXTOOL.DB"), 99);
 }
 
+// Every statement the store runs on its way through a visit and the
+// reports, planned by SQLite itself: one that picks rows (a WHERE) must
+// find them by an index, never by reading a table from end to end, since
+// every table grows with the visits. Only the history of everything reads
+// the visits whole, and it has no WHERE.
+TEST(RecordSchemaTest, EveryQueryFindsItsRowsByAnIndex) {
+  ScratchDir dir;
+  std::set<std::string> statements;
+  SqliteRecordOptions options;
+  options.statementObserver = [&statements](const char* sql) { statements.insert(sql); };
+  std::string why;
+  auto store = OpenSqliteRecord("VXTOOL.DB", why, options);
+  ASSERT_TRUE(store) << why;
+  VisitFacts facts;
+  facts.serial = {'A', 'B'};
+  facts.started = "2026-12-23 10:00:00";
+  ASSERT_TRUE(store->Begin());
+  const int64_t visit = store->AddVisit(facts);
+  ASSERT_TRUE(store->AddRead({visit, "t", 0xB600, {1, 2}, true}));
+  WriteRow intent;
+  intent.visit = visit;
+  intent.before = intent.written = {1};
+  const int64_t write = store->AddWriteIntent(intent);
+  ASSERT_TRUE(store->SetWriteOutcome(write, "verified", "matches", "t"));
+  const int64_t keying = store->AddKeyingOn(visit, "t");
+  ASSERT_TRUE(store->SetKeyingOff(keying, "t", 10));
+  ASSERT_TRUE(store->AddArchive({visit, "t", "A.ARC", "00", 0xB600}));
+  ASSERT_TRUE(store->AddRestore({visit, "t", "A.ARC", "00", "restored", 0xB600}));
+  ASSERT_TRUE(store->AddMismatch({visit, "t", 0xB600, {1}, 2}));
+  ASSERT_TRUE(store->MarkWritesTold({write}, visit));
+  ASSERT_TRUE(store->EndVisit(visit, "t"));
+  ASSERT_TRUE(store->Commit());
+  store->UntoldInterruptedWrites(facts.serial);
+  for (const auto& serial : {std::optional<RecordBytes>(), std::optional<RecordBytes>(facts.serial)}) {
+    for (const char* since : {"", "2026-01-01"}) {
+      EXPECT_TRUE(store->EachVisit(serial, since, [&](const VisitRow& v) {
+        VisitRecord r;
+        EXPECT_TRUE(store->LoadVisit(v.id, r)) << store->LastError();
+        return true;
+      }));
+    }
+  }
+
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2("VXTOOL.DB", &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  int planned = 0;
+  for (const std::string& sql : statements) {
+    if (sql.rfind("SELECT", 0) != 0 && sql.rfind("UPDATE", 0) != 0 && sql.rfind("DELETE", 0) != 0) continue;
+    sqlite3_stmt* plan = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, ("EXPLAIN QUERY PLAN " + sql).c_str(), -1, &plan, nullptr), SQLITE_OK)
+        << sqlite3_errmsg(db) << ": " << sql;
+    const bool picksRows = sql.find(" WHERE ") != std::string::npos;
+    while (sqlite3_step(plan) == SQLITE_ROW) {
+      const std::string step = reinterpret_cast<const char*>(sqlite3_column_text(plan, 3));
+      // The schema's own table is read whole when a file is checked; it
+      // does not grow with the visits.
+      if (picksRows && step.find("sqlite_master") == std::string::npos) {
+        EXPECT_NE(step.rfind("SCAN", 0), 0u) << step << " in: " << sql;
+      }
+    }
+    sqlite3_finalize(plan);
+    ++planned;
+  }
+  sqlite3_close(db);
+  EXPECT_GE(planned, 10) << "the statements were not seen";
+}
+
 // Runs sql on the file at path as another program would, links followed.
 void Tamper(const char* path, const char* sql) {
   sqlite3* db = nullptr;
