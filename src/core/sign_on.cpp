@@ -1,6 +1,7 @@
 #include <string>
 
 #include "files/model_identity.h"
+#include "files/texts.h"
 #include "core/program.h"
 #include "platform/platform.h"
 #include "screen/keyboard.h"
@@ -33,7 +34,7 @@ void ShowSignOn() {
   line = gIdentity.BuildDate;
   WriteCentredLine(line.view());
   EmptyLine();
-  WriteCentredLine("Press Any Key To Continue");
+  WriteCentredLine(Say(TextId::press_any_key));
   EmptyLine();
   WriteCentredLine(kMakersNotice);
 

@@ -1,4 +1,5 @@
 #include "radioinfo/serial_number_screen.h"
+#include "files/texts.h"
 
 #include <algorithm>
 #include <iterator>
@@ -31,7 +32,7 @@ std::string SerialOf(const std::vector<uint8_t>& block) {
 // The serial number's value and whether it may be typed come from the radio.
 constexpr FieldRecord kSerialNumberFields[] = {
     kRadioInfoHeading,
-    {.Label = "Serial No = ", .Column = 20, .Row = 9, .Value = ValueText(), .Access = 0, .UpperCase = true,
+    {.Label = LabelText(), .LabelId = TextId::field_serial_number, .Column = 20, .Row = 9, .Value = ValueText(), .Access = 0, .UpperCase = true,
      .TypeIn = false, .Layout = 0, .PromptNumber = kAdjustValuePrompt}};
 
 FieldTable SerialNumberFields() {
@@ -93,11 +94,11 @@ bool MayLeave(RadioScreenVisit& visit, RadioBlockImage& image) {
   // A block that cannot be read whole cannot be programmed here either:
   // keeping the technician would trap them.
   if (!image.ReadOk) {
-    ShowPopup("Radio Block Could Not Be Read:", "Serial Number Not Programmed.", "Check The Radio Before Use.", "",
+    ShowPopup(Say(TextId::serial_unread_1), Say(TextId::serial_unread_2), Say(TextId::check_radio), "",
               PopupContinue);
     return true;
   }
-  ShowStatusLines("Serial Number Empty !", "Must Program S/N Before Exit", true, false);
+  ShowStatusLines(Say(TextId::serial_empty_1), Say(TextId::serial_empty_2), true, false);
   return false;
 }
 
@@ -112,7 +113,7 @@ void SerialNumberScreen(int callerBar) {
   FieldTable fields = SerialNumberFields();
   FieldRecord& field = fields[kSerialField - 1];
   PathText saved;
-  EnterScreen(saved, ":S/N PROG", kRadioInfoBar);
+  EnterScreen(saved, Say(TextId::path_serial_number), kRadioInfoBar);
 
   RadioBlockImage image = MakeBlockImage(kRadioIdentityBlock, kRadioIdentityBlockSize);
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
