@@ -75,6 +75,7 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
     return false;
   }
   image.Archived = true;
+  image.ArchivePath = path;
   return true;
 }
 
@@ -126,6 +127,12 @@ bool SettleBlockImage(RadioBlockImage& image) {
   ShowPopup(Say(TextId::block_unsettled_1), Say(TextId::block_unsettled_2), Say(TextId::block_unsettled_3), "",
             PopupContinue);
   return false;
+}
+
+OpenWrite OpenWriteOf(const RadioBlockImage& image, const char* name) {
+  if (!image.Unsettled) return {};
+  const size_t slash = image.ArchivePath.rfind('/');
+  return {name, slash == std::string::npos ? image.ArchivePath : image.ArchivePath.substr(slash + 1)};
 }
 
 bool MayProgramOver(RadioBlockImage& image) {
