@@ -5,6 +5,7 @@
 #include "alignment/threshold_text.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -122,6 +123,9 @@ void BatteryThresholdScreen(int callerBar) {
         case KeyF1:
         case KeyShiftF1:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kBatteryHelpTopic, kBatteryBar);
+          break;
+        case KeyF5:
+          PrintScreenPage(kBatteryBar);
           break;
         case KeyEnter:
         case KeyTab:

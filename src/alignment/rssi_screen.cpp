@@ -5,6 +5,7 @@
 #include "alignment/alignment_screens.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -177,6 +178,9 @@ void RssiScreen(int callerBar) {
         case KeyF1:
         case KeyShiftF1:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kRssiHelpTopic, kRssiBar);
+          break;
+        case KeyF5:
+          PrintScreenPage(kRssiBar);
           break;
         case KeyF10:
         case KeyEscape:

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "files/model_info.h"
 #include "radioinfo/band_limits.h"
 #include "radioinfo/block_programming.h"
@@ -221,6 +222,9 @@ void BandwidthScreen(int callerBar) {
           break;
         case KeyF1:
           HelpScreen(kRadioInfoHelpTopic, kRadioInfoBar);
+          break;
+        case KeyF5:
+          PrintScreenPage(kRadioInfoBar);
           break;
         case KeyF8:
           ProgramBandLimits(s, fields, current);

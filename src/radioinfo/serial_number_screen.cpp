@@ -5,6 +5,7 @@
 #include <string>
 
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "radioinfo/block_programming.h"
 #include "radioinfo/radio_info_fields.h"
 #include "radiolink/radio_blocks.h"
@@ -134,6 +135,9 @@ void SerialNumberScreen(int callerBar) {
       switch (key) {
         case KeyF1:
           HelpScreen(kRadioInfoHelpTopic, kRadioInfoBar);
+          break;
+        case KeyF5:
+          PrintScreenPage(kRadioInfoBar);
           break;
         case KeyF8:
           field.Value = text;
