@@ -237,7 +237,7 @@ std::string ColourValueText(int item) {
 }
 
 const char* SchemeName() {
-  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) return "Colour          ";
+  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) return "Color           ";
   if (std::memcmp(&gColors, &kMonochromeScheme, sizeof gColors) == 0) return "Monochrome      ";
   return "Custom          ";
 }
