@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/name_by_its_end.h"
 #include "core/menu_runner.h"
 #include "core/menus.h"
 #include "files/configuration.h"
@@ -82,12 +83,14 @@ void DrawPortDevice(int row) {
   const int com = gConfig.RadioPort == 2 ? 2 : 1;
   std::string text;
   if (const std::string device = PortDeviceName(com); !device.empty()) {
-    text = device;
     std::string cause = PortDeviceCause(com);
-    // Its first sentence when the whole does not fit.
-    if (text.size() + 1 + cause.size() > kRoom && cause.find('.') != std::string::npos) {
+    // Its first sentence when the whole does not fit, and the device by its
+    // distinctive end.
+    if (device.size() + 1 + cause.size() > kRoom && cause.find('.') != std::string::npos) {
       cause.resize(cause.find('.') + 1);
     }
+    const size_t causeRoom = cause.empty() ? 0 : cause.size() + 1;
+    text = NameByItsEnd(device, kRoom > causeRoom ? kRoom - causeRoom : kRoom);
     if (!cause.empty()) text += " " + cause;
   }
   text.resize(kRoom, ' ');

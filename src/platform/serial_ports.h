@@ -35,6 +35,10 @@ class SerialPorts {
   // the status line ("is in use by another program."); "" while it works or
   // has not been tried.
   virtual std::string DeviceCause(int /*com*/) const { return ""; }
+  // Tries the device behind COM1 or COM2 now, before an exchange needs it:
+  // false when it cannot be used (DeviceCause then says why). Ports that are
+  // not devices of this machine are always usable.
+  virtual bool CheckDevice(int /*com*/) { return true; }
 };
 
 // No UART at all: nothing is ever received and writes go nowhere, as with an

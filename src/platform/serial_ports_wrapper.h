@@ -23,6 +23,7 @@ class SerialPortsWrapper : public SerialPorts {
   int32_t ReceiveLatencyMicros() const override { return target_->ReceiveLatencyMicros(); }
   std::string DeviceName(int com) const override { return target_->DeviceName(com); }
   std::string DeviceCause(int com) const override { return target_->DeviceCause(com); }
+  bool CheckDevice(int com) override { return target_->CheckDevice(com); }
 
  private:
   std::unique_ptr<SerialPorts> target_;

@@ -83,6 +83,9 @@ void CloseRadioPort();
 std::string PortDeviceName(int com);
 // Why it cannot be used, in a few words; "" while it works or is untried.
 std::string PortDeviceCause(int com);
+// Tries the device behind the radio's configured port before the first
+// exchange: false when it cannot be used (RadioPortProblem then tells why).
+bool RadioPortUsable();
 // When the device behind the radio's port cannot be used: the two status
 // lines that name it and say why ("COM1 /dev/ttyUSB0", "is in use by another
 // program."), and true.

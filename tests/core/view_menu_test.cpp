@@ -36,7 +36,7 @@ TEST_F(ViewMenuTest, ScreensReturnToTheMenuAndF10LeavesIt) {
   ASSERT_TRUE(Run("F2 wait F10 wait F3 wait"));
   EXPECT_NE(RowText(5).find(":VIEW:S/N PROG"), std::string::npos);
   EXPECT_EQ(ScreenText(15, 33, 10), "527H041902");
-  EXPECT_EQ(ScreenText(2, 42, 37), "Use UP / DOWN Arrows To Adjust Value.") << "not the menu's prompt";
+  EXPECT_EQ(ScreenText(2, 42, 36), "View Only. Field May NOT Be Changed.") << "not the menu's prompt";
 
   ASSERT_FALSE(Run("F2 wait F10 wait F3 wait F10 wait F10"));
   EXPECT_EQ(gKeyboard.CurrentKey, KeyNone);

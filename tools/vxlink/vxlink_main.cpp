@@ -124,6 +124,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
       result = Fail(kExitLink, BusFailureText(s, options.device));
     } else {
       std::fputs(DescribeIdentity(identity).c_str(), stdout);
+      std::fputs(DescribeModel(identity).c_str(), stdout);
     }
   } else if (command.name == "read") {
     unsigned long address = 0, count = 0;
