@@ -168,6 +168,15 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   return true;
 }
 
+void TakeBackUnwritten(const RadioBlock& b, std::span<uint8_t> block, int offset) {
+  const auto i = static_cast<size_t>(offset);
+  if (!b.ReadWhole || !b.Unsure[i]) {
+    if (b.ReadWhole) block[i] = b.InRadio[i];
+    return;
+  }
+  TellAndBeep("Value Shown May NOT Be In Radio:", BusErrorText(gBusStatusVariable));
+}
+
 bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
   if (!b.ReadWhole) return true;
   const auto pending = [&b] {

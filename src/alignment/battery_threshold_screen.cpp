@@ -108,14 +108,17 @@ void BatteryThresholdScreen(int callerBar) {
             ShowThresholds(fields);
             DrawFields(fields, 1, kFieldCount, true);
           }
-          int n = gAlignment.AlignmentBlock[static_cast<size_t>(offset)];
+          uint8_t& value = gAlignment.AlignmentBlock[static_cast<size_t>(offset)];
+          int n = value;
           StepValue(key, 0, kMaximum, n);
           const int limit = LimitReachedStatus();
-          fields[static_cast<size_t>(current - 1)].Value = ThresholdText(static_cast<uint8_t>(n));
-          gAlignment.AlignmentBlock[static_cast<size_t>(offset)] = static_cast<uint8_t>(n);
+          value = static_cast<uint8_t>(n);
           const bool written = WriteAlignmentByte(block, Block(), offset);
           if (written) ShowAlignmentRecorded();
           if (written) ShowLimitAgain(limit);
+          if (!written) TakeBackUnwritten(block, Block(), offset);
+          n = value;
+          fields[static_cast<size_t>(current - 1)].Value = ThresholdText(value);
           DrawFields(fields, current, current, true);
           DrawLevelBarAt(false, 0, kMaximum, n);
           break;

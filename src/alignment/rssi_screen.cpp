@@ -125,12 +125,14 @@ void StoreReadingPlusOne(RssiScreenState& s) {
   int n = fresh;
   StepValue(KeyUp, 0, kMaximum, n);
   const int limit = LimitReachedStatus();
-  s.fields[kValueField - 1].Value = ThreeDigits(n);
-  s.reading = n;
   gAlignment.AlignmentBlock[kSettingOffset] = static_cast<uint8_t>(n);
   const bool written = WriteAlignmentByte(s.block, Block(), kSettingOffset);
   if (written) ShowAlignmentRecorded();
   if (written) ShowLimitAgain(limit);
+  if (!written) TakeBackUnwritten(s.block, Block(), kSettingOffset);
+  n = gAlignment.AlignmentBlock[kSettingOffset];
+  s.fields[kValueField - 1].Value = ThreeDigits(n);
+  s.reading = n;
   DrawFields(s.fields, kValueField, kValueField, true);
   DrawLevelBarAt(false, 0, kMaximum, n);
 }
