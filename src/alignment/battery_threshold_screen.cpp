@@ -2,6 +2,7 @@
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
+#include "alignment/second_block_layout.h"
 #include "alignment/threshold_text.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
@@ -32,7 +33,8 @@ struct ThresholdField {
   int offset;
 };
 // Nickel-cadmium receive and transmit, alkaline receive and transmit.
-constexpr ThresholdField kThresholds[] = {{6, 0x16}, {7, 0x17}, {9, 0x18}, {10, 0x19}};
+constexpr ThresholdField kThresholds[] = {
+    {6, kNicadRxThreshold}, {7, kNicadTxThreshold}, {9, kAlkalineRxThreshold}, {10, kAlkalineTxThreshold}};
 
 int OffsetOf(int field) {
   for (const ThresholdField& t : kThresholds) {

@@ -3,6 +3,7 @@
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
+#include "alignment/second_block_layout.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "help/screen_print.h"
@@ -31,7 +32,7 @@ namespace {
 constexpr int kValueField = 3;
 constexpr int kBarRow = 6;
 constexpr int kMaximum = 255;
-constexpr int kSettingOffset = 0x1B;
+constexpr int kSettingOffset = kSignalStrengthSetting;
 constexpr uint16_t kSignalPointerOffset = 0x21;
 constexpr uint8_t kUhfBand = 0xCC;
 
