@@ -98,6 +98,19 @@ void DrawPortDevice(int row) {
   WriteText(text);
 }
 
+// The port's device replaced by the machine's next one, for this run: an
+// adapter that came back under another name is used without a restart.
+void NextPortDevice() {
+  const int com = gConfig.RadioPort == 2 ? 2 : 1;
+  const std::string device = BindPortToNextDevice(com);
+  if (device.empty()) {
+    Beep();
+    ShowStatusLines("No Other Serial Device Found.", "", false, false);
+    return;
+  }
+  ShowStatusLines("COM" + std::to_string(com) + " Now Uses:", " " + NameByItsEnd(device, 36), false, false);
+}
+
 void DrawPcValue(const PcRow& r) {
   SetColorsHighlight();
   MoveCursor(kValueColumn, r.row);
@@ -190,6 +203,10 @@ void PcConfigScreen() {
       case KeyF3:
         CommunicationsTest();
         DrawPcValue(kPcRows[2]);  // the device's state is known now
+        break;
+      case KeyF4:
+        NextPortDevice();
+        DrawPcValue(kPcRows[2]);
         break;
       case KeyF8:
         SaveAndTell();

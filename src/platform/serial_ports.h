@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class SerialPorts {
  public:
@@ -39,6 +40,14 @@ class SerialPorts {
   // false when it cannot be used (DeviceCause then says why). Ports that are
   // not devices of this machine are always usable.
   virtual bool CheckDevice(int /*com*/) { return true; }
+  // Binds COM1 or COM2 to another device of this machine for the rest of the
+  // run, with the line settings the port has; the device it had is put back
+  // as it was found. False where the ports are not devices of this machine.
+  virtual bool BindDevice(int /*com*/, const std::string& /*device*/) { return false; }
+  // The machine's serial devices a port can be bound to, by the names that
+  // survive replugging where they have one, the likely interface box
+  // adapters first; empty where the ports are not devices of this machine.
+  virtual std::vector<std::string> DeviceChoices() const { return {}; }
 };
 
 // No UART at all: nothing is ever received and writes go nowhere, as with an

@@ -24,6 +24,8 @@ class SerialPortsWrapper : public SerialPorts {
   std::string DeviceName(int com) const override { return target_->DeviceName(com); }
   std::string DeviceCause(int com) const override { return target_->DeviceCause(com); }
   bool CheckDevice(int com) override { return target_->CheckDevice(com); }
+  bool BindDevice(int com, const std::string& device) override { return target_->BindDevice(com, device); }
+  std::vector<std::string> DeviceChoices() const override { return target_->DeviceChoices(); }
 
  private:
   std::unique_ptr<SerialPorts> target_;

@@ -1,5 +1,8 @@
 #include "radiolink/serial_driver.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/name_by_its_end.h"
 #include "files/configuration.h"
 #include "platform/platform.h"
@@ -80,6 +83,15 @@ std::string Shown(std::string text, size_t room) {
 std::string PortDeviceName(int com) { return Shown(ThePlatform().Serial().DeviceName(com), 255); }
 
 std::string PortDeviceCause(int com) { return Shown(ThePlatform().Serial().DeviceCause(com), 37); }
+
+std::string BindPortToNextDevice(int com) {
+  SerialPorts& io = ThePlatform().Serial();
+  const std::vector<std::string> choices = io.DeviceChoices();
+  if (choices.empty()) return "";
+  auto next = std::find(choices.begin(), choices.end(), io.DeviceName(com));
+  next = next == choices.end() || next + 1 == choices.end() ? choices.begin() : next + 1;
+  return io.BindDevice(com, *next) ? *next : "";
+}
 
 bool RadioPortUsable() {
   return ThePlatform().Serial().CheckDevice(gSerialDriver.RadioUartBase == kCom2UartBase ? 2 : 1);
