@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,32 @@ struct MismatchRow {
   uint8_t checksum = 0;  // the checksum byte the radio held
 };
 
+// One measurement of an automatic alignment: the value the radio held and
+// what the test set measured (the average of the plan's readings).
+struct AlignmentStepRow {
+  int pass = 0;  // 1, 2, ...
+  int value = 0;
+  double measured = 0;
+  double keyedS = 0;  // keyed time of this measurement
+};
+
+// An automatic alignment (or one line of a bench test) and its outcome.
+struct AlignmentRow {
+  int64_t visit = 0;
+  std::string at;          // when it began
+  std::string name;        // "low-port modulation"
+  std::string unit;        // of target, tolerance and measurements: "kHz"
+  double target = 0, tolerance = 0;
+  int asFoundValue = -1, asLeftValue = -1;  // -1 where not read
+  std::optional<double> asFoundMeasured, asLeftMeasured;
+  bool passed = false;
+  std::string outcome;     // "within tolerance", or why it failed
+  std::string instrument;  // the test set's *IDN? answer
+  std::string calibrationDue;
+  double keyedS = 0;
+  std::vector<AlignmentStepRow> steps;
+};
+
 // Everything of one visit, in the order it happened.
 struct VisitRecord {
   VisitRow visit;
@@ -83,6 +110,7 @@ struct VisitRecord {
   std::vector<ArchiveRow> archives;
   std::vector<RestoreRow> restores;
   std::vector<MismatchRow> mismatches;
+  std::vector<AlignmentRow> alignments;
 };
 
 // Every operation answers false (or an empty result) on failure, with
@@ -110,6 +138,8 @@ class RecordStore {
   virtual bool AddArchive(const ArchiveRow& archive) = 0;
   virtual bool AddRestore(const RestoreRow& restore) = 0;
   virtual bool AddMismatch(const MismatchRow& mismatch) = 0;
+  // The alignment and every step of it.
+  virtual bool AddAlignment(const AlignmentRow& alignment) = 0;
 
   // Writes of the radio with this serial number that have no outcome and
   // were not yet told at a later visit; MarkWritesTold records that they
@@ -118,7 +148,23 @@ class RecordStore {
   virtual bool MarkWritesTold(const std::vector<int64_t>& writes, int64_t visit) = 0;
 
   // Visits, oldest first: all, or of one serial number (compared without
-  // the blanks that pad it), started on or after since ("" for any).
-  virtual std::vector<VisitRow> Visits(const std::optional<RecordBytes>& serial, const std::string& since) = 0;
+  // the blanks that pad it), started on or after since ("" for any). Each
+  // is handed to each as it is read, until each answers false; each may
+  // load the visit meanwhile. False when the record could not be read.
+  // Nothing is held but the visit in hand, so a record of any size is
+  // read in the same memory.
+  virtual bool EachVisit(const std::optional<RecordBytes>& serial, const std::string& since,
+                         const std::function<bool(const VisitRow&)>& each) = 0;
+  // The visit with this id and everything done in it.
   virtual bool LoadVisit(int64_t visit, VisitRecord& record) = 0;
+
+  // The visits as a list, for the few of one radio (and the tests).
+  std::vector<VisitRow> Visits(const std::optional<RecordBytes>& serial, const std::string& since) {
+    std::vector<VisitRow> rows;
+    EachVisit(serial, since, [&rows](const VisitRow& v) {
+      rows.push_back(v);
+      return true;
+    });
+    return rows;
+  }
 };
