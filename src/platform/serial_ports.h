@@ -48,6 +48,12 @@ class SerialPorts {
   // survive replugging where they have one, the likely interface box
   // adapters first; empty where the ports are not devices of this machine.
   virtual std::vector<std::string> DeviceChoices() const { return {}; }
+  // How many times the device behind COM1 (com = 1) or COM2 (com = 2) has
+  // been opened: a count that moves after the first opening means the device
+  // went away and was opened again, and the line may now lead to another
+  // radio. A device is opened again only at BeginExchange, never inside an
+  // exchange. 0 where the ports are not devices that can come back.
+  virtual uint32_t DeviceOpenings(int /*com*/) const { return 0; }
 };
 
 // No UART at all: nothing is ever received and writes go nowhere, as with an

@@ -26,6 +26,7 @@ class SerialPortsWrapper : public SerialPorts {
   bool CheckDevice(int com) override { return target_->CheckDevice(com); }
   bool BindDevice(int com, const std::string& device) override { return target_->BindDevice(com, device); }
   std::vector<std::string> DeviceChoices() const override { return target_->DeviceChoices(); }
+  uint32_t DeviceOpenings(int com) const override { return target_->DeviceOpenings(com); }
 
  private:
   std::unique_ptr<SerialPorts> target_;

@@ -58,6 +58,7 @@ class TermiosSerialPorts : public SerialPorts {
   bool CheckDevice(int com) override { return OpenDevice(com); }
   bool BindDevice(int com, const std::string& device) override;
   std::vector<std::string> DeviceChoices() const override;
+  uint32_t DeviceOpenings(int com) const override;
 
  private:
   struct Device;
