@@ -1,11 +1,11 @@
 #include "alignment/alignment_block.h"
-#include "files/texts.h"
 
 #include <algorithm>
 #include <string>
 
 #include "files/block_archive.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -169,6 +169,15 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   if (!WriteOne(b, checksum, b.Length)) return false;
   recorded.Verified();
   return true;
+}
+
+void TakeBackUnwritten(const RadioBlock& b, std::span<uint8_t> block, int offset) {
+  const auto i = static_cast<size_t>(offset);
+  if (!b.ReadWhole || !b.Unsure[i]) {
+    if (b.ReadWhole) block[i] = b.InRadio[i];
+    return;
+  }
+  TellAndBeep("Value Shown May NOT Be In Radio:", BusErrorText(gBusStatusVariable));
 }
 
 OpenWrite OpenWriteOf(const RadioBlock& b, const char* name) {

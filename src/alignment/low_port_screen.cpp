@@ -2,11 +2,12 @@
 #include <iterator>
 
 #include "alignment/alignment_block.h"
-#include "files/texts.h"
 #include "alignment/alignment_screens.h"
 #include "alignment/low_port_keying.h"
+#include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -153,6 +154,9 @@ void LowPortScreen(int callerBar) {
         case KeyF1:
         case KeyShiftF1:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kLowPortHelpTopic, kLowPortBar);
+          break;
+        case KeyF5:
+          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) PrintScreenPage(kLowPortBar);
           break;
         case KeyF6:
         case KeyTimeout: {

@@ -1,8 +1,8 @@
 #include <string>
 
 #include "files/model_identity.h"
-#include "files/texts.h"
 #include "core/program.h"
+#include "files/texts.h"
 #include "platform/platform.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"

@@ -1,7 +1,6 @@
 #include <new>
 
 #include "base/build_constants.h"
-#include "files/texts.h"
 #include "core/main_menu.h"
 #include "files/model_identity.h"
 #include "core/program.h"
@@ -11,6 +10,7 @@
 #include "errors/critical_error.h"
 #include "files/configuration.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "platform/platform.h"
 #include "radiolink/radio_screen_visit.h"
 #include "radiolink/radio_readout.h"

@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "help/help_viewer.h"
 #include "files/texts.h"
+#include "help/help_viewer.h"
 #include "screen/text_screen.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "help/help_viewer.h"
 #include "files/texts.h"
+#include "help/help_viewer.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 #include "screen/text_screen.h"

@@ -1,6 +1,6 @@
 #include "files/data_file_location.h"
-#include "files/texts.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "help/help_viewer.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"

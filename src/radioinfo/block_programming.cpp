@@ -1,11 +1,11 @@
 #include "radioinfo/block_programming.h"
-#include "files/texts.h"
 
 #include <string>
 #include <vector>
 
 #include "files/block_archive.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"

@@ -1,9 +1,9 @@
 #include "ui/level_bar.h"
-#include "files/texts.h"
 
 #include <cstdio>
 #include <string>
 
+#include "files/texts.h"
 #include "screen/color_scheme.h"
 #include "screen/text_screen.h"
 

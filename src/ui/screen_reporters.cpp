@@ -1,7 +1,7 @@
 #include "ui/screen_reporters.h"
-#include "files/texts.h"
 
 #include "files/model_definitions.h"
+#include "files/texts.h"
 #include "screen/keyboard.h"
 #include "ui/menu_bars.h"
 #include "ui/message_tables.h"
