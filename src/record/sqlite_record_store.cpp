@@ -3,12 +3,12 @@
 #include <sqlite3.h>
 
 #include <utility>
+#include <vector>
 
 namespace {
 
 // Each entry brings the schema from its index to the next version.
-const char* const kMigrations[] = {
-    // 0 -> 1
+const char* const kFirstSchema =
     "CREATE TABLE visit(id INTEGER PRIMARY KEY, serial BLOB NOT NULL, model_code BLOB, model_number TEXT,"
     " model_description TEXT, software_version INTEGER, variant INTEGER, program TEXT, program_version TEXT,"
     " host TEXT, login TEXT, started TEXT NOT NULL, ended TEXT);"
@@ -25,9 +25,83 @@ const char* const kMigrations[] = {
     "CREATE TABLE restore(id INTEGER PRIMARY KEY, visit INTEGER NOT NULL REFERENCES visit(id), at TEXT,"
     " file TEXT NOT NULL, sha256 TEXT, address INTEGER, outcome TEXT);"
     "CREATE TABLE checksum_mismatch(id INTEGER PRIMARY KEY, visit INTEGER NOT NULL REFERENCES visit(id),"
-    " at TEXT, address INTEGER NOT NULL, bytes BLOB NOT NULL, checksum INTEGER NOT NULL);",
+    " at TEXT, address INTEGER NOT NULL, bytes BLOB NOT NULL, checksum INTEGER NOT NULL);";
+
+// Every event, as it is committed, also goes into the journal in the same
+// transaction (by the triggers below), as the JSON the shop record's server
+// takes; the forwarder sends what is not yet sent. Each entry: the table,
+// the event's kind, the column whose first setting is the event (none: the
+// row's insertion), and the event's fields in json_object's pairs.
+struct JournalledEvent {
+  const char* table;
+  const char* kind;
+  const char* setColumn;
+  const char* fields;
 };
-static_assert(std::size(kMigrations) == kRecordSchemaVersion);
+constexpr JournalledEvent kJournalledEvents[] = {
+    {"visit", "visit", nullptr,
+     "'visit',NEW.id,'serial',hex(NEW.serial),'model_code',hex(NEW.model_code),'model_number',NEW.model_number,"
+     "'model_description',NEW.model_description,'software_version',NEW.software_version,'variant',NEW.variant,"
+     "'program',NEW.program,'program_version',NEW.program_version,'host',NEW.host,'login',NEW.login,"
+     "'at',NEW.started"},
+    {"visit", "visit_end", "ended", "'visit',NEW.id,'at',NEW.ended"},
+    {"block_read", "read", nullptr,
+     "'visit',NEW.visit,'at',NEW.at,'address',NEW.address,'bytes',hex(NEW.bytes),'checksum_ok',"
+     "json(CASE WHEN NEW.checksum_ok IS NULL THEN 'null' WHEN NEW.checksum_ok THEN 'true' ELSE 'false' END)"},
+    {"block_write", "write", nullptr,
+     "'visit',NEW.visit,'ref',NEW.id,'at',NEW.at,'address',NEW.address,'bytes',hex(NEW.before),"
+     "'written',hex(NEW.written),'file',NEW.archive"},
+    {"block_write", "write_outcome", "result",
+     "'visit',NEW.visit,'ref',NEW.id,'result',NEW.result,'read_back',NEW.read_back,'at',NEW.finished"},
+    {"block_write", "told", "told_in", "'visit',NEW.told_in,'ref',NEW.id"},
+    {"told_remote", "told", nullptr, "'visit',NEW.visit,'ref',NEW.write,'ref_bench',NEW.bench"},
+    {"keying", "keying_on", nullptr, "'visit',NEW.visit,'ref',NEW.id,'at',NEW.keyed_on"},
+    {"keying", "keying_off", "keyed_off",
+     "'visit',NEW.visit,'ref',NEW.id,'at',NEW.keyed_off,'duration_ms',NEW.duration_ms"},
+    {"archive", "archive", nullptr,
+     "'visit',NEW.visit,'at',NEW.at,'file',NEW.file,'sha256',NEW.sha256,'address',NEW.address"},
+    {"restore", "restore", nullptr,
+     "'visit',NEW.visit,'at',NEW.at,'file',NEW.file,'sha256',NEW.sha256,'address',NEW.address,"
+     "'result',NEW.outcome"},
+    {"checksum_mismatch", "mismatch", nullptr,
+     "'visit',NEW.visit,'at',NEW.at,'address',NEW.address,'bytes',hex(NEW.bytes),'checksum',NEW.checksum"},
+};
+
+std::string Replaced(std::string s, const std::string& from, const std::string& to) {
+  for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) s.replace(at, from.size(), to);
+  return s;
+}
+
+// The journal: the bench's own id (random, made once), the tellings of
+// writes other benches left unfinished, the events with whether each has
+// reached the server, a trigger per kind of event, and the events already
+// recorded, so that a bench joining a shop sends its history too.
+std::string JournalSchema() {
+  std::string sql =
+      "CREATE TABLE bench_identity(id TEXT NOT NULL);"
+      "INSERT INTO bench_identity(id) VALUES(lower(hex(randomblob(16))));"
+      "CREATE TABLE told_remote(id INTEGER PRIMARY KEY, visit INTEGER NOT NULL REFERENCES visit(id),"
+      " bench TEXT NOT NULL, write INTEGER NOT NULL);"
+      "CREATE TABLE journal(seq INTEGER PRIMARY KEY, event TEXT NOT NULL, sent INTEGER NOT NULL DEFAULT 0);"
+      "CREATE INDEX journal_unsent ON journal(seq) WHERE sent = 0;";
+  for (const JournalledEvent& e : kJournalledEvents) {
+    const std::string object = std::string("json_object('kind','") + e.kind + "'," + e.fields + ")";
+    const std::string column = e.setColumn ? e.setColumn : "";
+    sql += std::string("INSERT INTO journal(event) SELECT ") + Replaced(object, "NEW.", "") + " FROM " + e.table +
+           (e.setColumn ? " WHERE " + column + " IS NOT NULL" : "") + " ORDER BY id;";
+    sql += std::string("CREATE TRIGGER journal_") + e.kind + "_" + e.table + " AFTER " +
+           (e.setColumn ? "UPDATE OF " + column : std::string("INSERT")) + " ON " + e.table +
+           (e.setColumn ? " WHEN OLD." + column + " IS NULL AND NEW." + column + " IS NOT NULL" : "") +
+           " BEGIN INSERT INTO journal(event) VALUES(" + object + "); END;";
+  }
+  return sql;
+}
+
+// Each entry brings the schema from its index to the next version.
+const std::vector<std::string>& Migrations() {
+  static const std::vector<std::string> migrations = {kFirstSchema, JournalSchema()};
+  return migrations;
+}
 
 // One prepared statement; binds by position from 1, every value a parameter.
 class Statement {
@@ -324,7 +398,7 @@ class SqliteRecordStore : public RecordStore {
     if (version == kRecordSchemaVersion) return true;
     if (!Begin()) return false;
     for (int64_t v = version; v < kRecordSchemaVersion; ++v) {
-      if (!Exec(kMigrations[v])) {
+      if (!Exec(Migrations()[static_cast<size_t>(v)].c_str())) {
         Rollback();
         return false;
       }

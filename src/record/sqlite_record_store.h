@@ -7,7 +7,7 @@
 
 #include "record/record_store.h"
 
-constexpr int kRecordSchemaVersion = 1;
+constexpr int kRecordSchemaVersion = 2;
 
 struct SqliteRecordOptions {
   // How long a statement waits for another program's lock before it fails:
