@@ -275,6 +275,14 @@ class SqliteRecordStore : public RecordStore {
     return true;
   }
 
+  bool MarkOtherBenchesWritesTold(const std::vector<WriteRow>& writes, int64_t visit) override {
+    for (const WriteRow& w : writes) {
+      Statement s(db_, "INSERT INTO told_remote(visit, bench, write) VALUES(?,?,?)");
+      if (!Check(s.Bind(1, visit).Bind(2, w.bench).Bind(3, w.id).Run())) return false;
+    }
+    return true;
+  }
+
   std::vector<VisitRow> Visits(const std::optional<RecordBytes>& serial, const std::string& since) override {
     Statement s(db_,
                 "SELECT id, serial, model_code, model_number, model_description, software_version, variant, program,"

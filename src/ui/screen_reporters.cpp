@@ -44,6 +44,14 @@ void ScreenReporter::RecordNotKept(const LineText& reason) {
   ShowStatusLines("Service Record NOT Kept:", reason, true, false);
 }
 
+void ScreenReporter::ShopRecordOffline(const LineText& line1, const LineText& line2) {
+  ShowStatusLines(line1, line2, false, false);
+}
+
+void ScreenReporter::LastVisit(const LineText& line1, const LineText& line2) {
+  ShowStatusLines(line1, line2, false, false);
+}
+
 void ScreenReporter::WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,
                                       const LineText& line4) {
   ShowPopup(line1, line2, line3, line4, PopupContinue);
