@@ -4,6 +4,10 @@
 
 #include <cstdio>
 #include <utility>
+#include <vector>
+
+#include "record/journal_events.h"
+#include "record/sqlite_record_schema.h"
 
 namespace {
 
@@ -81,12 +85,15 @@ JournalForwarder::JournalForwarder(std::string journalPath, std::string server, 
   session_.Configure(server, options_.statementTimeoutMs);
 }
 
-JournalForwarder::~JournalForwarder() { sqlite3_close_v2(Db(db_)); }
+JournalForwarder::~JournalForwarder() {
+  for (auto& [name, s] : eventStatements_) sqlite3_finalize(s);
+  sqlite3_close_v2(Db(db_));
+}
 
 bool JournalForwarder::OpenJournal() {
   if (db_) return true;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+  if (OpenRecordDatabase(path_, SQLITE_OPEN_READWRITE, &db) != SQLITE_OK) {
     error_ = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close_v2(db);
     return false;
@@ -150,10 +157,30 @@ bool JournalForwarder::MarkSent() {
   return ok;
 }
 
+// One event of the journal as the server takes it; "" when its row cannot be read.
+std::string JournalForwarder::EventJson(const std::string& name, int64_t row) {
+  sqlite3_stmt*& s = eventStatements_[name];
+  if (!s) {
+    for (const JournalledEvent& e : kJournalledEvents) {
+      if (name != e.name) continue;
+      const std::string sql = std::string("SELECT json_object('kind','") + e.kind + "'," + e.fields + ") FROM " +
+                              e.table + " WHERE id = ?";
+      sqlite3_prepare_v3(Db(db_), sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr);
+    }
+    if (!s) return "";
+  }
+  sqlite3_reset(s);
+  sqlite3_bind_int64(s, 1, row);
+  std::string json;
+  if (sqlite3_step(s) == SQLITE_ROW) json = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  sqlite3_reset(s);
+  return JsonFitForServer(json);
+}
+
 // Reads the next batch and sends it; false when there is none or it could not go.
 bool JournalForwarder::SendBatch() {
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(Db(db_), "SELECT seq, event FROM journal WHERE sent = 0 AND seq > ? ORDER BY seq LIMIT ?",
+  if (sqlite3_prepare_v2(Db(db_), "SELECT seq, kind, row FROM journal WHERE sent = 0 AND seq > ? ORDER BY seq LIMIT ?",
                          -1, &s, nullptr) != SQLITE_OK) {
     error_ = sqlite3_errmsg(Db(db_));
     sqlite3_finalize(s);
@@ -161,23 +188,30 @@ bool JournalForwarder::SendBatch() {
   }
   sqlite3_bind_int64(s, 1, sentUpTo_);
   sqlite3_bind_int(s, 2, options_.batchSize);
-  std::string batch = "[";
-  int64_t last = 0;
+  std::vector<std::pair<int64_t, std::pair<std::string, int64_t>>> events;
   while (sqlite3_step(s) == SQLITE_ROW) {
-    last = sqlite3_column_int64(s, 0);
-    const auto* event = reinterpret_cast<const char*>(sqlite3_column_text(s, 1));
-    if (batch.size() > 1) batch += ',';
-    batch += "{\"seq\":" + std::to_string(last) + ",\"e\":" + JsonFitForServer(event ? event : "null") + "}";
+    events.push_back({sqlite3_column_int64(s, 0),
+                      {reinterpret_cast<const char*>(sqlite3_column_text(s, 1)), sqlite3_column_int64(s, 2)}});
   }
   sqlite3_finalize(s);
-  if (last == 0) return false;
+  if (events.empty()) return false;
+  std::string batch = "[";
+  for (const auto& [seq, event] : events) {
+    const std::string json = EventJson(event.first, event.second);
+    if (json.empty()) {
+      Fail("journal event " + std::to_string(seq) + " cannot be read");
+      return false;
+    }
+    if (batch.size() > 1) batch += ',';
+    batch += "{\"seq\":" + std::to_string(seq) + ",\"e\":" + json + "}";
+  }
   batch += "]";
   if (options_.beforeSend && !options_.beforeSend()) return false;
   if (!session_.Send(kInsertEvents, {{bench_}, {batch}})) {
     Fail(session_.LastError());
     return false;
   }
-  inFlightUpTo_ = last;
+  inFlightUpTo_ = events.back().first;
   sentAtMs_ = PgClockMs();
   return true;
 }

@@ -9,9 +9,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "record/pg_session.h"
+
+struct sqlite3_stmt;
 
 struct ForwarderOptions {
   int statementTimeoutMs = 2000;  // the server gives up on a statement after this long
@@ -54,11 +57,13 @@ class JournalForwarder {
   bool MarkSent();
   bool SendBatch();
   bool TakeAnswer(int waitMs);
+  std::string EventJson(const std::string& name, int64_t row);
 
   std::string path_;
   ForwarderOptions options_;
   PgSession session_;
   void* db_ = nullptr;  // sqlite3, the journal's own connection
+  std::map<std::string, sqlite3_stmt*> eventStatements_;
   std::string bench_, error_;
   int64_t sentUpTo_ = 0;      // the last event the server holds
   int64_t inFlightUpTo_ = 0;  // the last event of the batch under way

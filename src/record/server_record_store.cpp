@@ -1,5 +1,6 @@
 #include "record/server_record_store.h"
 
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -70,10 +71,16 @@ class ServerRecordStore : public RecordStore {
     return rows;
   }
 
-  std::vector<VisitRow> Visits(const std::optional<RecordBytes>& serial, const std::string& since) override {
+  bool EachVisit(const std::optional<RecordBytes>& serial, const std::string& since,
+                 const std::function<bool(const VisitRow&)>& each) override {
     std::vector<PgParam> params = {{"", true, true}, {"", true, true}, {since}};
     if (serial) params[0] = Binary(Trimmed(*serial)), params[1] = Binary(Padded(*serial));
-    return VisitRows(Query(std::string(kVisits) + kOfSerial, params));
+    const std::optional<PgRows> rows = Query(std::string(kVisits) + kOfSerial, params);
+    if (!rows) return false;
+    for (const VisitRow& v : VisitRows(rows)) {
+      if (!each(v)) break;
+    }
+    return true;
   }
 
   bool LoadVisit(int64_t visit, VisitRecord& record) override {
