@@ -182,20 +182,20 @@ ReadRow ReadOf(int64_t visit, uint16_t address, std::span<const uint8_t> bytes, 
   return read;
 }
 
-// What a visit did, in a few words: " 2 Writes, 1 Keying."
+// What a visit did, in a few words: "2 Writes, 1 Keying."
 std::string VisitSummary(const VisitRecord& r) {
   int interrupted = 0;
   for (const WriteRow& w : r.writes) interrupted += !w.result;
   std::string s;
   const auto add = [&s](size_t n, const char* what) {
     if (n == 0) return;
-    s += (s.empty() ? " " : ", ") + std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + what + (n == 1 ? "" : "s");
   };
   add(r.writes.size(), "Write");
   add(r.restores.size(), "Restore");
   add(r.keyings.size(), "Keying");
   add(static_cast<size_t>(interrupted), "Interrupted");
-  return s.empty() ? " Identified Only." : s + ".";
+  return s.empty() ? "Identified Only." : s + ".";
 }
 
 // The radio's last visit on any bench but this one, and the writes other
@@ -271,9 +271,9 @@ void RecordRadioIdentified() {
   const std::vector<WriteRow> interrupted = BeginRecordVisit();
   if (R().LastVisitElsewhere) {
     const VisitRecord& last = *R().LastVisitElsewhere;
-    std::string line1 = "Last Visit " + last.visit.started.substr(0, 10) + " " + last.visit.host;
-    if (line1.size() > kStatusLineRoom) line1.resize(kStatusLineRoom);
-    RecordReport().LastVisit(LineText(line1), LineText(VisitSummary(last)));
+    std::string when = last.visit.started.substr(0, 16) + " On " + last.visit.host;
+    if (when.size() > kStatusLineRoom) when.resize(kStatusLineRoom);
+    RecordReport().LastVisit(LineText(when), LineText(VisitSummary(last)));
   }
   TellInterruptedWrites(interrupted);
 }

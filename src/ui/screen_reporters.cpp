@@ -48,8 +48,9 @@ void ScreenReporter::ShopRecordOffline(const LineText& line1, const LineText& li
   ShowStatusLines(line1, line2, false, false);
 }
 
-void ScreenReporter::LastVisit(const LineText& line1, const LineText& line2) {
-  ShowStatusLines(line1, line2, false, false);
+// A box, since the menu the radio was identified for takes the status lines.
+void ScreenReporter::LastVisit(const LineText& when, const LineText& what) {
+  ShowPopup("Last Visit Of This Radio:", when, what, "", PopupContinue);
 }
 
 void ScreenReporter::WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,

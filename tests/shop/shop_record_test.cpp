@@ -44,9 +44,11 @@ TEST_F(ShopRecordTest, AnotherBenchShowsTheRadiosLastVisit) {
   EXPECT_EQ(gServiceRecord.Forwarder->Waiting(), 0) << "the end of the visit sent it on";
 
   BeBench("Bench B");
-  ASSERT_FALSE(IdentifyStopsAtPopup()) << GridDump();
-  EXPECT_NE(StatusText().find("Last Visit "), std::string::npos) << StatusText();
-  EXPECT_NE(StatusText().find(" Bench A| 1 Write."), std::string::npos) << StatusText();
+  ASSERT_TRUE(IdentifyStopsAtPopup()) << GridDump();
+  const std::string screen = GridDump();
+  EXPECT_NE(screen.find("Last Visit Of This Radio:"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" On Bench A"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("1 Write."), std::string::npos) << screen;
   RecordVisitEnd();
 
   const std::vector<VisitRow> visits = ShopVisits();
@@ -75,13 +77,15 @@ TEST_F(ShopRecordTest, AWriteCutShortOnOneBenchIsToldOnceOnAnother) {
   ASSERT_NE(ShopRecordForwarder(), nullptr);
   ASSERT_TRUE(ShopRecordForwarder()->Drain(5000)) << ShopRecordForwarder()->LastError();
 
+  // The last visit's box, then the write's.
   BeBench("Bench B");
+  Press("F2");
   ASSERT_TRUE(IdentifyStopsAtPopup()) << GridDump();
   EXPECT_NE(GridDump().find("Write To Radio Was Interrupted:"), std::string::npos) << GridDump();
-  Press("F2");
+  EXPECT_NE(GridDump().find("Block B667"), std::string::npos) << GridDump();
   BeBench("Bench C");
+  Press("F2");
   EXPECT_FALSE(IdentifyStopsAtPopup()) << "told once, on bench B\n" << GridDump();
-  EXPECT_NE(StatusText().find(" Bench B"), std::string::npos) << StatusText();
   EXPECT_EQ(ShopServer::Count("SELECT count(*) FROM vxrecord.block_write WHERE told"), 1);
 }
 
