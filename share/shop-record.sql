@@ -41,7 +41,8 @@ BEGIN
     bench text NOT NULL,
     seq bigint NOT NULL,
     kind text NOT NULL CHECK (kind IN ('visit', 'visit_end', 'read', 'write', 'write_outcome', 'told',
-                                       'keying_on', 'keying_off', 'archive', 'restore', 'mismatch')),
+                                       'keying_on', 'keying_off', 'archive', 'restore', 'mismatch',
+                                       'alignment')),
     visit bigint NOT NULL,
     ref bigint,
     ref_bench text,
@@ -66,6 +67,7 @@ BEGIN
     checksum_ok boolean,
     checksum integer,
     duration_ms bigint,
+    detail jsonb,  -- an alignment: its target, values, measurements and steps
     received timestamptz NOT NULL DEFAULT now(),
     PRIMARY KEY (bench, seq));
   -- A radio's visits by serial number (identification, history, report),

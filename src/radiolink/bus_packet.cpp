@@ -46,7 +46,13 @@ BusStatus DecodeFrame(std::span<const uint8_t> chars, DecodedReply& reply) {
   // The frame's length, not its count byte, says how many bytes there are:
   // the receiver already read exactly that many characters.
   const size_t pairs = chars.size() < 1 ? 0 : (chars.size() - 1) / 2;
-  if (pairs < 6 || pairs > kMaxPacketBytes) return BusBadChecksum;
+  if (pairs < 6 || pairs > kMaxPacketBytes || chars.size() != 1 + 2 * pairs) return BusBadChecksum;
+  // Every character is one of the sixteen a half byte is sent as: another
+  // is a character damaged on the line, which the arithmetic of DecodePair
+  // would take for some byte all the same.
+  for (size_t i = 1; i < 1 + 2 * pairs; ++i) {
+    if ((chars[i] & 0xF0) != 0x30) return BusBadChecksum;
+  }
   uint8_t sum = 0;
   for (size_t i = 0; i < pairs; ++i) {
     reply.bytes[i] = DecodePair(chars[1 + 2 * i], chars[2 + 2 * i]);

@@ -35,4 +35,12 @@ inline constexpr JournalledEvent kJournalledEvents[] = {
      "'visit',visit,'at',at,'file',file,'sha256',sha256,'address',address,'result',outcome"},
     {"mismatch", "mismatch", "checksum_mismatch", nullptr,
      "'visit',visit,'at',at,'address',address,'bytes',hex(bytes),'checksum',checksum"},
+    // Its steps are committed with it: read with it.
+    {"alignment", "alignment", "alignment", nullptr,
+     "'visit',visit,'at',at,'name',name,'unit',unit,'target',target,'tolerance',tolerance,"
+     "'as_found_value',as_found_value,'as_left_value',as_left_value,'as_found_measured',as_found_measured,"
+     "'as_left_measured',as_left_measured,'passed',passed,'outcome',outcome,'instrument',instrument,"
+     "'calibration_due',calibration_due,'keyed_s',keyed_s,'steps',json((SELECT json_group_array(json_object("
+     "'pass',s.pass,'value',s.value,'measured',s.measured,'keyed_s',s.keyed_s)) FROM alignment_step s"
+     " WHERE s.alignment = alignment.id))"},
 };

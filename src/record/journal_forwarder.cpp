@@ -18,14 +18,14 @@ sqlite3* Db(void* p) { return static_cast<sqlite3*>(p); }
 constexpr char kInsertEvents[] =
     "INSERT INTO vxrecord.event(bench, seq, kind, visit, ref, ref_bench, at, address, serial, model_code,"
     " model_number, model_description, software_version, variant, program, program_version, host, login, bytes,"
-    " written, file, sha256, result, read_back, checksum_ok, checksum, duration_ms)"
+    " written, file, sha256, result, read_back, checksum_ok, checksum, duration_ms, detail)"
     " SELECT $1, (x->>'seq')::bigint, e->>'kind', (e->>'visit')::bigint, (e->>'ref')::bigint,"
     " CASE WHEN e->>'ref' IS NOT NULL THEN coalesce(e->>'ref_bench', $1) END, e->>'at', (e->>'address')::integer,"
     " decode(e->>'serial', 'hex'), decode(e->>'model_code', 'hex'), e->>'model_number', e->>'model_description',"
     " (e->>'software_version')::integer, (e->>'variant')::integer, e->>'program', e->>'program_version',"
     " e->>'host', e->>'login', decode(e->>'bytes', 'hex'), decode(e->>'written', 'hex'), e->>'file',"
     " e->>'sha256', e->>'result', e->>'read_back', (e->>'checksum_ok')::boolean, (e->>'checksum')::integer,"
-    " (e->>'duration_ms')::bigint"
+    " (e->>'duration_ms')::bigint, CASE WHEN e->>'kind' = 'alignment' THEN e END"
     " FROM jsonb_array_elements($2::jsonb) AS x, LATERAL (SELECT x->'e' AS e) AS y"
     " ORDER BY (x->>'seq')::bigint ON CONFLICT (bench, seq) DO NOTHING";
 

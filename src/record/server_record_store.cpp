@@ -46,6 +46,7 @@ class ServerRecordStore : public RecordStore {
   bool AddArchive(const ArchiveRow&) override { return ReadOnly(); }
   bool AddRestore(const RestoreRow&) override { return ReadOnly(); }
   bool AddMismatch(const MismatchRow&) override { return ReadOnly(); }
+  bool AddAlignment(const AlignmentRow&) override { return ReadOnly(); }
   bool MarkWritesTold(const std::vector<int64_t>&, int64_t) override { return ReadOnly(); }
   bool MarkOtherBenchesWritesTold(const std::vector<WriteRow>&, int64_t) override { return ReadOnly(); }
 
@@ -137,10 +138,55 @@ class ServerRecordStore : public RecordStore {
         record.mismatches.push_back({visit, at, address, r->Bytes(i, 4), static_cast<uint8_t>(r->Int(i, 11))});
       }
     }
-    return true;
+    return LoadAlignments(record);
   }
 
  private:
+  bool LoadAlignments(VisitRecord& record) {
+    const std::vector<PgParam> visit = {{record.visit.bench}, Number(record.visit.benchVisit)};
+    std::optional<PgRows> a = Query(
+        "SELECT seq, detail->>'at', detail->>'name', detail->>'unit', detail->>'target', detail->>'tolerance',"
+        " detail->>'as_found_value', detail->>'as_left_value', detail->>'as_found_measured',"
+        " detail->>'as_left_measured', detail->>'passed', detail->>'outcome', detail->>'instrument',"
+        " detail->>'calibration_due', detail->>'keyed_s'"
+        " FROM vxrecord.event WHERE bench = $1 AND visit = $2 AND kind = 'alignment' ORDER BY seq",
+        visit);
+    if (!a) return false;
+    if (a->Count() == 0) return true;
+    const auto real = [](const PgRows& r, int row, int col) { return r.IsNull(row, col) ? 0.0 : std::stod(r.Text(row, col)); };
+    std::map<int64_t, size_t> bySeq;
+    for (int i = 0; i < a->Count(); ++i) {
+      AlignmentRow x;
+      x.visit = record.visit.id;
+      x.at = a->Text(i, 1);
+      x.name = a->Text(i, 2);
+      x.unit = a->Text(i, 3);
+      x.target = real(*a, i, 4);
+      x.tolerance = real(*a, i, 5);
+      x.asFoundValue = a->IsNull(i, 6) ? -1 : static_cast<int>(a->Int(i, 6));
+      x.asLeftValue = a->IsNull(i, 7) ? -1 : static_cast<int>(a->Int(i, 7));
+      if (!a->IsNull(i, 8)) x.asFoundMeasured = real(*a, i, 8);
+      if (!a->IsNull(i, 9)) x.asLeftMeasured = real(*a, i, 9);
+      x.passed = a->Text(i, 10) == "1";
+      x.outcome = a->Text(i, 11);
+      x.instrument = a->Text(i, 12);
+      x.calibrationDue = a->Text(i, 13);
+      x.keyedS = real(*a, i, 14);
+      bySeq[a->Int(i, 0)] = record.alignments.size();
+      record.alignments.push_back(std::move(x));
+    }
+    std::optional<PgRows> s = Query(
+        "SELECT e.seq, s->>'pass', s->>'value', s->>'measured', s->>'keyed_s' FROM vxrecord.event e"
+        " CROSS JOIN LATERAL jsonb_array_elements(e.detail->'steps') WITH ORDINALITY AS t(s, n)"
+        " WHERE e.bench = $1 AND e.visit = $2 AND e.kind = 'alignment' ORDER BY e.seq, t.n",
+        visit);
+    for (int i = 0; s && i < s->Count(); ++i) {
+      record.alignments[bySeq[s->Int(i, 0)]].steps.push_back(
+          {static_cast<int>(s->Int(i, 1)), static_cast<int>(s->Int(i, 2)), real(*s, i, 3), real(*s, i, 4)});
+    }
+    return s.has_value();
+  }
+
   template <typename T = bool>
   T ReadOnly() {
     error_ = "the shop record is written only by each bench's journal";

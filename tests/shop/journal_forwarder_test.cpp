@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "record/record_report.h"
+#include "record/server_record_store.h"
 #include "record/sqlite_record_store.h"
 #include "scratch_dir.h"
 #include "shop_server.h"
@@ -209,6 +211,83 @@ INSTANTIATE_TEST_SUITE_P(
                               "DELETE FROM vxrecord.schema_version WHERE version = 99", "newer"},
                       Refusal{"DeskLogin", "desk", "", "", "permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ForwarderTest, EveryKindOfEventReadsBackFromTheServerAsRecorded) {
+  Bench a("a.db");
+  RecordStore& s = *a.store;
+  VisitFacts v;
+  v.serial = {'5', '2', '7', 'H', 0x1B, '"', 0, '\\', 0xFF, ' '};
+  v.modelCode = {0x02, 0x05};
+  v.modelNumber = "VX-27";
+  v.modelDescription = "UHF \xE9 PORTABLE";
+  v.softwareVersion = 0x12;
+  v.host = "Bench A";
+  v.login = "tech";
+  v.started = "2026-12-25 10:00:00";
+  ASSERT_TRUE(s.Begin());
+  const int64_t visit = s.AddVisit(v);
+  ASSERT_TRUE(s.AddRead({visit, v.started, 0xB600, {1, 2, 3}, true}));
+  ASSERT_TRUE(s.AddRead({visit, v.started, 0xB62B, {4}, std::nullopt}));
+  ASSERT_TRUE(s.AddMismatch({visit, v.started, 0xB667, {9, 9}, 0x42}));
+  ASSERT_TRUE(s.AddArchive({visit, v.started, "/arc/527H.ARC", "ab12", 0xB667}));
+  WriteRow w;
+  w.visit = visit;
+  w.at = v.started;
+  w.address = 0xB667;
+  w.before = {0, 1};
+  w.written = {1, 0};
+  w.archive = "/arc/527H.ARC";
+  const int64_t write = s.AddWriteIntent(w);
+  ASSERT_TRUE(s.SetWriteOutcome(write, "verified", "equal", "2026-12-25 10:00:05"));
+  ASSERT_NE(s.AddWriteIntent(w), 0) << "one cut short";
+  const int64_t keying = s.AddKeyingOn(visit, "2026-12-25 10:01:00");
+  ASSERT_TRUE(s.SetKeyingOff(keying, "2026-12-25 10:01:02", 2000));
+  ASSERT_TRUE(s.AddRestore({visit, v.started, "/arc/old.ARC", "cd34", "restored", 0xB667}));
+  AlignmentRow al;
+  al.visit = visit;
+  al.at = v.started;
+  al.name = "low-port modulation";
+  al.unit = "kHz";
+  al.target = 2.5;
+  al.tolerance = 0.1;
+  al.asFoundValue = 10;
+  al.asLeftValue = 12;
+  al.asFoundMeasured = 2.1;
+  al.passed = true;
+  al.outcome = "within tolerance";
+  al.steps = {{1, 10, 2.1, 0.5}, {2, 12, 2.48, 0.5}};
+  ASSERT_TRUE(s.AddAlignment(al));
+  ASSERT_TRUE(s.EndVisit(visit, "2026-12-25 10:05:00"));
+  ASSERT_TRUE(s.Commit());
+  ASSERT_TRUE(a.forwarder.Drain(5000)) << a.forwarder.LastError();
+
+  VisitRecord local;
+  ASSERT_TRUE(s.LoadVisit(visit, local));
+  std::string why;
+  auto shop = OpenServerRecord(ShopServer::Desk(), 5000, why);
+  ASSERT_TRUE(shop) << why;
+  const std::vector<VisitRow> visits = shop->Visits(v.serial, "");
+  ASSERT_EQ(visits.size(), 1u) << shop->LastError();
+  VisitRecord server;
+  ASSERT_TRUE(shop->LoadVisit(visits[0].id, server)) << shop->LastError();
+  EXPECT_EQ(server.visit.bench, a.forwarder.BenchId());
+  EXPECT_EQ(server.visit.benchVisit, visit);
+  server.visit.id = local.visit.id;
+  server.visit.bench.clear();
+  server.visit.benchVisit = 0;
+  for (WriteRow& x : server.writes) x.bench.clear();
+  // The server keeps text as UTF-8: a byte that is not, as the text \xNN.
+  EXPECT_EQ(server.visit.modelDescription, "UHF \\xE9 PORTABLE");
+  local.visit.modelDescription = server.visit.modelDescription;
+  EXPECT_EQ(FormatJobSheet(server, ReportFormat::Json), FormatJobSheet(local, ReportFormat::Json));
+  ASSERT_EQ(server.alignments.size(), 1u);
+  EXPECT_EQ(server.alignments[0].steps.size(), 2u);
+  EXPECT_EQ(server.alignments[0].asFoundMeasured, al.asFoundMeasured);
+  EXPECT_FALSE(server.alignments[0].asLeftMeasured.has_value());
+  const std::vector<WriteRow> cut = shop->UntoldInterruptedWrites(v.serial);
+  ASSERT_EQ(cut.size(), 1u);
+  EXPECT_EQ(cut[0].bench, a.forwarder.BenchId());
+}
 
 TEST(JsonFitForServer, KeepsUtf8AndEscapesWhatTheServerRefuses) {
   EXPECT_EQ(JsonFitForServer(R"({"a":"b\u0000c"})"), R"({"a":"b\\x00c"})");

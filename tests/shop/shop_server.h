@@ -22,6 +22,7 @@ class ShopServer {
     return "host=" + Dir() + " port=" + (port ? port : "5432") + " dbname=shop user=" + user;
   }
   static std::string Bench() { return As("bench"); }
+  static std::string Desk() { return As("desk"); }
   // One statement as the database's owner; its first field.
   static std::string Owner(const std::string& sql) {
     PgSession s;
