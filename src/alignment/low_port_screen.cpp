@@ -21,6 +21,7 @@
 #include "ui/menu_bars.h"
 #include "ui/number_field.h"
 #include "ui/popups.h"
+#include "ui/status_prompt.h"
 #include "ui/value_adjust.h"
 
 namespace {
@@ -175,6 +176,10 @@ void LowPortScreen(int callerBar) {
         case KeyF1:
         case KeyShiftF1:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kLowPortHelpTopic, kLowPortBar);
+          break;
+        case KeyDisplayHidden:
+          Dekey();
+          ShowStatusLines("Transmitter De-Keyed:", " The Window Was Too Small To Show It.", false, false);
           break;
         case KeyF6:
         case KeyTimeout: {
