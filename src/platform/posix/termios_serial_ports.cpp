@@ -284,12 +284,32 @@ bool TermiosSerialPorts::EnsureOpen(Device& d) {
   d.received.clear();
   d.decoder.Reset();
   d.awaitingAnswer = false;
+  if (watch_ != nullptr) watch_->DeviceOpened(d.name == "COM2" ? 2 : 1, fd);
   return true;
+}
+
+void TermiosSerialPorts::TellClosed(const Device& d) {
+  if (watch_ != nullptr) watch_->DeviceClosed(d.name == "COM2" ? 2 : 1);
+}
+
+void TermiosSerialPorts::AdoptDevice(int com, int fd) {
+  Device& d = *devices_[com == 2 ? 1 : 0];
+  if (d.fd >= 0) close(d.fd);
+  d.fd = fd;
+  d.error.clear();
+  d.cause.clear();
+  d.received.clear();
+  d.decoder.Reset();
+  d.awaitingAnswer = false;
+  d.haveCounts = ioctl(fd, TIOCGICOUNT, &d.counts) == 0;
+  // What the other process's last exchange left on the line is not ours.
+  tcflush(fd, TCIOFLUSH);
 }
 
 // The device went away (adapter unplugged, simulator ended): close it and let
 // the line behave as an absent UART; the next exchange tries to open it again.
 void TermiosSerialPorts::LoseDevice(Device& d) {
+  TellClosed(d);
   close(d.fd);
   d.fd = -1;
   d.triedThisExchange = true;
@@ -443,6 +463,7 @@ void TermiosSerialPorts::Release() {
   EndExchange();
   for (auto& d : devices_) {
     if (d->fd < 0) continue;
+    TellClosed(*d);
     PutDeviceBack(d->fd, d->haveOriginal ? &d->original : nullptr, d->haveSerial ? &d->originalSerial : nullptr,
                   d->latencyFile, d->originalLatency);
     d->fd = -1;
