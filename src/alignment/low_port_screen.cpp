@@ -80,14 +80,15 @@ bool PrepareForKeying(bool showTransmitterLine) {
   if (showTransmitterLine) {
     KeyTransmitter(gRadioReadout.ScreenKeyed != 0, true, kTransmitterRow, kTestChannel);
   }
+  // Bytes 4 and 5 of the scratch record, checked with it by SetTestChannel.
   const uint16_t scratch = gRadioReadout.Pointers.ScratchChannel;
   if (WriteRadioByteX(1, static_cast<uint16_t>(scratch + 4)) != BusOk) return false;
   if (WriteRadioByteX(1, static_cast<uint16_t>(scratch + 5)) != BusOk) return false;
-  uint16_t m = 0;
-  const auto control = static_cast<uint16_t>(gRadioReadout.Pointers.ControlBlock + kModulationControlOffset);
-  if (!ReadRadioWord(control, m)) return false;
-  if (!MayWriteThroughPointer(static_cast<uint32_t>(m) + kModulationModeOffset, 1)) return false;
-  const auto modeAddress = static_cast<uint16_t>(m + kModulationModeOffset);
+  uint16_t m = 0, modeAddress = 0;
+  if (!ReadPointerWord(gRadioReadout.Pointers.ControlBlock, kModulationControlOffset, m)) return false;
+  if (!PointerTarget(m, kModulationModeOffset, 1, modeAddress) || !MayWriteThroughPointer(modeAddress, 1)) {
+    return false;
+  }
   uint8_t mode = 0;
   if (ReadRadioByte(mode, modeAddress) != BusOk) return false;
   return WriteRadioByteX(static_cast<uint8_t>((mode & 0xF7) | 0x04), modeAddress) == BusOk;

@@ -32,6 +32,7 @@ constexpr int kBarRow = 6;
 constexpr int kMaximum = 255;
 constexpr int kSettingOffset = 0x1B;
 constexpr uint16_t kSignalPointerOffset = 0x21;
+constexpr uint16_t kReadingOffset = 2;
 constexpr uint8_t kUhfBand = 0xCC;
 
 //                             label              column row layout access
@@ -86,8 +87,8 @@ bool OpenRssi(RssiScreenState& s) {
   s.block.ReadWhole = false;
   uint16_t control = 0, signal = 0;
   if (!ReadRadioWord(kRadioControlBlockPointer, control)) return false;
-  if (!ReadRadioWord(static_cast<uint16_t>(control + kSignalPointerOffset), signal)) return false;
-  s.readingAddress = static_cast<uint16_t>(signal + 2);
+  if (!ReadPointerWord(control, kSignalPointerOffset, signal)) return false;
+  if (!PointerTarget(signal, kReadingOffset, 1, s.readingAddress)) return false;
   uint8_t r = 0;
   (void)ReadRadioByte(r, s.readingAddress);
   if (!Ok()) return false;

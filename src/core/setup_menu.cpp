@@ -44,7 +44,9 @@ void CentredHeading(int label, int row) {
 
 void SaveAndTell() {
   if (SaveConfiguration()) {
-    ShowStatusLines("Configuration NOT Saved.", " " + ConfigurationFileName() + " Unchanged.", false, false);
+    ShowStatusLines("Configuration NOT Saved.",
+                    " " + ConfigurationFileName() + (ConfigurationPlaceNotAFile() ? " Is Not A File." : " Unchanged."),
+                    false, false);
     Beep();
   } else {
     ShowStatusLines("Configuration Saved.", " " + ConfigurationFileName(), false, false);

@@ -12,6 +12,7 @@ namespace {
 
 std::string KindOf(mode_t mode) {
   if (S_ISREG(mode)) return "";
+  if (S_ISLNK(mode)) return "a link";
   if (S_ISDIR(mode)) return "a directory";
   if (S_ISFIFO(mode)) return "a FIFO";
   if (S_ISSOCK(mode)) return "a socket";
@@ -38,6 +39,12 @@ int OpenRegularFile(const std::string& path, int flags) {
 std::string NotRegularFileKind(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "";
+  return KindOf(st.st_mode);
+}
+
+std::string NotRegularFileKindNoFollow(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return "";
   return KindOf(st.st_mode);
 }
 

@@ -18,6 +18,10 @@ int OpenRegularFile(const std::string& path, int flags);
 // "a device", "a socket"; "" for a regular file or one that cannot be looked at.
 std::string NotRegularFileKind(const std::string& path);
 
+// The same for the name itself, never following a link: "a link" (dangling
+// or not), "a directory", ...; "" for a regular file or when nothing is there.
+std::string NotRegularFileKindNoFollow(const std::string& path);
+
 // Reads the whole of the regular file path when it holds at most maxBytes.
 // False with why set otherwise, in words for a person: "it is a directory",
 // "it is larger than 550 bytes", "no such file or directory".

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <utility>
 
 #include "base/hex_text.h"
 
@@ -259,23 +260,29 @@ std::string HexBytes(const RecordBytes& bytes) {
   return out;
 }
 
-std::string FormatHistory(const std::vector<VisitRecord>& visits, ReportFormat format) {
-  std::string out;
-  switch (format) {
+HistoryWriter::HistoryWriter(ReportFormat format, ReportOut out) : format_(format), out_(std::move(out)) {
+  if (format_ == ReportFormat::Json) out_("{\"visits\":[");
+  if (format_ == ReportFormat::Csv) out_(kCsvHeader);
+}
+
+void HistoryWriter::Add(const VisitRecord& r) {
+  switch (format_) {
     case ReportFormat::Text:
-      if (visits.empty()) return "No visits recorded.\n";
-      for (const VisitRecord& r : visits) out += VisitHeading(r.visit) + ChangesText(r, false) + "\n";
-      return out;
+      out_(VisitHeading(r.visit) + ChangesText(r, false) + "\n");
+      break;
     case ReportFormat::Json:
-      out = "{\"visits\":[";
-      for (size_t i = 0; i < visits.size(); ++i) out += (i ? ",\n" : "\n") + VisitJson(visits[i], false);
-      return out + "\n]}\n";
+      out_((any_ ? ",\n" : "\n") + VisitJson(r, false));
+      break;
     case ReportFormat::Csv:
-      out = kCsvHeader;
-      for (const VisitRecord& r : visits) out += CsvLines(r, false);
-      return out;
+      out_(CsvLines(r, false));
+      break;
   }
-  return out;
+  any_ = true;
+}
+
+void HistoryWriter::Finish() {
+  if (format_ == ReportFormat::Text && !any_) out_("No visits recorded.\n");
+  if (format_ == ReportFormat::Json) out_("\n]}\n");
 }
 
 std::string FormatJobSheet(const VisitRecord& r, ReportFormat format) {

@@ -5,8 +5,8 @@
 // control byte from a radio reaches a terminal or a printer.
 #pragma once
 
+#include <functional>
 #include <string>
-#include <vector>
 
 #include "record/record_store.h"
 
@@ -21,8 +21,23 @@ RecordBytes UnescapedSerial(const std::string& text);
 // Bytes as upper-case hexadecimal without separators.
 std::string HexBytes(const RecordBytes& bytes);
 
+// Where a report's text goes, a piece at a time.
+using ReportOut = std::function<void(const std::string& text)>;
+
 // The visits with their writes, restores, keyings, archives and blocks
-// found apart from their checksums.
-std::string FormatHistory(const std::vector<VisitRecord>& visits, ReportFormat format);
+// found apart from their checksums, written visit by visit as they are
+// read: the opening at once, each visit as it is added, the closing at
+// Finish ("No visits recorded." in text when none was added).
+class HistoryWriter {
+ public:
+  HistoryWriter(ReportFormat format, ReportOut out);
+  void Add(const VisitRecord& visit);
+  void Finish();
+
+ private:
+  ReportFormat format_;
+  ReportOut out_;
+  bool any_ = false;
+};
 // The job sheet of one visit: its identity and everything done, reads too.
 std::string FormatJobSheet(const VisitRecord& visit, ReportFormat format);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -118,7 +119,23 @@ class RecordStore {
   virtual bool MarkWritesTold(const std::vector<int64_t>& writes, int64_t visit) = 0;
 
   // Visits, oldest first: all, or of one serial number (compared without
-  // the blanks that pad it), started on or after since ("" for any).
-  virtual std::vector<VisitRow> Visits(const std::optional<RecordBytes>& serial, const std::string& since) = 0;
+  // the blanks that pad it), started on or after since ("" for any). Each
+  // is handed to each as it is read, until each answers false; each may
+  // load the visit meanwhile. False when the record could not be read.
+  // Nothing is held but the visit in hand, so a record of any size is
+  // read in the same memory.
+  virtual bool EachVisit(const std::optional<RecordBytes>& serial, const std::string& since,
+                         const std::function<bool(const VisitRow&)>& each) = 0;
+  // The visit with this id and everything done in it.
   virtual bool LoadVisit(int64_t visit, VisitRecord& record) = 0;
+
+  // The visits as a list, for the few of one radio (and the tests).
+  std::vector<VisitRow> Visits(const std::optional<RecordBytes>& serial, const std::string& since) {
+    std::vector<VisitRow> rows;
+    EachVisit(serial, since, [&rows](const VisitRow& v) {
+      rows.push_back(v);
+      return true;
+    });
+    return rows;
+  }
 };

@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <unordered_map>
 #include <utility>
+
+#include "record/sqlite_record_schema.h"
 
 namespace {
 
@@ -26,14 +29,67 @@ const char* const kMigrations[] = {
     " file TEXT NOT NULL, sha256 TEXT, address INTEGER, outcome TEXT);"
     "CREATE TABLE checksum_mismatch(id INTEGER PRIMARY KEY, visit INTEGER NOT NULL REFERENCES visit(id),"
     " at TEXT, address INTEGER NOT NULL, bytes BLOB NOT NULL, checksum INTEGER NOT NULL);",
+    // 1 -> 2: every query finds its rows by an index, so that a shop's
+    // record of years costs a visit no more than a new one. The writes
+    // without outcome and not yet told are few: their own small index.
+    "CREATE INDEX visit_started ON visit(started);"
+    "CREATE INDEX block_read_visit ON block_read(visit);"
+    "CREATE INDEX block_write_visit ON block_write(visit);"
+    "CREATE INDEX block_write_untold ON block_write(visit) WHERE result IS NULL AND told_in IS NULL;"
+    "CREATE INDEX keying_visit ON keying(visit);"
+    "CREATE INDEX archive_visit ON archive(visit);"
+    "CREATE INDEX restore_visit ON restore(visit);"
+    "CREATE INDEX checksum_mismatch_visit ON checksum_mismatch(visit);",
 };
 static_assert(std::size(kMigrations) == kRecordSchemaVersion);
+
+// The store's statements, each prepared once and kept for the connection's
+// life (a history of a big record runs a few of them per visit).
+class StatementCache {
+ public:
+  explicit StatementCache(sqlite3* db) : db_(db) {}
+  ~StatementCache() {
+    for (auto& [sql, stmt] : prepared_) sqlite3_finalize(stmt);
+  }
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  sqlite3* db() const { return db_; }
+  // The kept statement for sql (a literal), or nullptr when it is in use
+  // by a caller further up (a query run inside another's loop).
+  sqlite3_stmt* Take(const char* sql) {
+    sqlite3_stmt*& stmt = prepared_[sql];
+    if (!stmt && sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(stmt);
+      stmt = nullptr;
+      return nullptr;
+    }
+    if (sqlite3_stmt_busy(stmt)) return nullptr;
+    return stmt;
+  }
+
+ private:
+  sqlite3* db_;
+  std::unordered_map<const char*, sqlite3_stmt*> prepared_;
+};
 
 // One prepared statement; binds by position from 1, every value a parameter.
 class Statement {
  public:
-  Statement(sqlite3* db, const char* sql) { ok_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) == SQLITE_OK; }
-  ~Statement() { sqlite3_finalize(stmt_); }
+  Statement(StatementCache& cache, const char* sql) : stmt_(cache.Take(sql)) {
+    if (!stmt_) {
+      owned_ = true;
+      sqlite3_prepare_v2(cache.db(), sql, -1, &stmt_, nullptr);
+    }
+    ok_ = stmt_ != nullptr;
+  }
+  ~Statement() {
+    if (owned_) {
+      sqlite3_finalize(stmt_);
+    } else {
+      sqlite3_reset(stmt_);
+      sqlite3_clear_bindings(stmt_);
+    }
+  }
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
@@ -82,13 +138,21 @@ class Statement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  bool owned_ = false;
   bool ok_ = false;
 };
 
+#define VISIT_COLUMNS                                                                                              \
+  "id, serial, model_code, model_number, model_description, software_version, variant, program, program_version," \
+  " host, login, started, ended"
+
 class SqliteRecordStore : public RecordStore {
  public:
-  explicit SqliteRecordStore(sqlite3* db) : db_(db) {}
-  ~SqliteRecordStore() override { sqlite3_close_v2(db_); }
+  explicit SqliteRecordStore(sqlite3* db) : db_(db), cache_(std::make_unique<StatementCache>(db)) {}
+  ~SqliteRecordStore() override {
+    cache_.reset();
+    sqlite3_close_v2(db_);
+  }
 
   const std::string& LastError() const override { return error_; }
 
@@ -115,10 +179,21 @@ class SqliteRecordStore : public RecordStore {
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
   }
 
+  void ObserveStatements(std::function<void(const char* sql)> observer) {
+    observer_ = std::move(observer);
+    sqlite3_trace_v2(
+        db_, SQLITE_TRACE_STMT,
+        [](unsigned, void* self, void* stmt, void*) {
+          static_cast<SqliteRecordStore*>(self)->observer_(sqlite3_sql(static_cast<sqlite3_stmt*>(stmt)));
+          return 0;
+        },
+        this);
+  }
+
   int64_t Inserted(bool ok) { return Check(ok) ? sqlite3_last_insert_rowid(db_) : 0; }
 
   int64_t AddVisit(const VisitFacts& v) override {
-    Statement s(db_,
+    Statement s(*cache_,
                 "INSERT INTO visit(serial, model_code, model_number, model_description, software_version, variant,"
                 " program, program_version, host, login, started) VALUES(?,?,?,?,?,?,?,?,?,?,?)");
     s.Bind(1, v.serial).Bind(2, v.modelCode).Bind(3, v.modelNumber).Bind(4, v.modelDescription);
@@ -128,55 +203,55 @@ class SqliteRecordStore : public RecordStore {
     return Inserted(s.Run());
   }
   bool EndVisit(int64_t visit, const std::string& ended) override {
-    Statement s(db_, "UPDATE visit SET ended = ? WHERE id = ?");
+    Statement s(*cache_, "UPDATE visit SET ended = ? WHERE id = ?");
     return Check(s.Bind(1, ended).Bind(2, visit).Run());
   }
   bool AddRead(const ReadRow& r) override {
-    Statement s(db_, "INSERT INTO block_read(visit, at, address, length, bytes, checksum_ok) VALUES(?,?,?,?,?,?)");
+    Statement s(*cache_, "INSERT INTO block_read(visit, at, address, length, bytes, checksum_ok) VALUES(?,?,?,?,?,?)");
     s.Bind(1, r.visit).Bind(2, r.at).Bind(3, int64_t{r.address}).Bind(4, static_cast<int64_t>(r.bytes.size()));
     s.Bind(5, r.bytes);
     if (r.checksumOk) s.Bind(6, int64_t{*r.checksumOk}); else s.BindNull(6);
     return Check(s.Run());
   }
   int64_t AddWriteIntent(const WriteRow& w) override {
-    Statement s(db_, "INSERT INTO block_write(visit, at, address, before, written, archive) VALUES(?,?,?,?,?,?)");
+    Statement s(*cache_, "INSERT INTO block_write(visit, at, address, before, written, archive) VALUES(?,?,?,?,?,?)");
     s.Bind(1, w.visit).Bind(2, w.at).Bind(3, int64_t{w.address}).Bind(4, w.before).Bind(5, w.written);
     s.Bind(6, w.archive);
     return Inserted(s.Run());
   }
   bool SetWriteOutcome(int64_t write, const std::string& result, const std::string& readBack,
                        const std::string& finished) override {
-    Statement s(db_, "UPDATE block_write SET result = ?, read_back = ?, finished = ? WHERE id = ?");
+    Statement s(*cache_, "UPDATE block_write SET result = ?, read_back = ?, finished = ? WHERE id = ?");
     return Check(s.Bind(1, result).Bind(2, readBack).Bind(3, finished).Bind(4, write).Run());
   }
   int64_t AddKeyingOn(int64_t visit, const std::string& on) override {
-    Statement s(db_, "INSERT INTO keying(visit, keyed_on) VALUES(?,?)");
+    Statement s(*cache_, "INSERT INTO keying(visit, keyed_on) VALUES(?,?)");
     return Inserted(s.Bind(1, visit).Bind(2, on).Run());
   }
   bool SetKeyingOff(int64_t keying, const std::string& off, int64_t durationMs) override {
-    Statement s(db_, "UPDATE keying SET keyed_off = ?, duration_ms = ? WHERE id = ?");
+    Statement s(*cache_, "UPDATE keying SET keyed_off = ?, duration_ms = ? WHERE id = ?");
     return Check(s.Bind(1, off).Bind(2, durationMs).Bind(3, keying).Run());
   }
   bool AddArchive(const ArchiveRow& a) override {
-    Statement s(db_, "INSERT INTO archive(visit, at, file, sha256, address) VALUES(?,?,?,?,?)");
+    Statement s(*cache_, "INSERT INTO archive(visit, at, file, sha256, address) VALUES(?,?,?,?,?)");
     return Check(s.Bind(1, a.visit).Bind(2, a.at).Bind(3, a.file).Bind(4, a.sha256).Bind(5, int64_t{a.address}).Run());
   }
   bool AddRestore(const RestoreRow& r) override {
-    Statement s(db_, "INSERT INTO restore(visit, at, file, sha256, address, outcome) VALUES(?,?,?,?,?,?)");
+    Statement s(*cache_, "INSERT INTO restore(visit, at, file, sha256, address, outcome) VALUES(?,?,?,?,?,?)");
     s.Bind(1, r.visit).Bind(2, r.at).Bind(3, r.file).Bind(4, r.sha256).Bind(5, int64_t{r.address});
     return Check(s.Bind(6, r.outcome).Run());
   }
   bool AddMismatch(const MismatchRow& m) override {
-    Statement s(db_, "INSERT INTO checksum_mismatch(visit, at, address, bytes, checksum) VALUES(?,?,?,?,?)");
+    Statement s(*cache_, "INSERT INTO checksum_mismatch(visit, at, address, bytes, checksum) VALUES(?,?,?,?,?)");
     s.Bind(1, m.visit).Bind(2, m.at).Bind(3, int64_t{m.address}).Bind(4, m.bytes).Bind(5, int64_t{m.checksum});
     return Check(s.Run());
   }
 
   std::vector<WriteRow> UntoldInterruptedWrites(const RecordBytes& serial) override {
-    Statement s(db_,
+    Statement s(*cache_,
                 "SELECT w.id, w.visit, w.at, w.address, w.before, w.written, w.archive FROM block_write w"
                 " JOIN visit v ON v.id = w.visit WHERE w.result IS NULL AND w.told_in IS NULL"
-                " AND (v.serial = ? OR v.serial = ?) ORDER BY w.id");
+                " AND v.serial IN (?, ?) ORDER BY w.id");
     s.Bind(1, serial).Bind(2, Padded(serial));
     std::vector<WriteRow> rows;
     while (s.Step()) {
@@ -195,57 +270,72 @@ class SqliteRecordStore : public RecordStore {
   }
   bool MarkWritesTold(const std::vector<int64_t>& writes, int64_t visit) override {
     for (int64_t id : writes) {
-      Statement s(db_, "UPDATE block_write SET told_in = ? WHERE id = ?");
+      Statement s(*cache_, "UPDATE block_write SET told_in = ? WHERE id = ?");
       if (!Check(s.Bind(1, visit).Bind(2, id).Run())) return false;
     }
     return true;
   }
 
-  std::vector<VisitRow> Visits(const std::optional<RecordBytes>& serial, const std::string& since) override {
-    Statement s(db_,
-                "SELECT id, serial, model_code, model_number, model_description, software_version, variant, program,"
-                " program_version, host, login, started, ended FROM visit"
-                " WHERE (?1 IS NULL OR serial = ?1 OR serial = ?2) AND started >= ?3 ORDER BY id");
-    if (serial) s.Bind(1, Trimmed(*serial)).Bind(2, Padded(*serial)); else s.BindNull(1).BindNull(2);
-    s.Bind(3, since);
-    std::vector<VisitRow> rows;
-    while (s.Step()) {
-      VisitRow v;
-      v.id = s.Int(0);
-      v.serial = s.Bytes(1);
-      v.modelCode = s.Bytes(2);
-      v.modelNumber = s.Text(3);
-      v.modelDescription = s.Text(4);
-      v.softwareVersion = s.IsNull(5) ? -1 : static_cast<int>(s.Int(5));
-      v.variant = s.IsNull(6) ? -1 : static_cast<int>(s.Int(6));
-      v.program = s.Text(7);
-      v.programVersion = s.Text(8);
-      v.host = s.Text(9);
-      v.login = s.Text(10);
-      v.started = s.Text(11);
-      v.ended = s.Text(12);
-      rows.push_back(std::move(v));
+  // Each query of visits its own statement, so that each finds its rows by
+  // its own index (serial, or the time started).
+  bool EachVisit(const std::optional<RecordBytes>& serial, const std::string& since,
+                 const std::function<bool(const VisitRow&)>& each) override {
+    if (serial) {
+      Statement s(*cache_, "SELECT " VISIT_COLUMNS " FROM visit WHERE serial IN (?, ?) AND started >= ? ORDER BY id");
+      s.Bind(1, Trimmed(*serial)).Bind(2, Padded(*serial)).Bind(3, since);
+      return EachRow(s, each);
     }
-    Check(s.ok());
-    return rows;
+    if (!since.empty()) {
+      // From the first visit started since on, by id as the others: the
+      // time index finds where to begin.
+      Statement s(*cache_, "SELECT " VISIT_COLUMNS " FROM visit WHERE id >= (SELECT min(id) FROM visit"
+                           " WHERE started >= ?1) AND started >= ?1 ORDER BY id");
+      s.Bind(1, since);
+      return EachRow(s, each);
+    }
+    Statement s(*cache_, "SELECT " VISIT_COLUMNS " FROM visit ORDER BY id");
+    return EachRow(s, each);
+  }
+
+  bool EachRow(Statement& s, const std::function<bool(const VisitRow&)>& each) {
+    VisitRow v;
+    while (s.Step()) {
+      ReadVisit(s, v);
+      if (!each(v)) return true;
+    }
+    return Check(s.ok());
+  }
+
+  static void ReadVisit(const Statement& s, VisitRow& v) {
+    v.id = s.Int(0);
+    v.serial = s.Bytes(1);
+    v.modelCode = s.Bytes(2);
+    v.modelNumber = s.Text(3);
+    v.modelDescription = s.Text(4);
+    v.softwareVersion = s.IsNull(5) ? -1 : static_cast<int>(s.Int(5));
+    v.variant = s.IsNull(6) ? -1 : static_cast<int>(s.Int(6));
+    v.program = s.Text(7);
+    v.programVersion = s.Text(8);
+    v.host = s.Text(9);
+    v.login = s.Text(10);
+    v.started = s.Text(11);
+    v.ended = s.Text(12);
   }
 
   bool LoadVisit(int64_t visit, VisitRecord& r) override {
     r = VisitRecord{};
-    bool found = false;
-    for (const VisitRow& v : Visits(std::nullopt, "")) {
-      if (v.id == visit) {
-        r.visit = v;
-        found = true;
+    {
+      Statement s(*cache_, "SELECT " VISIT_COLUMNS " FROM visit WHERE id = ?");
+      s.Bind(1, visit);
+      if (!s.Step()) {
+        if (Check(s.ok())) error_ = "no such visit";
+        return false;
       }
-    }
-    if (!found) {
-      error_ = "no such visit";
-      return false;
+      ReadVisit(s, r.visit);
     }
     bool ok = true;
     {
-      Statement s(db_, "SELECT at, address, bytes, checksum_ok FROM block_read WHERE visit = ? ORDER BY id");
+      Statement s(*cache_, "SELECT at, address, bytes, checksum_ok FROM block_read WHERE visit = ? ORDER BY id");
       s.Bind(1, visit);
       while (s.Step()) {
         ReadRow x{visit, s.Text(0), static_cast<uint16_t>(s.Int(1)), s.Bytes(2), std::nullopt};
@@ -255,7 +345,7 @@ class SqliteRecordStore : public RecordStore {
       ok = Check(s.ok()) && ok;
     }
     {
-      Statement s(db_,
+      Statement s(*cache_,
                   "SELECT id, at, address, before, written, archive, result, read_back, finished FROM block_write"
                   " WHERE visit = ? ORDER BY id");
       s.Bind(1, visit);
@@ -276,7 +366,7 @@ class SqliteRecordStore : public RecordStore {
       ok = Check(s.ok()) && ok;
     }
     {
-      Statement s(db_, "SELECT id, keyed_on, keyed_off, duration_ms FROM keying WHERE visit = ? ORDER BY id");
+      Statement s(*cache_, "SELECT id, keyed_on, keyed_off, duration_ms FROM keying WHERE visit = ? ORDER BY id");
       s.Bind(1, visit);
       while (s.Step()) {
         r.keyings.push_back({s.Int(0), visit, s.Text(1), s.Text(2), s.IsNull(3) ? -1 : s.Int(3)});
@@ -284,13 +374,13 @@ class SqliteRecordStore : public RecordStore {
       ok = Check(s.ok()) && ok;
     }
     {
-      Statement s(db_, "SELECT at, file, sha256, address FROM archive WHERE visit = ? ORDER BY id");
+      Statement s(*cache_, "SELECT at, file, sha256, address FROM archive WHERE visit = ? ORDER BY id");
       s.Bind(1, visit);
       while (s.Step()) r.archives.push_back({visit, s.Text(0), s.Text(1), s.Text(2), static_cast<uint16_t>(s.Int(3))});
       ok = Check(s.ok()) && ok;
     }
     {
-      Statement s(db_, "SELECT at, file, sha256, outcome, address FROM restore WHERE visit = ? ORDER BY id");
+      Statement s(*cache_, "SELECT at, file, sha256, outcome, address FROM restore WHERE visit = ? ORDER BY id");
       s.Bind(1, visit);
       while (s.Step()) {
         r.restores.push_back({visit, s.Text(0), s.Text(1), s.Text(2), s.Text(3), static_cast<uint16_t>(s.Int(4))});
@@ -298,7 +388,7 @@ class SqliteRecordStore : public RecordStore {
       ok = Check(s.ok()) && ok;
     }
     {
-      Statement s(db_, "SELECT at, address, bytes, checksum FROM checksum_mismatch WHERE visit = ? ORDER BY id");
+      Statement s(*cache_, "SELECT at, address, bytes, checksum FROM checksum_mismatch WHERE visit = ? ORDER BY id");
       s.Bind(1, visit);
       while (s.Step()) {
         r.mismatches.push_back(
@@ -309,27 +399,37 @@ class SqliteRecordStore : public RecordStore {
     return ok;
   }
 
-  // Brings the schema to the current version in one transaction.
-  bool Migrate() {
+  // The file's schema version when its schema is exactly the one our
+  // migrations make at that version; -1 with the reason kept otherwise.
+  int64_t OurVersion() {
     int64_t version = -1;
     {
-      Statement s(db_, "PRAGMA user_version");
+      Statement s(*cache_, "PRAGMA user_version");
       if (s.Step()) version = s.Int(0);
-      if (!Check(s.ok())) return false;
+      if (!Check(s.ok())) return -1;
     }
     if (version > kRecordSchemaVersion) {
       error_ = "made by a newer version of the tool (schema " + std::to_string(version) + ")";
-      return false;
+      return -1;
     }
-    if (version == kRecordSchemaVersion) return true;
+    const std::string difference = RecordSchemaDifference(db_, kMigrations, static_cast<int>(version));
+    if (!difference.empty()) {
+      error_ = difference;
+      return -1;
+    }
+    return version;
+  }
+
+  // Brings the schema to the current version in one transaction, looking at
+  // it again inside it.
+  bool Migrate() {
     if (!Begin()) return false;
-    for (int64_t v = version; v < kRecordSchemaVersion; ++v) {
-      if (!Exec(kMigrations[v])) {
-        Rollback();
-        return false;
-      }
-    }
-    if (!Exec(("PRAGMA user_version = " + std::to_string(kRecordSchemaVersion)).c_str())) {
+    const int64_t version = OurVersion();
+    bool ok = version >= 0;
+    for (int64_t v = version; ok && v < kRecordSchemaVersion; ++v) ok = Exec(kMigrations[v]);
+    ok = ok && (version == kRecordSchemaVersion ||
+                Exec(("PRAGMA user_version = " + std::to_string(kRecordSchemaVersion)).c_str()));
+    if (!ok) {
       Rollback();
       return false;
     }
@@ -350,29 +450,46 @@ class SqliteRecordStore : public RecordStore {
 
  private:
   sqlite3* db_;
+  std::unique_ptr<StatementCache> cache_;
+  std::function<void(const char* sql)> observer_;
   std::string error_;
 };
 
 std::unique_ptr<SqliteRecordStore> Open(const std::string& path, int flags, int busyMs, std::string& why) {
+  why = RecordFileRefusal(path);
+  if (!why.empty()) return nullptr;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+  if (OpenRecordDatabase(path, flags, &db) != SQLITE_OK) {
     why = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close_v2(db);
     return nullptr;
   }
   sqlite3_extended_result_codes(db, 0);
   sqlite3_busy_timeout(db, busyMs);
-  return std::make_unique<SqliteRecordStore>(db);
+  auto store = std::make_unique<SqliteRecordStore>(db);
+  // A file that is not our record is refused before anything is written to
+  // it, its journal mode included.
+  if (store->OurVersion() < 0) {
+    why = store->LastError();
+    return nullptr;
+  }
+  return store;
 }
 
 }  // namespace
+
+const char* RecordMigration(int version) { return kMigrations[version]; }
 
 std::unique_ptr<RecordStore> OpenSqliteRecord(const std::string& path, std::string& why,
                                               const SqliteRecordOptions& options) {
   auto store = Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, options.busyTimeoutMs, why);
   if (!store) return nullptr;
+  if (options.statementObserver) store->ObserveStatements(options.statementObserver);
   // The intent of a write must survive a crash or a power cut that follows
-  // it at once: every commit reaches the disk.
+  // it at once: every commit reaches the disk. A file the tool may read but
+  // not write (read-only file or directory) opens read-only without
+  // complaint; the migration's transaction tells it now, not at the first
+  // write.
   const bool ok = store->Exec("PRAGMA journal_mode = WAL") && store->Exec("PRAGMA synchronous = FULL") &&
                   store->Exec("PRAGMA foreign_keys = ON") &&
                   (options.maxPageCount == 0 ||
@@ -382,20 +499,15 @@ std::unique_ptr<RecordStore> OpenSqliteRecord(const std::string& path, std::stri
     why = store->LastError();
     return nullptr;
   }
-  // A file the tool may read but not write (read-only file or directory)
-  // opens read-only without complaint; tell it now, not at the first write.
-  if (!store->Begin()) {
-    why = store->LastError();
-    return nullptr;
-  }
-  store->Rollback();
   return store;
 }
 
 std::unique_ptr<RecordStore> OpenSqliteRecordForReading(const std::string& path, std::string& why) {
-  auto store = Open(path, SQLITE_OPEN_READONLY, 1000, why);
+  // Opened for writing where the file allows it, so that closing takes away
+  // the journal files that reading a WAL file makes; nothing is written.
+  auto store = Open(path, SQLITE_OPEN_READWRITE, 1000, why);
   if (!store) return nullptr;
-  if (!store->Exec("SELECT count(*) FROM visit")) {
+  if (!store->Exec("PRAGMA query_only = ON") || !store->Exec("SELECT count(*) FROM visit")) {
     why = store->LastError();
     return nullptr;
   }

@@ -2,12 +2,13 @@
 // PRAGMA user_version, migrated forward on open).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "record/record_store.h"
 
-constexpr int kRecordSchemaVersion = 1;
+constexpr int kRecordSchemaVersion = 2;
 
 struct SqliteRecordOptions {
   // How long a statement waits for another program's lock before it fails:
@@ -16,7 +17,14 @@ struct SqliteRecordOptions {
   // When not 0, the file may not grow beyond this many pages (a full disk,
   // for the tests).
   int maxPageCount = 0;
+  // When set, told the text of every statement as it runs (the tests check
+  // that each finds its rows by an index).
+  std::function<void(const char* sql)> statementObserver;
 };
+
+// The statements that bring the schema from version to version + 1
+// (0 <= version < kRecordSchemaVersion), for the tests' older files.
+const char* RecordMigration(int version);
 
 // Opens (creating when missing) the record at path; nullptr with why set
 // ("attempt to write a readonly database", "file is not a database", ...)
@@ -25,4 +33,7 @@ std::unique_ptr<RecordStore> OpenSqliteRecord(const std::string& path, std::stri
                                               const SqliteRecordOptions& options = {});
 // Opens an existing record for reading only (the reports); nullptr with why
 // set when it is missing or unreadable.
+// Both refuse a file that is a link, not a regular file, or not exactly our
+// schema (another program's database, or ours with a trigger, view, table,
+// index or column added), leaving it as it was.
 std::unique_ptr<RecordStore> OpenSqliteRecordForReading(const std::string& path, std::string& why);

@@ -392,6 +392,20 @@ const FaultCase kFaults[] = {
      "locked"},
     {"corrupt", [] { ScratchDir::WriteFile("VXTOOL.DB", std::string(8192, 'x')); }, "not a database"},
     {"disk_full", [] { gServiceRecord.MaxPages = 1; }, "full"},
+    {"trigger_that_drops_writes",
+     [] {
+       CreateRecord();
+       sqlite3_open("VXTOOL.DB", &gOtherProgram);
+       sqlite3_exec(gOtherProgram, "CREATE TRIGGER t BEFORE INSERT ON block_write BEGIN SELECT RAISE(IGNORE); END",
+                    nullptr, nullptr, nullptr);
+     },
+     "not our schema (a trigger)"},
+    {"link_to_another_file",
+     [] {
+       ScratchDir::WriteFile("other", "kept");
+       symlink("other", "VXTOOL.DB");
+     },
+     "it is a link"},
 };
 
 class RecordFaultTest : public RecordTest, public ::testing::WithParamInterface<FaultCase> {

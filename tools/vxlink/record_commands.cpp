@@ -34,14 +34,7 @@ std::unique_ptr<RecordStore> Open(const RecordCommandOptions& o, std::string& pa
   return store;
 }
 
-bool Load(RecordStore& store, const std::vector<VisitRow>& rows, std::vector<VisitRecord>& visits) {
-  for (const VisitRow& v : rows) {
-    VisitRecord r;
-    if (!store.LoadVisit(v.id, r)) return false;
-    visits.push_back(std::move(r));
-  }
-  return true;
-}
+void ToStandardOutput(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 }  // namespace
 
@@ -68,12 +61,21 @@ int RunHistory(const RecordCommandOptions& o, const std::vector<std::string>& ar
   if (!store) return failure;
   std::optional<RecordBytes> serial;
   if (!args.empty()) serial = UnescapedSerial(args[0]);
-  std::vector<VisitRecord> visits;
-  const std::vector<VisitRow> rows = store->Visits(serial, o.since);
-  if (!store->LastError().empty() || !Load(*store, rows, visits)) {
+  // Written as it is read: a record of years takes no more memory than one
+  // of a day, and the first visits show at once.
+  HistoryWriter writer(o.format, ToStandardOutput);
+  VisitRecord record;
+  bool loaded = true;
+  const bool read = store->EachVisit(serial, o.since, [&](const VisitRow& v) {
+    loaded = store->LoadVisit(v.id, record);
+    if (loaded) writer.Add(record);
+    return loaded;
+  });
+  if (!read || !loaded) {
+    std::fflush(stdout);
     return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + store->LastError() + ".");
   }
-  std::fputs(FormatHistory(visits, o.format).c_str(), stdout);
+  writer.Finish();
   return 0;
 }
 
@@ -93,17 +95,20 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
   int failure = 0;
   auto store = Open(o, path, failure);
   if (!store) return failure;
-  const std::vector<VisitRow> rows = store->Visits(UnescapedSerial(args[0]), "");
-  const VisitRow* chosen = nullptr;
-  for (const VisitRow& v : rows) {
-    if (wanted == 0 || v.id == wanted) chosen = &v;
+  int64_t chosen = 0;
+  const bool read = store->EachVisit(UnescapedSerial(args[0]), "", [&](const VisitRow& v) {
+    if (wanted == 0 || v.id == wanted) chosen = v.id;
+    return true;
+  });
+  if (!read) {
+    return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + store->LastError() + ".");
   }
-  if (!chosen) {
+  if (chosen == 0) {
     return Fail(kExitFile, "the service record holds no " + std::string(wanted ? "such visit" : "visit") +
                                " of the radio with serial number " + PrintableText(args[0]) + ".");
   }
   VisitRecord record;
-  if (!store->LoadVisit(chosen->id, record)) {
+  if (!store->LoadVisit(chosen, record)) {
     return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + store->LastError() + ".");
   }
   const std::string sheet = FormatJobSheet(record, o.format);
@@ -119,6 +124,6 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
   out << '\f';
   out.close();
   if (!out) return Fail(kExitFile, "cannot print to " + PrintableText(o.printer) + ".");
-  std::printf("Job sheet of visit %ld printed to %s.\n", static_cast<long>(chosen->id), PrintableText(o.printer).c_str());
+  std::printf("Job sheet of visit %ld printed to %s.\n", static_cast<long>(chosen), PrintableText(o.printer).c_str());
   return 0;
 }
