@@ -123,6 +123,15 @@ struct TermiosSerialPorts::Device {
   std::array<int32_t, kLatencySamples> samples{};
   size_t sampleCount = 0, nextSample = 0;
 
+  // Starts on fd, open and set up, with nothing received yet.
+  void Use(int openFd) {
+    fd = openFd;
+    error.clear();
+    cause.clear();
+    received.clear();
+    decoder.Reset();
+    awaitingAnswer = false;
+  }
   int DataBits() const { return 5 + (lineControl & 3); }
   unsigned Speed() const {
     const unsigned divisor = static_cast<unsigned>(divisorHigh) << 8 | divisorLow;
@@ -278,12 +287,7 @@ bool TermiosSerialPorts::EnsureOpen(Device& d) {
   d.haveCounts = ioctl(fd, TIOCGICOUNT, &d.counts) == 0;
   ApplyLineSettings(fd, d.lineControl, d.Speed());
   tcflush(fd, TCIOFLUSH);
-  d.fd = fd;
-  d.error.clear();
-  d.cause.clear();
-  d.received.clear();
-  d.decoder.Reset();
-  d.awaitingAnswer = false;
+  d.Use(fd);
   if (watch_ != nullptr) watch_->DeviceOpened(d.name == "COM2" ? 2 : 1, fd);
   return true;
 }
@@ -295,12 +299,7 @@ void TermiosSerialPorts::TellClosed(const Device& d) {
 void TermiosSerialPorts::AdoptDevice(int com, int fd) {
   Device& d = *devices_[com == 2 ? 1 : 0];
   if (d.fd >= 0) close(d.fd);
-  d.fd = fd;
-  d.error.clear();
-  d.cause.clear();
-  d.received.clear();
-  d.decoder.Reset();
-  d.awaitingAnswer = false;
+  d.Use(fd);
   d.haveCounts = ioctl(fd, TIOCGICOUNT, &d.counts) == 0;
   // What the other process's last exchange left on the line is not ours.
   tcflush(fd, TCIOFLUSH);
