@@ -3,6 +3,7 @@
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
+#include "alignment/low_port_keying.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "radiolink/keying.h"
@@ -33,12 +34,10 @@ constexpr int kBarRow = 6;
 constexpr int kMaximum = 31;
 constexpr int kStepMinimum = 4;
 
-constexpr int kLowerLimit1 = 0x12;
-constexpr int kLowerLimit2 = 0x13;
-constexpr int kModulationValue = 0x1D;
-constexpr int kChecksumOffset = 0x3B;
-constexpr uint16_t kModulationControlOffset = 0x1D;
-constexpr uint16_t kModulationModeOffset = 0x0A;
+constexpr int kLowerLimit1 = kLowPortLowerLimit1;
+constexpr int kLowerLimit2 = kLowPortLowerLimit2;
+constexpr int kModulationValue = kLowPortValueOffset;
+constexpr int kChecksumOffset = kLowPortChecksumOffset;
 
 //                                label                column row layout access
 constexpr FieldRecord kLowPortFields[] = {NumberField("LOW PORT", 30, 3, 2, 1),
@@ -70,30 +69,6 @@ void TakeBlockValues(LowPortScreenState& s) {
   s.fields[kValueField - 1].Value = ThreeDigits(s.value);
 }
 
-// Modulation flag cleared, test channel in use, the scratch channel's two
-// bytes for this screen, and the modulation mode bits; stops at the first
-// step that fails.
-bool PrepareForKeying(bool showTransmitterLine) {
-  if (!RadioVisitAllowsWrite()) return false;
-  if (!SetModulationFlag(0)) return false;
-  if (!SetTestChannel(0, kTestChannel)) return false;
-  if (showTransmitterLine) {
-    KeyTransmitter(gRadioReadout.ScreenKeyed != 0, true, kTransmitterRow, kTestChannel);
-  }
-  // Bytes 4 and 5 of the scratch record, checked with it by SetTestChannel.
-  const uint16_t scratch = gRadioReadout.Pointers.ScratchChannel;
-  if (WriteRadioByteX(1, static_cast<uint16_t>(scratch + 4)) != BusOk) return false;
-  if (WriteRadioByteX(1, static_cast<uint16_t>(scratch + 5)) != BusOk) return false;
-  uint16_t m = 0, modeAddress = 0;
-  if (!ReadPointerWord(gRadioReadout.Pointers.ControlBlock, kModulationControlOffset, m)) return false;
-  if (!PointerTarget(m, kModulationModeOffset, 1, modeAddress) || !MayWriteThroughPointer(modeAddress, 1)) {
-    return false;
-  }
-  uint8_t mode = 0;
-  if (ReadRadioByte(mode, modeAddress) != BusOk) return false;
-  return WriteRadioByteX(static_cast<uint8_t>((mode & 0xF7) | 0x04), modeAddress) == BusOk;
-}
-
 // A keyed pass: the value and the checksum into the radio, then keyed again.
 // A block that was not read is read first; what cannot be written whole is
 // not keyed on.
@@ -105,7 +80,7 @@ void WriteValueAndKey(LowPortScreenState& s) {
       DrawLevelBarAt(false, 0, kMaximum, s.value);
     }
   }
-  if (s.block.ReadWhole && !s.prepared) s.prepared = PrepareForKeying(false);
+  if (s.block.ReadWhole && !s.prepared) s.prepared = PrepareLowPortKeying(false, kTransmitterRow, kTestChannel);
   if (!s.block.ReadWhole || !s.prepared) {
     if (!s.block.ReadWhole) RefuseUnreadBlock(s.block.LastReadStatus);
     gRadioReadout.ScreenKeyed = 0;
@@ -147,7 +122,7 @@ void LowPortScreen(int callerBar) {
     DrawFields(s.fields, 1, 4, false);
     // After a failed read the bus error stays on the status line and nothing
     // is sent that would replace it.
-    if (readWhole) s.prepared = PrepareForKeying(true);
+    if (readWhole) s.prepared = PrepareLowPortKeying(true, kTransmitterRow, kTestChannel);
     DrawLevelBarAt(true, 0, kMaximum, s.value);
     if (readWhole && !s.block.ChecksumMatches) TellBlockApart();
 

@@ -113,6 +113,14 @@ void DekeyTransmitter() {
   DelayMs(kKeyingSettleMs);
 }
 
+bool KeyForMeasurement(bool keyOn) {
+  if (keyOn && EndingProgram()) return false;
+  SendKeyCommand(keyOn ? kKeyOn : kKeyOff);
+  if (gBusStatusVariable != BusOk) return false;
+  RecordKeying(keyOn);
+  return true;
+}
+
 bool NotWhileKeyed(bool keyed) {
   if (!keyed) return true;
   Beep();

@@ -75,6 +75,32 @@ struct MismatchRow {
   uint8_t checksum = 0;  // the checksum byte the radio held
 };
 
+// One measurement of an automatic alignment: the value the radio held and
+// what the test set measured (the average of the plan's readings).
+struct AlignmentStepRow {
+  int pass = 0;  // 1, 2, ...
+  int value = 0;
+  double measured = 0;
+  double keyedS = 0;  // keyed time of this measurement
+};
+
+// An automatic alignment (or one line of a bench test) and its outcome.
+struct AlignmentRow {
+  int64_t visit = 0;
+  std::string at;          // when it began
+  std::string name;        // "low-port modulation"
+  std::string unit;        // of target, tolerance and measurements: "kHz"
+  double target = 0, tolerance = 0;
+  int asFoundValue = -1, asLeftValue = -1;  // -1 where not read
+  std::optional<double> asFoundMeasured, asLeftMeasured;
+  bool passed = false;
+  std::string outcome;     // "within tolerance", or why it failed
+  std::string instrument;  // the test set's *IDN? answer
+  std::string calibrationDue;
+  double keyedS = 0;
+  std::vector<AlignmentStepRow> steps;
+};
+
 // Everything of one visit, in the order it happened.
 struct VisitRecord {
   VisitRow visit;
@@ -84,6 +110,7 @@ struct VisitRecord {
   std::vector<ArchiveRow> archives;
   std::vector<RestoreRow> restores;
   std::vector<MismatchRow> mismatches;
+  std::vector<AlignmentRow> alignments;
 };
 
 // Every operation answers false (or an empty result) on failure, with
@@ -111,6 +138,8 @@ class RecordStore {
   virtual bool AddArchive(const ArchiveRow& archive) = 0;
   virtual bool AddRestore(const RestoreRow& restore) = 0;
   virtual bool AddMismatch(const MismatchRow& mismatch) = 0;
+  // The alignment and every step of it.
+  virtual bool AddAlignment(const AlignmentRow& alignment) = 0;
 
   // Writes of the radio with this serial number that have no outcome and
   // were not yet told at a later visit; MarkWritesTold records that they

@@ -253,6 +253,15 @@ void RecordRestore(const std::string& path, const BlockArchive& archive, const s
   Commit([&](RecordStore& s) { return s.AddRestore(row); });
 }
 
+bool RecordAlignment(AlignmentRow alignment) {
+  if (R().Visit == 0) return false;
+  alignment.visit = R().Visit;
+  if (alignment.at.empty()) alignment.at = Now();
+  return Commit([&](RecordStore& s) { return s.AddAlignment(alignment); });
+}
+
+std::string RecordTimeNow() { return Now(); }
+
 void RecordKeying(bool on) {
   if (on == R().Keyed) return;
   R().Keyed = on;

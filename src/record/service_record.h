@@ -78,6 +78,11 @@ void RecordArchiveWritten(const std::string& path, const BlockArchive& archive);
 void RecordRestore(const std::string& path, const BlockArchive& archive, const std::string& outcome);
 // The transmitter keyed on or off (repeated keying while on is one keying).
 void RecordKeying(bool on);
+// An automatic alignment and its steps (visit and time filled in here);
+// false when the record does not hold it.
+bool RecordAlignment(AlignmentRow alignment);
+// The bench's local time now, as the record writes it.
+std::string RecordTimeNow();
 
 // What of the record the program has open: the file, the visit, the
 // keying not yet closed and the last archive written. Kept with the

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <unordered_map>
 #include <utility>
 
@@ -40,6 +41,15 @@ const char* const kMigrations[] = {
     "CREATE INDEX archive_visit ON archive(visit);"
     "CREATE INDEX restore_visit ON restore(visit);"
     "CREATE INDEX checksum_mismatch_visit ON checksum_mismatch(visit);",
+    // 2 -> 3: automatic alignments, their measurements and the test set that made them.
+    "CREATE TABLE alignment(id INTEGER PRIMARY KEY, visit INTEGER NOT NULL REFERENCES visit(id), at TEXT,"
+    " name TEXT NOT NULL, unit TEXT, target REAL, tolerance REAL, as_found_value INTEGER, as_left_value INTEGER,"
+    " as_found_measured REAL, as_left_measured REAL, passed INTEGER NOT NULL, outcome TEXT, instrument TEXT,"
+    " calibration_due TEXT, keyed_s REAL);"
+    "CREATE TABLE alignment_step(id INTEGER PRIMARY KEY, alignment INTEGER NOT NULL REFERENCES alignment(id),"
+    " pass INTEGER NOT NULL, value INTEGER NOT NULL, measured REAL NOT NULL, keyed_s REAL);"
+    "CREATE INDEX alignment_visit ON alignment(visit);"
+    "CREATE INDEX alignment_step_alignment ON alignment_step(alignment);",
 };
 static_assert(std::size(kMigrations) == kRecordSchemaVersion);
 
@@ -107,6 +117,14 @@ class Statement {
                                    static_cast<int>(v.size()), SQLITE_TRANSIENT) == SQLITE_OK;
     return *this;
   }
+  Statement& Bind(int i, double v) {
+    ok_ = ok_ && sqlite3_bind_double(stmt_, i, v) == SQLITE_OK;
+    return *this;
+  }
+  Statement& Bind(int i, const std::optional<double>& v) {
+    if (!v) return BindNull(i);
+    return Bind(i, *v);
+  }
   Statement& BindNull(int i) {
     ok_ = ok_ && sqlite3_bind_null(stmt_, i) == SQLITE_OK;
     return *this;
@@ -126,6 +144,8 @@ class Statement {
   bool ok() const { return ok_; }
 
   int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+  double Real(int col) const { return sqlite3_column_double(stmt_, col); }
+  std::optional<double> MaybeReal(int col) const { return IsNull(col) ? std::nullopt : std::optional<double>(Real(col)); }
   bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
   std::string Text(int col) const {
     const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
@@ -245,6 +265,25 @@ class SqliteRecordStore : public RecordStore {
     Statement s(*cache_, "INSERT INTO checksum_mismatch(visit, at, address, bytes, checksum) VALUES(?,?,?,?,?)");
     s.Bind(1, m.visit).Bind(2, m.at).Bind(3, int64_t{m.address}).Bind(4, m.bytes).Bind(5, int64_t{m.checksum});
     return Check(s.Run());
+  }
+
+  bool AddAlignment(const AlignmentRow& a) override {
+    Statement s(*cache_,
+                "INSERT INTO alignment(visit, at, name, unit, target, tolerance, as_found_value, as_left_value,"
+                " as_found_measured, as_left_measured, passed, outcome, instrument, calibration_due, keyed_s)"
+                " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    s.Bind(1, a.visit).Bind(2, a.at).Bind(3, a.name).Bind(4, a.unit).Bind(5, a.target).Bind(6, a.tolerance);
+    s.Bind(7, int64_t{a.asFoundValue}).Bind(8, int64_t{a.asLeftValue}).Bind(9, a.asFoundMeasured);
+    s.Bind(10, a.asLeftMeasured).Bind(11, int64_t{a.passed}).Bind(12, a.outcome).Bind(13, a.instrument);
+    s.Bind(14, a.calibrationDue).Bind(15, a.keyedS);
+    const int64_t id = Inserted(s.Run());
+    if (id == 0) return false;
+    for (const AlignmentStepRow& step : a.steps) {
+      Statement t(*cache_, "INSERT INTO alignment_step(alignment, pass, value, measured, keyed_s) VALUES(?,?,?,?,?)");
+      t.Bind(1, id).Bind(2, int64_t{step.pass}).Bind(3, int64_t{step.value}).Bind(4, step.measured);
+      if (!Check(t.Bind(5, step.keyedS).Run())) return false;
+    }
+    return true;
   }
 
   std::vector<WriteRow> UntoldInterruptedWrites(const RecordBytes& serial) override {
@@ -396,7 +435,46 @@ class SqliteRecordStore : public RecordStore {
       }
       ok = Check(s.ok()) && ok;
     }
-    return ok;
+    return LoadAlignments(visit, r.alignments) && ok;
+  }
+
+  bool LoadAlignments(int64_t visit, std::vector<AlignmentRow>& into) {
+    Statement s(*cache_,
+                "SELECT id, at, name, unit, target, tolerance, as_found_value, as_left_value, as_found_measured,"
+                " as_left_measured, passed, outcome, instrument, calibration_due, keyed_s FROM alignment"
+                " WHERE visit = ? ORDER BY id");
+    s.Bind(1, visit);
+    std::vector<int64_t> ids;
+    while (s.Step()) {
+      AlignmentRow a;
+      ids.push_back(s.Int(0));
+      a.visit = visit;
+      a.at = s.Text(1);
+      a.name = s.Text(2);
+      a.unit = s.Text(3);
+      a.target = s.Real(4);
+      a.tolerance = s.Real(5);
+      a.asFoundValue = static_cast<int>(s.Int(6));
+      a.asLeftValue = static_cast<int>(s.Int(7));
+      a.asFoundMeasured = s.MaybeReal(8);
+      a.asLeftMeasured = s.MaybeReal(9);
+      a.passed = s.Int(10) != 0;
+      a.outcome = s.Text(11);
+      a.instrument = s.Text(12);
+      a.calibrationDue = s.Text(13);
+      a.keyedS = s.Real(14);
+      into.push_back(std::move(a));
+    }
+    if (!Check(s.ok())) return false;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      Statement t(*cache_, "SELECT pass, value, measured, keyed_s FROM alignment_step WHERE alignment = ? ORDER BY id");
+      t.Bind(1, ids[i]);
+      while (t.Step()) {
+        into[i].steps.push_back({static_cast<int>(t.Int(0)), static_cast<int>(t.Int(1)), t.Real(2), t.Real(3)});
+      }
+      if (!Check(t.ok())) return false;
+    }
+    return true;
   }
 
   // The file's schema version when its schema is exactly the one our
