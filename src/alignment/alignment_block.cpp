@@ -59,6 +59,8 @@ bool ArchiveAsRead(RadioBlock& b) {
   StampWithNow(archive);
   const std::string path = WriteBlockArchive(archive);
   RecordArchiveWritten(path, archive);
+  const size_t slash = path.rfind('/');
+  b.ArchiveName = slash == std::string::npos ? path : path.substr(slash + 1);
   return !path.empty();
 }
 
@@ -170,6 +172,12 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   recorded.Verified();
   GuardedWriteSettled();
   return true;
+}
+
+OpenWrite OpenWriteOf(const RadioBlock& b, const char* name) {
+  const auto unsure = b.Unsure.begin();
+  if (!b.ReadWhole || std::none_of(unsure, unsure + b.Length + 1, [](bool u) { return u; })) return {};
+  return {name, b.ArchiveName};
 }
 
 bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {

@@ -82,7 +82,8 @@ void BatteryThresholdScreen(int callerBar) {
   int current = kFirstThresholdField;
   RadioBlock block;
   RadioScreenVisit visit(LinkOpening::StopFirst);
-  visit.SettleWith([&block] { return SettleAlignmentBlock(block, Block()); }, kAlignmentBlockSize);
+  visit.SettleWith([&block] { return SettleAlignmentBlock(block, Block()); }, kAlignmentBlockSize,
+                   [&block] { return OpenWriteOf(block, "2nd Alignment"); });
   visit.Run([&] {
     ReadSecondBlock(block);
     ShowThresholds(fields);

@@ -114,7 +114,8 @@ void LowPortScreen(int callerBar) {
   EnterScreen(saved, ":TX DEV", kLowPortBar);
 
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
-  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kChecksumOffset + 1);
+  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kChecksumOffset + 1,
+                   [&s] { return OpenWriteOf(s.block, "Low Port"); });
   visit.ShowTransmitterLineAt(kTransmitterRow, kTestChannel);
   visit.Run([&] {
     const bool readWhole = ReadAlignmentBlock(s.block, Block());

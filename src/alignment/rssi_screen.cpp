@@ -146,7 +146,8 @@ void RssiScreen(int callerBar) {
   EnterScreen(saved, ":RSSI ADJ", kRssiBar);
 
   RadioScreenVisit visit(LinkOpening::StopFirst);
-  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kAlignmentBlockSize);
+  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kAlignmentBlockSize,
+                   [&s] { return OpenWriteOf(s.block, "2nd Alignment"); });
   visit.Run([&] {
     if (!OpenRssi(s)) {
       // Whatever was read stays on screen; the bus error stays on the status line.

@@ -35,6 +35,12 @@ class SerialPorts {
   // the status line ("is in use by another program."); "" while it works or
   // has not been tried.
   virtual std::string DeviceCause(int /*com*/) const { return ""; }
+  // How many times the device behind COM1 (com = 1) or COM2 (com = 2) has
+  // been opened: a count that moves after the first opening means the device
+  // went away and was opened again, and the line may now lead to another
+  // radio. A device is opened again only at BeginExchange, never inside an
+  // exchange. 0 where the ports are not devices that can come back.
+  virtual uint32_t DeviceOpenings(int /*com*/) const { return 0; }
 };
 
 // No UART at all: nothing is ever received and writes go nowhere, as with an

@@ -23,6 +23,7 @@ class SerialPortsWrapper : public SerialPorts {
   int32_t ReceiveLatencyMicros() const override { return target_->ReceiveLatencyMicros(); }
   std::string DeviceName(int com) const override { return target_->DeviceName(com); }
   std::string DeviceCause(int com) const override { return target_->DeviceCause(com); }
+  uint32_t DeviceOpenings(int com) const override { return target_->DeviceOpenings(com); }
 
  private:
   std::unique_ptr<SerialPorts> target_;

@@ -179,7 +179,8 @@ void BandwidthScreen(int callerBar) {
 
   BandwidthState s;
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
-  visit.SettleWith([&s] { return SettleBlockImage(s.Image); }, kBandLimitBlockLength);
+  visit.SettleWith([&s] { return SettleBlockImage(s.Image); }, kBandLimitBlockLength,
+                   [&s] { return OpenWriteOf(s.Image, "Band Limits"); });
   visit.Run([&] {
     ReadBandLimits(s);
     ShowBandLimits(s, fields, false);

@@ -83,6 +83,9 @@ bool MayLeave(RadioScreenVisit& visit, RadioBlockImage& image) {
     visit.WarnLeavingWithoutRadio();
     return true;
   }
+  // A radio that restarted takes no programming in this visit: keeping the
+  // technician here over a blank serial number would trap them.
+  if (visit.RadioRestarted()) return true;
   std::vector<uint8_t> serial(kSerialLength, 0);
   if (ReadRadioBlock(serial, static_cast<int16_t>(kSerialLength), image.Address) != BusOk) {
     visit.WarnLeavingWithoutRadio();
@@ -116,7 +119,8 @@ void SerialNumberScreen(int callerBar) {
 
   RadioBlockImage image = MakeBlockImage(kRadioIdentityBlock, kRadioIdentityBlockSize);
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
-  visit.SettleWith([&image] { return SettleBlockImage(image); }, kRadioIdentityBlockSize);
+  visit.SettleWith([&image] { return SettleBlockImage(image); }, kRadioIdentityBlockSize,
+                   [&image] { return OpenWriteOf(image, "Identity"); });
   visit.Run([&] {
     ReadBlockImage(image);
     ShowSerialNumber(image, field);

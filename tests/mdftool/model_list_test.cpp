@@ -263,7 +263,7 @@ TEST(ModelToolCommand, BuildListBuildGivesTheSameFile) {
   EXPECT_NE(std::system((tool + " build bad.mds -o C.MDF 2> errors.txt").c_str()), 0);
   EXPECT_EQ(ScratchDir::ReadFile("errors.txt"), "bad.mds:11: \"500\" is not a number from 0 to 255\n");
   EXPECT_FALSE(ScratchDir::Exists("C.MDF"));
-  EXPECT_FALSE(ScratchDir::Exists("C.MDF.tmp"));
+  EXPECT_FALSE(ScratchDir::Exists("C.MDF.new"));
   EXPECT_NE(std::system((tool + " frobnicate 2> /dev/null").c_str()), 0);
 }
 

@@ -118,14 +118,16 @@ class VxlinkRestoreTest : public ::testing::Test {
     ASSERT_TRUE(SaveMemoryImage("radio.mem", changed, error)) << error;
     changed_ = changed;
   }
-  // The factory band-limit block as the program archives it.
-  void WriteArchive(const std::string& name, const std::string& serial) {
+  // The factory band-limit block (or another) as the program archives it.
+  void WriteArchive(const std::string& name, const std::string& serial, uint16_t address = 0xB667,
+                    size_t length = 44) {
     BlockArchive a;
     a.model = "VX27";
     a.serial = serial;
-    a.address = 0xB667;
-    a.block.assign(factory_.begin() + 0xB667, factory_.begin() + 0xB667 + 44);
-    a.checksum = factory_[0xB693];
+    a.address = address;
+    a.block.assign(factory_.begin() + address, factory_.begin() + address + static_cast<long>(length));
+    if (address == 0xB600) std::copy_n("729H041877", 10, a.block.begin());
+    a.checksum = ChecksumOf(a.block);
     a.year = 1995;
     a.month = 9;
     a.day = 1;
@@ -182,15 +184,20 @@ TEST_F(VxlinkRestoreTest, PutsTheArchivedBlockBackAndVerifiesIt) {
 
 TEST_F(VxlinkRestoreTest, RefusesAnotherRadiosArchiveAndABrokenOne) {
   WriteArchive("other.ARC", "729H041877");
+  WriteArchive("inside.ARC", FactorySerial(RadioModel::Vx27), 0xB600, 42);
   ScratchDir::WriteFile("broken.ARC", "VXARCHV1 but nothing else");
   Radiosim sim("radio.mem");
   const Result other = Vxlink({"--port", sim.Device(), "restore", "other.ARC"});
+  const Result inside = Vxlink({"--port", sim.Device(), "restore", "inside.ARC"});
   const Result broken = Vxlink({"--port", sim.Device(), "restore", "broken.ARC"});
   const Result missing = Vxlink({"--port", sim.Device(), "restore", "missing.ARC"});
   sim.Stop();
   EXPECT_EQ(other.exitCode, 4);
   EXPECT_NE(other.err.find("serial number 729H041877, this radio has 527H041902; nothing written"),
             std::string::npos) << other.err;
+  EXPECT_EQ(inside.exitCode, 4);
+  EXPECT_NE(inside.err.find("block holds serial number 729H041877, this radio has 527H041902; nothing written"),
+            std::string::npos) << inside.err;
   EXPECT_EQ(broken.exitCode, 3);
   EXPECT_EQ(broken.err, "vxlink: broken.ARC cannot be restored: not a radio block archive.\n");
   EXPECT_EQ(missing.exitCode, 3);

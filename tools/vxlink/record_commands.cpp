@@ -6,6 +6,7 @@
 
 #include "base/builds.h"
 #include "link_reports.h"
+#include "platform/posix/posix_printer.h"
 #include "record/sqlite_record_store.h"
 
 namespace {
@@ -116,14 +117,23 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
     std::fputs(sheet.c_str(), stdout);
     return 0;
   }
-  std::ofstream out(o.printer, std::ios::binary | std::ios::app);
+  // The printer's own rules: a print file is added to, never through a link.
+  PosixPrinter printer(o.printer, "");
+  constexpr uint8_t kFailed = kPrinterTimeout | kPrinterIoError | kPrinterOutOfPaper;
+  std::string paper;
   for (char c : sheet) {
-    if (c == '\n') out << '\r';
-    out << c;
+    if (c == '\n') paper += '\r';
+    paper += c;
   }
-  out << '\f';
-  out.close();
-  if (!out) return Fail(kExitFile, "cannot print to " + PrintableText(o.printer) + ".");
+  paper += '\f';
+  uint8_t status = printer.Status();
+  for (size_t i = 0; i < paper.size() && (status & kFailed) == 0; ++i) {
+    status |= printer.Write(static_cast<uint8_t>(paper[i]));
+  }
+  if ((status & kFailed) != 0) {
+    const std::string problem = printer.Problem();
+    return Fail(kExitFile, "cannot print to " + PrintableText(o.printer) + "." + problem);
+  }
   std::printf("Job sheet of visit %ld printed to %s.\n", static_cast<long>(chosen), PrintableText(o.printer).c_str());
   return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "base/package_version.h"
 #include "base/build_constants.h"
+#include "platform/file_replace.h"
 #include "platform/posix/line_platform.h"
 #include "link_reports.h"
 #include "link_session.h"
@@ -166,13 +167,9 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
       result = Fail(kExitLink, BusFailureText(s, options.device));
     } else {
       const std::string& file = command.args[0];
-      const std::string partial = file + ".partial";
-      std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-      out << DumpText(options.device, LocalTimeText(), blocks);
-      out.close();
-      if (!out || std::rename(partial.c_str(), file.c_str()) != 0) {
-        std::remove(partial.c_str());
-        result = Fail(kExitFile, "cannot write " + PrintableText(file) + ".");
+      const std::string text = DumpText(options.device, LocalTimeText(), blocks);
+      if (std::string why; !ReplaceFile(file, std::vector<uint8_t>(text.begin(), text.end()), why)) {
+        result = Fail(kExitFile, "cannot write " + PrintableText(file) + ": " + why + ".");
       } else {
         for (const DumpedBlock& b : blocks) {
           std::printf("%-19s %s\n", (b.name + ":").c_str(), ChecksumGood(b) ? "checksum good" : "checksum BAD");

@@ -100,6 +100,7 @@ struct TermiosSerialPorts::Device {
   std::string path;
   int fd = -1;
   bool triedThisExchange = false;
+  uint32_t openings = 0;  // times the device was opened, for DeviceOpenings
   std::string error;  // the whole sentence, without the port's name
   std::string cause;  // the few words for the status line
 
@@ -288,6 +289,7 @@ bool TermiosSerialPorts::EnsureOpen(Device& d) {
   ApplyLineSettings(fd, d.lineControl, d.Speed());
   tcflush(fd, TCIOFLUSH);
   d.Use(fd);
+  ++d.openings;
   if (watch_ != nullptr) watch_->DeviceOpened(d.name == "COM2" ? 2 : 1, fd);
   return true;
 }
@@ -412,7 +414,13 @@ void TermiosSerialPorts::Out(uint16_t port, uint8_t value) {
 }
 
 void TermiosSerialPorts::BeginExchange() {
-  for (auto& d : devices_) d->triedThisExchange = false;
+  for (auto& d : devices_) {
+    d->triedThisExchange = false;
+    // A device lost is opened again here, before the exchange's first
+    // character, so that the link can tell the exchange goes to a device
+    // opened anew (DeviceOpenings) before anything of it is sent.
+    if (d->fd < 0 && d->openings > 0) EnsureOpen(*d);
+  }
   // Deadlines are counted in ticks of 52 us at 9600 bits per second; the
   // default timer slack of 50 us would nearly add one to each.
   savedTimerSlack_ = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
@@ -493,5 +501,7 @@ std::string TermiosSerialPorts::DeviceError(int com) const {
 std::string TermiosSerialPorts::DeviceProblem(int com) const { return devices_[com == 2 ? 1 : 0]->error; }
 
 std::string TermiosSerialPorts::DeviceCause(int com) const { return devices_[com == 2 ? 1 : 0]->cause; }
+
+uint32_t TermiosSerialPorts::DeviceOpenings(int com) const { return devices_[com == 2 ? 1 : 0]->openings; }
 
 std::string TermiosSerialPorts::DevicePath(int com) const { return devices_[com == 2 ? 1 : 0]->path; }

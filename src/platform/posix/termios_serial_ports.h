@@ -68,6 +68,7 @@ class TermiosSerialPorts : public SerialPorts {
   uint64_t Sleeps() const { return sleeps_; }
   std::string DeviceName(int com) const override { return DevicePath(com); }
   std::string DeviceCause(int com) const override;
+  uint32_t DeviceOpenings(int com) const override;
 
  private:
   struct Device;
