@@ -50,12 +50,12 @@ struct KeptState {
 };
 static_assert(std::is_trivially_copyable_v<KeptState>);
 
-struct OpenWrite {
+struct GuardedWrite {
   bool open = false, settleToBefore = false;
   uint16_t address = 0;
   std::vector<uint8_t> before, written;
 };
-OpenWrite gOpenWrite;
+GuardedWrite gGuardedWrite;
 
 template <size_t N>
 void CopyText(const std::string& from, std::array<char, N>& to) {
@@ -89,7 +89,7 @@ KeptState StateNow() {
   if (serial.size() == kRadioSerialNumberSize && !RadioIdentityStale()) {
     AddSerial(s, std::span(reinterpret_cast<const uint8_t*>(serial.view().data()), kRadioSerialNumberSize));
   }
-  const OpenWrite& w = gOpenWrite;
+  const GuardedWrite& w = gGuardedWrite;
   if (w.open && w.before.size() == w.written.size() && w.written.size() <= kMaxBlock) {
     s.writeOpen = true;
     s.settleToBefore = w.settleToBefore;
@@ -162,12 +162,12 @@ void SettleOpenWrite(const KeptState& s) {
 
 void GuardedWriteBegins(uint16_t address, std::span<const uint8_t> before, std::span<const uint8_t> written,
                         bool settleToBefore) {
-  gOpenWrite = {true, settleToBefore, address, {before.begin(), before.end()}, {written.begin(), written.end()}};
+  gGuardedWrite = {true, settleToBefore, address, {before.begin(), before.end()}, {written.begin(), written.end()}};
   KeepRadioGuardState();
 }
 
 void GuardedWriteSettled() {
-  gOpenWrite = OpenWrite{};
+  gGuardedWrite = GuardedWrite{};
   KeepRadioGuardState();
 }
 
@@ -209,4 +209,4 @@ void MakeRadioSafeAfterProgram(std::span<const uint8_t> state) {
   MakeRadioSafeAtEnd();
 }
 
-void ResetRadioGuardState() { gOpenWrite = OpenWrite{}; }
+void ResetRadioGuardState() { gGuardedWrite = GuardedWrite{}; }
