@@ -174,6 +174,15 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   return true;
 }
 
+void TakeBackUnwritten(const RadioBlock& b, std::span<uint8_t> block, int offset) {
+  const auto i = static_cast<size_t>(offset);
+  if (!b.ReadWhole || !b.Unsure[i]) {
+    if (b.ReadWhole) block[i] = b.InRadio[i];
+    return;
+  }
+  TellAndBeep("Value Shown May NOT Be In Radio:", BusErrorText(gBusStatusVariable));
+}
+
 OpenWrite OpenWriteOf(const RadioBlock& b, const char* name) {
   const auto unsure = b.Unsure.begin();
   if (!b.ReadWhole || std::none_of(unsure, unsure + b.Length + 1, [](bool u) { return u; })) return {};

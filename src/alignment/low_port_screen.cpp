@@ -6,6 +6,7 @@
 #include "alignment/low_port_keying.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -157,6 +158,9 @@ void LowPortScreen(int callerBar) {
         case KeyDisplayHidden:
           Dekey();
           ShowStatusLines("Transmitter De-Keyed:", " The Window Was Too Small To Show It.", false, false);
+          break;
+        case KeyF5:
+          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) PrintScreenPage(kLowPortBar);
           break;
         case KeyF6:
         case KeyTimeout: {

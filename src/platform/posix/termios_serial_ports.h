@@ -68,6 +68,9 @@ class TermiosSerialPorts : public SerialPorts {
   uint64_t Sleeps() const { return sleeps_; }
   std::string DeviceName(int com) const override { return DevicePath(com); }
   std::string DeviceCause(int com) const override;
+  bool CheckDevice(int com) override { return OpenDevice(com); }
+  bool BindDevice(int com, const std::string& device) override;
+  std::vector<std::string> DeviceChoices() const override;
   uint32_t DeviceOpenings(int com) const override;
 
  private:
@@ -77,6 +80,7 @@ class TermiosSerialPorts : public SerialPorts {
   bool EnsureOpen(Device& d);
   void PullInput(Device& d);
   void LoseDevice(Device& d);
+  void CloseDevice(Device& d);
   void TellClosed(const Device& d);
 
   std::array<std::unique_ptr<Device>, 2> devices_;
