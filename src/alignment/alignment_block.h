@@ -69,6 +69,12 @@ bool LocateSecondBlock(RadioBlock& radioBlock);
 // not match its checksum; a failed value write is not followed by the
 // checksum. True when all went through.
 bool WriteAlignmentByte(RadioBlock& radioBlock, std::span<uint8_t> block, int offset);
+// After a WriteAlignmentByte that failed, so that the screen shows what the
+// radio holds: the byte at offset back to the radio's value when its write
+// was never sent; when it went out unanswered it stays (it is written again
+// before the next checksum and on leaving) and the status line says that the
+// value shown may not be in the radio.
+void TakeBackUnwritten(const RadioBlock& radioBlock, std::span<uint8_t> block, int offset);
 
 // Before a screen is left: when a write may not have reached the radio (a
 // value or checksum write that failed), writes those bytes and the checksum

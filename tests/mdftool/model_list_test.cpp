@@ -202,6 +202,9 @@ TEST(ModelList, ChecksAcrossModels) {
        "test.mds:15: its record differs from that of model \"N\" (line 1), which has the same key A"},
       {WithLine("key-c", "key-c = 2"), "test.mds:1: its radios use test set 2, which has no frequencies"},
       {WithLine("key-c", "key-c = 16"), "test.mds:1: its radios use test set 16, which has no frequencies"},
+      {WithLine("band", "band = 99"), "test.mds:1: band 99 is not a band code the programs know (2 to 20)"},
+      {WithLine("band", "band = 1"), "test.mds:1: band 1 is not a band code the programs know (2 to 20)"},
+      {WithLine("band", "band = 20"), ""},
       // The band a test set must lie in spans all three pairs.
       {WithLine("limits-3", "limits-3 = 140.0 145.0"), ""},
       {WithLine("limits-1", "limits-1 = 151.0 174.0"), ""},

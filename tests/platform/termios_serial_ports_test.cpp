@@ -305,6 +305,25 @@ TEST_F(PtyTest, AbsentDeviceBehavesAsAnEmptyUartAndSaysWhy) {
   ports.EndExchange();
 }
 
+// The adapter comes back under another name: the port is bound to it with
+// the settings the program gave the port, and works without a restart.
+TEST_F(PtyTest, APortBoundToAnotherDeviceUsesItWithItsSettings) {
+  TermiosSerialPorts ports("/nonexistent/ttyUSB9", "");
+  Program(ports, 12, 0x1A);
+  EXPECT_FALSE(ports.CheckDevice(1));
+  EXPECT_EQ(ports.DeviceCause(1), "does not exist. Adapter plugged in?");
+  ASSERT_TRUE(ports.BindDevice(1, slave_));
+  EXPECT_EQ(ports.DeviceCause(1), "") << "nothing is known of the new device yet";
+  EXPECT_TRUE(ports.CheckDevice(1)) << ports.DeviceError(1);
+  EXPECT_EQ(ports.DeviceName(1), slave_);
+  const termios t = Settings();
+  EXPECT_EQ(cfgetospeed(&t), B9600);
+  ports.BeginExchange();
+  ports.Out(kBase, 'x');
+  EXPECT_EQ(ReadAtRadio(), "x");
+  ports.EndExchange();
+}
+
 TEST(DeviceOpenCauseTest, FitsTheStatusLine) {
   const struct {
     int err;

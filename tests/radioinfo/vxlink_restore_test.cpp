@@ -2,6 +2,8 @@
 // archive goes back into its radio, and another radio's archive is refused.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -178,8 +180,36 @@ TEST_F(VxlinkRestoreTest, PutsTheArchivedBlockBackAndVerifiesIt) {
   ASSERT_EQ(record.archives.size(), 1u);
   EXPECT_EQ(record.writes[0].archive, record.archives[0].file);
   ASSERT_EQ(record.restores.size(), 1u);
-  EXPECT_EQ(record.restores[0].file, "band.ARC");
+  EXPECT_EQ(record.restores[0].file, std::filesystem::current_path() / "band.ARC") << "named by its whole path";
+  EXPECT_EQ(record.archives[0].file.front(), '/');
   EXPECT_NE(record.restores[0].outcome.find("read back and verified"), std::string::npos);
+}
+
+TEST_F(VxlinkRestoreTest, WhatTheRadioHeldGoesToTheConfiguredArchiveFolder) {
+  // A configuration whose archive path is "archives", as PC CONFIG saves it.
+  std::string config(211, '\0');
+  const std::string folder = "archives";
+  config[10] = static_cast<char>(folder.size());
+  config.replace(11, folder.size(), folder);
+  ScratchDir::WriteFile("VX27.CFG", config);
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  WriteArchive("band.ARC", FactorySerial(RadioModel::Vx27));
+  Radiosim sim("radio.mem");
+  const Result r = Vxlink({"--port", sim.Device(), "restore", "band.ARC"});
+  sim.Stop();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("What the radio held is kept in archives/527H041902_B667_"), std::string::npos) << r.out;
+  size_t kept = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) kept += e.path().extension() == ".ARC" ? 1 : 0;
+  EXPECT_EQ(kept, 1u);
+  std::string why;
+  auto store = OpenSqliteRecordForReading("archives/VXTOOL.DB", why);
+  ASSERT_TRUE(store) << why;
+  VisitRecord record;
+  ASSERT_TRUE(store->LoadVisit(store->Visits(std::nullopt, "")[0].id, record));
+  ASSERT_EQ(record.archives.size(), 1u);
+  EXPECT_EQ(record.archives[0].file.rfind((std::filesystem::current_path() / folder).string() + "/527H041902_B667_", 0),
+            0u) << record.archives[0].file;
 }
 
 TEST_F(VxlinkRestoreTest, RefusesAnotherRadiosArchiveAndABrokenOne) {

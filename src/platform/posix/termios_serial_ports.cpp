@@ -1,6 +1,7 @@
 #include "platform/posix/termios_serial_ports.h"
 
 #include "platform/posix/marked_input.h"
+#include "platform/posix/serial_device_list.h"
 #include "platform/posix/termios_line_settings.h"
 
 #include <fcntl.h>
@@ -449,13 +450,37 @@ bool TermiosSerialPorts::WaitReceive(uint16_t base, int64_t deadlineNs) {
 
 void TermiosSerialPorts::Release() {
   EndExchange();
-  for (auto& d : devices_) {
-    if (d->fd < 0) continue;
-    PutDeviceBack(d->fd, d->haveOriginal ? &d->original : nullptr, d->haveSerial ? &d->originalSerial : nullptr,
-                  d->latencyFile, d->originalLatency);
-    d->fd = -1;
-    d->received.clear();
+  for (auto& d : devices_) CloseDevice(*d);
+}
+
+void TermiosSerialPorts::CloseDevice(Device& d) {
+  if (d.fd < 0) return;
+  PutDeviceBack(d.fd, d.haveOriginal ? &d.original : nullptr, d.haveSerial ? &d.originalSerial : nullptr,
+                d.latencyFile, d.originalLatency);
+  d.fd = -1;
+  d.received.clear();
+}
+
+bool TermiosSerialPorts::BindDevice(int com, const std::string& device) {
+  Device& d = *devices_[com == 2 ? 1 : 0];
+  CloseDevice(d);
+  d.path = device;
+  d.error.clear();
+  d.cause.clear();
+  d.triedThisExchange = false;
+  d.decoder.Reset();
+  d.awaitingAnswer = false;
+  d.sampleCount = 0;
+  return true;
+}
+
+std::vector<std::string> TermiosSerialPorts::DeviceChoices() const {
+  std::vector<std::string> likely, others;
+  for (const SerialDeviceInfo& d : ListSerialDevices()) {
+    (IsUsbSerialAdapter(d) ? likely : others).push_back(LastingDeviceName(d));
   }
+  likely.insert(likely.end(), others.begin(), others.end());
+  return likely;
 }
 
 int32_t TermiosSerialPorts::ReceiveLatencyMicros() const {
