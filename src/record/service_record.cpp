@@ -297,6 +297,20 @@ void RecordKeying(bool on) {
   R().Keying = 0;
 }
 
+OpenRecord RecordLeftOpen() {
+  if (R().Visit == 0) return {};
+  return {ServiceRecordPath(), R().Visit, R().Keyed ? R().Keying : 0, R().KeyedAtMs, R().LastArchive};
+}
+
+void ResumeRecord(const OpenRecord& open) {
+  R().PathOverride = open.path;
+  R().Visit = open.visit;
+  R().Keying = open.keying;
+  R().Keyed = open.keying != 0;
+  R().KeyedAtMs = open.keyedAtMs;
+  R().LastArchive = open.archive;
+}
+
 RecordedWrite::RecordedWrite(uint16_t address, std::span<const uint8_t> before, std::span<const uint8_t> written)
     : written_(written.begin(), written.end()) {
   R().LastWriteRecorded = false;

@@ -84,6 +84,20 @@ bool RecordAlignment(AlignmentRow alignment);
 // The bench's local time now, as the record writes it.
 std::string RecordTimeNow();
 
+// What of the record the program has open: the file, the visit, the
+// keying not yet closed and the last archive written. Kept with the
+// guardian, which carries it on once the program is gone (ResumeRecord):
+// the keying it closes and the settling it writes go to the same visit.
+struct OpenRecord {
+  std::string path;
+  int64_t visit = 0;
+  int64_t keying = 0;
+  uint64_t keyedAtMs = 0;
+  std::string archive;
+};
+OpenRecord RecordLeftOpen();
+void ResumeRecord(const OpenRecord& open);
+
 // One write to the radio: the intent (address, what the radio holds, what
 // is written) is committed when this is made, before the first byte goes
 // out; the outcome at Verified(), or "failed" when it goes out of scope
