@@ -23,7 +23,7 @@ constexpr MenuChoice kAlignmentChoices[] = {
     {KeyF3, "F3  - VCO DEVIATION", ShowNotSupported},
     {KeyF4, "F4  - LOW PORT Modulation", LowPortScreen},
     {KeyF5, "F5  - REF OSC WARP", ShowNotSupported},
-    {KeyF6, "F6  -", nullptr},
+    {KeyF6, "F6  - AUTO ALIGN Low Port, Test Set", AutoAlignScreen},
     {KeyF7, "F7  - TX POWER", ShowNotSupported},
     {KeyF8, "F8  -", nullptr},
     {KeyF9, "F9  - BATTERY THRESHOLD Adjustment", BatteryThresholdScreen},
