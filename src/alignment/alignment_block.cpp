@@ -58,6 +58,8 @@ bool ArchiveAsRead(RadioBlock& b) {
   StampWithNow(archive);
   const std::string path = WriteBlockArchive(archive);
   RecordArchiveWritten(path, archive);
+  const size_t slash = path.rfind('/');
+  b.ArchiveName = slash == std::string::npos ? path : path.substr(slash + 1);
   return !path.empty();
 }
 
@@ -166,6 +168,21 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   if (!WriteOne(b, checksum, b.Length)) return false;
   recorded.Verified();
   return true;
+}
+
+void TakeBackUnwritten(const RadioBlock& b, std::span<uint8_t> block, int offset) {
+  const auto i = static_cast<size_t>(offset);
+  if (!b.ReadWhole || !b.Unsure[i]) {
+    if (b.ReadWhole) block[i] = b.InRadio[i];
+    return;
+  }
+  TellAndBeep("Value Shown May NOT Be In Radio:", BusErrorText(gBusStatusVariable));
+}
+
+OpenWrite OpenWriteOf(const RadioBlock& b, const char* name) {
+  const auto unsure = b.Unsure.begin();
+  if (!b.ReadWhole || std::none_of(unsure, unsure + b.Length + 1, [](bool u) { return u; })) return {};
+  return {name, b.ArchiveName};
 }
 
 bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {

@@ -6,6 +6,7 @@
 #include "alignment/low_port_keying.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -113,7 +114,8 @@ void LowPortScreen(int callerBar) {
   EnterScreen(saved, ":TX DEV", kLowPortBar);
 
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
-  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kChecksumOffset + 1);
+  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kChecksumOffset + 1,
+                   [&s] { return OpenWriteOf(s.block, "Low Port"); });
   visit.ShowTransmitterLineAt(kTransmitterRow, kTestChannel);
   visit.Run([&] {
     const bool readWhole = ReadAlignmentBlock(s.block, Block());
@@ -151,6 +153,9 @@ void LowPortScreen(int callerBar) {
         case KeyF1:
         case KeyShiftF1:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kLowPortHelpTopic, kLowPortBar);
+          break;
+        case KeyF5:
+          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) PrintScreenPage(kLowPortBar);
           break;
         case KeyF6:
         case KeyTimeout: {

@@ -3,8 +3,10 @@
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
+#include "alignment/second_block_layout.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -30,7 +32,7 @@ namespace {
 constexpr int kValueField = 3;
 constexpr int kBarRow = 6;
 constexpr int kMaximum = 255;
-constexpr int kSettingOffset = 0x1B;
+constexpr int kSettingOffset = kSignalStrengthSetting;
 constexpr uint16_t kSignalPointerOffset = 0x21;
 constexpr uint16_t kReadingOffset = 2;
 constexpr uint8_t kUhfBand = 0xCC;
@@ -125,12 +127,14 @@ void StoreReadingPlusOne(RssiScreenState& s) {
   int n = fresh;
   StepValue(KeyUp, 0, kMaximum, n);
   const int limit = LimitReachedStatus();
-  s.fields[kValueField - 1].Value = ThreeDigits(n);
-  s.reading = n;
   gAlignment.AlignmentBlock[kSettingOffset] = static_cast<uint8_t>(n);
   const bool written = WriteAlignmentByte(s.block, Block(), kSettingOffset);
   if (written) ShowAlignmentRecorded();
   if (written) ShowLimitAgain(limit);
+  if (!written) TakeBackUnwritten(s.block, Block(), kSettingOffset);
+  n = gAlignment.AlignmentBlock[kSettingOffset];
+  s.fields[kValueField - 1].Value = ThreeDigits(n);
+  s.reading = n;
   DrawFields(s.fields, kValueField, kValueField, true);
   DrawLevelBarAt(false, 0, kMaximum, n);
 }
@@ -146,7 +150,8 @@ void RssiScreen(int callerBar) {
   EnterScreen(saved, ":RSSI ADJ", kRssiBar);
 
   RadioScreenVisit visit(LinkOpening::StopFirst);
-  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kAlignmentBlockSize);
+  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kAlignmentBlockSize,
+                   [&s] { return OpenWriteOf(s.block, "2nd Alignment"); });
   visit.Run([&] {
     if (!OpenRssi(s)) {
       // Whatever was read stays on screen; the bus error stays on the status line.
@@ -178,6 +183,9 @@ void RssiScreen(int callerBar) {
         case KeyF1:
         case KeyShiftF1:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kRssiHelpTopic, kRssiBar);
+          break;
+        case KeyF5:
+          PrintScreenPage(kRssiBar);
           break;
         case KeyF10:
         case KeyEscape:

@@ -20,8 +20,9 @@ BarText Spread(size_t length, std::vector<std::pair<const char*, size_t>> words)
 void SetConfigMenuBars() {
   gMenuBars[kSetupBar] = Spread(80, {{"HELP", 1}, {"PC", 20}, {"COLOR", 50}, {"EXIT", 76}});
   gMenuBars[kSetupBar + kSecondRowOffset] = Spread(79, {{"CONFIG", 18}, {"CONFIG", 50}});
-  gMenuBars[kPcConfigBar] = Spread(80, {{"HELP", 1}, {"COMM", 19}, {"SAVE", 59}, {"RESET", 66}, {"EXIT", 76}});
-  gMenuBars[kPcConfigBar + kSecondRowOffset] = Spread(78, {{"TEST", 19}, {"DEFAULT", 64}});
+  gMenuBars[kPcConfigBar] =
+      Spread(80, {{"HELP", 1}, {"COMM", 19}, {"NEXT", 29}, {"SAVE", 59}, {"RESET", 66}, {"EXIT", 76}});
+  gMenuBars[kPcConfigBar + kSecondRowOffset] = Spread(78, {{"TEST", 19}, {"DEVICE", 28}, {"DEFAULT", 64}});
   gMenuBars[kColorConfigBar] = Spread(80, {{"HELP", 1}, {"SAVE", 59}, {"RESET", 66}, {"EXIT", 76}});
   gMenuBars[kColorConfigBar + kSecondRowOffset] = Spread(79, {{"DEFAULT", 65}});
   gMenuBars[kPrintBar] = Spread(80, {});

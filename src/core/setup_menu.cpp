@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/name_by_its_end.h"
 #include "core/menu_runner.h"
 #include "core/menus.h"
 #include "files/configuration.h"
@@ -117,17 +118,32 @@ void DrawPortDevice(int row) {
   const int com = gConfig.RadioPort == 2 ? 2 : 1;
   std::string text;
   if (const std::string device = PortDeviceName(com); !device.empty()) {
-    text = device;
     std::string cause = PortDeviceCause(com);
-    // Its first sentence when the whole does not fit.
-    if (text.size() + 1 + cause.size() > kRoom && cause.find('.') != std::string::npos) {
+    // Its first sentence when the whole does not fit, and the device by its
+    // distinctive end.
+    if (device.size() + 1 + cause.size() > kRoom && cause.find('.') != std::string::npos) {
       cause.resize(cause.find('.') + 1);
     }
+    const size_t causeRoom = cause.empty() ? 0 : cause.size() + 1;
+    text = NameByItsEnd(device, kRoom > causeRoom ? kRoom - causeRoom : kRoom);
     if (!cause.empty()) text += " " + cause;
   }
   text.resize(kRoom, ' ');
   MoveCursor(kDeviceColumn, row);
   WriteText(text);
+}
+
+// The port's device replaced by the machine's next one, for this run: an
+// adapter that came back under another name is used without a restart.
+void NextPortDevice() {
+  const int com = gConfig.RadioPort == 2 ? 2 : 1;
+  const std::string device = BindPortToNextDevice(com);
+  if (device.empty()) {
+    Beep();
+    ShowStatusLines("No Other Serial Device Found.", "", false, false);
+    return;
+  }
+  ShowStatusLines("COM" + std::to_string(com) + " Now Uses:", " " + NameByItsEnd(device, 36), false, false);
 }
 
 void DrawPcValue(const PcRow& r) {
@@ -252,6 +268,10 @@ void PcConfigScreen() {
         CommunicationsTest();
         DrawPcValue(kPcRows[2]);  // the device's state is known now
         break;
+      case KeyF4:
+        NextPortDevice();
+        DrawPcValue(kPcRows[2]);
+        break;
       case KeyF8:
         SaveAndTell();
         SaveTestSetAndTell();
@@ -302,7 +322,7 @@ std::string ColourValueText(int item) {
 }
 
 const char* SchemeName() {
-  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) return "Colour          ";
+  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) return "Color           ";
   if (std::memcmp(&gColors, &kMonochromeScheme, sizeof gColors) == 0) return "Monochrome      ";
   return "Custom          ";
 }

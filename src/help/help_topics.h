@@ -15,5 +15,6 @@ enum HelpTopic : int {
   kAutoAlignHelpTopic = 2260,
   kBatteryHelpTopic = 2290,
   kViewMenuHelpTopic = 9000,
-  kRadioInfoHelpTopic = 9999,
+  kSerialNumberHelpTopic = 9990,
+  kRadioInfoHelpTopic = 9999,  // the bandwidth screen
 };

@@ -2,12 +2,14 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <cstdint>
 #include <iterator>
 #include <string>
 
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "files/model_info.h"
 #include "radioinfo/band_limits.h"
 #include "radioinfo/block_programming.h"
@@ -23,6 +25,7 @@
 #include "ui/field_table.h"
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
+#include "ui/message_tables.h"
 #include "ui/status_prompt.h"
 
 namespace {
@@ -93,26 +96,48 @@ long LimitKhz(const BandwidthState& s, uint16_t steps) {
 
 // Lower and upper lie inside one of the model's frequency ranges from the
 // model definitions; a model without any (none identified) leaves only the
-// order of the two to check.
-bool InsideModelRange(long lowerKhz, long upperKhz) {
-  bool anyRange = false;
+// order of the two to check. The range to tell otherwise (MHz): the one that
+// holds lower, else the model's first.
+bool InsideModelRange(long lowerKhz, long upperKhz, double& low, double& high) {
+  bool anyRange = false, told = false;
   for (const FrequencyPair& p : gModel.ModelInfo.FrequencyLimits) {
     const long lower = std::lround(p.lower * 1000.0), upper = std::lround(p.upper * 1000.0);
     if (upper <= 0 || lower > upper) continue;
+    const bool holdsLower = lowerKhz >= lower && lowerKhz <= upper;
+    if (!anyRange || (holdsLower && !told)) {
+      told = holdsLower;
+      low = p.lower;
+      high = p.upper;
+    }
     anyRange = true;
     if (lowerKhz >= lower && upperKhz <= upper) return true;
   }
   return !anyRange;
 }
 
+const char* LimitName(int field) {
+  switch (field) {
+    case kTxLowerField: return "Tx Lower";
+    case kTxUpperField: return "Tx Upper";
+    case kRxLowerField: return "Rx Lower";
+    default: return "Rx Upper";
+  }
+}
+
+std::string RangeLine(int field, double low, double high) {
+  char text[48];
+  std::snprintf(text, sizeof text, " %s: %.4f To %.4f MHz.", LimitName(field), low, high);
+  return text;
+}
+
 // The step count of every edited field, in the order the block is filled;
-// false after telling the technician which field cannot be programmed: one
-// that is not a number, out of the block's reach, above its upper limit (a
-// lower limit) or outside the model's range.
+// false after telling the technician which field cannot be programmed and
+// why: one that is not a number, out of the block's reach, above its upper
+// limit (a lower limit) or outside the model's range.
 bool CheckLimitFields(const BandwidthState& s, FieldTable& fields, int& current,
                       std::array<uint16_t, kFieldCount + 1>& steps) {
-  const auto refuse = [&current](int field, int status) {
-    ShowStatus(false, false, status);
+  const auto refuse = [&current](int field, int status, const std::string& why) {
+    ShowStatusLines(LineText(StatusMessage(status).Line1), LineText(why), false, false);
     Beep();
     current = field;
     return false;
@@ -120,14 +145,22 @@ bool CheckLimitFields(const BandwidthState& s, FieldTable& fields, int& current,
   for (int i : {kRxLowerField, kRxUpperField, kTxLowerField, kTxUpperField}) {
     const LimitTextCheck check = LimitSteps(FieldAt(fields, i).Value.view(), s.Base, steps[static_cast<size_t>(i)]);
     if (check == LimitTextCheck::Ok) continue;
-    return refuse(i, check == LimitTextCheck::NotANumber ? kNotValidStatus : kOutOfRangeStatus);
+    if (check == LimitTextCheck::NotANumber) {
+      return refuse(i, kNotValidStatus, std::string(" ") + LimitName(i) + ": Enter Frequency In MHz.");
+    }
+    return refuse(i, kOutOfRangeStatus, RangeLine(i, s.Base, s.Base + 65535 * kLimitStepMhz));
   }
   for (const auto& [lower, upper] : {std::pair{kRxLowerField, kRxUpperField}, std::pair{kTxLowerField, kTxUpperField}}) {
     const long lowerKhz = LimitKhz(s, steps[static_cast<size_t>(lower)]);
     const long upperKhz = LimitKhz(s, steps[static_cast<size_t>(upper)]);
-    if (lowerKhz > upperKhz) return refuse(lower, kOutOfRangeStatus);
-    if (!InsideModelRange(lowerKhz, upperKhz)) {
-      return refuse(InsideModelRange(lowerKhz, lowerKhz) ? upper : lower, kOutOfRangeStatus);
+    if (lowerKhz > upperKhz) {
+      return refuse(lower, kOutOfRangeStatus, std::string(" ") + LimitName(lower) + " Above " + LimitName(upper) + ".");
+    }
+    double low = 0, high = 0;
+    if (!InsideModelRange(lowerKhz, upperKhz, low, high)) {
+      double ignored = 0;
+      const int field = InsideModelRange(lowerKhz, lowerKhz, ignored, ignored) ? upper : lower;
+      return refuse(field, kOutOfRangeStatus, RangeLine(field, low, high));
     }
   }
   return true;
@@ -179,7 +212,8 @@ void BandwidthScreen(int callerBar) {
 
   BandwidthState s;
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
-  visit.SettleWith([&s] { return SettleBlockImage(s.Image); }, kBandLimitBlockLength);
+  visit.SettleWith([&s] { return SettleBlockImage(s.Image); }, kBandLimitBlockLength,
+                   [&s] { return OpenWriteOf(s.Image, "Band Limits"); });
   visit.Run([&] {
     ReadBandLimits(s);
     ShowBandLimits(s, fields, false);
@@ -221,6 +255,9 @@ void BandwidthScreen(int callerBar) {
           break;
         case KeyF1:
           HelpScreen(kRadioInfoHelpTopic, kRadioInfoBar);
+          break;
+        case KeyF5:
+          PrintScreenPage(kRadioInfoBar);
           break;
         case KeyF8:
           ProgramBandLimits(s, fields, current);

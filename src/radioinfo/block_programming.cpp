@@ -74,6 +74,7 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
     return false;
   }
   image.Archived = true;
+  image.ArchivePath = path;
   return true;
 }
 
@@ -125,6 +126,12 @@ bool SettleBlockImage(RadioBlockImage& image) {
   ShowPopup("Radio Block May Not Match", "Its Checksum: Program It Again", "Or Restore The Archive.", "",
             PopupContinue);
   return false;
+}
+
+OpenWrite OpenWriteOf(const RadioBlockImage& image, const char* name) {
+  if (!image.Unsettled) return {};
+  const size_t slash = image.ArchivePath.rfind('/');
+  return {name, slash == std::string::npos ? image.ArchivePath : image.ArchivePath.substr(slash + 1)};
 }
 
 bool MayProgramOver(RadioBlockImage& image) {

@@ -97,7 +97,10 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   if (gRadioLink.BusTrace) ShowBusTraceLine(opcode);
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, sent);
   TakeReadData(buffer, count, opcode, status);
-  if (status == BusOk || status == BusNoReply || status == BusCancelled || gRadioLink.RadioAbsent) return;
+  if (status == BusOk || status == BusNoReply || status == BusCancelled || status == BusNotIdentified ||
+      gRadioLink.RadioAbsent) {
+    return;
+  }
   RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
 }
 
@@ -131,6 +134,10 @@ void ReportBusError(uint16_t code) {
   }
   if (code == BusCancelled) {
     LinkReport().StatusLines("Radio Access Cancelled (Esc).", "", false, false);
+    return;
+  }
+  if (code == BusNotIdentified) {
+    LinkReport().StatusLines("Radio Line Reconnected: Nothing", " Written Until The Radio Is Known.", true, false);
     return;
   }
   // A device that cannot be used at all is the cause to tell, not the bus.

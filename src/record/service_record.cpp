@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "base/build_constants.h"
 #include "base/hex_text.h"
@@ -236,20 +237,32 @@ void RecordBlockRead(uint16_t address, std::span<const uint8_t> bytes, size_t ch
   }
 }
 
+namespace {
+
+// A file named in the record by its whole path: a name relative to the
+// directory of one run would mean nothing to a later one.
+std::string WholePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+  return ec ? path : whole.lexically_normal().string();
+}
+
+}  // namespace
+
 void RecordArchiveWritten(const std::string& path, const BlockArchive& archive) {
-  R().LastArchive = path;
+  R().LastArchive = WholePath(path);
   R().LastArchiveAddress = archive.address;
   R().LastArchiveBlock = archive.block;
   R().LastArchiveChecksum = archive.checksum;
   if (R().Visit == 0 || path.empty()) return;
   if (ChecksumOf(archive.block) != archive.checksum) NoteMismatch(archive.address, archive.block, archive.checksum);
-  const ArchiveRow row{R().Visit, Now(), path, Sha256Hex(EncodeBlockArchive(archive)), archive.address};
+  const ArchiveRow row{R().Visit, Now(), WholePath(path), Sha256Hex(EncodeBlockArchive(archive)), archive.address};
   Commit([&](RecordStore& s) { return s.AddArchive(row); });
 }
 
 void RecordRestore(const std::string& path, const BlockArchive& archive, const std::string& outcome) {
   if (R().Visit == 0) return;
-  const RestoreRow row{R().Visit, Now(), path, Sha256Hex(EncodeBlockArchive(archive)), outcome, archive.address};
+  const RestoreRow row{R().Visit, Now(), WholePath(path), Sha256Hex(EncodeBlockArchive(archive)), outcome, archive.address};
   Commit([&](RecordStore& s) { return s.AddRestore(row); });
 }
 

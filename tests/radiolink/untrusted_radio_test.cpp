@@ -303,14 +303,15 @@ INSTANTIATE_TEST_SUITE_P(Pointers, PointerIntoBlockTest, ::testing::ValuesIn(kPo
 struct LimitCase {
   const char* name;
   const char* keys;  // from the transmit lower field, before F8
+  const char* why;   // the field and what it may hold
 };
 
 // The simulated VX27 is a 403 to 470 MHz model.
 const LimitCase kLimits[] = {
-    {"tx_lower_above_upper", "text:460 Tab text:450 Tab"},
-    {"rx_lower_above_upper", "Tab Tab text:460 Tab text:450 Tab"},
-    {"tx_upper_above_the_model", "Tab text:470.005 Tab"},
-    {"rx_upper_above_the_model", "Tab Tab Tab text:480 Tab"},
+    {"tx_lower_above_upper", "text:460 Tab text:450 Tab", " Tx Lower Above Tx Upper."},
+    {"rx_lower_above_upper", "Tab Tab text:460 Tab text:450 Tab", " Rx Lower Above Rx Upper."},
+    {"tx_upper_above_the_model", "Tab text:470.005 Tab", " Tx Upper: 403.0000 To 470.0000 MHz."},
+    {"rx_upper_above_the_model", "Tab Tab Tab text:480 Tab", " Rx Upper: 403.0000 To 470.0000 MHz."},
 };
 
 class BandLimitSenseTest : public UntrustedRadioTest, public ::testing::WithParamInterface<LimitCase> {};
@@ -320,7 +321,7 @@ TEST_P(BandLimitSenseTest, GivesStatus16AndWritesNothing) {
   const MemoryImage before = Radio().Memory();
   Press(std::string(GetParam().keys) + " F8");
   ASSERT_TRUE(Run(Bandwidth));
-  EXPECT_EQ(StatusText(), "Value Out Of Range.|");
+  EXPECT_EQ(StatusText(), std::string("Value Out Of Range.|") + GetParam().why);
   EXPECT_EQ(HeardWrites(), Strings{});
   EXPECT_EQ(Changed(before), Strings{});
 }

@@ -2,16 +2,15 @@
 
 #include <cstdio>
 #include <fstream>
-#include <iterator>
 
-#include "base/builds.h"
+#include "configured_folder.h"
 #include "link_reports.h"
+#include "platform/posix/posix_printer.h"
 #include "record/sqlite_record_store.h"
 
 namespace {
 
 constexpr int kExitUsage = 2, kExitFile = 3;
-constexpr size_t kConfigSize = 211, kPathName1At = 10, kPathCapacity = 64;
 
 int Fail(int code, const std::string& line) {
   std::fprintf(stderr, "vxlink: %s\n", line.c_str());
@@ -39,17 +38,8 @@ void ToStandardOutput(const std::string& text) { std::fwrite(text.data(), 1, tex
 }  // namespace
 
 std::string DefaultRecordPath() {
-  for (const BuildRow& build : AllBuilds()) {
-    std::ifstream in(BuildFileName(build, "CFG"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < kConfigSize) continue;
-    const size_t length = std::min<size_t>(static_cast<unsigned char>(bytes[kPathName1At]), kPathCapacity);
-    std::string dir = bytes.substr(kPathName1At + 1, length);
-    while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\0')) dir.pop_back();
-    while (!dir.empty() && (dir.front() == ' ' || dir.front() == '\0')) dir.erase(0, 1);
-    return dir.empty() ? "VXTOOL.DB" : dir + "/VXTOOL.DB";
-  }
-  return "VXTOOL.DB";
+  const std::string dir = ConfiguredArchiveFolder();
+  return dir.empty() ? "VXTOOL.DB" : dir + "/VXTOOL.DB";
 }
 
 int RunHistory(const RecordCommandOptions& o, const std::vector<std::string>& args) {
@@ -116,14 +106,23 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
     std::fputs(sheet.c_str(), stdout);
     return 0;
   }
-  std::ofstream out(o.printer, std::ios::binary | std::ios::app);
+  // The printer's own rules: a print file is added to, never through a link.
+  PosixPrinter printer(o.printer, "");
+  constexpr uint8_t kFailed = kPrinterTimeout | kPrinterIoError | kPrinterOutOfPaper;
+  std::string paper;
   for (char c : sheet) {
-    if (c == '\n') out << '\r';
-    out << c;
+    if (c == '\n') paper += '\r';
+    paper += c;
   }
-  out << '\f';
-  out.close();
-  if (!out) return Fail(kExitFile, "cannot print to " + PrintableText(o.printer) + ".");
+  paper += '\f';
+  uint8_t status = printer.Status();
+  for (size_t i = 0; i < paper.size() && (status & kFailed) == 0; ++i) {
+    status |= printer.Write(static_cast<uint8_t>(paper[i]));
+  }
+  if ((status & kFailed) != 0) {
+    const std::string problem = printer.Problem();
+    return Fail(kExitFile, "cannot print to " + PrintableText(o.printer) + "." + problem);
+  }
   std::printf("Job sheet of visit %ld printed to %s.\n", static_cast<long>(chosen), PrintableText(o.printer).c_str());
   return 0;
 }

@@ -17,6 +17,7 @@
 
 #include "base/package_version.h"
 #include "base/build_constants.h"
+#include "platform/file_replace.h"
 #include "platform/posix/line_platform.h"
 #include "link_reports.h"
 #include "link_session.h"
@@ -95,10 +96,23 @@ int ListPorts() {
     std::printf("No serial devices found.\n");
     return 0;
   }
+  std::vector<std::string> adapters;
   for (const SerialDeviceInfo& d : devices) {
-    std::printf("%s%s%s\n", PrintableText(d.path).c_str(), d.driver.empty() ? "" : "  ",
-                PrintableText(d.driver).c_str());
+    const bool adapter = IsUsbSerialAdapter(d);
+    if (adapter) adapters.push_back(LastingDeviceName(d));
+    std::printf("%s%s%s%s\n", PrintableText(d.path).c_str(), d.driver.empty() ? "" : "  ",
+                PrintableText(d.driver).c_str(), adapter ? "  (USB serial adapter)" : "");
     for (const std::string& name : d.stableNames) std::printf("    %s\n", PrintableText(name).c_str());
+  }
+  if (adapters.size() == 1) {
+    std::printf("The interface box is likely on %s: vxlink --port %s, vx27 --com1 %s\n",
+                PrintableText(adapters[0]).c_str(), PrintableText(adapters[0]).c_str(),
+                PrintableText(adapters[0]).c_str());
+  } else if (adapters.empty()) {
+    std::printf("No USB serial adapter found: the interface box is on a serial port above, or not plugged in.\n");
+  } else {
+    std::printf("%zu USB serial adapters: unplug the interface box's and run vxlink ports again to tell which.\n",
+                adapters.size());
   }
   return 0;
 }
@@ -139,6 +153,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
       result = Fail(kExitLink, BusFailureText(s, options.device));
     } else {
       std::fputs(DescribeIdentity(identity).c_str(), stdout);
+      std::fputs(DescribeModel(identity).c_str(), stdout);
     }
   } else if (command.name == "read") {
     unsigned long address = 0, count = 0;
@@ -166,13 +181,9 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
       result = Fail(kExitLink, BusFailureText(s, options.device));
     } else {
       const std::string& file = command.args[0];
-      const std::string partial = file + ".partial";
-      std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-      out << DumpText(options.device, LocalTimeText(), blocks);
-      out.close();
-      if (!out || std::rename(partial.c_str(), file.c_str()) != 0) {
-        std::remove(partial.c_str());
-        result = Fail(kExitFile, "cannot write " + PrintableText(file) + ".");
+      const std::string text = DumpText(options.device, LocalTimeText(), blocks);
+      if (std::string why; !ReplaceFile(file, std::vector<uint8_t>(text.begin(), text.end()), why)) {
+        result = Fail(kExitFile, "cannot write " + PrintableText(file) + ": " + why + ".");
       } else {
         for (const DumpedBlock& b : blocks) {
           std::printf("%-19s %s\n", (b.name + ":").c_str(), ChecksumGood(b) ? "checksum good" : "checksum BAD");

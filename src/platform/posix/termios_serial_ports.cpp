@@ -1,6 +1,7 @@
 #include "platform/posix/termios_serial_ports.h"
 
 #include "platform/posix/marked_input.h"
+#include "platform/posix/serial_device_list.h"
 #include "platform/posix/termios_line_settings.h"
 
 #include <fcntl.h>
@@ -100,6 +101,7 @@ struct TermiosSerialPorts::Device {
   std::string path;
   int fd = -1;
   bool triedThisExchange = false;
+  uint32_t openings = 0;  // times the device was opened, for DeviceOpenings
   std::string error;  // the whole sentence, without the port's name
   std::string cause;  // the few words for the status line
 
@@ -279,6 +281,7 @@ bool TermiosSerialPorts::EnsureOpen(Device& d) {
   ApplyLineSettings(fd, d.lineControl, d.Speed());
   tcflush(fd, TCIOFLUSH);
   d.fd = fd;
+  ++d.openings;
   d.error.clear();
   d.cause.clear();
   d.received.clear();
@@ -393,7 +396,13 @@ void TermiosSerialPorts::Out(uint16_t port, uint8_t value) {
 }
 
 void TermiosSerialPorts::BeginExchange() {
-  for (auto& d : devices_) d->triedThisExchange = false;
+  for (auto& d : devices_) {
+    d->triedThisExchange = false;
+    // A device lost is opened again here, before the exchange's first
+    // character, so that the link can tell the exchange goes to a device
+    // opened anew (DeviceOpenings) before anything of it is sent.
+    if (d->fd < 0 && d->openings > 0) EnsureOpen(*d);
+  }
   // Deadlines are counted in ticks of 52 us at 9600 bits per second; the
   // default timer slack of 50 us would nearly add one to each.
   savedTimerSlack_ = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
@@ -441,13 +450,37 @@ bool TermiosSerialPorts::WaitReceive(uint16_t base, int64_t deadlineNs) {
 
 void TermiosSerialPorts::Release() {
   EndExchange();
-  for (auto& d : devices_) {
-    if (d->fd < 0) continue;
-    PutDeviceBack(d->fd, d->haveOriginal ? &d->original : nullptr, d->haveSerial ? &d->originalSerial : nullptr,
-                  d->latencyFile, d->originalLatency);
-    d->fd = -1;
-    d->received.clear();
+  for (auto& d : devices_) CloseDevice(*d);
+}
+
+void TermiosSerialPorts::CloseDevice(Device& d) {
+  if (d.fd < 0) return;
+  PutDeviceBack(d.fd, d.haveOriginal ? &d.original : nullptr, d.haveSerial ? &d.originalSerial : nullptr,
+                d.latencyFile, d.originalLatency);
+  d.fd = -1;
+  d.received.clear();
+}
+
+bool TermiosSerialPorts::BindDevice(int com, const std::string& device) {
+  Device& d = *devices_[com == 2 ? 1 : 0];
+  CloseDevice(d);
+  d.path = device;
+  d.error.clear();
+  d.cause.clear();
+  d.triedThisExchange = false;
+  d.decoder.Reset();
+  d.awaitingAnswer = false;
+  d.sampleCount = 0;
+  return true;
+}
+
+std::vector<std::string> TermiosSerialPorts::DeviceChoices() const {
+  std::vector<std::string> likely, others;
+  for (const SerialDeviceInfo& d : ListSerialDevices()) {
+    (IsUsbSerialAdapter(d) ? likely : others).push_back(LastingDeviceName(d));
   }
+  likely.insert(likely.end(), others.begin(), others.end());
+  return likely;
 }
 
 int32_t TermiosSerialPorts::ReceiveLatencyMicros() const {
@@ -473,5 +506,7 @@ std::string TermiosSerialPorts::DeviceError(int com) const {
 std::string TermiosSerialPorts::DeviceProblem(int com) const { return devices_[com == 2 ? 1 : 0]->error; }
 
 std::string TermiosSerialPorts::DeviceCause(int com) const { return devices_[com == 2 ? 1 : 0]->cause; }
+
+uint32_t TermiosSerialPorts::DeviceOpenings(int com) const { return devices_[com == 2 ? 1 : 0]->openings; }
 
 std::string TermiosSerialPorts::DevicePath(int com) const { return devices_[com == 2 ? 1 : 0]->path; }

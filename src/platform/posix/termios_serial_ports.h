@@ -55,6 +55,10 @@ class TermiosSerialPorts : public SerialPorts {
   uint64_t Sleeps() const { return sleeps_; }
   std::string DeviceName(int com) const override { return DevicePath(com); }
   std::string DeviceCause(int com) const override;
+  bool CheckDevice(int com) override { return OpenDevice(com); }
+  bool BindDevice(int com, const std::string& device) override;
+  std::vector<std::string> DeviceChoices() const override;
+  uint32_t DeviceOpenings(int com) const override;
 
  private:
   struct Device;
@@ -63,6 +67,7 @@ class TermiosSerialPorts : public SerialPorts {
   bool EnsureOpen(Device& d);
   void PullInput(Device& d);
   static void LoseDevice(Device& d);
+  static void CloseDevice(Device& d);
 
   std::array<std::unique_ptr<Device>, 2> devices_;
   uint64_t sleeps_ = 0;
