@@ -10,6 +10,7 @@
 #include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "instrument/instrument_settings.h"
 #include "platform/platform.h"
 #include "screen/color_scheme.h"
@@ -140,6 +141,8 @@ void AutoAlignScreen(int callerBar) {
   do {
     ReadKeyCode(key, NavigationMode);
     if (key == KeyF1 || key == KeyShiftF1) HelpScreen(kAutoAlignHelpTopic, kBatteryBar);
+    // The result on paper for the job folder.
+    if (key == KeyF5) PrintScreenPage(kBatteryBar);
   } while (key != KeyF10 && key != KeyEscape);
   EndScreen();
   LeaveScreen(saved, callerBar);
