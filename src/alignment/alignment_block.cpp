@@ -5,6 +5,7 @@
 
 #include "files/block_archive.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -146,7 +147,7 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
     if (!b.Archived) {
       // A file that could not be written is told with its folder and why.
       TellAndBeep(StatusMessage(kArchiveNotUpdatedStatus).Line1,
-                  Ok() ? ArchiveFailureLine() : std::string(" Nothing Written To Radio."));
+                  Ok() ? ArchiveFailureLine() : std::string(Say(TextId::nothing_written_2)));
       return false;
     }
   }
@@ -207,8 +208,8 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
     if (WriteOne(b, checksum, b.Length)) recorded.Verified();
   }
   if (!pending()) return true;
-  ShowPopup("Alignment NOT Completed In Radio:", "Block And Checksum May Not Match.",
-            "Repeat The Adjustment Before Use.", LineText(), 0);
+  ShowPopup(Say(TextId::alignment_incomplete_1), Say(TextId::alignment_incomplete_2),
+            Say(TextId::alignment_incomplete_3), LineText(), 0);
   return false;
 }
 
@@ -222,7 +223,7 @@ void ShowLimitAgain(int status) {
 }
 
 void RefuseUnreadBlock(BusStatus why) {
-  TellAndBeep("Radio Not Read: Nothing Written.", BusErrorText(why));
+  TellAndBeep(Say(TextId::radio_not_read), BusErrorText(why));
 }
 
-void ShowAlignmentRecorded() { ShowStatusLines("Alignment Written To Radio.", RecordedNote(), false, false); }
+void ShowAlignmentRecorded() { ShowStatusLines(Say(TextId::alignment_written), RecordedNote(), false, false); }

@@ -104,7 +104,7 @@ std::unique_ptr<InstrumentLink> OpenTestSet(std::unique_ptr<InstrumentSession>& 
 
 void AutoAlignScreen(int callerBar) {
   PathText saved;
-  EnterScreen(saved, ":AUTO ALIGN", kBatteryBar);
+  EnterScreen(saved, Say(TextId::path_auto_align), kBatteryBar);
   SelectRegion(WorkRegion);
   SetColorsNormal();
   const std::string_view title = Say(TextId::auto_title);

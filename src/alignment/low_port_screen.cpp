@@ -4,6 +4,7 @@
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
 #include "alignment/low_port_keying.h"
+#include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "help/screen_print.h"
@@ -40,10 +41,10 @@ constexpr int kModulationValue = kLowPortValueOffset;
 constexpr int kChecksumOffset = kLowPortChecksumOffset;
 
 //                                label                column row layout access
-constexpr FieldRecord kLowPortFields[] = {NumberField("LOW PORT", 30, 3, 2, 1),
-                                          NumberField(" MODULATION", 38, 3, 2, 1),
-                                          NumberField("Relative Value = ", 25, 10, 0, 0),
-                                          NumberField(nullptr, 45, 10, 0, 0)};
+constexpr FieldRecord kLowPortFields[] = {NumberField(TextId::field_low_port_1, 30, 3, 2, 1),
+                                          NumberField(TextId::field_low_port_2, 38, 3, 2, 1),
+                                          NumberField(TextId::field_relative_value, 25, 10, 0, 0),
+                                          NumberField(TextId::none, 45, 10, 0, 0)};
 
 FieldTable LowPortFields() { return FieldTable(std::begin(kLowPortFields), std::end(kLowPortFields)); }
 
@@ -111,7 +112,7 @@ void LowPortScreen(int callerBar) {
   StopTxTimer();
   LowPortScreenState s;
   PathText saved;
-  EnterScreen(saved, ":TX DEV", kLowPortBar);
+  EnterScreen(saved, Say(TextId::path_low_port), kLowPortBar);
 
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
   visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kChecksumOffset + 1,

@@ -5,6 +5,7 @@
 
 #include "files/block_archive.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -70,7 +71,7 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
   RecordArchiveWritten(path, archive);
   if (path.empty()) {
     Beep();
-    ShowStatusLines("Archive NOT Updated.", ArchiveFailureLine(), true, false);
+    ShowStatusLines(Say(TextId::status_32_1), ArchiveFailureLine(), true, false);
     return false;
   }
   image.Archived = true;
@@ -97,7 +98,7 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
 
   std::vector<uint8_t> readBack(block.size() + 1, 0);
   if (ReadRadioBlock(readBack, static_cast<int16_t>(readBack.size()), image.Address) != BusOk) {
-    ShowPopup("Serial Bus Error", "Programming Not Verified", "Operation Aborted", "", PopupContinue);
+    ShowPopup(Say(TextId::popup_44_1), Say(TextId::programming_not_verified), Say(TextId::popup_46_1), "", PopupContinue);
     return false;
   }
   std::vector<uint8_t> sent(block.begin(), block.end());
@@ -105,7 +106,7 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
   recorded.ReadBack(readBack);
   RecordBlockRead(image.Address, readBack, block.size());
   if (readBack != sent) {
-    ShowPopup("Radio Memory Does Not Match", "Radio Not Programmed", "Operation Aborted", "", PopupContinue);
+    ShowPopup(Say(TextId::memory_mismatch), Say(TextId::popup_45_1), Say(TextId::popup_46_1), "", PopupContinue);
     return false;
   }
   image.Unsettled = false;
@@ -123,7 +124,7 @@ bool SettleBlockImage(RadioBlockImage& image) {
     WriteAndVerifyBlock(image, good);
   }
   if (!image.Unsettled) return true;
-  ShowPopup("Radio Block May Not Match", "Its Checksum: Program It Again", "Or Restore The Archive.", "",
+  ShowPopup(Say(TextId::block_unsettled_1), Say(TextId::block_unsettled_2), Say(TextId::block_unsettled_3), "",
             PopupContinue);
   return false;
 }
@@ -142,10 +143,10 @@ bool MayProgramOver(RadioBlockImage& image) {
 
 void ShowReadAgainStatus(bool readOk) {
   if (readOk) {
-    ShowStatusLines("Radio Read Again. Check The Values,", " Then Press F8 To Program Radio.", false, false);
+    ShowStatusLines(Say(TextId::read_again_1), Say(TextId::read_again_2), false, false);
   } else {
-    ShowStatusLines("Radio Not Read: Programming Refused.", " Press F8 To Read The Radio Again.", true, false);
+    ShowStatusLines(Say(TextId::read_refused_1), Say(TextId::read_refused_2), true, false);
   }
 }
 
-void ShowProgrammedStatus() { ShowStatusLines("Radio Programmed And Verified.", RecordedNote(), false, false); }
+void ShowProgrammedStatus() { ShowStatusLines(Say(TextId::programmed_verified), RecordedNote(), false, false); }
