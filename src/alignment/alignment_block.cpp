@@ -9,6 +9,7 @@
 #include "radiolink/bus_transaction.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
@@ -158,6 +159,8 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   std::vector<uint8_t> after(block.begin(), block.begin() + b.Length);
   after.push_back(checksum);
   RecordedWrite recorded(b.Address, std::span(b.InRadio).first(length + 1), after);
+  // Cut short, the new value and its checksum are written (SettleAlignmentBlock).
+  GuardedWriteBegins(b.Address, std::span(b.InRadio).first(length + 1), after, false);
   // A byte changed earlier whose write did not arrive must reach the radio
   // before a checksum that counts it.
   for (int i = 0; i < b.Length; ++i) {
@@ -168,6 +171,7 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   if (!WriteOne(b, block[static_cast<size_t>(offset)], offset)) return false;
   if (!WriteOne(b, checksum, b.Length)) return false;
   recorded.Verified();
+  GuardedWriteSettled();
   return true;
 }
 
@@ -198,6 +202,7 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
     BlockChecksum(block, 0, b.Length, sum);
     after.push_back(sum);
     RecordedWrite recorded(b.Address, std::span(b.InRadio).first(static_cast<size_t>(b.Length) + 1), after);
+    GuardedWriteBegins(b.Address, std::span(b.InRadio).first(static_cast<size_t>(b.Length) + 1), after, false);
     bool ok = true;
     for (int i = 0; i < b.Length && ok; ++i) {
       if (b.Unsure[static_cast<size_t>(i)]) ok = WriteOne(b, block[static_cast<size_t>(i)], i);
@@ -205,7 +210,10 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
     if (!ok) continue;
     uint8_t checksum = 0;
     BlockChecksum(block, 0, b.Length, checksum);
-    if (WriteOne(b, checksum, b.Length)) recorded.Verified();
+    if (WriteOne(b, checksum, b.Length)) {
+      recorded.Verified();
+      GuardedWriteSettled();
+    }
   }
   if (!pending()) return true;
   ShowPopup(Say(TextId::alignment_incomplete_1), Say(TextId::alignment_incomplete_2),

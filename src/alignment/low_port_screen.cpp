@@ -24,6 +24,7 @@
 #include "ui/menu_bars.h"
 #include "ui/number_field.h"
 #include "ui/popups.h"
+#include "ui/status_prompt.h"
 #include "ui/value_adjust.h"
 
 namespace {
@@ -154,6 +155,10 @@ void LowPortScreen(int callerBar) {
         case KeyF1:
         case KeyShiftF1:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kLowPortHelpTopic, kLowPortBar);
+          break;
+        case KeyDisplayHidden:
+          Dekey();
+          ShowStatusLines("Transmitter De-Keyed:", " The Window Was Too Small To Show It.", false, false);
           break;
         case KeyF5:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) PrintScreenPage(kLowPortBar);

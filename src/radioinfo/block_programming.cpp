@@ -8,6 +8,7 @@
 #include "files/texts.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 #include "record/service_record.h"
 #include "radiolink/radio_screen_visit.h"
@@ -87,6 +88,8 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
   before.push_back(ChecksumOf(image.LastGood));
   after.push_back(ChecksumOf(after));
   RecordedWrite recorded(image.Address, before, after);
+  // Cut short, the block is put back as it was (SettleBlockImage).
+  GuardedWriteBegins(image.Address, before, after, true);
   // WriteRadioBlock shows the failure popup itself.
   if (WriteRadioBlock(block, length, image.Address) != BusOk) return false;
 
@@ -113,6 +116,7 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
   image.LastGood = sent;
   image.LastGood.pop_back();
   recorded.Verified();
+  GuardedWriteSettled();
   ShowProgrammedStatus();
   return true;
 }

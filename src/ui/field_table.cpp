@@ -194,11 +194,16 @@ void LineEdit(Text<64>& text, bool visible, bool upperCase, bool typeIn, int wid
       // transmit countdown.
       ThePlatform().WaitForKey(100);
     }
-    if (gKeyboard.TxTimerRunning && CountDownTxTime()) {
-      key = KeyTimeout;
-      done = true;
-      gKeyboard.TxTimerRunning = false;
-      DrawEdit(e, visible, typeIn, width, x, y);
+    if (gKeyboard.TxTimerRunning) {
+      const bool timedOut = CountDownTxTime();
+      // Nobody keeps a transmitter keyed behind a screen that cannot be
+      // seen, nor reaches F6 there: it is de-keyed at once.
+      if (timedOut || ThePlatform().DisplayHidden()) {
+        key = timedOut ? KeyTimeout : KeyDisplayHidden;
+        done = true;
+        gKeyboard.TxTimerRunning = false;
+        DrawEdit(e, visible, typeIn, width, x, y);
+      }
     }
   }
   SetCursorVisible(false);
