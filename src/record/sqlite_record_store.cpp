@@ -579,6 +579,7 @@ class SqliteRecordStore : public RecordStore {
 std::unique_ptr<SqliteRecordStore> Open(const std::string& path, int flags, int busyMs, std::string& why) {
   why = RecordFileRefusal(path);
   if (!why.empty()) return nullptr;
+  const bool walHeldChanges = RecordWalHoldsChanges(path);
   sqlite3* db = nullptr;
   if (OpenRecordDatabase(path, flags, &db) != SQLITE_OK) {
     why = db ? sqlite3_errmsg(db) : "out of memory";
@@ -592,6 +593,7 @@ std::unique_ptr<SqliteRecordStore> Open(const std::string& path, int flags, int 
   // it, its journal mode included.
   if (store->OurVersion() < 0) {
     why = store->LastError();
+    if (walHeldChanges) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     return nullptr;
   }
   return store;
