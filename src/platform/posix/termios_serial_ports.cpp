@@ -300,6 +300,7 @@ void TermiosSerialPorts::LoseDevice(Device& d) {
 void TermiosSerialPorts::PullInput(Device& d) {
   uint8_t buffer[512];
   for (;;) {
+    ++receiveCalls_;
     const ssize_t n = read(d.fd, buffer, sizeof buffer);
     // With VMIN and VTIME 0 an empty queue reads as 0; a hang-up shows in poll.
     if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EINTR))) return;
@@ -321,6 +322,7 @@ void TermiosSerialPorts::PullInput(Device& d) {
     bool overrun = false;
     if (d.haveCounts) {
       serial_icounter_struct counts{};
+      ++receiveCalls_;
       if (ioctl(d.fd, TIOCGICOUNT, &counts) == 0) {
         frames = (counts.frame - d.counts.frame) + (counts.brk - d.counts.brk);
         parities = counts.parity - d.counts.parity;
@@ -412,6 +414,7 @@ bool TermiosSerialPorts::WaitReceive(uint16_t base, int64_t deadlineNs) {
   Device& d = *devices_[active_];
   if (!EnsureOpen(d)) {
     ++sleeps_;
+    ++receiveCalls_;
     SleepUntil(deadlineNs);
     return false;
   }
@@ -421,6 +424,7 @@ bool TermiosSerialPorts::WaitReceive(uint16_t base, int64_t deadlineNs) {
     pollfd fd{d.fd, POLLIN, 0};
     const timespec wait = ToTimespec(std::max<int64_t>(0, deadlineNs - now));
     ++sleeps_;
+    ++receiveCalls_;
     const int ready = ppoll(&fd, 1, &wait, nullptr);
     if (ready < 0 && errno != EINTR) {
       SleepUntil(deadlineNs);  // not a reason to let the wait end early

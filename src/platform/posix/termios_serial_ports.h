@@ -53,6 +53,8 @@ class TermiosSerialPorts : public SerialPorts {
   std::string DevicePath(int com) const;
   // How many times a wait has slept (one system call each), for the benchmark.
   uint64_t Sleeps() const { return sleeps_; }
+  // How many system calls the waits and reads have made, for the benchmark.
+  uint64_t ReceiveCalls() const { return receiveCalls_; }
   std::string DeviceName(int com) const override { return DevicePath(com); }
   std::string DeviceCause(int com) const override;
 
@@ -65,7 +67,7 @@ class TermiosSerialPorts : public SerialPorts {
   static void LoseDevice(Device& d);
 
   std::array<std::unique_ptr<Device>, 2> devices_;
-  uint64_t sleeps_ = 0;
+  uint64_t sleeps_ = 0, receiveCalls_ = 0;
   int active_ = 0;  // the device whose data registers were used last
   long savedTimerSlack_ = -1;
 };
