@@ -36,8 +36,10 @@ class TermiosSerialPorts : public SerialPorts {
   void BeginExchange() override;
   void EndExchange() override;
   int64_t LineNowNs() override;
-  // One ppoll on the device until a character arrives or the deadline; a
-  // port whose device cannot be used sleeps to the deadline.
+  // A read that waits for the character itself when the deadline is a tenth
+  // of a second or more away, otherwise one ppoll, until a character
+  // arrives or the deadline; a port whose device cannot be used sleeps to
+  // the deadline.
   bool WaitReceive(uint16_t base, int64_t deadlineNs) override;
   void Release() override;
   int32_t ReceiveLatencyMicros() const override;
@@ -64,6 +66,7 @@ class TermiosSerialPorts : public SerialPorts {
   Device& DeviceAt(uint16_t port);
   bool EnsureOpen(Device& d);
   void PullInput(Device& d);
+  void SetReadWait(Device& d, int tenths);
   static void LoseDevice(Device& d);
 
   std::array<std::unique_ptr<Device>, 2> devices_;
