@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "radiolink/bus_status.h"
+#include "radiolink/radio_screen_visit.h"
 
 constexpr int kAlignmentBlockSize = 60;
 
@@ -34,6 +36,7 @@ struct RadioBlock {
   // The radio's pointer to the block aims into another block: nothing is read or written.
   bool PointerRefused = false;
   bool Archived = false;
+  std::string ArchiveName{};  // the archive file's name, once written
   BusStatus LastReadStatus = BusOk;
   // The block as read, and its checksum byte after it.
   std::array<uint8_t, kAlignmentBlockSize + 1> AsRead{};
@@ -66,6 +69,12 @@ bool LocateSecondBlock(RadioBlock& radioBlock);
 // not match its checksum; a failed value write is not followed by the
 // checksum. True when all went through.
 bool WriteAlignmentByte(RadioBlock& radioBlock, std::span<uint8_t> block, int offset);
+// After a WriteAlignmentByte that failed, so that the screen shows what the
+// radio holds: the byte at offset back to the radio's value when its write
+// was never sent; when it went out unanswered it stays (it is written again
+// before the next checksum and on leaving) and the status line says that the
+// value shown may not be in the radio.
+void TakeBackUnwritten(const RadioBlock& radioBlock, std::span<uint8_t> block, int offset);
 
 // Before a screen is left: when a write may not have reached the radio (a
 // value or checksum write that failed), writes those bytes and the checksum
@@ -73,6 +82,9 @@ bool WriteAlignmentByte(RadioBlock& radioBlock, std::span<uint8_t> block, int of
 // technician that the block may not match its checksum. True when nothing
 // was pending or it went through.
 bool SettleAlignmentBlock(RadioBlock& radioBlock, std::span<uint8_t> block);
+// The block by name while a byte of it or its checksum may not be what was
+// written, with its archive's file name, for the radio screen visit.
+OpenWrite OpenWriteOf(const RadioBlock& radioBlock, const char* name);
 
 // The limit message (12 or 13) of the step StepValue just made, or 0.
 int LimitReachedStatus();

@@ -2,9 +2,12 @@
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
+#include "alignment/second_block_layout.h"
 #include "alignment/threshold_text.h"
+#include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -31,7 +34,8 @@ struct ThresholdField {
   int offset;
 };
 // Nickel-cadmium receive and transmit, alkaline receive and transmit.
-constexpr ThresholdField kThresholds[] = {{6, 0x16}, {7, 0x17}, {9, 0x18}, {10, 0x19}};
+constexpr ThresholdField kThresholds[] = {
+    {6, kNicadRxThreshold}, {7, kNicadTxThreshold}, {9, kAlkalineRxThreshold}, {10, kAlkalineTxThreshold}};
 
 int OffsetOf(int field) {
   for (const ThresholdField& t : kThresholds) {
@@ -42,16 +46,16 @@ int OffsetOf(int field) {
 
 // The four thresholds (fields 6, 7, 9 and 10) are the selectable ones.
 //                                          label             column row layout access
-constexpr FieldRecord kBatteryFields[kFieldCount] = {NumberField("BATT THRESHOLD", 28, 2, 2, 1),
-                                                     NumberField(" ADJUSTMENT", 42, 2, 2, 1),
-                                                     NumberField(" RX ", 25, 8, 0, 1),
-                                                     NumberField(" TX ", 40, 8, 0, 1),
-                                                     NumberField("NICAD ", 15, 9, 0, 1),
-                                                     NumberField(nullptr, 25, 9, 0, 0),
-                                                     NumberField(nullptr, 40, 9, 0, 0),
-                                                     NumberField("ALKLI ", 15, 11, 0, 1),
-                                                     NumberField(nullptr, 25, 11, 0, 0),
-                                                     NumberField(nullptr, 40, 11, 0, 0)};
+constexpr FieldRecord kBatteryFields[kFieldCount] = {NumberField(TextId::field_battery_1, 28, 2, 2, 1),
+                                                     NumberField(TextId::field_battery_2, 42, 2, 2, 1),
+                                                     NumberField(TextId::field_rx, 25, 8, 0, 1),
+                                                     NumberField(TextId::field_tx, 40, 8, 0, 1),
+                                                     NumberField(TextId::field_nicad, 15, 9, 0, 1),
+                                                     NumberField(TextId::none, 25, 9, 0, 0),
+                                                     NumberField(TextId::none, 40, 9, 0, 0),
+                                                     NumberField(TextId::field_alkaline, 15, 11, 0, 1),
+                                                     NumberField(TextId::none, 25, 11, 0, 0),
+                                                     NumberField(TextId::none, 40, 11, 0, 0)};
 
 FieldTable BatteryFields() { return FieldTable(std::begin(kBatteryFields), std::end(kBatteryFields)); }
 
@@ -77,12 +81,13 @@ void BatteryThresholdScreen(int callerBar) {
   gRadioReadout.ScreenKeyed = 0;
   FieldTable fields = BatteryFields();
   PathText saved;
-  EnterScreen(saved, ":BATT ADJ", kBatteryBar);
+  EnterScreen(saved, Say(TextId::path_battery), kBatteryBar);
 
   int current = kFirstThresholdField;
   RadioBlock block;
   RadioScreenVisit visit(LinkOpening::StopFirst);
-  visit.SettleWith([&block] { return SettleAlignmentBlock(block, Block()); }, kAlignmentBlockSize);
+  visit.SettleWith([&block] { return SettleAlignmentBlock(block, Block()); }, kAlignmentBlockSize,
+                   [&block] { return OpenWriteOf(block, "2nd Alignment"); });
   visit.Run([&] {
     ReadSecondBlock(block);
     ShowThresholds(fields);
@@ -107,14 +112,17 @@ void BatteryThresholdScreen(int callerBar) {
             ShowThresholds(fields);
             DrawFields(fields, 1, kFieldCount, true);
           }
-          int n = gAlignment.AlignmentBlock[static_cast<size_t>(offset)];
+          uint8_t& value = gAlignment.AlignmentBlock[static_cast<size_t>(offset)];
+          int n = value;
           StepValue(key, 0, kMaximum, n);
           const int limit = LimitReachedStatus();
-          fields[static_cast<size_t>(current - 1)].Value = ThresholdText(static_cast<uint8_t>(n));
-          gAlignment.AlignmentBlock[static_cast<size_t>(offset)] = static_cast<uint8_t>(n);
+          value = static_cast<uint8_t>(n);
           const bool written = WriteAlignmentByte(block, Block(), offset);
           if (written) ShowAlignmentRecorded();
           if (written) ShowLimitAgain(limit);
+          if (!written) TakeBackUnwritten(block, Block(), offset);
+          n = value;
+          fields[static_cast<size_t>(current - 1)].Value = ThresholdText(value);
           DrawFields(fields, current, current, true);
           DrawLevelBarAt(false, 0, kMaximum, n);
           break;
@@ -122,6 +130,9 @@ void BatteryThresholdScreen(int callerBar) {
         case KeyF1:
         case KeyShiftF1:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kBatteryHelpTopic, kBatteryBar);
+          break;
+        case KeyF5:
+          PrintScreenPage(kBatteryBar);
           break;
         case KeyEnter:
         case KeyTab:

@@ -3,8 +3,11 @@
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
+#include "alignment/low_port_keying.h"
+#include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -21,6 +24,7 @@
 #include "ui/menu_bars.h"
 #include "ui/number_field.h"
 #include "ui/popups.h"
+#include "ui/status_prompt.h"
 #include "ui/value_adjust.h"
 
 namespace {
@@ -32,18 +36,16 @@ constexpr int kBarRow = 6;
 constexpr int kMaximum = 31;
 constexpr int kStepMinimum = 4;
 
-constexpr int kLowerLimit1 = 0x12;
-constexpr int kLowerLimit2 = 0x13;
-constexpr int kModulationValue = 0x1D;
-constexpr int kChecksumOffset = 0x3B;
-constexpr uint16_t kModulationControlOffset = 0x1D;
-constexpr uint16_t kModulationModeOffset = 0x0A;
+constexpr int kLowerLimit1 = kLowPortLowerLimit1;
+constexpr int kLowerLimit2 = kLowPortLowerLimit2;
+constexpr int kModulationValue = kLowPortValueOffset;
+constexpr int kChecksumOffset = kLowPortChecksumOffset;
 
 //                                label                column row layout access
-constexpr FieldRecord kLowPortFields[] = {NumberField("LOW PORT", 30, 3, 2, 1),
-                                          NumberField(" MODULATION", 38, 3, 2, 1),
-                                          NumberField("Relative Value = ", 25, 10, 0, 0),
-                                          NumberField(nullptr, 45, 10, 0, 0)};
+constexpr FieldRecord kLowPortFields[] = {NumberField(TextId::field_low_port_1, 30, 3, 2, 1),
+                                          NumberField(TextId::field_low_port_2, 38, 3, 2, 1),
+                                          NumberField(TextId::field_relative_value, 25, 10, 0, 0),
+                                          NumberField(TextId::none, 45, 10, 0, 0)};
 
 FieldTable LowPortFields() { return FieldTable(std::begin(kLowPortFields), std::end(kLowPortFields)); }
 
@@ -69,29 +71,6 @@ void TakeBlockValues(LowPortScreenState& s) {
   s.fields[kValueField - 1].Value = ThreeDigits(s.value);
 }
 
-// Modulation flag cleared, test channel in use, the scratch channel's two
-// bytes for this screen, and the modulation mode bits; stops at the first
-// step that fails.
-bool PrepareForKeying(bool showTransmitterLine) {
-  if (!RadioVisitAllowsWrite()) return false;
-  if (!SetModulationFlag(0)) return false;
-  if (!SetTestChannel(0, kTestChannel)) return false;
-  if (showTransmitterLine) {
-    KeyTransmitter(gRadioReadout.ScreenKeyed != 0, true, kTransmitterRow, kTestChannel);
-  }
-  const uint16_t scratch = gRadioReadout.Pointers.ScratchChannel;
-  if (WriteRadioByteX(1, static_cast<uint16_t>(scratch + 4)) != BusOk) return false;
-  if (WriteRadioByteX(1, static_cast<uint16_t>(scratch + 5)) != BusOk) return false;
-  uint16_t m = 0;
-  const auto control = static_cast<uint16_t>(gRadioReadout.Pointers.ControlBlock + kModulationControlOffset);
-  if (!ReadRadioWord(control, m)) return false;
-  if (!MayWriteThroughPointer(static_cast<uint32_t>(m) + kModulationModeOffset, 1)) return false;
-  const auto modeAddress = static_cast<uint16_t>(m + kModulationModeOffset);
-  uint8_t mode = 0;
-  if (ReadRadioByte(mode, modeAddress) != BusOk) return false;
-  return WriteRadioByteX(static_cast<uint8_t>((mode & 0xF7) | 0x04), modeAddress) == BusOk;
-}
-
 // A keyed pass: the value and the checksum into the radio, then keyed again.
 // A block that was not read is read first; what cannot be written whole is
 // not keyed on.
@@ -103,7 +82,7 @@ void WriteValueAndKey(LowPortScreenState& s) {
       DrawLevelBarAt(false, 0, kMaximum, s.value);
     }
   }
-  if (s.block.ReadWhole && !s.prepared) s.prepared = PrepareForKeying(false);
+  if (s.block.ReadWhole && !s.prepared) s.prepared = PrepareLowPortKeying(false, kTransmitterRow, kTestChannel);
   if (!s.block.ReadWhole || !s.prepared) {
     if (!s.block.ReadWhole) RefuseUnreadBlock(s.block.LastReadStatus);
     gRadioReadout.ScreenKeyed = 0;
@@ -134,10 +113,11 @@ void LowPortScreen(int callerBar) {
   StopTxTimer();
   LowPortScreenState s;
   PathText saved;
-  EnterScreen(saved, ":TX DEV", kLowPortBar);
+  EnterScreen(saved, Say(TextId::path_low_port), kLowPortBar);
 
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
-  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kChecksumOffset + 1);
+  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kChecksumOffset + 1,
+                   [&s] { return OpenWriteOf(s.block, "Low Port"); });
   visit.ShowTransmitterLineAt(kTransmitterRow, kTestChannel);
   visit.Run([&] {
     const bool readWhole = ReadAlignmentBlock(s.block, Block());
@@ -145,7 +125,7 @@ void LowPortScreen(int callerBar) {
     DrawFields(s.fields, 1, 4, false);
     // After a failed read the bus error stays on the status line and nothing
     // is sent that would replace it.
-    if (readWhole) s.prepared = PrepareForKeying(true);
+    if (readWhole) s.prepared = PrepareLowPortKeying(true, kTransmitterRow, kTestChannel);
     DrawLevelBarAt(true, 0, kMaximum, s.value);
     if (readWhole && !s.block.ChecksumMatches) TellBlockApart();
 
@@ -175,6 +155,13 @@ void LowPortScreen(int callerBar) {
         case KeyF1:
         case KeyShiftF1:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kLowPortHelpTopic, kLowPortBar);
+          break;
+        case KeyDisplayHidden:
+          Dekey();
+          ShowStatusLines("Transmitter De-Keyed:", " The Window Was Too Small To Show It.", false, false);
+          break;
+        case KeyF5:
+          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) PrintScreenPage(kLowPortBar);
           break;
         case KeyF6:
         case KeyTimeout: {

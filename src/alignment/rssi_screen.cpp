@@ -3,8 +3,11 @@
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
+#include "alignment/second_block_layout.h"
+#include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
@@ -30,14 +33,15 @@ namespace {
 constexpr int kValueField = 3;
 constexpr int kBarRow = 6;
 constexpr int kMaximum = 255;
-constexpr int kSettingOffset = 0x1B;
+constexpr int kSettingOffset = kSignalStrengthSetting;
 constexpr uint16_t kSignalPointerOffset = 0x21;
+constexpr uint16_t kReadingOffset = 2;
 constexpr uint8_t kUhfBand = 0xCC;
 
 //                             label              column row layout access
-constexpr FieldRecord kRssiFields[] = {NumberField("RSSI ADJUSTMENT", 30, 2, 2, 1),
-                                       NumberField("Value =", 30, 9, 0, 1),
-                                       NumberField(nullptr, 40, 9, 0, 0)};
+constexpr FieldRecord kRssiFields[] = {NumberField(TextId::field_rssi_adjustment, 30, 2, 2, 1),
+                                       NumberField(TextId::field_value, 30, 9, 0, 1),
+                                       NumberField(TextId::none, 40, 9, 0, 0)};
 
 FieldTable RssiFields() { return FieldTable(std::begin(kRssiFields), std::end(kRssiFields)); }
 
@@ -72,7 +76,7 @@ bool ReceiveTestChannel(uint16_t& n, const char*& label, bool& outOfBand) {
   outOfBand = offsetKhz < 0 || offsetKhz / 5 > 0xFFFF;
   if (outOfBand) {
     Beep();
-    ShowStatusLines("Test Frequency Outside Radio's Band.", " Radio NOT Tuned.", true, false);
+    ShowStatusLines(Say(TextId::rssi_outside_band_1), Say(TextId::rssi_outside_band_2), true, false);
     return false;
   }
   n = static_cast<uint16_t>(offsetKhz / 5);
@@ -86,8 +90,8 @@ bool OpenRssi(RssiScreenState& s) {
   s.block.ReadWhole = false;
   uint16_t control = 0, signal = 0;
   if (!ReadRadioWord(kRadioControlBlockPointer, control)) return false;
-  if (!ReadRadioWord(static_cast<uint16_t>(control + kSignalPointerOffset), signal)) return false;
-  s.readingAddress = static_cast<uint16_t>(signal + 2);
+  if (!ReadPointerWord(control, kSignalPointerOffset, signal)) return false;
+  if (!PointerTarget(signal, kReadingOffset, 1, s.readingAddress)) return false;
   uint8_t r = 0;
   (void)ReadRadioByte(r, s.readingAddress);
   if (!Ok()) return false;
@@ -103,7 +107,7 @@ bool OpenRssi(RssiScreenState& s) {
   DrawLevelBarAt(true, 0, kMaximum, r);
   MoveCursor(25, 14);
   SetColors(gColors.NormalColor, gColors.BackgroundColor);
-  WriteText(std::string("Test Frequency ") + label + " MHz");
+  WriteText(std::string(Say(TextId::test_frequency)) + label + " MHz");
   s.opened = true;
   return true;
 }
@@ -124,12 +128,14 @@ void StoreReadingPlusOne(RssiScreenState& s) {
   int n = fresh;
   StepValue(KeyUp, 0, kMaximum, n);
   const int limit = LimitReachedStatus();
-  s.fields[kValueField - 1].Value = ThreeDigits(n);
-  s.reading = n;
   gAlignment.AlignmentBlock[kSettingOffset] = static_cast<uint8_t>(n);
   const bool written = WriteAlignmentByte(s.block, Block(), kSettingOffset);
   if (written) ShowAlignmentRecorded();
   if (written) ShowLimitAgain(limit);
+  if (!written) TakeBackUnwritten(s.block, Block(), kSettingOffset);
+  n = gAlignment.AlignmentBlock[kSettingOffset];
+  s.fields[kValueField - 1].Value = ThreeDigits(n);
+  s.reading = n;
   DrawFields(s.fields, kValueField, kValueField, true);
   DrawLevelBarAt(false, 0, kMaximum, n);
 }
@@ -142,10 +148,11 @@ void RssiScreen(int callerBar) {
   gRadioReadout.ScreenKeyed = 0;
   RssiScreenState s;
   PathText saved;
-  EnterScreen(saved, ":RSSI ADJ", kRssiBar);
+  EnterScreen(saved, Say(TextId::path_rssi), kRssiBar);
 
   RadioScreenVisit visit(LinkOpening::StopFirst);
-  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kAlignmentBlockSize);
+  visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kAlignmentBlockSize,
+                   [&s] { return OpenWriteOf(s.block, "2nd Alignment"); });
   visit.Run([&] {
     if (!OpenRssi(s)) {
       // Whatever was read stays on screen; the bus error stays on the status line.
@@ -177,6 +184,9 @@ void RssiScreen(int callerBar) {
         case KeyF1:
         case KeyShiftF1:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kRssiHelpTopic, kRssiBar);
+          break;
+        case KeyF5:
+          PrintScreenPage(kRssiBar);
           break;
         case KeyF10:
         case KeyEscape:

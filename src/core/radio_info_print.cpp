@@ -2,9 +2,13 @@
 
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "alignment/second_block_layout.h"
+#include "alignment/threshold_text.h"
 #include "base/hex_text.h"
+#include "base/software_version.h"
 #include "help/printing.h"
 #include "radioinfo/band_limits.h"
 #include "radiolink/radio_commands.h"
@@ -66,14 +70,28 @@ void HexLines(const std::string& label, const std::vector<uint8_t>& bytes) {
   }
 }
 
+// The thresholds with their voltages and the signal strength setting, as
+// their screens show them; a block too short for one leaves it out.
+void PrintSecondBlock(const ReportBlock& b) {
+  const auto has = [&b](int offset) { return static_cast<size_t>(offset) < b.length; };
+  const auto at = [&b](int offset) { return ThresholdText(b.bytes[static_cast<size_t>(offset)]).str(); };
+  for (const auto& [label, rx, tx] : {std::tuple{"Battery thresholds: NICAD", kNicadRxThreshold, kNicadTxThreshold},
+                                      std::tuple{"                    ALKLI", kAlkalineRxThreshold, kAlkalineTxThreshold}}) {
+    if (has(rx) && has(tx)) Line(std::string(label) + " RX " + at(rx) + "   TX " + at(tx));
+  }
+  if (has(kSignalStrengthSetting)) {
+    Line("Signal strength setting: " + std::to_string(b.bytes[static_cast<size_t>(kSignalStrengthSetting)]));
+  }
+}
+
 void PrintBlocks(std::vector<ReportBlock>& blocks, uint8_t selector) {
   const ReportBlock& identity = blocks[0];
   if (identity.read) {
     Line("Serial number:   " +
          EscapedSerial(RecordBytes(identity.bytes.begin(), identity.bytes.begin() + kRadioSerialNumberSize)));
     char text[80];
-    std::snprintf(text, sizeof text, "Model code:      %02X%02X   Software: %02X   Variant: %02X", identity.bytes[11],
-                  identity.bytes[12], identity.bytes[13], identity.bytes[14]);
+    std::snprintf(text, sizeof text, "Model code:      %02X%02X   Software: %s   Variant: %02X", identity.bytes[11],
+                  identity.bytes[12], SoftwareVersionText(identity.bytes[13]).c_str(), identity.bytes[14]);
     Line(text);
   }
   const ReportBlock& band = blocks[2];
@@ -90,7 +108,7 @@ void PrintBlocks(std::vector<ReportBlock>& blocks, uint8_t selector) {
                   std::max(lowPort.bytes[kLowPortLimit1], lowPort.bytes[kLowPortLimit2]));
     Line(text);
   }
-  if (blocks[3].read) HexLines("Battery and receive alignment:", blocks[3].bytes);
+  if (blocks[3].read) PrintSecondBlock(blocks[3]);
   PrintSeparator();
   for (const ReportBlock& b : blocks) {
     std::string text = std::string(b.name) + " at " + Hex4(b.address) + ": ";

@@ -3,11 +3,13 @@
 #include <cstring>
 #include <string>
 
+#include "base/name_by_its_end.h"
 #include "core/menu_runner.h"
 #include "core/menus.h"
 #include "files/configuration.h"
 #include "files/label_tables.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "radiolink/communications_test.h"
@@ -44,10 +46,12 @@ void CentredHeading(int label, int row) {
 
 void SaveAndTell() {
   if (SaveConfiguration()) {
-    ShowStatusLines("Configuration NOT Saved.", " " + ConfigurationFileName() + " Unchanged.", false, false);
+    ShowStatusLines(Say(TextId::config_not_saved), " " + ConfigurationFileName() +
+                        std::string(Say(ConfigurationPlaceNotAFile() ? TextId::config_not_a_file : TextId::config_unchanged)),
+                    false, false);
     Beep();
   } else {
-    ShowStatusLines("Configuration Saved.", " " + ConfigurationFileName(), false, false);
+    ShowStatusLines(Say(TextId::config_saved), " " + ConfigurationFileName(), false, false);
   }
 }
 
@@ -82,17 +86,32 @@ void DrawPortDevice(int row) {
   const int com = gConfig.RadioPort == 2 ? 2 : 1;
   std::string text;
   if (const std::string device = PortDeviceName(com); !device.empty()) {
-    text = device;
     std::string cause = PortDeviceCause(com);
-    // Its first sentence when the whole does not fit.
-    if (text.size() + 1 + cause.size() > kRoom && cause.find('.') != std::string::npos) {
+    // Its first sentence when the whole does not fit, and the device by its
+    // distinctive end.
+    if (device.size() + 1 + cause.size() > kRoom && cause.find('.') != std::string::npos) {
       cause.resize(cause.find('.') + 1);
     }
+    const size_t causeRoom = cause.empty() ? 0 : cause.size() + 1;
+    text = NameByItsEnd(device, kRoom > causeRoom ? kRoom - causeRoom : kRoom);
     if (!cause.empty()) text += " " + cause;
   }
   text.resize(kRoom, ' ');
   MoveCursor(kDeviceColumn, row);
   WriteText(text);
+}
+
+// The port's device replaced by the machine's next one, for this run: an
+// adapter that came back under another name is used without a restart.
+void NextPortDevice() {
+  const int com = gConfig.RadioPort == 2 ? 2 : 1;
+  const std::string device = BindPortToNextDevice(com);
+  if (device.empty()) {
+    Beep();
+    ShowStatusLines("No Other Serial Device Found.", "", false, false);
+    return;
+  }
+  ShowStatusLines("COM" + std::to_string(com) + " Now Uses:", " " + NameByItsEnd(device, 36), false, false);
 }
 
 void DrawPcValue(const PcRow& r) {
@@ -136,10 +155,16 @@ void StepOption(PcField f, int direction) {
   gConfig.Language = static_cast<uint16_t>(language);
 }
 
+void ShowLanguageChange() {
+  SetConfigMenuBars();
+  ShowMenuBar(kPcConfigBar);
+  DrawPcScreen();
+}
+
 void PcConfigScreen() {
   KeyCode& key = gKeyboard.CurrentKey;
   PathText saved;
-  EnterScreen(saved, " - PC CONFIG", kPcConfigBar);
+  EnterScreen(saved, Say(TextId::path_pc_config), kPcConfigBar);
   DrawPcScreen();
   int current = 0;
   while (key != KeyLeave) {
@@ -172,8 +197,8 @@ void PcConfigScreen() {
         const int direction = (key == KeyUp || key == KeyStepUp || key == KeyPageUp) ? 1 : -1;
         if (!isPath) {
           StepOption(r.field, direction);
-          // A new language changes every label on the screen.
-          if (r.field == PcField::Language) DrawPcScreen(); else DrawPcValue(r);
+          // A new language changes every text on the screen.
+          if (r.field == PcField::Language) ShowLanguageChange(); else DrawPcValue(r);
         } else {
           current = (current + kPcFieldCount + (direction > 0 ? -1 : 1)) % kPcFieldCount;
         }
@@ -188,13 +213,17 @@ void PcConfigScreen() {
         CommunicationsTest();
         DrawPcValue(kPcRows[2]);  // the device's state is known now
         break;
+      case KeyF4:
+        NextPortDevice();
+        DrawPcValue(kPcRows[2]);
+        break;
       case KeyF8:
         SaveAndTell();
         break;
       case KeyF9:
         ChooseColorScheme(2);
         gConfig.Language = 1;
-        DrawPcScreen();
+        ShowLanguageChange();
         break;
       case KeyF10:
       case KeyEscape:
@@ -237,7 +266,7 @@ std::string ColourValueText(int item) {
 }
 
 const char* SchemeName() {
-  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) return "Colour          ";
+  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) return "Color           ";
   if (std::memcmp(&gColors, &kMonochromeScheme, sizeof gColors) == 0) return "Monochrome      ";
   return "Custom          ";
 }
@@ -298,7 +327,7 @@ void StepScheme(int direction) {
 void ColorConfigScreen() {
   KeyCode& key = gKeyboard.CurrentKey;
   PathText saved;
-  EnterScreen(saved, " - COLOR CONFIG", kColorConfigBar);
+  EnterScreen(saved, Say(TextId::path_color_config), kColorConfigBar);
   gMessageLines.StatusLine1 = LineText("");
   gMessageLines.StatusLine2 = LineText("");
   gMessageLines.PromptLine1 = LineText("");
@@ -366,12 +395,12 @@ void FillSetupMenuPage() {
 }
 
 constexpr MenuChoice kSetupChoices[] = {
-    {KeyF3, "F3  - PC CONFIG Serial Port, Path Names, Language", [](int) { PcConfigScreen(); }},
-    {KeyF7, "F7  - COLOR CONFIG Screen Colors", [](int) { ColorConfigScreen(); }},
+    {KeyF3, TextId::menu_setup_f3, [](int) { PcConfigScreen(); }},
+    {KeyF7, TextId::menu_setup_f7, [](int) { ColorConfigScreen(); }},
 };
 
-constexpr Menu kSetupMenu = {"SETUP", kSetupBar, kSetupHelpTopic, nullptr, FillSetupMenuPage,
-                             kSetupChoices, "F10 - EXIT Return To MAIN MENU", true};
+constexpr Menu kSetupMenu = {TextId::menu_setup_path, kSetupBar, kSetupHelpTopic, TextId::none, FillSetupMenuPage,
+                             kSetupChoices, TextId::menu_setup_f10, true};
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+// Copies of one block's archive within one second, at the most.
+constexpr int kMaxCopies = 99;
 constexpr char kMagic[8] = {'V', 'X', 'A', 'R', 'C', 'H', 'V', '1'};
 
 void PutPadded(std::vector<uint8_t>& out, const std::string& s, size_t width) {
@@ -142,17 +144,10 @@ std::string WriteBlockArchive(const BlockArchive& archive) {
   const std::string dir = ArchiveDirectory();
   FileSystem& fs = ThePlatform().Files();
   gLastArchiveError = 0;
-  // Two archives of one block within a second get their own files: an
-  // archive is never replaced.
-  const std::string name = ArchiveFileName(archive);
-  std::string path = (dir.empty() ? std::string() : dir + "/") + name;
-  for (int copy = 2; fs.GetAttributes(path) >= 0; ++copy) {
-    path = (dir.empty() ? std::string() : dir + "/") + name.substr(0, name.size() - 4) + "-" + std::to_string(copy) +
-           ".ARC";
-  }
-  const std::string fresh = path + ".new";
+  const std::string base = (dir.empty() ? std::string() : dir + "/") + ArchiveFileName(archive);
+  const std::string fresh = base + ".new";
   const std::vector<uint8_t> bytes = EncodeBlockArchive(archive);
-  const int handle = fs.Create(fresh);
+  const int handle = CreateAnew(fs, fresh);
   if (handle < 0) {
     gLastArchiveError = fs.LastError();
     return "";
@@ -160,7 +155,16 @@ std::string WriteBlockArchive(const BlockArchive& archive) {
   const long size = static_cast<long>(bytes.size());
   const bool written = fs.Write(handle, bytes.data(), size) == size && fs.Sync(handle);
   const bool closed = fs.Close(handle);
-  if (!written || !closed || !fs.Rename(fresh, path)) {
+  // Two archives of one block within a second get their own files: an
+  // archive, or a link someone put in an archive's place, is never replaced.
+  std::string path;
+  bool placed = false;
+  for (int copy = 1; written && closed && copy <= kMaxCopies; ++copy) {
+    path = copy == 1 ? base : base.substr(0, base.size() - 4) + "-" + std::to_string(copy) + ".ARC";
+    placed = fs.RenameNoReplace(fresh, path);
+    if (placed || fs.LastError() != DosError::kFileExists) break;
+  }
+  if (!placed) {
     gLastArchiveError = fs.LastError();
     fs.Remove(fresh);
     return "";

@@ -41,3 +41,6 @@ bool ConfigurationFileWasUnusable();
 // True when the record could not be written whole. A failed save leaves the
 // previous file as it was.
 bool SaveConfiguration();
+// After a failed save: true when the file's place holds a link or anything
+// else that is not a file, which is left as it is.
+bool ConfigurationPlaceNotAFile();

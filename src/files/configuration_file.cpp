@@ -48,14 +48,18 @@ long ReadUpTo(FileSystem& fs, int handle, uint8_t* into, long count) {
 }
 
 bool gConfigurationUnusable = false;
+bool gConfigurationPlaceNotAFile = false;
 
 }  // namespace
 
 bool ConfigurationFileWasUnusable() { return gConfigurationUnusable; }
 
+bool ConfigurationPlaceNotAFile() { return gConfigurationPlaceNotAFile; }
+
 void ResetConfigurationState() {
   gConfig = ConfigRecord{};
   gConfigurationUnusable = false;
+  gConfigurationPlaceNotAFile = false;
 }
 
 bool LoadConfiguration() {
@@ -102,11 +106,13 @@ bool SaveConfiguration() {
   FileSystem& fs = ThePlatform().Files();
   const std::string name = ConfigurationFileName();
   const std::string fresh = name + ".new";
-  const int handle = fs.Create(fresh);
+  gConfigurationPlaceNotAFile = false;
+  const int handle = CreateAnew(fs, fresh);
   if (handle < 0) return true;
   const bool written = fs.Write(handle, r.data(), kConfigFileSize) == kConfigFileSize && fs.Sync(handle);
   const bool closed = fs.Close(handle);
   if (!written || !closed || !fs.Rename(fresh, name)) {
+    gConfigurationPlaceNotAFile = fs.LastError() == DosError::kNotAFile;
     fs.Remove(fresh);
     return true;
   }

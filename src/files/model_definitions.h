@@ -108,6 +108,10 @@ int LookupModel(uint8_t keyA, uint8_t keyB, uint8_t keyC);
 bool ApplyModelDefinition(uint8_t radioByte11, uint8_t radioByte12);
 bool ApplyModelDefinition(uint8_t radioByte11, uint8_t radioByte12, uint8_t radioByte14);
 
+// A band code the programs know (2 to 20): one that sets band flags, a test
+// frequency or the 12.5 kHz steps.
+constexpr bool IsKnownBandCode(uint8_t band) { return band >= 2 && band <= 20; }
+
 // The program ("vx29") whose own model definition file knows the radio with
 // these keys (KeyC only when given), found beside this program's; "" when
 // none does. Asks nothing: a missing file is simply not that program's.

@@ -14,5 +14,6 @@ enum HelpTopic : int {
   kLowPortHelpTopic = 2250,
   kBatteryHelpTopic = 2290,
   kViewMenuHelpTopic = 9000,
-  kRadioInfoHelpTopic = 9999,
+  kSerialNumberHelpTopic = 9990,
+  kRadioInfoHelpTopic = 9999,  // the bandwidth screen
 };

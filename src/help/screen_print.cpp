@@ -46,3 +46,5 @@ void ScreenPrint(bool withRadio, bool withHeader, bool formFeed, int, int, int b
   }
   EndPrinting(bar);
 }
+
+void PrintScreenPage(int bar) { ScreenPrint(true, true, true, 0, 0, bar); }

@@ -14,6 +14,10 @@
 // is shown again at the end.
 void ScreenPrint(bool withRadio, bool withHeader, bool formFeed, int unused1, int unused2, int bar);
 
+// F5 PRINT SCREEN of the alignment and radio information screens: the work
+// area under the report header with the radio's identity, one page.
+void PrintScreenPage(int bar);
+
 // The character printed for a screen character: shade as "X", branches of a
 // vertical line as "I", the cross as "+", a horizontal line as "-", any other
 // code above 0x7F as "."; the rest as they are.

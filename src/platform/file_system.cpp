@@ -51,3 +51,9 @@ int DosErrorFromErrno(int err, bool* critical) {
   if (critical != nullptr) *critical = false;
   return DosError::kAccessDenied;
 }
+
+int CreateAnew(FileSystem& fs, const std::string& path) {
+  const int handle = fs.Create(path);
+  if (handle >= 0 || fs.LastError() != DosError::kFileExists || !fs.Remove(path)) return handle;
+  return fs.Create(path);
+}

@@ -28,6 +28,9 @@ class FileSystemWrapper : public FileSystem {
     return Keep(target_->SetAttributes(path, attributes));
   }
   bool Rename(const std::string& from, const std::string& to) override { return Keep(target_->Rename(from, to)); }
+  bool RenameNoReplace(const std::string& from, const std::string& to) override {
+    return Keep(target_->RenameNoReplace(from, to));
+  }
   bool Remove(const std::string& path) override { return Keep(target_->Remove(path)); }
 
  protected:

@@ -28,6 +28,10 @@ int MemoryFileSystem::Open(const std::string& path, OpenMode mode) {
 }
 
 int MemoryFileSystem::Create(const std::string& path) {
+  if (files_.count(path) != 0) {
+    lastError_ = DosError::kFileExists;
+    return -1;
+  }
   files_[path].clear();
   handles_[nextHandle_] = {path, 0, true};
   return nextHandle_++;
@@ -106,6 +110,14 @@ bool MemoryFileSystem::Rename(const std::string& from, const std::string& to) {
     if (h.path == from) h.path = to;
   }
   return true;
+}
+
+bool MemoryFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  if (files_.count(to) != 0) {
+    lastError_ = DosError::kFileExists;
+    return false;
+  }
+  return Rename(from, to);
 }
 
 bool MemoryFileSystem::Remove(const std::string& path) {

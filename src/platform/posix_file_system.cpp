@@ -33,9 +33,10 @@ int PosixFileSystem::Open(const std::string& path, OpenMode mode) {
 
 int PosixFileSystem::Create(const std::string& path) {
   for (;;) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) return fd;
     if (errno == ENOENT) { lastError_ = DosError::kPathNotFound; return -1; }
+    if (errno == EEXIST) { lastError_ = DosError::kFileExists; return -1; }
     if (!Failed(errno)) return -1;
   }
 }
@@ -116,9 +117,37 @@ bool PosixFileSystem::SetAttributes(const std::string& path, int attributes) {
 }
 
 bool PosixFileSystem::Rename(const std::string& from, const std::string& to) {
+  // rename never follows a link, but a link (or a directory, a device) in the
+  // place of a file is someone else's, not ours to take away.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    lastError_ = DosError::kNotAFile;
+    return false;
+  }
   for (;;) {
     if (::rename(from.c_str(), to.c_str()) == 0) return true;
     if (!Failed(errno)) return false;
+  }
+}
+
+bool PosixFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+  for (;;) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno == EEXIST) { lastError_ = DosError::kFileExists; return false; }
+    if (errno != EINVAL && errno != ENOSYS) {
+      if (!Failed(errno)) return false;
+      continue;
+    }
+    // A file system without the flag: a hard link does the same, and where
+    // there are none either, looking first leaves only a moment's race.
+    if (::link(from.c_str(), to.c_str()) == 0) {
+      ::unlink(from.c_str());
+      return true;
+    }
+    if (errno == EEXIST) { lastError_ = DosError::kFileExists; return false; }
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) { lastError_ = DosError::kFileExists; return false; }
+    return Rename(from, to);
   }
 }
 

@@ -17,6 +17,7 @@ class PosixFileSystem : public FileSystem {
   int GetAttributes(const std::string& path) override;
   bool SetAttributes(const std::string& path, int attributes) override;
   bool Rename(const std::string& from, const std::string& to) override;
+  bool RenameNoReplace(const std::string& from, const std::string& to) override;
   bool Remove(const std::string& path) override;
 
  private:

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class SerialPorts {
  public:
@@ -35,6 +36,24 @@ class SerialPorts {
   // the status line ("is in use by another program."); "" while it works or
   // has not been tried.
   virtual std::string DeviceCause(int /*com*/) const { return ""; }
+  // Tries the device behind COM1 or COM2 now, before an exchange needs it:
+  // false when it cannot be used (DeviceCause then says why). Ports that are
+  // not devices of this machine are always usable.
+  virtual bool CheckDevice(int /*com*/) { return true; }
+  // Binds COM1 or COM2 to another device of this machine for the rest of the
+  // run, with the line settings the port has; the device it had is put back
+  // as it was found. False where the ports are not devices of this machine.
+  virtual bool BindDevice(int /*com*/, const std::string& /*device*/) { return false; }
+  // The machine's serial devices a port can be bound to, by the names that
+  // survive replugging where they have one, the likely interface box
+  // adapters first; empty where the ports are not devices of this machine.
+  virtual std::vector<std::string> DeviceChoices() const { return {}; }
+  // How many times the device behind COM1 (com = 1) or COM2 (com = 2) has
+  // been opened: a count that moves after the first opening means the device
+  // went away and was opened again, and the line may now lead to another
+  // radio. A device is opened again only at BeginExchange, never inside an
+  // exchange. 0 where the ports are not devices that can come back.
+  virtual uint32_t DeviceOpenings(int /*com*/) const { return 0; }
 };
 
 // No UART at all: nothing is ever received and writes go nowhere, as with an

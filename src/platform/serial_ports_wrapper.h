@@ -23,6 +23,10 @@ class SerialPortsWrapper : public SerialPorts {
   int32_t ReceiveLatencyMicros() const override { return target_->ReceiveLatencyMicros(); }
   std::string DeviceName(int com) const override { return target_->DeviceName(com); }
   std::string DeviceCause(int com) const override { return target_->DeviceCause(com); }
+  bool CheckDevice(int com) override { return target_->CheckDevice(com); }
+  bool BindDevice(int com, const std::string& device) override { return target_->BindDevice(com, device); }
+  std::vector<std::string> DeviceChoices() const override { return target_->DeviceChoices(); }
+  uint32_t DeviceOpenings(int com) const override { return target_->DeviceOpenings(com); }
 
  private:
   std::unique_ptr<SerialPorts> target_;

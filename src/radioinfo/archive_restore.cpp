@@ -50,6 +50,19 @@ std::string Shown(const std::string& s) {
   return out.empty() ? "(blank)" : out;
 }
 
+// The serial number the radio would hold after the archive's block is
+// written: its own, with whatever of it the block covers put in.
+std::string SerialAfter(const BlockArchive& archive, const std::vector<uint8_t>& identity) {
+  std::string serial(identity.begin(), identity.begin() + kRadioSerialNumberSize);
+  for (size_t i = 0; i < serial.size(); ++i) {
+    const size_t at = kRadioIdentityBlock + i;
+    if (at >= archive.address && at - archive.address < archive.block.size()) {
+      serial[i] = static_cast<char>(archive.block[at - archive.address]);
+    }
+  }
+  return Trimmed(serial);
+}
+
 bool Read(uint16_t address, size_t count, std::vector<uint8_t>& bytes) {
   bytes.assign(count, 0);
   return ReadRadioBlock(bytes, static_cast<int16_t>(count), address) == BusOk;
@@ -117,6 +130,13 @@ RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial
   if (!forceSerial && serial != Trimmed(archive.serial)) {
     return Report(RestoreOutcome::Refused, "the archive was taken from the radio with serial number " +
                                                Shown(Trimmed(archive.serial)) + ", this radio has " + Shown(serial) +
+                                               "; nothing written (--force-serial restores it all the same)");
+  }
+  // The header names the radio it was taken from; the block itself is what
+  // would be written, and it may hold another serial number.
+  if (const std::string after = SerialAfter(archive, identity); !forceSerial && after != serial) {
+    return Report(RestoreOutcome::Refused, "the archive's block holds serial number " + Shown(after) +
+                                               ", this radio has " + Shown(serial) +
                                                "; nothing written (--force-serial restores it all the same)");
   }
   if (!IsFixedBlock(archive)) {

@@ -34,7 +34,8 @@ struct RestoreReport {
 };
 
 // With the link open and the radio stopped: restores archive (checked by
-// CheckBlockArchive) into the radio. A radio with another serial number is
-// refused unless forceSerial. The block goes out in chunks of 16 bytes and
+// CheckBlockArchive) into the radio. A radio with another serial number than
+// the archive's header names, or a block that would change the radio's
+// serial number, is refused unless forceSerial. The block goes out in chunks of 16 bytes and
 // its checksum only after all of them went through.
 RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial);

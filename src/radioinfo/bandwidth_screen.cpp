@@ -2,12 +2,15 @@
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <utility>
 #include <cstdint>
 #include <iterator>
 #include <string>
 
+#include "files/texts.h"
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "files/model_info.h"
 #include "radioinfo/band_limits.h"
 #include "radioinfo/block_programming.h"
@@ -23,6 +26,7 @@
 #include "ui/field_table.h"
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
+#include "ui/message_tables.h"
 #include "ui/status_prompt.h"
 
 namespace {
@@ -45,12 +49,12 @@ struct BandwidthState {
 // transmit values.
 //                                              label              column row layout access typeIn
 constexpr FieldRecord kBandwidthFields[kFieldCount] = {kRadioInfoHeading,
-                                                       InfoField("Tx Bandwidth = ", 20, 11, 0, 1, false),
-                                                       InfoField("Lower", 40, 9, 2, 0, true),
-                                                       InfoField("Upper", 60, 9, 2, 0, true),
-                                                       InfoField(LabelText::Blank(), 37, 12, 0, 0, true),
-                                                       InfoField(LabelText::Blank(), 57, 12, 0, 0, true),
-                                                       InfoField("Rx Bandwidth = ", 20, 12, 0, 1, false)};
+                                                       InfoField(TextId::field_tx_bandwidth, 20, 11, 0, 1, false),
+                                                       InfoField(TextId::field_lower, 40, 9, 2, 0, true),
+                                                       InfoField(TextId::field_upper, 60, 9, 2, 0, true),
+                                                       InfoField(TextId::none, 37, 12, 0, 0, true),
+                                                       InfoField(TextId::none, 57, 12, 0, 0, true),
+                                                       InfoField(TextId::field_rx_bandwidth, 20, 12, 0, 1, false)};
 
 FieldTable BandwidthFields() { return FieldTable(std::begin(kBandwidthFields), std::end(kBandwidthFields)); }
 
@@ -93,26 +97,48 @@ long LimitKhz(const BandwidthState& s, uint16_t steps) {
 
 // Lower and upper lie inside one of the model's frequency ranges from the
 // model definitions; a model without any (none identified) leaves only the
-// order of the two to check.
-bool InsideModelRange(long lowerKhz, long upperKhz) {
-  bool anyRange = false;
+// order of the two to check. The range to tell otherwise (MHz): the one that
+// holds lower, else the model's first.
+bool InsideModelRange(long lowerKhz, long upperKhz, double& low, double& high) {
+  bool anyRange = false, told = false;
   for (const FrequencyPair& p : gModel.ModelInfo.FrequencyLimits) {
     const long lower = std::lround(p.lower * 1000.0), upper = std::lround(p.upper * 1000.0);
     if (upper <= 0 || lower > upper) continue;
+    const bool holdsLower = lowerKhz >= lower && lowerKhz <= upper;
+    if (!anyRange || (holdsLower && !told)) {
+      told = holdsLower;
+      low = p.lower;
+      high = p.upper;
+    }
     anyRange = true;
     if (lowerKhz >= lower && upperKhz <= upper) return true;
   }
   return !anyRange;
 }
 
+const char* LimitName(int field) {
+  switch (field) {
+    case kTxLowerField: return "Tx Lower";
+    case kTxUpperField: return "Tx Upper";
+    case kRxLowerField: return "Rx Lower";
+    default: return "Rx Upper";
+  }
+}
+
+std::string RangeLine(int field, double low, double high) {
+  char text[48];
+  std::snprintf(text, sizeof text, " %s: %.4f To %.4f MHz.", LimitName(field), low, high);
+  return text;
+}
+
 // The step count of every edited field, in the order the block is filled;
-// false after telling the technician which field cannot be programmed: one
-// that is not a number, out of the block's reach, above its upper limit (a
-// lower limit) or outside the model's range.
+// false after telling the technician which field cannot be programmed and
+// why: one that is not a number, out of the block's reach, above its upper
+// limit (a lower limit) or outside the model's range.
 bool CheckLimitFields(const BandwidthState& s, FieldTable& fields, int& current,
                       std::array<uint16_t, kFieldCount + 1>& steps) {
-  const auto refuse = [&current](int field, int status) {
-    ShowStatus(false, false, status);
+  const auto refuse = [&current](int field, int status, const std::string& why) {
+    ShowStatusLines(LineText(StatusMessage(status).Line1), LineText(why), false, false);
     Beep();
     current = field;
     return false;
@@ -120,14 +146,22 @@ bool CheckLimitFields(const BandwidthState& s, FieldTable& fields, int& current,
   for (int i : {kRxLowerField, kRxUpperField, kTxLowerField, kTxUpperField}) {
     const LimitTextCheck check = LimitSteps(FieldAt(fields, i).Value.view(), s.Base, steps[static_cast<size_t>(i)]);
     if (check == LimitTextCheck::Ok) continue;
-    return refuse(i, check == LimitTextCheck::NotANumber ? kNotValidStatus : kOutOfRangeStatus);
+    if (check == LimitTextCheck::NotANumber) {
+      return refuse(i, kNotValidStatus, std::string(" ") + LimitName(i) + ": Enter Frequency In MHz.");
+    }
+    return refuse(i, kOutOfRangeStatus, RangeLine(i, s.Base, s.Base + 65535 * kLimitStepMhz));
   }
   for (const auto& [lower, upper] : {std::pair{kRxLowerField, kRxUpperField}, std::pair{kTxLowerField, kTxUpperField}}) {
     const long lowerKhz = LimitKhz(s, steps[static_cast<size_t>(lower)]);
     const long upperKhz = LimitKhz(s, steps[static_cast<size_t>(upper)]);
-    if (lowerKhz > upperKhz) return refuse(lower, kOutOfRangeStatus);
-    if (!InsideModelRange(lowerKhz, upperKhz)) {
-      return refuse(InsideModelRange(lowerKhz, lowerKhz) ? upper : lower, kOutOfRangeStatus);
+    if (lowerKhz > upperKhz) {
+      return refuse(lower, kOutOfRangeStatus, std::string(" ") + LimitName(lower) + " Above " + LimitName(upper) + ".");
+    }
+    double low = 0, high = 0;
+    if (!InsideModelRange(lowerKhz, upperKhz, low, high)) {
+      double ignored = 0;
+      const int field = InsideModelRange(lowerKhz, lowerKhz, ignored, ignored) ? upper : lower;
+      return refuse(field, kOutOfRangeStatus, RangeLine(field, low, high));
     }
   }
   return true;
@@ -175,11 +209,12 @@ void BandwidthScreen(int callerBar) {
   FieldTable fields = BandwidthFields();
   int current = kTxLowerField;
   PathText saved;
-  EnterScreen(saved, ":BW PROG", kRadioInfoBar);
+  EnterScreen(saved, Say(TextId::path_bandwidth), kRadioInfoBar);
 
   BandwidthState s;
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
-  visit.SettleWith([&s] { return SettleBlockImage(s.Image); }, kBandLimitBlockLength);
+  visit.SettleWith([&s] { return SettleBlockImage(s.Image); }, kBandLimitBlockLength,
+                   [&s] { return OpenWriteOf(s.Image, "Band Limits"); });
   visit.Run([&] {
     ReadBandLimits(s);
     ShowBandLimits(s, fields, false);
@@ -221,6 +256,9 @@ void BandwidthScreen(int callerBar) {
           break;
         case KeyF1:
           HelpScreen(kRadioInfoHelpTopic, kRadioInfoBar);
+          break;
+        case KeyF5:
+          PrintScreenPage(kRadioInfoBar);
           break;
         case KeyF8:
           ProgramBandLimits(s, fields, current);

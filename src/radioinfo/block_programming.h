@@ -6,8 +6,11 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
+
+#include "radiolink/radio_screen_visit.h"
 
 // What a radio information screen knows of its block.
 struct RadioBlockImage {
@@ -30,6 +33,8 @@ struct RadioBlockImage {
   // What the radio last held with a matching checksum, as far as we know:
   // the block as read, then each verified programming.
   std::vector<uint8_t> LastGood;
+  // The archive file written of the block as read, once it is.
+  std::string ArchivePath;
 };
 
 // An image of length bytes at address, not yet read.
@@ -57,6 +62,10 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
 // so the radio is left as it was before that programming. When that fails
 // too, a popup says so. True when nothing was pending or it went through.
 bool SettleBlockImage(RadioBlockImage& image);
+
+// The screen's open write, for the radio screen visit: the block by name
+// while a programming of it is not verified, with its archive's file name.
+OpenWrite OpenWriteOf(const RadioBlockImage& image, const char* name);
 
 // Before programming: true when the block as read matched its checksum, or
 // the technician confirms in a popup that it is to be programmed over (once

@@ -4,7 +4,10 @@
 #include <iterator>
 #include <string>
 
+#include "files/texts.h"
+#include "help/help_topics.h"
 #include "help/help_viewer.h"
+#include "help/screen_print.h"
 #include "radioinfo/block_programming.h"
 #include "radioinfo/radio_info_fields.h"
 #include "radiolink/radio_blocks.h"
@@ -23,6 +26,8 @@ namespace {
 constexpr int kFieldCount = 2;
 constexpr int kSerialField = 2;
 constexpr size_t kSerialLength = kRadioSerialNumberSize;
+// "Enter Radio Serial Number Directly.", "View Only. Field May NOT Be Changed."
+constexpr int kEnterSerialPrompt = 16, kViewOnlyPrompt = 14;
 
 std::string SerialOf(const std::vector<uint8_t>& block) {
   return std::string(block.begin(), block.begin() + static_cast<long>(kSerialLength));
@@ -31,18 +36,20 @@ std::string SerialOf(const std::vector<uint8_t>& block) {
 // The serial number's value and whether it may be typed come from the radio.
 constexpr FieldRecord kSerialNumberFields[] = {
     kRadioInfoHeading,
-    {.Label = "Serial No = ", .Column = 20, .Row = 9, .Value = ValueText(), .Access = 0, .UpperCase = true,
-     .TypeIn = false, .Layout = 0, .PromptNumber = kAdjustValuePrompt}};
+    {.Label = LabelText(), .LabelId = TextId::field_serial_number, .Column = 20, .Row = 9, .Value = ValueText(),
+     .Access = 0, .UpperCase = true, .TypeIn = false, .Layout = 0, .PromptNumber = kViewOnlyPrompt}};
 
 FieldTable SerialNumberFields() {
   return FieldTable(std::begin(kSerialNumberFields), std::end(kSerialNumberFields));
 }
 
-// The field shows the block's serial number and takes typing only while it is blank.
+// The field shows the block's serial number and takes typing only while it
+// is blank; its prompt says which.
 void ShowSerialNumber(const RadioBlockImage& image, FieldRecord& field) {
   const std::string serial = SerialOf(image.Block);
   field.Value = ValueText(serial);
   field.TypeIn = IsBlankSerialNumber(serial);
+  field.PromptNumber = field.TypeIn ? kEnterSerialPrompt : kViewOnlyPrompt;
 }
 
 void ProgramSerialNumber(RadioScreenVisit& visit, RadioBlockImage& image, FieldTable& fields) {
@@ -83,6 +90,9 @@ bool MayLeave(RadioScreenVisit& visit, RadioBlockImage& image) {
     visit.WarnLeavingWithoutRadio();
     return true;
   }
+  // A radio that restarted takes no programming in this visit: keeping the
+  // technician here over a blank serial number would trap them.
+  if (visit.RadioRestarted()) return true;
   std::vector<uint8_t> serial(kSerialLength, 0);
   if (ReadRadioBlock(serial, static_cast<int16_t>(kSerialLength), image.Address) != BusOk) {
     visit.WarnLeavingWithoutRadio();
@@ -93,11 +103,11 @@ bool MayLeave(RadioScreenVisit& visit, RadioBlockImage& image) {
   // A block that cannot be read whole cannot be programmed here either:
   // keeping the technician would trap them.
   if (!image.ReadOk) {
-    ShowPopup("Radio Block Could Not Be Read:", "Serial Number Not Programmed.", "Check The Radio Before Use.", "",
+    ShowPopup(Say(TextId::serial_unread_1), Say(TextId::serial_unread_2), Say(TextId::check_radio), "",
               PopupContinue);
     return true;
   }
-  ShowStatusLines("Serial Number Empty !", "Must Program S/N Before Exit", true, false);
+  ShowStatusLines(Say(TextId::serial_empty_1), Say(TextId::serial_empty_2), true, false);
   return false;
 }
 
@@ -112,11 +122,12 @@ void SerialNumberScreen(int callerBar) {
   FieldTable fields = SerialNumberFields();
   FieldRecord& field = fields[kSerialField - 1];
   PathText saved;
-  EnterScreen(saved, ":S/N PROG", kRadioInfoBar);
+  EnterScreen(saved, Say(TextId::path_serial_number), kRadioInfoBar);
 
   RadioBlockImage image = MakeBlockImage(kRadioIdentityBlock, kRadioIdentityBlockSize);
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
-  visit.SettleWith([&image] { return SettleBlockImage(image); }, kRadioIdentityBlockSize);
+  visit.SettleWith([&image] { return SettleBlockImage(image); }, kRadioIdentityBlockSize,
+                   [&image] { return OpenWriteOf(image, "Identity"); });
   visit.Run([&] {
     ReadBlockImage(image);
     ShowSerialNumber(image, field);
@@ -124,7 +135,7 @@ void SerialNumberScreen(int callerBar) {
     if (image.ReadOk && !image.ChecksumMatches) TellBlockApart();
     // The field entry shows its prompt only when it differs from the last one a
     // field showed, which may be from another screen with a menu prompt since.
-    ShowPrompt(kAdjustValuePrompt);
+    ShowPrompt(field.PromptNumber);
 
     KeyCode& key = gKeyboard.CurrentKey;
     while (key != KeyLeave) {
@@ -133,7 +144,10 @@ void SerialNumberScreen(int callerBar) {
       EditField(fields, kSerialField, key, text);
       switch (key) {
         case KeyF1:
-          HelpScreen(kRadioInfoHelpTopic, kRadioInfoBar);
+          HelpScreen(kSerialNumberHelpTopic, kRadioInfoBar);
+          break;
+        case KeyF5:
+          PrintScreenPage(kRadioInfoBar);
           break;
         case KeyF8:
           field.Value = text;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "platform/platform.h"
+#include "platform/serial_ports.h"
 #include "radiolink/link_cancel.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
@@ -46,7 +48,13 @@ BusStatus DecodeFrame(std::span<const uint8_t> chars, DecodedReply& reply) {
   // The frame's length, not its count byte, says how many bytes there are:
   // the receiver already read exactly that many characters.
   const size_t pairs = chars.size() < 1 ? 0 : (chars.size() - 1) / 2;
-  if (pairs < 6 || pairs > kMaxPacketBytes) return BusBadChecksum;
+  if (pairs < 6 || pairs > kMaxPacketBytes || chars.size() != 1 + 2 * pairs) return BusBadChecksum;
+  // Every character is one of the sixteen a half byte is sent as: another
+  // is a character damaged on the line, which the arithmetic of DecodePair
+  // would take for some byte all the same.
+  for (size_t i = 1; i < 1 + 2 * pairs; ++i) {
+    if ((chars[i] & 0xF0) != 0x30) return BusBadChecksum;
+  }
   uint8_t sum = 0;
   for (size_t i = 0; i < pairs; ++i) {
     reply.bytes[i] = DecodePair(chars[1 + 2 * i], chars[2 + 2 * i]);
@@ -92,6 +100,29 @@ BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer,
   return BusOk;
 }
 
+namespace {
+
+// Notes a device of the radio's port opened again since the last exchange
+// (a first opening is none); true while the radio on it is not identified.
+bool DeviceOpenedAgain() {
+  const int com = gSerialDriver.RadioUartBase == kCom2UartBase ? 2 : 1;
+  const uint32_t openings = ThePlatform().Serial().DeviceOpenings(com);
+  RadioLinkState& l = gRadioLink;
+  if (openings != l.DeviceOpenings) {
+    if (l.DeviceOpenings != 0) l.DeviceReopened = true;
+    l.DeviceOpenings = openings;
+  }
+  return l.DeviceReopened;
+}
+
+// A memory write or keying on: what a radio not yet identified may not get.
+bool ChangesTheRadio(uint16_t opcode, std::span<const uint8_t> data) {
+  const auto op = static_cast<uint8_t>(opcode & 0xFF);
+  return op == kWriteOpcode || op == kWriteXOpcode || (op == kKeyOpcode && data.size() >= 2 && data[1] == 0x01);
+}
+
+}  // namespace
+
 void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint8_t lead, uint16_t d) {
   if (LinkCancelRequested(opcode)) {
@@ -106,6 +137,14 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   const ExpectedReply expected = ExpectedReplyTo(opcode, count, address, static_cast<uint16_t>(dataCount));
 
   HookBusTimer();
+  // A device is opened again only as an exchange begins: checked here, the
+  // exchange's first character has not gone out.
+  if (DeviceOpenedAgain() && ChangesTheRadio(opcode, buffer.first(dataCount))) {
+    status = BusNotIdentified;
+    ++gRadioLink.FailedExchanges;
+    UnhookBusTimer();
+    return;
+  }
   BusStatus result = BusOk;
   const int attempts = gRadioLink.RadioAbsent ? 1 : kExchangeAttempts;
   for (int attempt = 1; attempt <= attempts; ++attempt) {
@@ -127,5 +166,7 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
     gRadioLink.RadioAbsent = false;
     ++gRadioLink.AnsweredExchanges;
   }
+  // A first opening inside the exchange is counted now, not taken for a second one later.
+  DeviceOpenedAgain();
   UnhookBusTimer();
 }

@@ -43,8 +43,8 @@ inline uint8_t DecodePair(uint8_t c1, uint8_t c2) { return static_cast<uint8_t>(
 size_t EncodePacket(std::span<uint8_t> chars, std::span<const uint8_t> data, uint16_t address, uint16_t count,
                     uint16_t opcode, uint8_t lead);
 
-// Checks a complete reply frame (lead byte first). BusBadChecksum when the
-// checksum rule fails, BusNak for a negative acknowledge (buffer untouched in
+// Checks a complete reply frame (lead byte first). BusBadChecksum when a
+// character is not one of "0".."?" or the checksum rule fails, BusNak for a negative acknowledge (buffer untouched in
 // both cases); BusOk with buffer[1..5] := the header bytes and buffer[6 ..] :=
 // the data bytes, as far as buffer reaches.
 BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer);
@@ -78,6 +78,9 @@ BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer,
 // the request fails the attempt as a bad checksum does. Up to five attempts; a busy bus
 // ends it after the first. status gets the last attempt's result; on failure
 // buffer keeps its contents. d is cut to 255 and to the buffer's size.
-// BusCancelled, with nothing sent, when Esc was typed (link_cancel.h).
+// BusCancelled, with nothing sent, when Esc was typed (link_cancel.h);
+// BusNotIdentified, with nothing sent, for a memory write or a key-on while
+// the radio port's device was opened again since the radio was identified
+// (RadioLinkState::DeviceReopened).
 void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint8_t lead, uint16_t d);

@@ -16,4 +16,6 @@ enum BusStatus : uint16_t {
   BusNak = 8,          // the radio answered with a negative acknowledge
   BusNoProgram = 9,    // never produced by an exchange; it has a text of its own
   BusCancelled = 10,   // Esc was typed: the exchange was not started
+  BusNotIdentified = 11,  // a write or key-on held back: the line's device was opened again since
+                          // the radio was identified
 };

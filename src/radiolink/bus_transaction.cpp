@@ -6,6 +6,7 @@
 
 #include "radiolink/bus_packet.h"
 #include "radiolink/link_reporter.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
@@ -95,10 +96,16 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   const size_t savedCount = sent > 0 ? std::min<size_t>(sent + 1u, buffer.size()) : 0;
   std::copy_n(buffer.begin(), savedCount, saved.begin());
   if (gRadioLink.BusTrace) ShowBusTraceLine(opcode);
+  // What the guardian would have to undo, should the program die in the
+  // exchange, and what it is after it.
+  KeepRadioGuardState();
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, sent);
   TakeReadData(buffer, count, opcode, status);
-  if (status == BusOk || status == BusNoReply || status == BusCancelled || gRadioLink.RadioAbsent) return;
-  RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
+  if (status != BusOk && status != BusNoReply && status != BusCancelled && status != BusNotIdentified &&
+      !gRadioLink.RadioAbsent) {
+    RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
+  }
+  KeepRadioGuardState();
 }
 
 const char* BusErrorText(uint16_t code) {
@@ -131,6 +138,10 @@ void ReportBusError(uint16_t code) {
   }
   if (code == BusCancelled) {
     LinkReport().StatusLines("Radio Access Cancelled (Esc).", "", false, false);
+    return;
+  }
+  if (code == BusNotIdentified) {
+    LinkReport().StatusLines("Radio Line Reconnected: Nothing", " Written Until The Radio Is Known.", true, false);
     return;
   }
   // A device that cannot be used at all is the cause to tell, not the bus.

@@ -14,14 +14,15 @@
 // the count - 1 memory bytes the reply carried (as far as the buffer
 // reaches), and buffer[0 .. count-1] is zero when the read failed; after any
 // other command the buffer keeps what was sent. Any failure other than
-// BusNoReply and BusCancelled is followed by one recovery pass and a repeat
-// of the command; status is that repeat's result.
+// BusNoReply, BusCancelled and BusNotIdentified is followed by one recovery
+// pass and a repeat of the command; status is that repeat's result.
 void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint16_t d);
 
 // 0 clears the status line; 1 to 9 show "Serial Bus Error:" and the code's
 // text, blinking; BusCancelled says plainly that the radio access was
-// cancelled; any other code shows "Serial Bus Error:" alone.
+// cancelled; BusNotIdentified that nothing is written until the radio on a
+// reconnected line is known; any other code shows "Serial Bus Error:" alone.
 void ReportBusError(uint16_t code);
 // When the device behind the radio's port cannot be used: shows its name and
 // why on the status line (as ReportBusError does) and returns true. For after

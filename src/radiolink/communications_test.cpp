@@ -11,12 +11,16 @@
 
 bool CommunicationsTest() {
   UseLowSpeed();
-  bool answered = SendStop() == BusOk;
+  // A device that cannot be used is told without waiting for a radio.
+  bool answered = RadioPortUsable();
   if (answered) {
-    std::array<uint8_t, kRadioIdentityBlockSize> identity{};
-    answered = ReadRadioBlock(identity, kRadioIdentityBlockSize, kRadioIdentityBlock) == BusOk;
+    answered = SendStop() == BusOk;
+    if (answered) {
+      std::array<uint8_t, kRadioIdentityBlockSize> identity{};
+      answered = ReadRadioBlock(identity, kRadioIdentityBlockSize, kRadioIdentityBlock) == BusOk;
+    }
+    ResetRadio();
   }
-  ResetRadio();
   std::string device, cause;
   if (!answered && RadioPortProblem(device, cause)) {
     // The message as ever, and on its free second line the port and device;

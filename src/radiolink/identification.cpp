@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/hex_text.h"
+#include "base/name_by_its_end.h"
+#include "files/data_file_location.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
 #include "radiolink/bus_transaction.h"
@@ -15,6 +18,7 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
+#include "radiolink/serial_driver.h"
 #include "record/service_record.h"
 #include "screen/keyboard.h"
 
@@ -41,9 +45,16 @@ void FindWhyModelNotFound(const std::array<uint8_t, 3>& keys, bool extended) {
   gNotFoundWhy2 = gModelDefinitions.Problem2;
   if (!gNotFoundWhy1.empty()) return;
   const std::string program = ProgramServingModel(keys[0], keys[1], extended ? &keys[2] : nullptr);
-  if (program.empty()) return;
-  gNotFoundWhy1 = "This Radio Model Is Served By";
-  gNotFoundWhy2 = " The " + program + " Program.";
+  if (!program.empty()) {
+    gNotFoundWhy1 = "This Radio Model Is Served By";
+    gNotFoundWhy2 = " The " + program + " Program.";
+    return;
+  }
+  // The code as vxlink identify shows it (bytes 11 and 12), and the file searched.
+  gNotFoundWhy1 = "Model Code " + Hex2(keys[1]) + " " + Hex2(keys[0]);
+  gNotFoundWhy1 += extended ? " Variant " + Hex2(keys[2]) + ":" : ":";
+  const std::string kNotIn = " Not In ", file = LocateDataFile(ModelDefinitionFileName());
+  gNotFoundWhy2 = kNotIn + NameByItsEnd(file, 36 - kNotIn.size()) + ".";
 }
 
 // A radio that answered part of the identification has been stopped: it is
@@ -109,6 +120,12 @@ bool IdentifyRadio(int, bool strict) {
   ClearRadioIdentityTexts();
   gRadioReadout.SecondBlockLength = 0;
 
+  // A device that cannot be used is told at once: no exchange could reach a radio.
+  if (!RadioPortUsable()) {
+    Refuse(kRadioMustBeConnectedPopup);
+    TellRadioPortProblem();
+    return result;
+  }
   const EndCancelsLinkWork endCancels;
   Text<17> model, serial;
   uint8_t index = 0;

@@ -26,6 +26,11 @@ void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel);
 // The de-key command alone, then two seconds' wait; the time-out and the
 // screen stay as they are.
 void DekeyTransmitter();
+// Keys or de-keys for one measurement of the automatic alignment: the
+// command and its record only, with no transmitter line and no wait (the
+// test plan says how long to settle). Never keys once the program is
+// ending. True when the command went through.
+bool KeyForMeasurement(bool keyOn);
 
 // True when a function may go ahead; while keyed, tells "Function Not
 // Available While Keyed." for two seconds with a beep and returns false.

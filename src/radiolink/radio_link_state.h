@@ -44,6 +44,13 @@ struct RadioLinkState {
   bool RadioAbsent = false;
   // A key command went out since the last de-key that went through.
   bool KeyCommandSent = false;
+  // The radio port's device openings as last seen (DeviceOpenings), and
+  // whether the device was opened again since the radio on it was last
+  // identified: until the radio's identity is read again (the
+  // identification, or a radio screen's check of its serial number, clears
+  // it) no memory write or key-on goes out.
+  uint32_t DeviceOpenings = 0;
+  bool DeviceReopened = false;
 };
 
 extern RadioLinkState gRadioLink;

@@ -1,5 +1,7 @@
 #include "radiolink/radio_readout.h"
 
+#include "base/software_version.h"
+
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 
@@ -8,10 +10,8 @@ RadioReadoutState gRadioReadout;
 void ResetRadioReadoutState() { gRadioReadout = RadioReadoutState{}; }
 
 void SetRadioIdentityTexts(const Text<17>& serial, uint8_t versionByte) {
-  constexpr char kHexDigits[] = "0123456789ABCDEF";
-  const char software[] = {kHexDigits[versionByte >> 4], '.', kHexDigits[versionByte & 0x0F], '\0'};
   gRadioReadout.RadioSerialText = serial;
-  gRadioReadout.RadioSoftwareText = software;
+  gRadioReadout.RadioSoftwareText = SoftwareVersionText(versionByte);
 }
 
 void ClearRadioIdentityTexts() {

@@ -9,6 +9,7 @@
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_readout.h"
+#include "record/service_record.h"
 #include "radiolink/serial_driver.h"
 #include "screen/keyboard.h"
 
@@ -19,6 +20,9 @@ constexpr int kChunk = 16;
 constexpr int kDekeyExchanges = 5;
 constexpr int kDekeyTries = 3;
 constexpr int kResetTries = 2;
+
+constexpr const char* kRestartedLine1 = "Radio Restarted: Its Block Put Back.";
+constexpr const char* kRestartedLine2 = " Leave The Screen And Open It Again.";
 
 struct VisitState {
   RadioScreenVisit* current = nullptr;
@@ -81,9 +85,10 @@ RadioScreenVisit::RadioScreenVisit(LinkOpening opening) : opening_(opening), out
 
 RadioScreenVisit::~RadioScreenVisit() { gVisit.current = outer_; }
 
-void RadioScreenVisit::SettleWith(std::function<bool()> settle, int blockLength) {
+void RadioScreenVisit::SettleWith(std::function<bool()> settle, int blockLength, std::function<OpenWrite()> open) {
   settle_ = std::move(settle);
   blockLength_ = blockLength;
+  open_ = std::move(open);
 }
 
 void RadioScreenVisit::ShowTransmitterLineAt(int row, int channel) {
@@ -157,7 +162,7 @@ void RadioScreenVisit::Exit(bool ending) {
   PublishEndAllowance(true);
   Guarded([&] { Dekey(ending); });
   // Nothing is written to a radio that is not the one this visit read.
-  if (settle_ && !wrongRadio_) Guarded([&] { settle_(); });
+  if (!wrongRadio_) Guarded([&] { Settle(); });
   gVisit.resetPending = true;
   Guarded([&] { gVisit.resetPending = !ResetAtEitherSpeed(); });
   // The next screen asks a radio that has gone with all its attempts again.
@@ -166,8 +171,8 @@ void RadioScreenVisit::Exit(bool ending) {
 }
 
 bool RadioScreenVisit::SettleNow() {
-  if (!settle_ || wrongRadio_) return true;
-  return settle_();
+  if (wrongRadio_) return true;
+  return Settle();
 }
 
 void RadioScreenVisit::WarnLeavingWithoutRadio() {
@@ -189,32 +194,106 @@ bool RadioScreenVisit::MayWrite() {
     TellAndBeep("Radio Not Identified: Nothing Written.", " Leave The Screen And Open It Again.");
     return false;
   }
-  if (confirmed_ && failuresSeen_ == gRadioLink.FailedExchanges) return true;
-  return CheckRadio();
+  const RadioLinkState& l = gRadioLink;
+  const bool known = confirmed_ && failuresSeen_ == l.FailedExchanges && !l.DeviceReopened;
+  if (!known && !CheckRadio()) return false;
+  // After a restart only the settling of the block goes out: what the screen
+  // set up in the radio's working memory is gone with it.
+  if (restarted_ && !settling_) {
+    TellAndBeep(kRestartedLine1, kRestartedLine2);
+    return false;
+  }
+  return true;
+}
+
+bool RadioScreenVisit::ReadSerialAtEitherSpeed(std::string& serial) {
+  std::array<uint8_t, kRadioSerialNumberSize> bytes{};
+  const auto read = [&bytes] {
+    return ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), kRadioIdentityBlock) == BusOk;
+  };
+  bool ok = read();
+  if (!ok) {
+    // A radio that restarted is back at its power-on 1200; one that heard
+    // the PC's fall-back stays at 1200 too. One attempt is enough for a
+    // radio that is there.
+    const bool fast = gSerialDriver.Timing.BusSpeed == 9600;
+    if (fast || gRadioLink.HighSpeedAllowed) {
+      gRadioLink.RadioAbsent = true;
+      SetBusSpeed(fast ? 1200 : 9600, kLineControl7E1);
+      gRadioLink.HighSpeedActive = !fast;
+      ok = read();
+      restarted_ = restarted_ || ok;
+    }
+  }
+  serial.assign(bytes.begin(), bytes.end());
+  // The record shows who answered on a line that came back, or when it was another radio.
+  if (ok && (gRadioLink.DeviceReopened || serial != expected_)) RecordBlockRead(kRadioIdentityBlock, bytes, bytes.size());
+  return ok;
 }
 
 bool RadioScreenVisit::CheckRadio() {
-  std::array<uint8_t, kRadioSerialNumberSize> bytes{};
-  if (ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), kRadioIdentityBlock) != BusOk) {
+  std::string serial;
+  const bool restartedBefore = restarted_;
+  if (!ReadSerialAtEitherSpeed(serial)) {
     gone_ = true;
     confirmed_ = false;
     gRadioLink.RadioAbsent = true;
     TellAndBeep("Radio Not Responding:", " Nothing Written To Radio.");
+    TellLeftApart();
     return false;
   }
   gone_ = false;
-  const std::string serial(bytes.begin(), bytes.end());
   if (expected_.empty()) expected_ = serial;
   if (serial != expected_ && std::find(accepted_.begin(), accepted_.end(), serial) == accepted_.end()) {
     wrongRadio_ = true;
     gVisit.identityStale = true;
     LinkReport().Popup("Another Radio Is Connected.", "Nothing Was Written To It.", "Leave This Screen And Open It",
                        "Again To Identify The Radio.", PopupContinue);
+    TellLeftApart();
     return false;
   }
+  gRadioLink.DeviceReopened = false;
   confirmed_ = true;
   failuresSeen_ = gRadioLink.FailedExchanges;
+  if (restarted_ && !restartedBefore) SettleRestartedRadio();
   return true;
+}
+
+void RadioScreenVisit::SettleRestartedRadio() {
+  // The link as the screen opened it, then the block as it was.
+  if (opening_ == LinkOpening::RadioSpeedFirst) {
+    OpenLinkRadioSpeedFirst();
+  } else {
+    OpenLinkStopFirst();
+  }
+  failuresSeen_ = gRadioLink.FailedExchanges;
+  // A settling under way goes on from here and tells at its end.
+  if (!settling_) Settle();
+}
+
+bool RadioScreenVisit::Settle() {
+  if (!settle_) return true;
+  settling_ = true;
+  const bool settled = settle_();
+  settling_ = false;
+  if (!settled) {
+    TellLeftApart();
+  } else if (restarted_) {
+    TellAndBeep(kRestartedLine1, kRestartedLine2);
+  }
+  return settled;
+}
+
+void RadioScreenVisit::TellLeftApart() {
+  if (leftApartTold_ || !open_) return;
+  const OpenWrite open = open_();
+  if (open.block.empty()) return;
+  leftApartTold_ = true;
+  const std::string who = expected_.empty() ? std::string("Radio") : "Radio " + expected_;
+  LinkReport().Popup(LineText(who + ": " + open.block), "Block Left Apart From Its Checksum.",
+                     open.archive.empty() ? LineText("Repeat The Work On That Radio.")
+                                          : LineText("Restore It With: vxlink restore"),
+                     LineText(open.archive), PopupContinue);
 }
 
 RadioScreenVisit* CurrentRadioVisit() { return gVisit.current; }

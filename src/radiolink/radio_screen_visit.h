@@ -7,8 +7,11 @@
 // their opening and their keys inside Run; they never repeat these rules.
 //
 // The visit also makes sure that the radio written to is the one identified:
-// before its first write, and after any exchange that failed, it reads the
-// radio's serial number again. Another radio gets no write at all.
+// before its first write, after any exchange that failed and after the
+// line's device was opened again, it reads the radio's serial number again,
+// at the line's speed and then at the other one (a radio that restarted is
+// back at 1200). Another radio, or one that cannot be read, gets no write at
+// all, and the technician is told what of this visit's radio is left apart.
 #pragma once
 
 #include <array>
@@ -17,6 +20,14 @@
 #include <vector>
 
 #include "radiolink/radio_memory_map.h"
+
+// A write of the screen's block that began and was not verified: the block's
+// name ("Band Limits") and the archive that holds it as it was read ("" when
+// none does). An empty block name: no write is open.
+struct OpenWrite {
+  std::string block;
+  std::string archive;
+};
 
 enum class LinkOpening {
   RadioSpeedFirst,  // low-port and radio information screens
@@ -37,9 +48,11 @@ class RadioScreenVisit {
   void Run(const std::function<void()>& body);
 
   // How the screen's block is settled (a write that did not go through made
-  // whole again, or the technician told), and its length in bytes, which
-  // the time allowed to end the program counts.
-  void SettleWith(std::function<bool()> settle, int blockLength);
+  // whole again, or the technician told), its length in bytes, which the
+  // time allowed to end the program counts, and what write of it is open.
+  void SettleWith(std::function<bool()> settle, int blockLength, std::function<OpenWrite()> open = nullptr);
+  // A write of the screen's block began and was not verified.
+  bool WriteOpen() const { return open_ && !open_().block.empty(); }
   // A screen that keys the transmitter shows its transmitter line at this
   // row when it is de-keyed on the way out.
   void ShowTransmitterLineAt(int row, int channel);
@@ -50,6 +63,10 @@ class RadioScreenVisit {
   bool SettleNow();
   // The radio stopped answering (its serial number could not be read).
   bool RadioGone() const { return gone_; }
+  // The radio stopped answering at the line's speed and was found again at
+  // the other (it restarted, or fell back to 1200): its block was settled,
+  // and nothing else is written in this visit.
+  bool RadioRestarted() const { return restarted_; }
   // Tells the technician that the radio does not answer and the screen is
   // left without knowing what it holds.
   void WarnLeavingWithoutRadio();
@@ -66,18 +83,26 @@ class RadioScreenVisit {
 
  private:
   bool CheckRadio();
+  bool ReadSerialAtEitherSpeed(std::string& serial);
+  void SettleRestartedRadio();
+  bool Settle();
+  void TellLeftApart();
   void Exit(bool ending);
   void Dekey(bool ending);
   void PublishEndAllowance(bool ending);
 
   LinkOpening opening_;
   std::function<bool()> settle_;
+  std::function<OpenWrite()> open_;
   int blockLength_ = 0;
   int transmitterRow_ = 0, transmitterChannel_ = 0;
   bool showsTransmitterLine_ = false;
   bool confirmed_ = false;
   bool wrongRadio_ = false;
   bool gone_ = false;
+  bool restarted_ = false;
+  bool settling_ = false;
+  bool leftApartTold_ = false;
   uint32_t failuresSeen_ = 0;
   std::string expected_;
   std::vector<std::string> accepted_;

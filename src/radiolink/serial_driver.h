@@ -83,6 +83,13 @@ void CloseRadioPort();
 std::string PortDeviceName(int com);
 // Why it cannot be used, in a few words; "" while it works or is untried.
 std::string PortDeviceCause(int com);
+// Binds COM1 or COM2 to the next of the machine's serial devices after the
+// one it has (the likely interface box adapters first), for the rest of the
+// run; the device now bound, or "" where there is none to bind.
+std::string BindPortToNextDevice(int com);
+// Tries the device behind the radio's configured port before the first
+// exchange: false when it cannot be used (RadioPortProblem then tells why).
+bool RadioPortUsable();
 // When the device behind the radio's port cannot be used: the two status
 // lines that name it and say why ("COM1 /dev/ttyUSB0", "is in use by another
 // program."), and true.

@@ -1,5 +1,9 @@
 #include "radiolink/serial_driver.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "base/name_by_its_end.h"
 #include "files/configuration.h"
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
@@ -80,13 +84,27 @@ std::string PortDeviceName(int com) { return Shown(ThePlatform().Serial().Device
 
 std::string PortDeviceCause(int com) { return Shown(ThePlatform().Serial().DeviceCause(com), 37); }
 
+std::string BindPortToNextDevice(int com) {
+  SerialPorts& io = ThePlatform().Serial();
+  const std::vector<std::string> choices = io.DeviceChoices();
+  if (choices.empty()) return "";
+  auto next = std::find(choices.begin(), choices.end(), io.DeviceName(com));
+  next = next == choices.end() || next + 1 == choices.end() ? choices.begin() : next + 1;
+  return io.BindDevice(com, *next) ? *next : "";
+}
+
+bool RadioPortUsable() {
+  return ThePlatform().Serial().CheckDevice(gSerialDriver.RadioUartBase == kCom2UartBase ? 2 : 1);
+}
+
 bool RadioPortProblem(std::string& line1, std::string& line2) {
   const int com = gSerialDriver.RadioUartBase == kCom2UartBase ? 2 : 1;
   const SerialPorts& io = ThePlatform().Serial();
   const std::string cause = io.DeviceCause(com);
   if (cause.empty()) return false;
   // 37: a character in the last cell of the status line would scroll it.
-  line1 = Shown("COM" + std::to_string(com) + " " + io.DeviceName(com), 37);
+  const std::string port = "COM" + std::to_string(com) + " ";
+  line1 = Shown(port + NameByItsEnd(io.DeviceName(com), 37 - port.size()), 37);
   line2 = Shown(cause, 37);
   return true;
 }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <optional>
 #include <utility>
 
 #include "base/hex_text.h"
@@ -54,6 +55,34 @@ std::string WriteText(const WriteRow& w) {
   return out;
 }
 
+std::string Fixed(double v, int decimals) {
+  char t[32];
+  std::snprintf(t, sizeof t, "%.*f", decimals, v);
+  return t;
+}
+std::string Measured(const std::optional<double>& v) { return v ? Fixed(*v, 2) : std::string("-"); }
+
+// The alignment report a customer reads: what was aimed at, what was found
+// and left, by which test set, and every measurement on the way.
+std::string AlignmentText(const AlignmentRow& a) {
+  const std::string unit = " " + Printable(a.unit);
+  std::string out = "  " + Time(a.at) + " alignment " + Printable(a.name) + ": " + (a.passed ? "PASS" : "FAIL") +
+                    " (" + Printable(a.outcome) + ")\n";
+  out += "      target " + Fixed(a.target, 2) + unit + " +/- " + Fixed(a.tolerance, 2) + unit + "\n";
+  out += "      as found  value " + std::to_string(a.asFoundValue) + "  measured " + Measured(a.asFoundMeasured) + unit +
+         "\n";
+  out += "      as left   value " + std::to_string(a.asLeftValue) + "  measured " + Measured(a.asLeftMeasured) + unit +
+         "\n";
+  out += "      test set " + Printable(a.instrument) + "  calibration due " +
+         (a.calibrationDue.empty() ? std::string("not set") : Printable(a.calibrationDue)) + "\n";
+  out += "      keyed " + Fixed(a.keyedS, 1) + " s in " + std::to_string(a.steps.size()) + " measurements\n";
+  for (const AlignmentStepRow& step : a.steps) {
+    out += "        pass " + std::to_string(step.pass) + "  value " + std::to_string(step.value) + "  measured " +
+           Fixed(step.measured, 2) + unit + "  keyed " + Fixed(step.keyedS, 1) + " s\n";
+  }
+  return out;
+}
+
 std::string ChangesText(const VisitRecord& r, bool withReads) {
   std::string out;
   if (withReads) {
@@ -83,6 +112,7 @@ std::string ChangesText(const VisitRecord& r, bool withReads) {
     out += "  " + Time(m.at) + " block " + Hex4(m.address) + " (" + std::to_string(m.bytes.size()) +
            " bytes) does not match its checksum " + Hex2(m.checksum) + "\n";
   }
+  for (const AlignmentRow& a : r.alignments) out += AlignmentText(a);
   return out;
 }
 
@@ -161,6 +191,24 @@ std::string VisitJson(const VisitRecord& r, bool withReads) {
            Field("bytes", JsonString(HexBytes(m.bytes))) + "," + Field("checksum", JsonString(Hex2(m.checksum))) +
            "}";
   });
+  list("alignments", r.alignments, [](const AlignmentRow& a) {
+    auto number = [](const std::optional<double>& x) { return x ? Fixed(*x, 4) : std::string("null"); };
+    std::string steps;
+    for (const AlignmentStepRow& s : a.steps) {
+      steps += std::string(steps.empty() ? "" : ",") + "{" + Field("pass", std::to_string(s.pass)) + "," +
+               Field("value", std::to_string(s.value)) + "," + Field("measured", Fixed(s.measured, 4)) + "," +
+               Field("keyed_s", Fixed(s.keyedS, 3)) + "}";
+    }
+    return "{" + Field("at", JsonString(a.at)) + "," + Field("name", JsonString(a.name)) + "," +
+           Field("unit", JsonString(a.unit)) + "," + Field("target", Fixed(a.target, 4)) + "," +
+           Field("tolerance", Fixed(a.tolerance, 4)) + "," + Field("as_found_value", std::to_string(a.asFoundValue)) +
+           "," + Field("as_left_value", std::to_string(a.asLeftValue)) + "," +
+           Field("as_found_measured", number(a.asFoundMeasured)) + "," +
+           Field("as_left_measured", number(a.asLeftMeasured)) + "," + Field("passed", a.passed ? "true" : "false") +
+           "," + Field("outcome", JsonString(a.outcome)) + "," + Field("instrument", JsonString(a.instrument)) + "," +
+           Field("calibration_due", JsonOpt(a.calibrationDue)) + "," + Field("keyed_s", Fixed(a.keyedS, 3)) + "," +
+           Field("steps", "[" + steps + "]") + "}";
+  });
   return out + "}";
 }
 
@@ -207,6 +255,17 @@ std::string CsvLines(const VisitRecord& r, bool withReads) {
   }
   for (const MismatchRow& m : r.mismatches) {
     rows.push_back({"checksum_mismatch", m.at, "", Hex4(m.address), HexBytes(m.bytes), "", "", "", "", Hex2(m.checksum)});
+  }
+  for (const AlignmentRow& a : r.alignments) {
+    rows.push_back({"alignment", a.at, "", "", std::to_string(a.asFoundValue), std::to_string(a.asLeftValue),
+                    a.passed ? "pass" : "fail", a.outcome, a.instrument,
+                    a.name + "; target " + Fixed(a.target, 3) + " " + a.unit + "; tolerance " + Fixed(a.tolerance, 3) +
+                        "; as found " + Measured(a.asFoundMeasured) + "; as left " + Measured(a.asLeftMeasured) +
+                        "; keyed " + Fixed(a.keyedS, 1) + " s; calibration due " + a.calibrationDue});
+    for (const AlignmentStepRow& step : a.steps) {
+      rows.push_back({"alignment_step", a.at, "", "", std::to_string(step.value), "", Fixed(step.measured, 3), "", "",
+                      "pass " + std::to_string(step.pass) + "; keyed " + Fixed(step.keyedS, 2) + " s"});
+    }
   }
   std::string out;
   for (const CsvRow& row : rows) {

@@ -26,6 +26,9 @@ struct VisitFacts {
 
 struct VisitRow : VisitFacts {
   int64_t id = 0;
+  // In the shop record: the id of the bench that made it and the visit's id there.
+  std::string bench;
+  int64_t benchVisit = 0;
   std::string ended;  // empty while the visit is open (or was cut short)
 };
 
@@ -38,7 +41,8 @@ struct ReadRow {
 };
 
 struct WriteRow {
-  int64_t id = 0, visit = 0;
+  int64_t id = 0, visit = 0;  // in the shop record: the ids on the bench that made them
+  std::string bench;          // that bench's id; "" in a bench's own file
   std::string at;
   uint16_t address = 0;
   RecordBytes before, written;  // both with the checksum byte when it is written too
@@ -75,6 +79,32 @@ struct MismatchRow {
   uint8_t checksum = 0;  // the checksum byte the radio held
 };
 
+// One measurement of an automatic alignment: the value the radio held and
+// what the test set measured (the average of the plan's readings).
+struct AlignmentStepRow {
+  int pass = 0;  // 1, 2, ...
+  int value = 0;
+  double measured = 0;
+  double keyedS = 0;  // keyed time of this measurement
+};
+
+// An automatic alignment (or one line of a bench test) and its outcome.
+struct AlignmentRow {
+  int64_t visit = 0;
+  std::string at;          // when it began
+  std::string name;        // "low-port modulation"
+  std::string unit;        // of target, tolerance and measurements: "kHz"
+  double target = 0, tolerance = 0;
+  int asFoundValue = -1, asLeftValue = -1;  // -1 where not read
+  std::optional<double> asFoundMeasured, asLeftMeasured;
+  bool passed = false;
+  std::string outcome;     // "within tolerance", or why it failed
+  std::string instrument;  // the test set's *IDN? answer
+  std::string calibrationDue;
+  double keyedS = 0;
+  std::vector<AlignmentStepRow> steps;
+};
+
 // Everything of one visit, in the order it happened.
 struct VisitRecord {
   VisitRow visit;
@@ -84,6 +114,7 @@ struct VisitRecord {
   std::vector<ArchiveRow> archives;
   std::vector<RestoreRow> restores;
   std::vector<MismatchRow> mismatches;
+  std::vector<AlignmentRow> alignments;
 };
 
 // Every operation answers false (or an empty result) on failure, with
@@ -111,12 +142,16 @@ class RecordStore {
   virtual bool AddArchive(const ArchiveRow& archive) = 0;
   virtual bool AddRestore(const RestoreRow& restore) = 0;
   virtual bool AddMismatch(const MismatchRow& mismatch) = 0;
+  // The alignment and every step of it.
+  virtual bool AddAlignment(const AlignmentRow& alignment) = 0;
 
   // Writes of the radio with this serial number that have no outcome and
   // were not yet told at a later visit; MarkWritesTold records that they
   // have been told now.
   virtual std::vector<WriteRow> UntoldInterruptedWrites(const RecordBytes& serial) = 0;
   virtual bool MarkWritesTold(const std::vector<int64_t>& writes, int64_t visit) = 0;
+  // The same for writes other benches began (the shop record told of them).
+  virtual bool MarkOtherBenchesWritesTold(const std::vector<WriteRow>& writes, int64_t visit) = 0;
 
   // Visits, oldest first: all, or of one serial number (compared without
   // the blanks that pad it), started on or after since ("" for any). Each

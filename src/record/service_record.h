@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "record/journal_forwarder.h"
 #include "record/record_store.h"
+#include "record/shop_record_setting.h"
 
 struct BlockArchive;
 
@@ -44,6 +46,15 @@ struct ServiceRecordState {
   uint8_t LastArchiveChecksum = 0;
   // Called after each commit (the benchmark counts where they fall).
   void (*CommitObserver)() = nullptr;
+  // The shop record: the setting in force (read at the first event), the
+  // forwarder of the file's journal to its server (none without one), and
+  // the radio's last visit elsewhere that identification found.
+  bool ShopSettingRead = false;
+  ShopRecordSetting Shop;
+  ForwarderOptions ShopOptions;
+  std::unique_ptr<JournalForwarder> Forwarder;
+  std::string ForwarderPath;
+  std::optional<VisitRecord> LastVisitElsewhere;
 };
 extern ServiceRecordState gServiceRecord;
 // Closes the record and forgets the visit.
@@ -51,6 +62,10 @@ void ResetServiceRecordState();
 
 // The record's file: VXTOOL.DB in the archive directory (or PathOverride).
 std::string ServiceRecordPath();
+// The forwarder to the shop record's server, or nullptr when none is set.
+JournalForwarder* ShopRecordForwarder();
+// The shop record's setting was changed (PC CONFIG): it is read again at the next event.
+void ShopRecordSettingChanged();
 
 // The identity block identification read at address, for the visit that follows; the
 // start of an identification (what an earlier one held back is dropped).
@@ -78,6 +93,25 @@ void RecordArchiveWritten(const std::string& path, const BlockArchive& archive);
 void RecordRestore(const std::string& path, const BlockArchive& archive, const std::string& outcome);
 // The transmitter keyed on or off (repeated keying while on is one keying).
 void RecordKeying(bool on);
+// An automatic alignment and its steps (visit and time filled in here);
+// false when the record does not hold it.
+bool RecordAlignment(AlignmentRow alignment);
+// The bench's local time now, as the record writes it.
+std::string RecordTimeNow();
+
+// What of the record the program has open: the file, the visit, the
+// keying not yet closed and the last archive written. Kept with the
+// guardian, which carries it on once the program is gone (ResumeRecord):
+// the keying it closes and the settling it writes go to the same visit.
+struct OpenRecord {
+  std::string path;
+  int64_t visit = 0;
+  int64_t keying = 0;
+  uint64_t keyedAtMs = 0;
+  std::string archive;
+};
+OpenRecord RecordLeftOpen();
+void ResumeRecord(const OpenRecord& open);
 
 // One write to the radio: the intent (address, what the radio holds, what
 // is written) is committed when this is made, before the first byte goes

@@ -2,16 +2,18 @@
 
 #include <sqlite3.h>
 
+#include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "record/journal_events.h"
 #include "record/sqlite_record_schema.h"
 
 namespace {
 
-// Each entry brings the schema from its index to the next version.
-const char* const kMigrations[] = {
-    // 0 -> 1
+// The first schema, and the indexes every query finds its rows by.
+const char* const kFirstSchema =
     "CREATE TABLE visit(id INTEGER PRIMARY KEY, serial BLOB NOT NULL, model_code BLOB, model_number TEXT,"
     " model_description TEXT, software_version INTEGER, variant INTEGER, program TEXT, program_version TEXT,"
     " host TEXT, login TEXT, started TEXT NOT NULL, ended TEXT);"
@@ -28,10 +30,11 @@ const char* const kMigrations[] = {
     "CREATE TABLE restore(id INTEGER PRIMARY KEY, visit INTEGER NOT NULL REFERENCES visit(id), at TEXT,"
     " file TEXT NOT NULL, sha256 TEXT, address INTEGER, outcome TEXT);"
     "CREATE TABLE checksum_mismatch(id INTEGER PRIMARY KEY, visit INTEGER NOT NULL REFERENCES visit(id),"
-    " at TEXT, address INTEGER NOT NULL, bytes BLOB NOT NULL, checksum INTEGER NOT NULL);",
-    // 1 -> 2: every query finds its rows by an index, so that a shop's
-    // record of years costs a visit no more than a new one. The writes
-    // without outcome and not yet told are few: their own small index.
+    " at TEXT, address INTEGER NOT NULL, bytes BLOB NOT NULL, checksum INTEGER NOT NULL);";
+// 1 -> 2: every query finds its rows by an index, so that a shop's
+// record of years costs a visit no more than a new one. The writes
+// without outcome and not yet told are few: their own small index.
+const char* const kIndexes =
     "CREATE INDEX visit_started ON visit(started);"
     "CREATE INDEX block_read_visit ON block_read(visit);"
     "CREATE INDEX block_write_visit ON block_write(visit);"
@@ -39,9 +42,51 @@ const char* const kMigrations[] = {
     "CREATE INDEX keying_visit ON keying(visit);"
     "CREATE INDEX archive_visit ON archive(visit);"
     "CREATE INDEX restore_visit ON restore(visit);"
-    "CREATE INDEX checksum_mismatch_visit ON checksum_mismatch(visit);",
-};
-static_assert(std::size(kMigrations) == kRecordSchemaVersion);
+    "CREATE INDEX checksum_mismatch_visit ON checksum_mismatch(visit);";
+
+// 2 -> 3: automatic alignments, their measurements and the test set that made them.
+const char* const kAlignments =
+    "CREATE TABLE alignment(id INTEGER PRIMARY KEY, visit INTEGER NOT NULL REFERENCES visit(id), at TEXT,"
+    " name TEXT NOT NULL, unit TEXT, target REAL, tolerance REAL, as_found_value INTEGER, as_left_value INTEGER,"
+    " as_found_measured REAL, as_left_measured REAL, passed INTEGER NOT NULL, outcome TEXT, instrument TEXT,"
+    " calibration_due TEXT, keyed_s REAL);"
+    "CREATE TABLE alignment_step(id INTEGER PRIMARY KEY, alignment INTEGER NOT NULL REFERENCES alignment(id),"
+    " pass INTEGER NOT NULL, value INTEGER NOT NULL, measured REAL NOT NULL, keyed_s REAL);"
+    "CREATE INDEX alignment_visit ON alignment(visit);"
+    "CREATE INDEX alignment_step_alignment ON alignment_step(alignment);";
+
+// 3 -> 4: the journal: the bench's own id (random, made once), the tellings of
+// writes other benches left unfinished, the events (each its kind and row)
+// with whether each has reached the shop record's server, a trigger per
+// kind of event that journals it in the same transaction, and the events
+// already recorded, so that a bench joining a shop sends its history too.
+std::string JournalSchema() {
+  std::string sql =
+      "CREATE TABLE bench_identity(id TEXT NOT NULL);"
+      "INSERT INTO bench_identity(id) VALUES(lower(hex(randomblob(16))));"
+      "CREATE TABLE told_remote(id INTEGER PRIMARY KEY, visit INTEGER NOT NULL REFERENCES visit(id),"
+      " bench TEXT NOT NULL, write INTEGER NOT NULL);"
+      "CREATE TABLE journal(seq INTEGER PRIMARY KEY, kind TEXT NOT NULL, row INTEGER NOT NULL,"
+      " sent INTEGER NOT NULL DEFAULT 0);"
+      "CREATE INDEX journal_unsent ON journal(seq) WHERE sent = 0;";
+  for (const JournalledEvent& e : kJournalledEvents) {
+    const std::string name = e.name, table = e.table, column = e.setColumn ? e.setColumn : "";
+    sql += "INSERT INTO journal(kind, row) SELECT '" + name + "', id FROM " + table +
+           (column.empty() ? "" : " WHERE " + column + " IS NOT NULL") + " ORDER BY id;";
+    sql += "CREATE TRIGGER journal_" + name + " AFTER " + (column.empty() ? "INSERT" : "UPDATE OF " + column) +
+           " ON " + table + (column.empty() ? "" : " WHEN OLD." + column + " IS NULL AND NEW." + column + " IS NOT NULL") +
+           " BEGIN INSERT INTO journal(kind, row) VALUES('" + name + "', NEW.id); END;";
+  }
+  return sql;
+}
+
+// Each entry brings the schema from its index to the next version.
+const char* const* Migrations() {
+  static const std::string journal = JournalSchema();
+  static const char* const migrations[] = {kFirstSchema, kIndexes, kAlignments, journal.c_str()};
+  static_assert(std::size(migrations) == kRecordSchemaVersion);
+  return migrations;
+}
 
 // The store's statements, each prepared once and kept for the connection's
 // life (a history of a big record runs a few of them per visit).
@@ -107,6 +152,14 @@ class Statement {
                                    static_cast<int>(v.size()), SQLITE_TRANSIENT) == SQLITE_OK;
     return *this;
   }
+  Statement& Bind(int i, double v) {
+    ok_ = ok_ && sqlite3_bind_double(stmt_, i, v) == SQLITE_OK;
+    return *this;
+  }
+  Statement& Bind(int i, const std::optional<double>& v) {
+    if (!v) return BindNull(i);
+    return Bind(i, *v);
+  }
   Statement& BindNull(int i) {
     ok_ = ok_ && sqlite3_bind_null(stmt_, i) == SQLITE_OK;
     return *this;
@@ -126,6 +179,8 @@ class Statement {
   bool ok() const { return ok_; }
 
   int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+  double Real(int col) const { return sqlite3_column_double(stmt_, col); }
+  std::optional<double> MaybeReal(int col) const { return IsNull(col) ? std::nullopt : std::optional<double>(Real(col)); }
   bool IsNull(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
   std::string Text(int col) const {
     const auto* p = static_cast<const char*>(sqlite3_column_blob(stmt_, col));
@@ -247,6 +302,25 @@ class SqliteRecordStore : public RecordStore {
     return Check(s.Run());
   }
 
+  bool AddAlignment(const AlignmentRow& a) override {
+    Statement s(*cache_,
+                "INSERT INTO alignment(visit, at, name, unit, target, tolerance, as_found_value, as_left_value,"
+                " as_found_measured, as_left_measured, passed, outcome, instrument, calibration_due, keyed_s)"
+                " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+    s.Bind(1, a.visit).Bind(2, a.at).Bind(3, a.name).Bind(4, a.unit).Bind(5, a.target).Bind(6, a.tolerance);
+    s.Bind(7, int64_t{a.asFoundValue}).Bind(8, int64_t{a.asLeftValue}).Bind(9, a.asFoundMeasured);
+    s.Bind(10, a.asLeftMeasured).Bind(11, int64_t{a.passed}).Bind(12, a.outcome).Bind(13, a.instrument);
+    s.Bind(14, a.calibrationDue).Bind(15, a.keyedS);
+    const int64_t id = Inserted(s.Run());
+    if (id == 0) return false;
+    for (const AlignmentStepRow& step : a.steps) {
+      Statement t(*cache_, "INSERT INTO alignment_step(alignment, pass, value, measured, keyed_s) VALUES(?,?,?,?,?)");
+      t.Bind(1, id).Bind(2, int64_t{step.pass}).Bind(3, int64_t{step.value}).Bind(4, step.measured);
+      if (!Check(t.Bind(5, step.keyedS).Run())) return false;
+    }
+    return true;
+  }
+
   std::vector<WriteRow> UntoldInterruptedWrites(const RecordBytes& serial) override {
     Statement s(*cache_,
                 "SELECT w.id, w.visit, w.at, w.address, w.before, w.written, w.archive FROM block_write w"
@@ -272,6 +346,14 @@ class SqliteRecordStore : public RecordStore {
     for (int64_t id : writes) {
       Statement s(*cache_, "UPDATE block_write SET told_in = ? WHERE id = ?");
       if (!Check(s.Bind(1, visit).Bind(2, id).Run())) return false;
+    }
+    return true;
+  }
+
+  bool MarkOtherBenchesWritesTold(const std::vector<WriteRow>& writes, int64_t visit) override {
+    for (const WriteRow& w : writes) {
+      Statement s(*cache_, "INSERT INTO told_remote(visit, bench, write) VALUES(?,?,?)");
+      if (!Check(s.Bind(1, visit).Bind(2, w.bench).Bind(3, w.id).Run())) return false;
     }
     return true;
   }
@@ -396,7 +478,46 @@ class SqliteRecordStore : public RecordStore {
       }
       ok = Check(s.ok()) && ok;
     }
-    return ok;
+    return LoadAlignments(visit, r.alignments) && ok;
+  }
+
+  bool LoadAlignments(int64_t visit, std::vector<AlignmentRow>& into) {
+    Statement s(*cache_,
+                "SELECT id, at, name, unit, target, tolerance, as_found_value, as_left_value, as_found_measured,"
+                " as_left_measured, passed, outcome, instrument, calibration_due, keyed_s FROM alignment"
+                " WHERE visit = ? ORDER BY id");
+    s.Bind(1, visit);
+    std::vector<int64_t> ids;
+    while (s.Step()) {
+      AlignmentRow a;
+      ids.push_back(s.Int(0));
+      a.visit = visit;
+      a.at = s.Text(1);
+      a.name = s.Text(2);
+      a.unit = s.Text(3);
+      a.target = s.Real(4);
+      a.tolerance = s.Real(5);
+      a.asFoundValue = static_cast<int>(s.Int(6));
+      a.asLeftValue = static_cast<int>(s.Int(7));
+      a.asFoundMeasured = s.MaybeReal(8);
+      a.asLeftMeasured = s.MaybeReal(9);
+      a.passed = s.Int(10) != 0;
+      a.outcome = s.Text(11);
+      a.instrument = s.Text(12);
+      a.calibrationDue = s.Text(13);
+      a.keyedS = s.Real(14);
+      into.push_back(std::move(a));
+    }
+    if (!Check(s.ok())) return false;
+    for (size_t i = 0; i < ids.size(); ++i) {
+      Statement t(*cache_, "SELECT pass, value, measured, keyed_s FROM alignment_step WHERE alignment = ? ORDER BY id");
+      t.Bind(1, ids[i]);
+      while (t.Step()) {
+        into[i].steps.push_back({static_cast<int>(t.Int(0)), static_cast<int>(t.Int(1)), t.Real(2), t.Real(3)});
+      }
+      if (!Check(t.ok())) return false;
+    }
+    return true;
   }
 
   // The file's schema version when its schema is exactly the one our
@@ -412,7 +533,7 @@ class SqliteRecordStore : public RecordStore {
       error_ = "made by a newer version of the tool (schema " + std::to_string(version) + ")";
       return -1;
     }
-    const std::string difference = RecordSchemaDifference(db_, kMigrations, static_cast<int>(version));
+    const std::string difference = RecordSchemaDifference(db_, Migrations(), static_cast<int>(version));
     if (!difference.empty()) {
       error_ = difference;
       return -1;
@@ -426,7 +547,7 @@ class SqliteRecordStore : public RecordStore {
     if (!Begin()) return false;
     const int64_t version = OurVersion();
     bool ok = version >= 0;
-    for (int64_t v = version; ok && v < kRecordSchemaVersion; ++v) ok = Exec(kMigrations[v]);
+    for (int64_t v = version; ok && v < kRecordSchemaVersion; ++v) ok = Exec(Migrations()[v]);
     ok = ok && (version == kRecordSchemaVersion ||
                 Exec(("PRAGMA user_version = " + std::to_string(kRecordSchemaVersion)).c_str()));
     if (!ok) {
@@ -478,7 +599,7 @@ std::unique_ptr<SqliteRecordStore> Open(const std::string& path, int flags, int 
 
 }  // namespace
 
-const char* RecordMigration(int version) { return kMigrations[version]; }
+const char* RecordMigration(int version) { return Migrations()[version]; }
 
 std::unique_ptr<RecordStore> OpenSqliteRecord(const std::string& path, std::string& why,
                                               const SqliteRecordOptions& options) {

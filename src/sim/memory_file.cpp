@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "platform/file_replace.h"
 
 bool LoadMemoryImage(const std::string& path, MemoryImage& image, std::string& error) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -23,23 +26,8 @@ bool LoadMemoryImage(const std::string& path, MemoryImage& image, std::string& e
 }
 
 bool SaveMemoryImage(const std::string& path, const MemoryImage& image, std::string& error) {
-  const std::string temp = path + ".tmp";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) {
-    error = "cannot write memory image " + temp + ": " + std::strerror(errno);
-    return false;
-  }
-  const bool written = std::fwrite(image.data(), 1, image.size(), f) == image.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!written || !closed) {
-    error = "cannot write memory image " + temp + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return false;
-  }
-  if (std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "cannot replace memory image " + path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
+  std::string why;
+  if (ReplaceFile(path, std::vector<uint8_t>(image.begin(), image.end()), why)) return true;
+  error = "cannot write memory image " + path + ": " + why;
+  return false;
 }

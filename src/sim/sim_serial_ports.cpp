@@ -9,9 +9,40 @@ constexpr int64_t kNsPerMs = 1000000;
 }  // namespace
 
 SimSerialPorts::SimSerialPorts(std::shared_ptr<SimRadio> com1, std::shared_ptr<SimRadio> com2) {
-  if (com1) uarts_[0].bus = std::make_unique<SimBus>(std::move(com1));
-  if (com2) uarts_[1].bus = std::make_unique<SimBus>(std::move(com2));
+  std::shared_ptr<SimRadio> radios[] = {std::move(com1), std::move(com2)};
+  for (int i = 0; i < 2; ++i) {
+    if (!radios[i]) continue;
+    uarts_[i].bus = std::make_unique<SimBus>(std::move(radios[i]));
+    uarts_[i].openings = 1;
+  }
 }
+
+void SimSerialPorts::LoseDevice(int com, int exchanges, std::shared_ptr<SimRadio> next) {
+  Uart& u = uarts_[com == 2 ? 1 : 0];
+  Sync();
+  if (u.bus) u.away = std::move(u.bus);
+  u.dataReady = false;
+  u.errors = 0;
+  u.heldBack.clear();
+  u.comesBackWith = std::move(next);
+  u.awayFor = exchanges;
+}
+
+void SimSerialPorts::BeginExchange() {
+  for (Uart& u : uarts_) {
+    if (!u.away) continue;
+    if (u.awayFor-- > 0) continue;
+    Sync();
+    u.bus = u.comesBackWith ? std::make_unique<SimBus>(std::move(u.comesBackWith)) : std::move(u.away);
+    u.away.reset();
+    ++u.openings;
+    // The line picks up from now: nothing of the time away is still to come.
+    u.bus->Advance(now_, FormatOf(u));
+    u.bus->PcReceived().clear();
+  }
+}
+
+uint32_t SimSerialPorts::DeviceOpenings(int com) const { return uarts_[com == 2 ? 1 : 0].openings; }
 
 SimBus* SimSerialPorts::Bus(int com) { return (com == 1 || com == 2) ? uarts_[com - 1].bus.get() : nullptr; }
 

@@ -39,6 +39,16 @@ class SimSerialPorts : public SerialPorts {
   // The line of COM1 or COM2, or nullptr when no radio is on it.
   SimBus* Bus(int com);
 
+  // The device of a port stops working, as a USB adapter pulled out: from
+  // now on its UART reads as an absent one, for `exchanges` more exchanges
+  // begun; at the start of the one after, the device is back on the same
+  // path (DeviceOpenings counts it) with `next` on its line, a new line to
+  // it, or the radio it had when next is null.
+  void LoseDevice(int com, int exchanges, std::shared_ptr<SimRadio> next = nullptr);
+  void BeginExchange() override;
+  // 1 for a port with a radio from the start, one more at each return.
+  uint32_t DeviceOpenings(int com) const override;
+
   struct UartSettings {
     uint16_t divisor = 0x0030;  // 2400 bits per second, as the machine started
     uint8_t lineControl = 0x03;
@@ -61,6 +71,12 @@ class SimSerialPorts : public SerialPorts {
     uint8_t errors = 0;  // overrun, parity, framing, break since the last status read
     std::deque<std::pair<int64_t, ReceivedChar>> heldBack;  // by the adapter, until their time
     int64_t txStart = 0, txEnd = 0;
+    // A device lost: its line while it is away, the radio it comes back
+    // with, and how many more exchanges it stays away.
+    std::unique_ptr<SimBus> away;
+    std::shared_ptr<SimRadio> comesBackWith;
+    int awayFor = 0;
+    uint32_t openings = 0;
   };
 
   Uart* Find(uint16_t port, int& offset);

@@ -1,4 +1,5 @@
-// The numbered texts of the status line, the prompt line and the popup boxes.
+// The numbered texts of the status line, the prompt line and the popup boxes,
+// in the configuration's language (po/*.po: status.N.L, prompt.N.L, popup.N.L).
 #pragma once
 
 #include <array>
@@ -18,13 +19,8 @@ constexpr int kStatusMessageCount = 69;   // numbered 1..69
 constexpr int kPromptMessageCount = 65;   // numbered 1..65
 constexpr int kPopupMessageCount = 81;    // numbered 0..80
 
-// Indexed by message number; entry 0 of the status and prompt tables is the
-// empty message.
-extern const std::array<TwoLineMessage, kStatusMessageCount + 1> StatusMessageTable;
-extern const std::array<TwoLineMessage, kPromptMessageCount + 1> PromptMessageTable;
-extern const std::array<PopupMessage, kPopupMessageCount> PopupMessageTable;
-
-// Entry n of a table, or the empty message for a number outside it.
+// Entry n of a table, or the empty message for a number outside it (status
+// and prompt 0 are the empty message).
 TwoLineMessage StatusMessage(int n);
 TwoLineMessage PromptMessage(int n);
 PopupMessage PopupMessageText(int n);

@@ -1,5 +1,6 @@
 #include "ui/popups.h"
 
+#include "files/texts.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "ui/line_drawing.h"
@@ -8,20 +9,19 @@
 
 namespace {
 
+// The key names stay as they are in every language; the labels under them are texts.
 struct KeyChoice {
-  const char* stripRow1;
-  const char* stripRow2;
+  const char* keys;
+  TextId labels;
   int prompt;
 };
 
-constexpr KeyChoice kContinueOrQuit = {"      F2                    F10       ", "   CONTINUE                 QUIT      ",
-                                       3};
-constexpr KeyChoice kContinue = {"                  F2                  ", "               CONTINUE               ", 3};
-constexpr KeyChoice kContinueOrAbort = {"      F2                    F10       ",
-                                        "   CONTINUE                ABORT      ", 4};
-constexpr KeyChoice kRetryOrAbort = {"      F2                    F10       ", "     RETRY                 ABORT      ",
-                                     29};
-constexpr KeyChoice kAbort = {"                  F10                 ", "                 ABORT                ", 4};
+constexpr char kF2AndF10[] = "      F2                    F10       ";
+constexpr KeyChoice kContinueOrQuit = {kF2AndF10, TextId::strip_continue_or_quit, 3};
+constexpr KeyChoice kContinue = {"                  F2                  ", TextId::strip_continue, 3};
+constexpr KeyChoice kContinueOrAbort = {kF2AndF10, TextId::strip_continue_or_abort, 4};
+constexpr KeyChoice kRetryOrAbort = {kF2AndF10, TextId::strip_retry_or_abort, 29};
+constexpr KeyChoice kAbort = {"                  F10                 ", TextId::strip_abort, 4};
 
 // A type outside -1..4 accepts F2 and F10, so it shows both.
 const KeyChoice& ChoiceFor(int type) {
@@ -77,9 +77,9 @@ void ShowPopup(const LineText& line1, const LineText& line2, const LineText& lin
   }
   SetColorsReverse();
   MoveCursor(2, height);
-  WriteText(choice.stripRow1);
+  WriteText(choice.keys);
   MoveCursor(2, height + 1);
-  WriteText(choice.stripRow2);
+  WriteText(Say(choice.labels));
   SetColorsNormal();
 
   for (;;) {

@@ -1,6 +1,7 @@
 #include "ui/screen_reporters.h"
 
 #include "files/model_definitions.h"
+#include "files/texts.h"
 #include "screen/keyboard.h"
 #include "ui/menu_bars.h"
 #include "ui/message_tables.h"
@@ -41,7 +42,16 @@ void ScreenReporter::PopupMessage(int n, PopupType type) { ShowPopupMessage(n, t
 void ScreenReporter::RadioIdentified() { ShowModelLine(); }
 
 void ScreenReporter::RecordNotKept(const LineText& reason) {
-  ShowStatusLines("Service Record NOT Kept:", reason, true, false);
+  ShowStatusLines(Say(TextId::record_not_kept), reason, true, false);
+}
+
+void ScreenReporter::ShopRecordOffline(const LineText& line1, const LineText& line2) {
+  ShowStatusLines(line1, line2, false, false);
+}
+
+// A box, since the menu the radio was identified for takes the status lines.
+void ScreenReporter::LastVisit(const LineText& when, const LineText& what) {
+  ShowPopup("Last Visit Of This Radio:", when, what, "", PopupContinue);
 }
 
 void ScreenReporter::WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,
@@ -50,6 +60,6 @@ void ScreenReporter::WriteInterrupted(const LineText& line1, const LineText& lin
 }
 
 bool AskForDataDisk() {
-  ShowPopup("Model Definition File", "Not Found.", "Insert Disk", "Press F2 to Continue.", PopupContinueOrAbort);
+  ShowPopup(Say(TextId::mdf_missing_1), Say(TextId::mdf_missing_2), Say(TextId::mdf_missing_3), Say(TextId::press_f2_continue), PopupContinueOrAbort);
   return gKeyboard.CurrentKey == KeyF2;
 }

@@ -194,6 +194,37 @@ TEST_F(BatteryTest, LostWriteIsMadeGoodBeforeTheNextChecksum) {
   EXPECT_TRUE(ChecksumHolds(kSecondBlock, kLength));
 }
 
+// A step that does not reach the radio shows what the radio holds, or says
+// plainly that the value shown may not be there.
+TEST_F(BatteryTest, AFailedStepShowsWhatTheRadioHolds) {
+  const int identified = Radio().RequestsStarted();
+  EXPECT_TRUE(Run(BatteryThresholdScreen));
+  const int opening = Radio().RequestsStarted() - identified;
+  const struct {
+    const char* what;
+    int failFrom, times;  // requests after the opening; times 0: all that follow
+    const char* archivePath;
+    const char* shown;
+    const char* status;
+  } cases[] = {
+      {"radio switched off", 1, 0, "", "157( 8.6 V)", "Radio Not Responding:| Nothing Written To Radio."},
+      {"archive not written", 0, 0, "/nonexistent/archive", "157( 8.6 V)",
+       "Archive NOT Updated.| /nonexistent/archive Does Not Exist."},
+      {"write unanswered", 2, kExchangeAttempts, "", "158( 8.6 V)", "Value Shown May NOT Be In Radio:| $2 - No Acknowledge"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetProgramState();
+    UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
+    gConfig.PathName1 = c.archivePath;
+    if (c.failFrom > 0) FailRequest(opening + c.failFrom, c.times, FaultKind::NoReply);
+    Press("Up");
+    EXPECT_TRUE(Run(BatteryThresholdScreen));
+    EXPECT_EQ(Shown()[0], c.shown);
+    EXPECT_EQ(StatusText(), c.status);
+  }
+}
+
 // A write the radio carried out but whose answer was lost leaves the block
 // not matching its checksum; leaving the screen makes it good, or says so.
 class SettleTest : public BatteryTest {

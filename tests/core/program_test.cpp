@@ -197,7 +197,8 @@ TEST_F(SetupScreens, PcConfigEditsPortPathAndLanguage) {
   EXPECT_EQ(gConfig.PathName1, std::string_view("/srv/arc"));
   EXPECT_EQ(gConfig.RadioPort, 2);
   EXPECT_EQ(gConfig.Language, 3);
-  EXPECT_EQ(StatusLine(), "Configuration Saved.");
+  // Told in the language just chosen.
+  EXPECT_EQ(StatusLine(), "Configuration sauv\x82" "e.");
   const std::string cfg = ScratchDir::ReadFile("VX27.CFG");
   ASSERT_EQ(cfg.size(), 211u);
   EXPECT_EQ(cfg[205], 2);
@@ -224,6 +225,48 @@ TEST_F(SetupScreens, PcConfigShowsTheDeviceBehindThePort) {
   Keys("F3 Tab Tab Up");  // COM2, whose path holds a control byte
   EXPECT_TRUE(RunSetup());
   EXPECT_EQ(Trimmed(ScreenText(9 + 6, 32, 48)), "/dev/tty?[2J");
+}
+
+// Ports bound to devices of a machine with two serial devices.
+class MachinePorts : public AbsentSerialPorts {
+ public:
+  std::string DeviceName(int com) const override { return bound[com == 2 ? 1 : 0]; }
+  bool BindDevice(int com, const std::string& device) override {
+    bound[com == 2 ? 1 : 0] = device;
+    return true;
+  }
+  std::vector<std::string> DeviceChoices() const override {
+    return {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5XK3RJT-if00-port0", "/dev/ttyS0"};
+  }
+  std::string bound[2] = {"/dev/ttyUSB0", "/dev/ttyS1"};
+};
+
+TEST_F(SetupScreens, PcConfigBindsThePortToTheNextDeviceWithoutARestart) {
+  auto owned = std::make_unique<MachinePorts>();
+  MachinePorts& ports = *owned;
+  World().SetSerial(std::move(owned));
+  Keys("F3 F4");
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(ScreenText(24, 29, 4), "NEXT");
+  EXPECT_EQ(ScreenText(25, 28, 6), "DEVICE");
+  EXPECT_EQ(ports.bound[0], "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5XK3RJT-if00-port0");
+  EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "COM1 Now Uses:");
+  EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), " ...232R_USB_UART_A5XK3RJT-if00-port0");
+  EXPECT_EQ(Trimmed(ScreenText(9 + 6, 32, 48)), ".../usb-FTDI_FT232R_USB_UART_A5XK3RJT-if00-port0") << "by its end";
+  // The next one, then round to the first again.
+  Keys("F3 F4");
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(ports.bound[0], "/dev/ttyS0");
+  Keys("F3 F4");
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(ports.bound[0], "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5XK3RJT-if00-port0");
+  EXPECT_EQ(ports.bound[1], "/dev/ttyS1") << "COM2 keeps its device";
+}
+
+TEST_F(SetupScreens, PcConfigWithoutDevicesToBindSaysSo) {
+  Keys("F3 F4");
+  EXPECT_TRUE(RunSetup());
+  EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "No Other Serial Device Found.");
 }
 
 TEST_F(SetupScreens, CommunicationsTestNamesTheUnusableDevice) {

@@ -36,7 +36,7 @@ TEST_F(ViewMenuTest, ScreensReturnToTheMenuAndF10LeavesIt) {
   ASSERT_TRUE(Run("F2 wait F10 wait F3 wait"));
   EXPECT_NE(RowText(5).find(":VIEW:S/N PROG"), std::string::npos);
   EXPECT_EQ(ScreenText(15, 33, 10), "527H041902");
-  EXPECT_EQ(ScreenText(2, 42, 37), "Use UP / DOWN Arrows To Adjust Value.") << "not the menu's prompt";
+  EXPECT_EQ(ScreenText(2, 42, 36), "View Only. Field May NOT Be Changed.") << "not the menu's prompt";
 
   ASSERT_FALSE(Run("F2 wait F10 wait F3 wait F10 wait F10"));
   EXPECT_EQ(gKeyboard.CurrentKey, KeyNone);
@@ -65,6 +65,13 @@ TEST_F(ViewMenuTest, UndefinedKeysAndPrint) {
   EXPECT_NE(paper.find("Serial number:   527H041902"), std::string::npos) << paper;
   EXPECT_NE(paper.find("Band limits at B667: checksum matches"), std::string::npos) << paper;
   EXPECT_NE(paper.find("Low-port modulation: "), std::string::npos) << paper;
+  EXPECT_NE(paper.find("Software: 3.1 "), std::string::npos) << paper;
+  // The second block by name and voltage, as the battery and signal strength screens show it.
+  EXPECT_NE(paper.find("Battery thresholds: NICAD RX 157( 8.6 V)   TX 150( 8.2 V)\r\n"
+                       "                      ALKLI RX 145( 7.9 V)   TX 140( 7.6 V)\r\n"
+                       "  Signal strength setting: "),
+            std::string::npos)
+      << paper;
 }
 
 }  // namespace

@@ -117,4 +117,52 @@ TEST(BlockArchive, FailureNamesTheFolderAndWhy) {
   SetPlatform(nullptr);
 }
 
+// Links planted at an archive's new file or at its own name: the archive is
+// written, never through a link, and no link or file it would replace is
+// touched.
+struct PlantedArchiveCase {
+  const char* name;
+  const char* at;      // where the link is planted
+  const char* target;  // what it points to
+  const char* written;
+};
+
+const PlantedArchiveCase kPlantedArchives[] = {
+    {"new_file_links_to_a_file", "A123456789_B640_19950922_090500.ARC.new", "victim",
+     "A123456789_B640_19950922_090500.ARC"},
+    {"new_file_links_nowhere", "A123456789_B640_19950922_090500.ARC.new", "nowhere",
+     "A123456789_B640_19950922_090500.ARC"},
+    {"archive_links_to_a_file", "A123456789_B640_19950922_090500.ARC", "victim",
+     "A123456789_B640_19950922_090500-2.ARC"},
+    {"archive_links_nowhere", "A123456789_B640_19950922_090500.ARC", "nowhere",
+     "A123456789_B640_19950922_090500-2.ARC"},
+};
+
+class PlantedArchiveTest : public ::testing::TestWithParam<PlantedArchiveCase> {};
+
+TEST_P(PlantedArchiveTest, WrittenBesideTheLinkNeverThroughIt) {
+  ScratchDir dir;
+  HeadlessPlatform platform{HeadlessPlatform::Disk::Real};
+  SetPlatform(&platform);
+  gConfig.PathName1 = std::string(64, ' ');
+  ScratchDir::WriteFile("victim", "someone else's");
+  ASSERT_EQ(symlink(GetParam().target, GetParam().at), 0);
+  EXPECT_EQ(WriteBlockArchive(Sample()), GetParam().written);
+  EXPECT_EQ(ScratchDir::ReadFile(GetParam().written).size(), kArchiveHeaderSize + 5);
+  EXPECT_EQ(ScratchDir::ReadFile("victim"), "someone else's");
+  EXPECT_FALSE(ScratchDir::Exists("nowhere"));
+  EXPECT_FALSE(std::filesystem::is_symlink(std::string(GetParam().written)));
+  if (std::string(GetParam().at) == GetParam().written + std::string(".new")) {
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(GetParam().at)));
+  } else {
+    EXPECT_EQ(std::filesystem::read_symlink(GetParam().at), GetParam().target);
+  }
+  SetPlatform(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedArchiveTest, ::testing::ValuesIn(kPlantedArchives),
+                         [](const ::testing::TestParamInfo<PlantedArchiveCase>& i) {
+                           return std::string(i.param.name);
+                         });
+
 }  // namespace

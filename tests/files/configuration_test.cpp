@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -126,5 +130,71 @@ TEST_F(ConfigurationFile, SaveThenLoadGivesTheSameRecord) {
   EXPECT_EQ(gConfig.PathName2, std::string_view("B:"));
   EXPECT_EQ(gConfig.AuxiliarySetting, 7);
 }
+
+// Names planted where the save writes: the new file's name is never written
+// through (the link is taken away and the save goes on); the file's own
+// place holding a link or a directory is refused and left as it is. The
+// file a link points to is never touched.
+struct PlantedCase {
+  const char* name;
+  void (*plant)();
+  bool saved;
+};
+
+void Victim() { ScratchDir::WriteFile("victim", "someone else's"); }
+
+const PlantedCase kPlanted[] = {
+    {"new_file_links_to_a_file",
+     [] {
+       Victim();
+       symlink("victim", "VX27.CFG.new");
+     },
+     true},
+    {"new_file_links_nowhere", [] { symlink("nowhere", "VX27.CFG.new"); }, true},
+    {"new_file_is_a_hard_link",
+     [] {
+       Victim();
+       link("victim", "VX27.CFG.new");
+     },
+     true},
+    {"new_file_left_by_a_save_cut_short", [] { ScratchDir::WriteFile("VX27.CFG.new", "half"); }, true},
+    {"file_links_to_a_file",
+     [] {
+       Victim();
+       symlink("victim", "VX27.CFG");
+     },
+     false},
+    {"file_links_nowhere", [] { symlink("nowhere", "VX27.CFG"); }, false},
+    {"file_is_a_directory", [] { std::filesystem::create_directory("VX27.CFG"); }, false},
+};
+
+class PlantedConfigurationTest : public ConfigurationFile, public ::testing::WithParamInterface<PlantedCase> {};
+
+TEST_P(PlantedConfigurationTest, NeverWrittenThroughAndRefusedInTheFilesPlace) {
+  GetParam().plant();
+  char before[64] = {};
+  const bool wasLink = readlink("VX27.CFG", before, sizeof before - 1) >= 0;
+  gConfig.PathName1 = "NEW";
+  EXPECT_EQ(SaveConfiguration(), !GetParam().saved);
+  EXPECT_EQ(ConfigurationPlaceNotAFile(), !GetParam().saved);
+  if (ScratchDir::Exists("victim")) {
+    EXPECT_EQ(ScratchDir::ReadFile("victim"), "someone else's");
+  }
+  EXPECT_FALSE(ScratchDir::Exists("nowhere"));
+  struct stat st {};
+  EXPECT_NE(lstat("VX27.CFG.new", &st), 0) << "no new file or link is left";
+  if (GetParam().saved) {
+    ASSERT_EQ(lstat("VX27.CFG", &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(ScratchDir::ReadFile("VX27.CFG").size(), size_t{kConfigFileSize});
+  } else if (wasLink) {
+    char after[64] = {};
+    EXPECT_GE(readlink("VX27.CFG", after, sizeof after - 1), 0);
+    EXPECT_STREQ(after, before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedConfigurationTest, ::testing::ValuesIn(kPlanted),
+                         [](const ::testing::TestParamInfo<PlantedCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

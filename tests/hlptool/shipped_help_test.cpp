@@ -37,7 +37,7 @@ TEST(ShippedHelp, EveryTopicTheProgramShowsIsThere) {
   // Main menu, keyboard help, setup menu and its two screens, the other
   // page, the service and alignment menus and the three alignment screens,
   // the view menu and its screens.
-  const long kTopics[] = {1000, 1300, 1500, 1510, 1520, 1901, 2000, 2200, 2220, 2250, 2290, 9000, 9999};
+  const long kTopics[] = {1000, 1300, 1500, 1510, 1520, 1901, 2000, 2200, 2220, 2250, 2290, 9000, 9990, 9999};
   for (const char* model : kModels) {
     SCOPED_TRACE(model);
     const HelpSource help = Shipped(model);

@@ -202,6 +202,9 @@ TEST(ModelList, ChecksAcrossModels) {
        "test.mds:15: its record differs from that of model \"N\" (line 1), which has the same key A"},
       {WithLine("key-c", "key-c = 2"), "test.mds:1: its radios use test set 2, which has no frequencies"},
       {WithLine("key-c", "key-c = 16"), "test.mds:1: its radios use test set 16, which has no frequencies"},
+      {WithLine("band", "band = 99"), "test.mds:1: band 99 is not a band code the programs know (2 to 20)"},
+      {WithLine("band", "band = 1"), "test.mds:1: band 1 is not a band code the programs know (2 to 20)"},
+      {WithLine("band", "band = 20"), ""},
       // The band a test set must lie in spans all three pairs.
       {WithLine("limits-3", "limits-3 = 140.0 145.0"), ""},
       {WithLine("limits-1", "limits-1 = 151.0 174.0"), ""},
@@ -263,7 +266,7 @@ TEST(ModelToolCommand, BuildListBuildGivesTheSameFile) {
   EXPECT_NE(std::system((tool + " build bad.mds -o C.MDF 2> errors.txt").c_str()), 0);
   EXPECT_EQ(ScratchDir::ReadFile("errors.txt"), "bad.mds:11: \"500\" is not a number from 0 to 255\n");
   EXPECT_FALSE(ScratchDir::Exists("C.MDF"));
-  EXPECT_FALSE(ScratchDir::Exists("C.MDF.tmp"));
+  EXPECT_FALSE(ScratchDir::Exists("C.MDF.new"));
   EXPECT_NE(std::system((tool + " frobnicate 2> /dev/null").c_str()), 0);
 }
 

@@ -101,6 +101,27 @@ TEST_F(PosixPrinterTest, APrinterThatCannotBeOpenedSaysWhy) {
   EXPECT_EQ(fine.Problem(), "");
 }
 
+// A link under the print file's name is followed only to a device: the
+// print never goes into a file someone pointed it at.
+TEST_F(PosixPrinterTest, ALinkIsFollowedOnlyToADevice) {
+  { std::ofstream("victim") << "someone else's"; }
+  std::filesystem::create_directory("a-directory");
+  const struct {
+    const char* target;
+    bool printed;
+  } cases[] = {{"victim", false}, {"nowhere", false}, {"a-directory", false}, {"/dev/null", true}};
+  for (const auto& c : cases) {
+    std::filesystem::remove("VX27.PRN");
+    std::filesystem::create_symlink(c.target, "VX27.PRN");
+    PosixPrinter p("", "VX27");
+    EXPECT_EQ(p.Status() & kFailureBits, c.printed ? 0 : kPrinterIoError) << c.target;
+    EXPECT_EQ(Print(p, "page") & kFailureBits, c.printed ? 0 : kPrinterIoError) << c.target;
+    EXPECT_EQ(p.Problem(), c.printed ? "" : " VX27.PRN Is A Link, Not A Printer.") << c.target;
+  }
+  EXPECT_EQ(Contents("victim"), "someone else's");
+  EXPECT_FALSE(std::filesystem::exists("nowhere"));
+}
+
 TEST_F(PosixPrinterTest, ADeviceWithoutRoomForOutputIsOutOfPaper) {
   if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   PosixPrinter p("/dev/full", "VX27");

@@ -52,6 +52,19 @@ TEST(SerialDeviceListTest, ListsRealPortsWithTheirDriversAndStableNames) {
             scratch.path() + "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5XK3RJT-if00-port0");
 }
 
+TEST(SerialDeviceListTest, TheUsbAdapterIsTheLikelyInterfaceBoxByItsLastingName) {
+  ScratchDir scratch;
+  BuildMachine(scratch.path());
+  const auto devices = ListSerialDevices(scratch.path() + "/sys", scratch.path() + "/dev");
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_FALSE(IsUsbSerialAdapter(devices[0]));
+  EXPECT_TRUE(IsUsbSerialAdapter(devices[1]));
+  EXPECT_EQ(LastingDeviceName(devices[0]), scratch.path() + "/dev/ttyS0");
+  EXPECT_EQ(LastingDeviceName(devices[1]),
+            scratch.path() + "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A5XK3RJT-if00-port0");
+  EXPECT_TRUE(IsUsbSerialAdapter({"/dev/ttyACM0", "", {}})) << "by its name alone";
+}
+
 TEST(SerialDeviceListTest, MachineWithoutSerialDevicesListsNone) {
   ScratchDir scratch;
   EXPECT_TRUE(ListSerialDevices(scratch.path() + "/sys", scratch.path() + "/dev").empty());

@@ -230,6 +230,47 @@ TEST_F(PtyTest, WaitsKeepTheirDeadlinesAndDoNotSpinWhenTheDeviceGoesAway) {
   EXPECT_NE(ports.DeviceError(1).find("stopped working"), std::string::npos) << ports.DeviceError(1);
 }
 
+// A device that goes away and comes back on the same path (an adapter
+// plugged in again, behind a link as /dev/serial/by-id has them) is opened
+// again as the next exchange begins, before any character of it, and counted.
+TEST_F(PtyTest, ADeviceBackOnItsPathIsOpenedAgainAsAnExchangeBegins) {
+  char dir[] = "/tmp/termios-relink-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string link = std::string(dir) + "/ttyRADIO";
+  ASSERT_EQ(symlink(slave_.c_str(), link.c_str()), 0);
+  TermiosSerialPorts ports(link, "");
+  Program(ports, 96, 0x1A);
+  ASSERT_TRUE(ports.OpenDevice(1));
+  EXPECT_EQ(ports.DeviceOpenings(1), 1u);
+  close(watcher_);
+  watcher_ = -1;
+  close(master_);
+  master_ = -1;
+  ports.BeginExchange();
+  EXPECT_FALSE(ports.WaitReceive(kBase, ports.LineNowNs() + 1000000));
+  ports.EndExchange();
+  EXPECT_EQ(ports.DeviceCause(1), "stopped working. Unplugged?");
+
+  Pty back;
+  ASSERT_GE(back.watcher, 0);
+  ASSERT_EQ(unlink(link.c_str()), 0);
+  ASSERT_EQ(symlink(back.slave.c_str(), link.c_str()), 0);
+  EXPECT_EQ(ports.DeviceOpenings(1), 1u) << "opened again before an exchange began";
+  ports.BeginExchange();
+  EXPECT_EQ(ports.DeviceOpenings(1), 2u);
+  EXPECT_EQ(ports.DeviceCause(1), "");
+  ports.Out(kBase, 'k');
+  ports.EndExchange();
+  char got = 0;
+  for (int tries = 0; tries < 50 && read(back.master, &got, 1) != 1; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(got, 'k');
+  ports.Release();
+  unlink(link.c_str());
+  rmdir(dir);
+}
+
 TEST_F(PtyTest, WaitsIgnoreInputOnAPortTheProgramHasLeft) {
   Pty second;
   ASSERT_GE(second.watcher, 0);
@@ -261,6 +302,25 @@ TEST_F(PtyTest, AbsentDeviceBehavesAsAnEmptyUartAndSaysWhy) {
   EXPECT_EQ(ports.DeviceCause(1), "does not exist. Adapter plugged in?");
   EXPECT_EQ(ports.DeviceCause(2), "is not a serial device.");
   EXPECT_EQ(ports.DeviceProblem(2), "/dev/null is not a serial device.");
+  ports.EndExchange();
+}
+
+// The adapter comes back under another name: the port is bound to it with
+// the settings the program gave the port, and works without a restart.
+TEST_F(PtyTest, APortBoundToAnotherDeviceUsesItWithItsSettings) {
+  TermiosSerialPorts ports("/nonexistent/ttyUSB9", "");
+  Program(ports, 12, 0x1A);
+  EXPECT_FALSE(ports.CheckDevice(1));
+  EXPECT_EQ(ports.DeviceCause(1), "does not exist. Adapter plugged in?");
+  ASSERT_TRUE(ports.BindDevice(1, slave_));
+  EXPECT_EQ(ports.DeviceCause(1), "") << "nothing is known of the new device yet";
+  EXPECT_TRUE(ports.CheckDevice(1)) << ports.DeviceError(1);
+  EXPECT_EQ(ports.DeviceName(1), slave_);
+  const termios t = Settings();
+  EXPECT_EQ(cfgetospeed(&t), B9600);
+  ports.BeginExchange();
+  ports.Out(kBase, 'x');
+  EXPECT_EQ(ReadAtRadio(), "x");
   ports.EndExchange();
 }
 

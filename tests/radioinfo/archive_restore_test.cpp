@@ -111,6 +111,27 @@ TEST_F(ArchiveRestoreTest, AnotherRadiosArchiveIsRefusedUnlessForced) {
   EXPECT_EQ(Memory(0xB667, 44), archive.block);
 }
 
+// The header names this radio; the identity block inside holds another
+// serial number, which a restore would write into the radio.
+TEST_F(ArchiveRestoreTest, AForeignSerialInsideTheBlockIsRefusedUnlessForced) {
+  BlockArchive archive = ArchiveOf(Radio(), 0xB600, 42);
+  const std::string foreign = "729H041877";
+  std::copy(foreign.begin(), foreign.end(), archive.block.begin());
+  archive.checksum = ChecksumOf(archive.block);
+  const std::vector<uint8_t> before = Memory(0xB600, 43);
+  const RestoreReport r = RestoreArchivedBlock(archive, false);
+  EXPECT_EQ(r.outcome, RestoreOutcome::Refused);
+  EXPECT_NE(r.text.find("block holds serial number 729H041877, this radio has 527H041902; nothing written"),
+            std::string::npos)
+      << r.text;
+  EXPECT_EQ(Memory(0xB600, 43), before);
+  EXPECT_TRUE(ArchiveFiles().empty());
+  EXPECT_EQ(CountRequests('Y', 0xB600), 0);
+
+  EXPECT_EQ(RestoreArchivedBlock(archive, true).outcome, RestoreOutcome::Restored);
+  EXPECT_EQ(Memory(0xB600, 10), std::vector<uint8_t>(foreign.begin(), foreign.end()));
+}
+
 TEST_F(ArchiveRestoreTest, ASecondBlockElsewhereIsRefused) {
   BlockArchive archive = ArchiveOf(Radio(), 0xB6A0, 34);
   archive.address = 0xB6B0;

@@ -6,10 +6,12 @@
 
 #include "case_names.h"
 #include "radio_info_fixture.h"
+#include "files/model_info.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "ui/menu_bars.h"
+#include "ui/status_prompt.h"
 
 namespace {
 
@@ -171,17 +173,26 @@ struct RefusalCase {
   const char* keys;
   const char* status;
   int limit;  // the field the editor is on afterwards
+  const char* why;  // the status line's second row: the field and what it may hold
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.keys; }
 
-class BandwidthRefusalTest : public BandwidthTest, public ::testing::WithParamInterface<RefusalCase> {};
+// The model as identification leaves it: VX27U1, 403.0 to 470.0 MHz.
+class BandwidthRefusalTest : public BandwidthTest, public ::testing::WithParamInterface<RefusalCase> {
+ protected:
+  void SetUp() override {
+    BandwidthTest::SetUp();
+    for (FrequencyPair& p : gModel.ModelInfo.FrequencyLimits) p = {403.0, 470.0};
+  }
+};
 
 TEST_P(BandwidthRefusalTest, FieldsTheBlockCannotHoldAreRefusedAndNothingIsWritten) {
   const std::vector<uint8_t> before = Memory(kBlock, 45);
   const int beeps = Beeps();
   ASSERT_TRUE(Run(GetParam().keys));
   EXPECT_EQ(StatusLine().substr(0, std::string(GetParam().status).size()), GetParam().status);
+  EXPECT_EQ(gMessageLines.StatusLine2, GetParam().why);
   EXPECT_GT(Beeps(), beeps);
   EXPECT_EQ(CountRequests(kWrite, kBlock), 0);
   EXPECT_EQ(CountRequests(kWrite, kChecksum), 0);
@@ -193,12 +204,17 @@ TEST_P(BandwidthRefusalTest, FieldsTheBlockCannotHoldAreRefusedAndNothingIsWritt
 // VX27: base 403 MHz, so the block holds 403.000 .. 730.675 MHz.
 INSTANTIATE_TEST_SUITE_P(
     Cases, BandwidthRefusalTest,
-    ::testing::Values(RefusalCase{"text:ABC Enter F8", "Not A Valid Entry.", 1},
-                      RefusalCase{"Tab Tab text:4O3 Enter F8", "Not A Valid Entry.", 3},
-                      RefusalCase{"Del Del Del Del Del Del Del Del Del Tab F8", "Not A Valid Entry.", 1},
-                      RefusalCase{"Tab text:402.9 Tab F8", "Value Out Of Range.", 2},
-                      RefusalCase{"Tab Tab Tab text:730.68 Tab F8", "Value Out Of Range.", 4},
-                      RefusalCase{"text:-403 Enter F8", "Value Out Of Range.", 1}),
+    ::testing::Values(
+        RefusalCase{"text:ABC Enter F8", "Not A Valid Entry.", 1, " Tx Lower: Enter Frequency In MHz."},
+        RefusalCase{"Tab Tab text:4O3 Enter F8", "Not A Valid Entry.", 3, " Rx Lower: Enter Frequency In MHz."},
+        RefusalCase{"Del Del Del Del Del Del Del Del Del Tab F8", "Not A Valid Entry.", 1,
+                    " Tx Lower: Enter Frequency In MHz."},
+        RefusalCase{"Tab text:402.9 Tab F8", "Value Out Of Range.", 2, " Tx Upper: 403.0000 To 730.6750 MHz."},
+        RefusalCase{"Tab Tab Tab text:730.68 Tab F8", "Value Out Of Range.", 4, " Rx Upper: 403.0000 To 730.6750 MHz."},
+        RefusalCase{"text:-403 Enter F8", "Value Out Of Range.", 1, " Tx Lower: 403.0000 To 730.6750 MHz."},
+        // Inside the block's reach, outside the model's 403-470 MHz.
+        RefusalCase{"Tab text:480.0 Tab F8", "Value Out Of Range.", 2, " Tx Upper: 403.0000 To 470.0000 MHz."},
+        RefusalCase{"text:420 Tab text:410 Tab F8", "Value Out Of Range.", 1, " Tx Lower Above Tx Upper."}),
     CaseName());
 
 TEST_F(BandwidthTest, ArchivesTheBlockAsReadBeforeTheFirstWrite) {

@@ -43,6 +43,7 @@ TEST_F(SerialNumberTest, AProgrammedSerialNumberIsShownAndCannotBeTyped) {
   EXPECT_EQ(Shown(), "527H041902");
   EXPECT_EQ(Beeps(), beeps + 2);
   EXPECT_NE(RowText(5).find(":S/N PROG"), std::string::npos);
+  EXPECT_EQ(ScreenText(2, 42, 36), "View Only. Field May NOT Be Changed.");
 
   ASSERT_FALSE(Run("F10"));
   EXPECT_EQ(gKeyboard.CurrentKey, KeyNone);
@@ -52,6 +53,7 @@ TEST_F(SerialNumberTest, AProgrammedSerialNumberIsShownAndCannotBeTyped) {
 TEST_F(SerialNumberTest, ABlankSerialNumberKeepsTheScreenOpenUntilOneIsProgrammed) {
   UseRadio(RadioModel::Vx27, true);
   ASSERT_TRUE(Run("F10 wait Esc"));
+  EXPECT_EQ(ScreenText(2, 42, 35), "Enter Radio Serial Number Directly.");
   EXPECT_EQ(Status(), Padded("Serial Number Empty !", "Must Program S/N Before Exit"));
   EXPECT_EQ(MemoryText(kIdentity, 10), std::string(10, ' '));
 

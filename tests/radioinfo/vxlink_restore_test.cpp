@@ -2,6 +2,8 @@
 // archive goes back into its radio, and another radio's archive is refused.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -118,14 +120,16 @@ class VxlinkRestoreTest : public ::testing::Test {
     ASSERT_TRUE(SaveMemoryImage("radio.mem", changed, error)) << error;
     changed_ = changed;
   }
-  // The factory band-limit block as the program archives it.
-  void WriteArchive(const std::string& name, const std::string& serial) {
+  // The factory band-limit block (or another) as the program archives it.
+  void WriteArchive(const std::string& name, const std::string& serial, uint16_t address = 0xB667,
+                    size_t length = 44) {
     BlockArchive a;
     a.model = "VX27";
     a.serial = serial;
-    a.address = 0xB667;
-    a.block.assign(factory_.begin() + 0xB667, factory_.begin() + 0xB667 + 44);
-    a.checksum = factory_[0xB693];
+    a.address = address;
+    a.block.assign(factory_.begin() + address, factory_.begin() + address + static_cast<long>(length));
+    if (address == 0xB600) std::copy_n("729H041877", 10, a.block.begin());
+    a.checksum = ChecksumOf(a.block);
     a.year = 1995;
     a.month = 9;
     a.day = 1;
@@ -176,21 +180,54 @@ TEST_F(VxlinkRestoreTest, PutsTheArchivedBlockBackAndVerifiesIt) {
   ASSERT_EQ(record.archives.size(), 1u);
   EXPECT_EQ(record.writes[0].archive, record.archives[0].file);
   ASSERT_EQ(record.restores.size(), 1u);
-  EXPECT_EQ(record.restores[0].file, "band.ARC");
+  EXPECT_EQ(record.restores[0].file, std::filesystem::current_path() / "band.ARC") << "named by its whole path";
+  EXPECT_EQ(record.archives[0].file.front(), '/');
   EXPECT_NE(record.restores[0].outcome.find("read back and verified"), std::string::npos);
+}
+
+TEST_F(VxlinkRestoreTest, WhatTheRadioHeldGoesToTheConfiguredArchiveFolder) {
+  // A configuration whose archive path is "archives", as PC CONFIG saves it.
+  std::string config(211, '\0');
+  const std::string folder = "archives";
+  config[10] = static_cast<char>(folder.size());
+  config.replace(11, folder.size(), folder);
+  ScratchDir::WriteFile("VX27.CFG", config);
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  WriteArchive("band.ARC", FactorySerial(RadioModel::Vx27));
+  Radiosim sim("radio.mem");
+  const Result r = Vxlink({"--port", sim.Device(), "restore", "band.ARC"});
+  sim.Stop();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_NE(r.out.find("What the radio held is kept in archives/527H041902_B667_"), std::string::npos) << r.out;
+  size_t kept = 0;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) kept += e.path().extension() == ".ARC" ? 1 : 0;
+  EXPECT_EQ(kept, 1u);
+  std::string why;
+  auto store = OpenSqliteRecordForReading("archives/VXTOOL.DB", why);
+  ASSERT_TRUE(store) << why;
+  VisitRecord record;
+  ASSERT_TRUE(store->LoadVisit(store->Visits(std::nullopt, "")[0].id, record));
+  ASSERT_EQ(record.archives.size(), 1u);
+  EXPECT_EQ(record.archives[0].file.rfind((std::filesystem::current_path() / folder).string() + "/527H041902_B667_", 0),
+            0u) << record.archives[0].file;
 }
 
 TEST_F(VxlinkRestoreTest, RefusesAnotherRadiosArchiveAndABrokenOne) {
   WriteArchive("other.ARC", "729H041877");
+  WriteArchive("inside.ARC", FactorySerial(RadioModel::Vx27), 0xB600, 42);
   ScratchDir::WriteFile("broken.ARC", "VXARCHV1 but nothing else");
   Radiosim sim("radio.mem");
   const Result other = Vxlink({"--port", sim.Device(), "restore", "other.ARC"});
+  const Result inside = Vxlink({"--port", sim.Device(), "restore", "inside.ARC"});
   const Result broken = Vxlink({"--port", sim.Device(), "restore", "broken.ARC"});
   const Result missing = Vxlink({"--port", sim.Device(), "restore", "missing.ARC"});
   sim.Stop();
   EXPECT_EQ(other.exitCode, 4);
   EXPECT_NE(other.err.find("serial number 729H041877, this radio has 527H041902; nothing written"),
             std::string::npos) << other.err;
+  EXPECT_EQ(inside.exitCode, 4);
+  EXPECT_NE(inside.err.find("block holds serial number 729H041877, this radio has 527H041902; nothing written"),
+            std::string::npos) << inside.err;
   EXPECT_EQ(broken.exitCode, 3);
   EXPECT_EQ(broken.err, "vxlink: broken.ARC cannot be restored: not a radio block archive.\n");
   EXPECT_EQ(missing.exitCode, 3);

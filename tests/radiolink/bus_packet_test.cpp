@@ -64,6 +64,11 @@ TEST_F(DecodeReplyTest, ReplyWithoutDataWritesOnlyTheHeader) {
 TEST_F(DecodeReplyTest, FailuresLeaveTheBufferAlone) {
   std::string outOfRange = ScriptedLine::ReplyFrame('y', 0, {0x10});
   outOfRange[12] = 'A';  // not "0".."?": decoded modulo 256, and the checksum no longer holds
+  // The data byte 10 as "0@": modulo 256 the same byte, the checksum holds,
+  // but no radio sends it so.
+  std::string sameByte = ScriptedLine::ReplyFrame('y', 0, {0x10});
+  ASSERT_EQ(sameByte.substr(11, 2), "10");
+  sameByte.replace(11, 2, "0@");
   const struct {
     std::string frame;
     BusStatus status;
@@ -71,6 +76,8 @@ TEST_F(DecodeReplyTest, FailuresLeaveTheBufferAlone) {
       {ScriptedLine::ReplyFrame('y', 0, {1, 2}, 0x00), BusBadChecksum},
       {ScriptedLine::ReplyFrame(kNakCode, 0, {}), BusNak},
       {outOfRange, BusBadChecksum},
+      {sameByte, BusBadChecksum},
+      {ScriptedLine::ReplyFrame('y', 0, {0x10}) + "0", BusBadChecksum},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Decode(c.frame), c.status) << c.frame;

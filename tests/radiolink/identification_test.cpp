@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/program.h"
+#include "platform/posix/termios_serial_ports.h"
 #include "files/model_info.h"
 #include "help/printing.h"
 #include "radio_scenario.h"
@@ -16,6 +17,7 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "sim/codeplug.h"
+#include "ui/status_prompt.h"
 
 namespace {
 
@@ -231,7 +233,8 @@ TEST_F(IdentifyTest, ModelNotSupportedTellsWhy) {
          t.ForgetTheRadiosModels();
        },
        "This Radio Model Is Served By", " The vx29 Program."},
-      {"a radio no program knows", [](IdentifyTest& t) { t.ForgetTheRadiosModels(); }, "", ""},
+      {"a radio no program knows", [](IdentifyTest& t) { t.ForgetTheRadiosModels(); }, "Model Code 02 05 Variant 01:",
+       " Not In VX27.MDF."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -248,6 +251,20 @@ TEST_F(IdentifyTest, ModelNotSupportedTellsWhy) {
     EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), c.line1);
     EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), c.line2);
   }
+}
+
+// A device that is not there is told at once, by its distinctive end, with
+// no exchange tried and no bus recovery.
+TEST_F(IdentifyTest, AMissingDeviceIsToldBeforeAnyExchange) {
+  World().SetSerial(
+      std::make_unique<TermiosSerialPorts>("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0", ""));
+  Keys("F2");
+  EXPECT_FALSE(RunUntilScriptEnds([&] { Identify(false); }));
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyF10);
+  EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "COM1 ..._USB_UART_A6008isP-if00-port0");
+  EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), "does not exist. Adapter plugged in?");
+  EXPECT_NE(gMessageLines.PromptLine1, "Attempting Serial Bus Recovery.");
+  EXPECT_EQ(Radio().RequestsStarted(), 0u);
 }
 
 TEST_F(IdentifyTest, ErasedModelReadsAsBlanksAndKeepsTheModelCode) {

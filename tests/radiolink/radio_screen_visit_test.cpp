@@ -28,8 +28,8 @@
 namespace {
 
 // The line to the simulated radio, which runs an action once the radio has
-// heard a memory write into a given range (the program is then between two
-// exchanges of that write).
+// heard and carried out a memory write into a given range (the program is
+// then between two exchanges of that write).
 class HookedLine : public SerialPortsWrapper {
  public:
   explicit HookedLine(std::shared_ptr<SimRadio> radio)
@@ -43,7 +43,8 @@ class HookedLine : public SerialPortsWrapper {
   void BeginExchange() override {
     if (action_ && !radio_->Requests().empty()) {
       const RequestRecord& r = radio_->Requests().back();
-      if ((r.opcode == 'Y' || r.opcode == 'X') && r.address >= from_ && r.address < to_) {
+      if ((r.opcode == 'Y' || r.opcode == 'X') && r.address >= from_ && r.address < to_ &&
+          r.outcome == RequestOutcome::Acknowledged) {
         auto action = std::move(action_);
         action_ = nullptr;
         action();
@@ -51,6 +52,7 @@ class HookedLine : public SerialPortsWrapper {
     }
     SerialPortsWrapper::BeginExchange();
   }
+  SimSerialPorts& Sim() { return static_cast<SimSerialPorts&>(Target()); }
 
  private:
   std::shared_ptr<SimRadio> radio_;
@@ -307,5 +309,114 @@ TEST_F(RadioScreenExitTest, AScreenCanBeLeftWhenTheRadioHasGone) {
   std::printf("[ figures ] radio gone: %d requests, %.1f s of line time from F10 to the screen closed\n",
               static_cast<int>(Radio().Requests().size()), static_cast<double>(last - first) / 1e9);
 }
+
+// --- The device lost, and another radio on the same path ---
+
+enum class LostAt {
+  MidWrite,   // between two chunks of a programming or two bytes of an adjustment
+  MidSettle,  // a programming failed, and F10 settles its block
+  Keyed,      // while the transmitter is keyed
+};
+
+struct ReconnectCase {
+  const char* name;
+  void (*screen)(int);
+  bool blankSerial;
+  const char* keys;
+  uint16_t (*block)(SimRadio&);
+  int length;
+  LostAt at;
+  int away;  // exchanges begun while the device is away
+  // The other radio listens at the speed the line was at (an earlier session
+  // left it there), not at its power-on 1200.
+  bool atLineSpeed;
+  const char* told;  // what the technician is shown of the first radio's block
+};
+
+const ReconnectCase kReconnects[] = {
+    {"bandwidth_mid_write", BandwidthScreen, false, "Up F8", BandLimits, 44, LostAt::MidWrite, 0, true,
+     "Radio 527H041902: Band Limits"},
+    {"bandwidth_mid_write_power_on", BandwidthScreen, false, "Up F8", BandLimits, 44, LostAt::MidWrite, 0, false,
+     "Radio 527H041902: Band Limits"},
+    {"bandwidth_mid_write_away", BandwidthScreen, false, "Up F8", BandLimits, 44, LostAt::MidWrite, 3, true,
+     "Radio 527H041902: Band Limits"},
+    {"bandwidth_mid_settle", BandwidthScreen, false, "Up F8", BandLimits, 44, LostAt::MidSettle, 0, true,
+     "Radio 527H041902: Band Limits"},
+    {"serial_number_mid_write", SerialNumberScreen, true, "text:S9 F8", Identity, 42, LostAt::MidWrite, 0, true,
+     "Radio           : Identity"},
+    {"serial_number_mid_settle", SerialNumberScreen, true, "text:S9 F8", Identity, 42, LostAt::MidSettle, 2, true,
+     "Radio           : Identity"},
+    {"serial_number_mid_settle_power_on", SerialNumberScreen, true, "text:S9 F8", Identity, 42, LostAt::MidSettle, 0,
+     false, "Radio           : Identity"},
+    {"low_port_keyed", LowPortScreen, false, "F6 Up", LowPortValue, 1, LostAt::Keyed, 0, true,
+     "Radio 527H041902: Low Port"},
+    {"low_port_keyed_away", LowPortScreen, false, "F6 Up", LowPortValue, 1, LostAt::Keyed, 4, true,
+     "Radio 527H041902: Low Port"},
+    {"low_port_keyed_power_on", LowPortScreen, false, "F6 Up", LowPortValue, 1, LostAt::Keyed, 0, false,
+     "Radio 527H041902: Low Port"},
+    {"battery_mid_write", BatteryThresholdScreen, false, "Up", BatteryThreshold, 1, LostAt::MidWrite, 0, true,
+     "Radio 527H041902: 2nd Alignment"},
+};
+
+class ReconnectTest : public RadioScreenExitTest, public ::testing::WithParamInterface<ReconnectCase> {};
+
+// Whatever the screen does once the other radio answers, it writes nothing
+// into it and never keys it, and the technician is told whose block is left
+// apart and which archive mends it.
+TEST_P(ReconnectTest, TheRadioOnTheLineThatCameBackGetsNothing) {
+  const ReconnectCase& c = GetParam();
+  UseHookedRadio(c.blankSerial);
+  SimRadio probe(RadioModel::Vx27);
+  probe.BecomeAnother("OTHER00001");
+  const std::vector<uint8_t> otherBefore(probe.Memory().begin(), probe.Memory().end());
+  // At the line's speed the first radio's own object becomes the other one,
+  // in the link state it was left in.
+  std::shared_ptr<SimRadio> other = c.atLineSpeed ? nullptr : std::make_shared<SimRadio>(RadioModel::Vx27);
+  SimRadio& comesBack = other ? *other : Radio();
+  const uint16_t block = c.block(Radio());
+  const auto end = static_cast<uint16_t>(block + (c.length > 1 ? c.length : 2));
+  const auto lose = [this, other, &comesBack, &c] {
+    comesBack.BecomeAnother("OTHER00001");
+    comesBack.ClearRequests();
+    Line().Sim().LoseDevice(1, c.away, other);
+  };
+  if (c.at == LostAt::MidSettle) {
+    // The programming fails after its first chunk; the settle's first write brings the swap.
+    Line().AfterWriteTo(block, end, [this, block, end, lose] {
+      FailRequest(1, 5, FaultKind::NoReply);
+      Line().AfterWriteTo(block, end, lose);
+    });
+  } else {
+    Line().AfterWriteTo(block, end, lose);
+  }
+  std::string seen;
+  int refills = 0;
+  World().SetScriptRefill([this, &seen, &refills] {
+    seen += GridDump();
+    // Each popup answered, then F10 until the screen is left.
+    if (++refills < 12) Keys(refills % 2 ? "F2" : "F10");
+  });
+  Press(c.keys);
+  EXPECT_EQ(RunToEnd([&c] { c.screen(2); }), -1) << GridDump();
+  World().SetScriptRefill(nullptr);
+
+  EXPECT_EQ(std::vector<uint8_t>(comesBack.Memory().begin(), comesBack.Memory().end()), otherBefore)
+      << "the other radio's memory changed";
+  for (const RequestRecord& r : comesBack.Requests()) {
+    EXPECT_FALSE(r.opcode == 'Y' || r.opcode == 'X') << "the other radio heard " << DescribeRequest(r);
+    EXPECT_FALSE(r.opcode == 'L' && r.data.size() > 1 && r.data[1] == 0x01) << "the other radio was keyed";
+  }
+  EXPECT_FALSE(comesBack.Keyed());
+  EXPECT_NE(seen.find("Another Radio Is Connected."), std::string::npos) << seen;
+  EXPECT_NE(seen.find(c.told), std::string::npos) << seen;
+  EXPECT_NE(seen.find("Block Left Apart From Its Checksum."), std::string::npos) << seen;
+  // The archive of the block as read is named where there is one.
+  if (c.screen == BandwidthScreen || c.screen == SerialNumberScreen) {
+    EXPECT_NE(seen.find(".ARC"), std::string::npos) << seen;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ReconnectTest, ::testing::ValuesIn(kReconnects),
+                         [](const ::testing::TestParamInfo<ReconnectCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -227,11 +227,11 @@ TEST_P(ApartBlockTest, IsProgrammedAfterTheSecondConfirmation) {
 INSTANTIATE_TEST_SUITE_P(Blocks, ApartBlockTest, ::testing::ValuesIn(kApart),
                          [](const auto& test) { return std::string(test.param.name); });
 
-// --- Pointers from the radio that aim into a block ---
+// --- Pointers from the radio that aim into a block or wrap past FFFF ---
 
 struct PointerCase {
   const char* name;
-  const char* aim;
+  const char* aim;  // one or more "NAME=HEX", comma separated, aimed in order
   void (*screen)(int);
   const char* keys;
   const char* told;
@@ -247,15 +247,38 @@ const PointerCase kPointers[] = {
      "Radio Pointer Aims Into A Block."},
     {"second_block_over_band_limits", "second=B660", RssiScreen, "Up F10", "Radio Pointer Aims Into A Block."},
     {"second_block_past_FFFF", "second=FFF0", BatteryThresholdScreen, "Up F10", "Radio Pointer Runs Past FFFF."},
+    // A control block near FFFF whose words, read with a 16-bit wrap, would
+    // put the scratch channel at 0000.
+    {"control_wraps", "control=FFF8,slot=F040,scratch=0000", LowPortScreen, "Up F6 Up F10",
+     "Radio Control Block Not Usable:"},
+    {"control_word_wraps", "control=FFFF", LowPortScreen, "F6 F10", "Radio Control Block Not Usable:"},
+    {"control_in_identity", "control=B600", LowPortScreen, "F6 F10", "Radio Control Block Not Usable:"},
+    {"control_wraps_signal", "control=FFF0", RssiScreen, "Up F10", "Radio Pointer Runs Past FFFF."},
+    {"slot_wraps", "slot=FFFF", LowPortScreen, "F6 Up F10", "Radio Pointer Runs Past FFFF."},
+    {"scratch_wraps", "scratch=FFFA", RssiScreen, "Up F10", "Radio Pointer Runs Past FFFF."},
+    {"modulation_wraps", "modulation=FFF8", LowPortScreen, "F6 Up F10", "Radio Pointer Runs Past FFFF."},
+    {"modulation_mode_wraps", "modulation=FFF6", LowPortScreen, "F6 Up F10", "Radio Pointer Runs Past FFFF."},
+    {"signal_wraps", "signal=FFFE", RssiScreen, "Up F10", "Radio Pointer Runs Past FFFF."},
+    {"scratch_over_control_pointer", "scratch=FF92", LowPortScreen, "F6 F10", "Radio Pointer Aims Into A Block."},
+    {"slot_on_control_block_words", "slot=F01B", LowPortScreen, "F6 F10", "Radio Pointer Aims Into A Block."},
 };
+
+void AimPointers(MemoryImage& memory, const std::string& aims) {
+  size_t from = 0;
+  while (from <= aims.size()) {
+    const size_t comma = std::min(aims.find(',', from), aims.size());
+    std::string error;
+    const auto aim = ParsePointerAim(aims.substr(from, comma - from), error);
+    ASSERT_TRUE(aim.has_value()) << error;
+    AimPointer(memory, *aim);
+    from = comma + 1;
+  }
+}
 
 class PointerIntoBlockTest : public UntrustedRadioTest, public ::testing::WithParamInterface<PointerCase> {};
 
 TEST_P(PointerIntoBlockTest, RefusesTheWriteAndLeavesTheRadioUntouched) {
-  std::string error;
-  const auto aim = ParsePointerAim(GetParam().aim, error);
-  ASSERT_TRUE(aim.has_value()) << error;
-  AimPointer(Radio().Memory(), *aim);
+  AimPointers(Radio().Memory(), GetParam().aim);
   IdentifyAndSettle();
   const MemoryImage before = Radio().Memory();
   Press(GetParam().keys);
@@ -265,8 +288,7 @@ TEST_P(PointerIntoBlockTest, RefusesTheWriteAndLeavesTheRadioUntouched) {
 }
 
 TEST_P(PointerIntoBlockTest, TellsWhy) {
-  std::string error;
-  AimPointer(Radio().Memory(), *ParsePointerAim(GetParam().aim, error));
+  AimPointers(Radio().Memory(), GetParam().aim);
   Identify();
   Press("");
   ASSERT_TRUE(Run(GetParam().screen));
@@ -281,14 +303,15 @@ INSTANTIATE_TEST_SUITE_P(Pointers, PointerIntoBlockTest, ::testing::ValuesIn(kPo
 struct LimitCase {
   const char* name;
   const char* keys;  // from the transmit lower field, before F8
+  const char* why;   // the field and what it may hold
 };
 
 // The simulated VX27 is a 403 to 470 MHz model.
 const LimitCase kLimits[] = {
-    {"tx_lower_above_upper", "text:460 Tab text:450 Tab"},
-    {"rx_lower_above_upper", "Tab Tab text:460 Tab text:450 Tab"},
-    {"tx_upper_above_the_model", "Tab text:470.005 Tab"},
-    {"rx_upper_above_the_model", "Tab Tab Tab text:480 Tab"},
+    {"tx_lower_above_upper", "text:460 Tab text:450 Tab", " Tx Lower Above Tx Upper."},
+    {"rx_lower_above_upper", "Tab Tab text:460 Tab text:450 Tab", " Rx Lower Above Rx Upper."},
+    {"tx_upper_above_the_model", "Tab text:470.005 Tab", " Tx Upper: 403.0000 To 470.0000 MHz."},
+    {"rx_upper_above_the_model", "Tab Tab Tab text:480 Tab", " Rx Upper: 403.0000 To 470.0000 MHz."},
 };
 
 class BandLimitSenseTest : public UntrustedRadioTest, public ::testing::WithParamInterface<LimitCase> {};
@@ -298,7 +321,7 @@ TEST_P(BandLimitSenseTest, GivesStatus16AndWritesNothing) {
   const MemoryImage before = Radio().Memory();
   Press(std::string(GetParam().keys) + " F8");
   ASSERT_TRUE(Run(Bandwidth));
-  EXPECT_EQ(StatusText(), "Value Out Of Range.|");
+  EXPECT_EQ(StatusText(), std::string("Value Out Of Range.|") + GetParam().why);
   EXPECT_EQ(HeardWrites(), Strings{});
   EXPECT_EQ(Changed(before), Strings{});
 }

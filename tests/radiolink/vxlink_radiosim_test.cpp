@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -142,8 +143,13 @@ class VxlinkRadiosimTest : public ::testing::TestWithParam<const char*> {
 TEST_P(VxlinkRadiosimTest, IdentifyDecodesTheIdentityBlock) {
   Radiosim sim({"--model", "vx29"});
   ASSERT_FALSE(sim.Device().empty());
+  ScratchDir scratch;
+  std::ifstream models(std::string(VX_BINARY_DIR) + "/data/VX29.MDF", std::ios::binary);
+  ScratchDir::WriteFile("VX29.MDF", std::string(std::istreambuf_iterator<char>(models), {}));
   const Output o = Vxlink(sim, {"identify"}, true);
   EXPECT_EQ(o.exitCode, 0) << o.err;
+  EXPECT_NE(o.out.find("Model           VX29V1-136-5W, "), std::string::npos) << "found by the program's lookup\n" << o.out;
+  EXPECT_NE(o.out.find(" (VX29.MDF)\n"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("Serial number   " + std::string(FactorySerial(RadioModel::Vx29))), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("Model code      02 07"), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("Version byte    31 (radio software 3, supported)"), std::string::npos) << o.out;

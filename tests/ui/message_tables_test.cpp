@@ -10,14 +10,14 @@ namespace {
 TEST(MessageTables, PlaceholderEntriesSitAtTheirNumbers) {
   int placeholders = 0;
   for (int n = 1; n <= kStatusMessageCount; ++n) {
-    const std::string_view text = StatusMessageTable[n].Line1;
+    const std::string_view text = StatusMessage(n).Line1;
     if (text.starts_with("Status ")) {
       EXPECT_EQ(text, "Status " + std::to_string(n));
       ++placeholders;
     }
   }
   for (int n = 1; n <= kPromptMessageCount; ++n) {
-    const std::string_view text = PromptMessageTable[n].Line1;
+    const std::string_view text = PromptMessage(n).Line1;
     if (text.starts_with(" Message ")) {
       EXPECT_EQ(text, " Message " + std::to_string(n));
       ++placeholders;
@@ -28,15 +28,15 @@ TEST(MessageTables, PlaceholderEntriesSitAtTheirNumbers) {
 
 TEST(MessageTables, TextsFitTheirAreas) {
   for (int n = 0; n <= kStatusMessageCount; ++n) {
-    EXPECT_LE(StatusMessageTable[n].Line1.size(), 38u) << n;
-    EXPECT_LE(StatusMessageTable[n].Line2.size(), 38u) << n;
+    EXPECT_LE(StatusMessage(n).Line1.size(), 38u) << n;
+    EXPECT_LE(StatusMessage(n).Line2.size(), 38u) << n;
   }
   for (int n = 0; n <= kPromptMessageCount; ++n) {
-    EXPECT_LE(PromptMessageTable[n].Line1.size(), 38u) << n;
-    EXPECT_LE(PromptMessageTable[n].Line2.size(), 38u) << n;
+    EXPECT_LE(PromptMessage(n).Line1.size(), 38u) << n;
+    EXPECT_LE(PromptMessage(n).Line2.size(), 38u) << n;
   }
   for (int n = 0; n < kPopupMessageCount; ++n) {
-    for (std::string_view line : PopupMessageTable[n].Lines) EXPECT_LE(line.size(), 40u) << n;
+    for (std::string_view line : PopupMessageText(n).Lines) EXPECT_LE(line.size(), 40u) << n;
   }
 }
 

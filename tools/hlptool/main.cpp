@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/package_version.h"
+#include "platform/file_replace.h"
 #include "help_source.h"
 
 namespace {
@@ -72,19 +73,8 @@ int Compile(const std::vector<std::string>& paths, const std::string* output) {
   if (output == nullptr) return 0;
   const std::vector<uint8_t> bytes = BuildHelpFile(source);
   // Written beside the target and renamed over it, so a failed build leaves no half file.
-  const std::string temporary = *output + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::fprintf(stderr, "hlptool: cannot write %s\n", temporary.c_str());
-      std::remove(temporary.c_str());
-      return 1;
-    }
-  }
-  if (std::rename(temporary.c_str(), output->c_str()) != 0) {
-    std::fprintf(stderr, "hlptool: cannot replace %s\n", output->c_str());
-    std::remove(temporary.c_str());
+  if (std::string why; !ReplaceFile(*output, bytes, why)) {
+    std::fprintf(stderr, "hlptool: cannot write %s: %s\n", output->c_str(), why.c_str());
     return 1;
   }
   return 0;

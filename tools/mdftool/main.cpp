@@ -13,6 +13,7 @@
 #include <string>
 
 #include "base/package_version.h"
+#include "platform/file_replace.h"
 #include "model_list.h"
 
 namespace {
@@ -62,19 +63,8 @@ int Compile(const std::string& source, const std::string* output) {
   if (output == nullptr) return 0;
   const std::vector<uint8_t> bytes = BuildModelFile(list);
   // Written beside the target and renamed over it, so a failed build leaves no half file.
-  const std::string temporary = *output + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) {
-      std::fprintf(stderr, "mdftool: cannot write %s\n", temporary.c_str());
-      std::remove(temporary.c_str());
-      return 1;
-    }
-  }
-  if (std::rename(temporary.c_str(), output->c_str()) != 0) {
-    std::fprintf(stderr, "mdftool: cannot replace %s\n", output->c_str());
-    std::remove(temporary.c_str());
+  if (std::string why; !ReplaceFile(*output, bytes, why)) {
+    std::fprintf(stderr, "mdftool: cannot write %s: %s\n", output->c_str(), why.c_str());
     return 1;
   }
   return 0;

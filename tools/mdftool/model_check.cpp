@@ -3,6 +3,7 @@
 #include <set>
 #include <tuple>
 
+#include "files/model_definitions.h"
 #include "model_list.h"
 
 namespace {
@@ -28,6 +29,9 @@ void CheckModelList(const ModelList& list, Diagnostics& diag) {
     }
     descriptions.insert(m.description);
     limits.insert({m.limits, m.band});
+    if (!IsKnownBandCode(m.band)) {
+      diag.Error(m.line, "band " + std::to_string(m.band) + " is not a band code the programs know (2 to 20)");
+    }
 
     // Its radios report key C as the number of the test set they use.
     const TestSet& set = list.sets[m.keyC % 16];

@@ -12,9 +12,11 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 #include <sys/stat.h>
 
 #include "base/package_version.h"
+#include "bench_server.h"
 #include "pty_line.h"
 #include "radiosim_options.h"
 #include "sim/codeplug_faults.h"
@@ -78,8 +80,8 @@ void LogRequest(const RequestRecord& r) {
 
 class Server {
  public:
-  Server(const RadiosimOptions& options, std::shared_ptr<SimRadio> radio, PtyLine& line)
-      : options_(options), radio_(radio), bus_(std::move(radio)), line_(line), start_(MonotonicNs()) {}
+  Server(const RadiosimOptions& options, std::shared_ptr<SimRadio> radio, PtyLine& line, BenchServer* bench)
+      : options_(options), radio_(radio), bus_(std::move(radio)), line_(line), bench_(bench), start_(MonotonicNs()) {}
 
   // Serves until a stop signal; returns the exit code.
   int Run(const sigset_t& waitMask) {
@@ -93,13 +95,19 @@ class Server {
         const int64_t due = std::max<int64_t>(held_.front().first - MonotonicNs(), 0);
         if (!wait || due < *wait) wait = due;
       }
+      if (bench_ && bench_->NextDueNs() >= 0) {
+        const int64_t due = std::max<int64_t>(bench_->NextDueNs() - MonotonicNs(), 0);
+        if (!wait || due < *wait) wait = due;
+      }
       if (wait) {
         timeout.tv_sec = *wait / 1000000000;
         timeout.tv_nsec = *wait % 1000000000;
         timeoutPtr = &timeout;
       }
-      pollfd pfd{line_.MasterFd(), static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0};
-      const int ready = ppoll(&pfd, 1, timeoutPtr, &waitMask);
+      std::vector<pollfd> fds{{line_.MasterFd(), static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0}};
+      if (bench_) bench_->AddPollFds(fds);
+      const int ready = ppoll(fds.data(), fds.size(), timeoutPtr, &waitMask);
+      const pollfd& pfd = fds[0];
       if (ready < 0 && errno != EINTR) {
         std::fprintf(stderr, "radiosim: waiting on the terminal failed: %s\n", std::strerror(errno));
         return 1;
@@ -114,6 +122,7 @@ class Server {
       bus_.Advance(now, pc);
       if (heard && !options_.pace) Settle(pc);
       Deliver();
+      if (bench_) bench_->Serve(fds, MonotonicNs());
       Report();
       if (!SaveIfChanged()) return 1;
     }
@@ -215,6 +224,7 @@ class Server {
   std::shared_ptr<SimRadio> radio_;
   SimBus bus_;
   PtyLine& line_;
+  BenchServer* bench_;
   const int64_t start_;
   int64_t offset_ = 0;
   std::string output_;
@@ -301,7 +311,17 @@ int main(int argc, char** argv) {
 
   // Paced, a wake-up tens of microseconds late is half a bit at 9600.
   if (options.pace) prctl(PR_SET_TIMERSLACK, 1UL);
-  Server server(options, radio, line);
+  std::unique_ptr<BenchServer> bench;
+  if (options.bench.port != 0) {
+    bench = std::make_unique<BenchServer>(options.bench, *radio);
+    if (!bench->Open(error)) {
+      std::fprintf(stderr, "radiosim: %s\n", error.c_str());
+      return 1;
+    }
+    std::fprintf(stderr, "radiosim: test set (%s) on TCPIP::127.0.0.1::%d::SOCKET\n",
+                 options.bench.dialect == TestSetDialect::Hp8920 ? "HP 8920" : "Viavi 8800", options.bench.port);
+  }
+  Server server(options, radio, line, bench.get());
   const int code = server.Run(waitMask);
   std::fprintf(stderr, "radiosim: stopped; radio left with the %s\n", server.State().c_str());
   return code;

@@ -29,7 +29,8 @@ const char* RadiosimUsage() {
          "                        NAME is control (FF95), slot, scratch, modulation or\n"
          "                        signal (in the control block), aux (B68B) or second\n"
          "                        (B691); may be repeated\n"
-         "  --verbose             log every request the radio hears on standard error\n"
+         "  --verbose             log every request the radio hears on standard error\n" +
+         std::string(BenchUsage()) +
          "  --help, --version\n"
          "\n"
          "FAULT is KIND[:FIRST[:COUNT]][@POS]: hit COUNT requests (default 1, 0 = all)\n"
@@ -138,6 +139,8 @@ bool ParseRadiosimOptions(int argc, char** argv, RadiosimOptions& o, std::string
       const std::optional<PointerAim> p = ParsePointerAim(v, error);
       if (!p) return false;
       o.pointers.push_back(*p);
+    } else if (IsBenchOption(arg)) {
+      if (!value(v) || !ParseBenchOption(arg, v, o.bench, error)) return false;
     } else {
       error = "unknown option \"" + std::string(arg) + "\" (see --help)";
       return false;

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_server.h"
 #include "sim/codeplug.h"
 #include "sim/codeplug_faults.h"
 #include "sim/sim_faults.h"
@@ -19,6 +20,7 @@ struct RadiosimOptions {
   std::vector<Fault> faults;
   std::vector<CodeplugBlock> apart;
   std::vector<PointerAim> pointers;
+  BenchOptions bench;
   bool help = false;
   bool version = false;
 };

@@ -2,7 +2,11 @@
 
 #include <cstdio>
 
+#include "base/builds.h"
 #include "base/hex_text.h"
+#include "files/data_file_location.h"
+#include "files/model_definitions.h"
+#include "files/model_info.h"
 
 namespace {
 
@@ -12,6 +16,11 @@ uint8_t Sum(std::span<const uint8_t> bytes) {
   unsigned s = 0;
   for (uint8_t b : bytes) s += b;
   return static_cast<uint8_t>(s);
+}
+
+std::string Trimmed(std::string text) {
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
 }
 
 }  // namespace
@@ -71,6 +80,22 @@ std::string DescribeIdentity(std::span<const uint8_t> id) {
   out += "\nChecksum        " + Hex2(id[42]) + " at B62A, " +
          (sum == 0 ? std::string("good") : "BAD (block and checksum add up to " + Hex2(sum) + ", not 00)") + "\n";
   return out;
+}
+
+std::string DescribeModel(std::span<const uint8_t> id) {
+  if (id[11] == 0xFF) return "";
+  std::string searched;
+  for (const BuildRow& build : AllBuilds()) {
+    gModel.ModelInfo.Name = build.model;
+    const std::string file = LocateDataFile(ModelDefinitionFileName());
+    const bool found = id[13] >= 0x30 ? ApplyModelDefinition(id[11], id[12], id[14]) : ApplyModelDefinition(id[11], id[12]);
+    if (found) {
+      return "Model           " + Trimmed(PrintableText(gModel.ModelNumberText.view())) + ", " +
+             Trimmed(PrintableText(gModel.ModelDescription.view())) + " (" + PrintableText(file) + ")\n";
+    }
+    searched += (searched.empty() ? "" : ", ") + PrintableText(file);
+  }
+  return "Model           not in " + searched + "\n";
 }
 
 bool ChecksumGood(const DumpedBlock& block) { return !block.bytes.empty() && Sum(block.bytes) == 0; }

@@ -21,6 +21,10 @@ std::string HexDump(uint16_t address, std::span<const uint8_t> bytes);
 
 // The identity block (42 bytes and its checksum byte), one field a line.
 std::string DescribeIdentity(std::span<const uint8_t> identityAndChecksum);
+// The line naming the radio's model from the model definition files of the
+// builds (as the program looks it up), with the file it was found in, or the
+// files searched.
+std::string DescribeModel(std::span<const uint8_t> identityAndChecksum);
 
 // One block with its checksum byte last: its heading and hex dump.
 struct DumpedBlock {

@@ -4,14 +4,19 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/builds.h"
+#include "configured_folder.h"
 #include "link_reports.h"
+#include "platform/posix/posix_printer.h"
+#include "record/journal_forwarder.h"
+#include "record/server_record_store.h"
+#include "record/shop_record_setting.h"
 #include "record/sqlite_record_store.h"
 
 namespace {
 
 constexpr int kExitUsage = 2, kExitFile = 3;
-constexpr size_t kConfigSize = 211, kPathName1At = 10, kPathCapacity = 64;
+// A person waits at the desk: the server may take a few seconds, not more.
+constexpr int kServerWaitMs = 10000;
 
 int Fail(int code, const std::string& line) {
   std::fprintf(stderr, "vxlink: %s\n", line.c_str());
@@ -27,8 +32,16 @@ bool IsDate(const std::string& s) {
 }
 
 std::unique_ptr<RecordStore> Open(const RecordCommandOptions& o, std::string& path, int& failure) {
+  std::string why, refused;
+  const std::string server = o.local || !o.recordPath.empty() ? "" : ShopRecordServerHere(refused);
+  if (!refused.empty()) std::fprintf(stderr, "vxlink: the shop record in %s is refused: %s.\n", kShopRecordSettingFile, refused.c_str());
+  if (!server.empty()) {
+    path = "the shop record";
+    auto store = OpenServerRecord(server, kServerWaitMs, why);
+    if (!store) failure = Fail(kExitFile, "cannot read the shop record: " + PrintableText(why) + " (vxlink --local reads this bench's own).");
+    return store;
+  }
   path = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
-  std::string why;
   auto store = OpenSqliteRecordForReading(path, why);
   if (!store) failure = Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + why + ".");
   return store;
@@ -38,18 +51,17 @@ void ToStandardOutput(const std::string& text) { std::fwrite(text.data(), 1, tex
 
 }  // namespace
 
+std::string ShopRecordServerHere(std::string& refused) {
+  std::ifstream in(kShopRecordSettingFile, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const ShopRecordSetting s = ShopRecordSettingInForce(text);
+  refused = s.refused;
+  return s.server;
+}
+
 std::string DefaultRecordPath() {
-  for (const BuildRow& build : AllBuilds()) {
-    std::ifstream in(BuildFileName(build, "CFG"), std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (bytes.size() < kConfigSize) continue;
-    const size_t length = std::min<size_t>(static_cast<unsigned char>(bytes[kPathName1At]), kPathCapacity);
-    std::string dir = bytes.substr(kPathName1At + 1, length);
-    while (!dir.empty() && (dir.back() == ' ' || dir.back() == '\0')) dir.pop_back();
-    while (!dir.empty() && (dir.front() == ' ' || dir.front() == '\0')) dir.erase(0, 1);
-    return dir.empty() ? "VXTOOL.DB" : dir + "/VXTOOL.DB";
-  }
-  return "VXTOOL.DB";
+  const std::string dir = ConfiguredArchiveFolder();
+  return dir.empty() ? "VXTOOL.DB" : dir + "/VXTOOL.DB";
 }
 
 int RunHistory(const RecordCommandOptions& o, const std::vector<std::string>& args) {
@@ -116,14 +128,47 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
     std::fputs(sheet.c_str(), stdout);
     return 0;
   }
-  std::ofstream out(o.printer, std::ios::binary | std::ios::app);
+  // The printer's own rules: a print file is added to, never through a link.
+  PosixPrinter printer(o.printer, "");
+  constexpr uint8_t kFailed = kPrinterTimeout | kPrinterIoError | kPrinterOutOfPaper;
+  std::string paper;
   for (char c : sheet) {
-    if (c == '\n') out << '\r';
-    out << c;
+    if (c == '\n') paper += '\r';
+    paper += c;
   }
-  out << '\f';
-  out.close();
-  if (!out) return Fail(kExitFile, "cannot print to " + PrintableText(o.printer) + ".");
+  paper += '\f';
+  uint8_t status = printer.Status();
+  for (size_t i = 0; i < paper.size() && (status & kFailed) == 0; ++i) {
+    status |= printer.Write(static_cast<uint8_t>(paper[i]));
+  }
+  if ((status & kFailed) != 0) {
+    const std::string problem = printer.Problem();
+    return Fail(kExitFile, "cannot print to " + PrintableText(o.printer) + "." + problem);
+  }
   std::printf("Job sheet of visit %ld printed to %s.\n", static_cast<long>(chosen), PrintableText(o.printer).c_str());
+  return 0;
+}
+
+int RunSync(const RecordCommandOptions& o, const std::vector<std::string>& args) {
+  if (!args.empty()) return Fail(kExitUsage, "sync takes no arguments");
+  std::string refused;
+  const std::string server = ShopRecordServerHere(refused);
+  if (!refused.empty()) return Fail(kExitUsage, std::string("the shop record in ") + kShopRecordSettingFile + " is refused: " + refused + ".");
+  if (server.empty()) {
+    return Fail(kExitUsage, std::string("no shop record is set (VXTOOL_RECORD, or record= in ") + kShopRecordSettingFile + ")");
+  }
+  const std::string path = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
+  std::string why;
+  // Opening it brings its journal to this version's form.
+  if (!std::ifstream(path) || !OpenSqliteRecord(path, why)) {
+    return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + (why.empty() ? "" : ": " + why) + ".");
+  }
+  JournalForwarder forwarder(path, server);
+  const int64_t before = forwarder.Waiting();
+  const bool drained = forwarder.Drain(kServerWaitMs);
+  const int64_t after = forwarder.Waiting();
+  std::printf("%lld events sent to the shop record; %lld waiting in %s.\n", static_cast<long long>(before - after),
+              static_cast<long long>(after), PrintableText(path).c_str());
+  if (!drained) return Fail(kExitFile, "the shop record cannot be reached: " + PrintableText(forwarder.LastError()) + ".");
   return 0;
 }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <vector>
 
+#include "configured_folder.h"
+#include "files/configuration.h"
 #include "link_reports.h"
 #include "platform/posix/line_platform.h"
 #include "platform/posix/termios_serial_ports.h"
@@ -81,6 +83,8 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
     result = Fail(ports.DeviceError(1).empty() ? kExitLink : kExitUsage, error);
   } else {
     BeginVisit(recordPath);
+    // What the radio holds is kept where the program keeps its archives.
+    gConfig.PathName1 = ConfiguredArchiveFolder();
     const RestoreReport report = RestoreArchivedBlock(archive, forceSerial);
     RecordRestore(file, archive, report.text);
     RecordVisitEnd();

@@ -17,6 +17,7 @@
 
 #include "base/package_version.h"
 #include "base/build_constants.h"
+#include "platform/file_replace.h"
 #include "platform/posix/line_platform.h"
 #include "link_reports.h"
 #include "link_session.h"
@@ -24,6 +25,7 @@
 #include "platform/posix/termios_serial_ports.h"
 #include "radiolink/radio_memory_map.h"
 #include "record_commands.h"
+#include "align_command.h"
 #include "restore_command.h"
 #include "stderr_reporter.h"
 
@@ -43,6 +45,11 @@ const char* const kUsage =
     "                       from, read back to verify; what the radio held is archived first\n"
     "  history [SERIAL]     the visits and changes in the service record, of one radio or all\n"
     "  report SERIAL [VISIT]  the job sheet of the radio's last visit (or of VISIT)\n"
+    "  sync                 this bench's record sent on to the shop record now; what still waits\n"
+    "  align low-port|rssi|battery|all\n"
+    "                       the automatic alignment against a test set: one line per\n"
+    "                       measurement, then PASS or FAIL (exit 0 only on PASS, 5 on FAIL)\n"
+    "  test                 the bench test against a test set (measures, writes no alignment)\n"
     "\n"
     "Options:\n"
     "  --port DEVICE   the serial device of the interface box (default /dev/ttyS0)\n"
@@ -50,13 +57,19 @@ const char* const kUsage =
     "  --trace         every packet on standard error as it crosses the line, with its time\n"
     "  --force-serial  restore an archive into a radio with another serial number\n"
     "  --record FILE   the service record (default VXTOOL.DB in the configured archive path)\n"
+    "  --local         history and report from this bench's own record, not the shop record\n"
     "  --since DATE    history from this day on (YYYY-MM-DD)\n"
     "  --json, --csv   history and report for other programs instead of text\n"
     "  --printer PATH  report: the job sheet to this printer device or file (appended)\n"
+    "  --instrument ADDRESS  align, test: the test set, e.g. TCPIP::10.0.0.5::5025::SOCKET,\n"
+    "                  TCPIP::10.0.0.5::inst0 or GPIB::14 on COM2 (default: the one set in PC CONFIG)\n"
+    "  --plan FILE     align, test: the test plan (default: the model's, e.g. VX27.PLAN.TOML)\n"
+    "  --target KHZ --tolerance KHZ  align: the low-port deviation aimed at, overriding the plan\n"
+    "  --gpib-port DEVICE  the serial GPIB adapter's device (COM2)\n"
     "A serial number with bytes that cannot be typed is given with \\xNN escapes.\n"
     "  --help, --version\n"
     "\n"
-    "vxlink writes to a radio's memory only in restore.\n";
+    "vxlink writes to a radio's memory only in restore and align.\n";
 
 int Fail(int code, const std::string& line) {
   std::fprintf(stderr, "vxlink: %s\n", line.c_str());
@@ -74,16 +87,34 @@ bool ParseNumber(std::string_view text, int base, unsigned long& value) {
   return ec == std::errc() && end == text.data() + text.size();
 }
 
+bool ParseKhz(const std::string& text, double& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return !text.empty() && ec == std::errc() && end == text.data() + text.size() && value > 0 && value <= 10;
+}
+
 int ListPorts() {
   const auto devices = ListSerialDevices();
   if (devices.empty()) {
     std::printf("No serial devices found.\n");
     return 0;
   }
+  std::vector<std::string> adapters;
   for (const SerialDeviceInfo& d : devices) {
-    std::printf("%s%s%s\n", PrintableText(d.path).c_str(), d.driver.empty() ? "" : "  ",
-                PrintableText(d.driver).c_str());
+    const bool adapter = IsUsbSerialAdapter(d);
+    if (adapter) adapters.push_back(LastingDeviceName(d));
+    std::printf("%s%s%s%s\n", PrintableText(d.path).c_str(), d.driver.empty() ? "" : "  ",
+                PrintableText(d.driver).c_str(), adapter ? "  (USB serial adapter)" : "");
     for (const std::string& name : d.stableNames) std::printf("    %s\n", PrintableText(name).c_str());
+  }
+  if (adapters.size() == 1) {
+    std::printf("The interface box is likely on %s: vxlink --port %s, vx27 --com1 %s\n",
+                PrintableText(adapters[0]).c_str(), PrintableText(adapters[0]).c_str(),
+                PrintableText(adapters[0]).c_str());
+  } else if (adapters.empty()) {
+    std::printf("No USB serial adapter found: the interface box is on a serial port above, or not plugged in.\n");
+  } else {
+    std::printf("%zu USB serial adapters: unplug the interface box's and run vxlink ports again to tell which.\n",
+                adapters.size());
   }
   return 0;
 }
@@ -124,6 +155,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
       result = Fail(kExitLink, BusFailureText(s, options.device));
     } else {
       std::fputs(DescribeIdentity(identity).c_str(), stdout);
+      std::fputs(DescribeModel(identity).c_str(), stdout);
     }
   } else if (command.name == "read") {
     unsigned long address = 0, count = 0;
@@ -151,13 +183,9 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
       result = Fail(kExitLink, BusFailureText(s, options.device));
     } else {
       const std::string& file = command.args[0];
-      const std::string partial = file + ".partial";
-      std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-      out << DumpText(options.device, LocalTimeText(), blocks);
-      out.close();
-      if (!out || std::rename(partial.c_str(), file.c_str()) != 0) {
-        std::remove(partial.c_str());
-        result = Fail(kExitFile, "cannot write " + PrintableText(file) + ".");
+      const std::string text = DumpText(options.device, LocalTimeText(), blocks);
+      if (std::string why; !ReplaceFile(file, std::vector<uint8_t>(text.begin(), text.end()), why)) {
+        result = Fail(kExitFile, "cannot write " + PrintableText(file) + ": " + why + ".");
       } else {
         for (const DumpedBlock& b : blocks) {
           std::printf("%-19s %s\n", (b.name + ":").c_str(), ChecksumGood(b) ? "checksum good" : "checksum BAD");
@@ -179,6 +207,7 @@ int main(int argc, char** argv) {
   Command command;
   bool forceSerial = false;
   RecordCommandOptions recordOptions;
+  AlignOptions alignOptions;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     auto value = [&](std::string& into) {
@@ -198,6 +227,8 @@ int main(int argc, char** argv) {
       options.trace = true;
     } else if (arg == "--json") {
       recordOptions.format = ReportFormat::Json;
+    } else if (arg == "--local") {
+      recordOptions.local = true;
     } else if (arg == "--csv") {
       recordOptions.format = ReportFormat::Csv;
     } else if (arg == "--record") {
@@ -206,6 +237,17 @@ int main(int argc, char** argv) {
       if (!value(recordOptions.since)) return Fail(kExitUsage, "--since needs a date, e.g. --since 2026-01-31");
     } else if (arg == "--printer") {
       if (!value(recordOptions.printer)) return Fail(kExitUsage, "--printer needs a device or file");
+    } else if (arg == "--instrument") {
+      if (!value(alignOptions.instrument)) return Fail(kExitUsage, "--instrument needs an ADDRESS, e.g. TCPIP::10.0.0.5::5025::SOCKET");
+    } else if (arg == "--plan") {
+      if (!value(alignOptions.plan)) return Fail(kExitUsage, "--plan needs the test plan FILE");
+    } else if (arg == "--gpib-port") {
+      if (!value(alignOptions.gpibDevice)) return Fail(kExitUsage, "--gpib-port needs a device, e.g. /dev/ttyUSB1");
+    } else if (arg == "--target" || arg == "--tolerance") {
+      std::string text;
+      double v = 0;
+      if (!value(text) || !ParseKhz(text, v)) return Fail(kExitUsage, std::string(arg) + " needs a number of kHz, e.g. 3.0");
+      (arg == "--target" ? alignOptions.target : alignOptions.tolerance) = v;
     } else if (arg == "--force-serial") {
       forceSerial = true;
     } else if (arg == "--port") {
@@ -230,6 +272,21 @@ int main(int argc, char** argv) {
   }
   if (command.name == "history") return RunHistory(recordOptions, command.args);
   if (command.name == "report") return RunReport(recordOptions, command.args);
+  if (command.name == "sync") return RunSync(recordOptions, command.args);
+  if (command.name == "align" || command.name == "test") {
+    alignOptions.recordPath = recordOptions.recordPath;
+    if (command.name == "test") {
+      if (!command.args.empty()) return Fail(kExitUsage, "test takes no arguments");
+    } else if (command.args.size() != 1 || (command.args[0] != "low-port" && command.args[0] != "rssi" &&
+                                            command.args[0] != "battery" && command.args[0] != "all")) {
+      return Fail(kExitUsage, "align needs one of low-port, rssi, battery or all");
+    } else if (command.args[0] == "rssi" || command.args[0] == "battery") {
+      return Fail(kExitUsage, "align " + command.args[0] + " is not automatic in this version: align it on its screen");
+    } else {
+      alignOptions.what = command.args[0];
+    }
+    return RunAlign(options, alignOptions);
+  }
   if (command.name == "identify") {
     if (!command.args.empty()) return Fail(kExitUsage, "identify takes no arguments");
   } else if (command.name == "read") {

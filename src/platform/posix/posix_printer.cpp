@@ -40,6 +40,9 @@ std::string OpenProblem(std::string path, int err) {
     case ENODEV:
       cause = "Is Not Connected.";
       break;
+    case ELOOP:
+      cause = "Is A Link, Not A Printer.";
+      break;
     default:
       cause = "Cannot Be Opened.";
       break;
@@ -82,13 +85,25 @@ void PosixPrinter::Close() {
 
 bool PosixPrinter::Open() {
   Close();
-  struct stat st {};
+  // A print file is added to, never reached through a link: a link planted
+  // under its name would have the print go into someone else's file. A link
+  // is followed only to a printer device (the names udev gives printers are
+  // links).
+  struct stat st {}, link {};
+  const bool isLink = lstat(path_.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
   device_ = stat(path_.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
-  if (device_) {
+  if (isLink && !(device_ && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)))) {
+    errno = ELOOP;
+  } else if (device_) {
     // Never wait in open or write on a printer that is off or jammed.
     fd_ = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // What was opened is what was looked at, not a file a link was turned to since.
+    if (fd_ >= 0 && (fstat(fd_, &st) != 0 || S_ISREG(st.st_mode))) {
+      Close();
+      errno = ELOOP;
+    }
   } else {
-    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666);
+    fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
   problem_ = fd_ >= 0 ? "" : OpenProblem(path_, errno);
   return fd_ >= 0;

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
+#include <string_view>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -57,4 +59,23 @@ std::vector<SerialDeviceInfo> ListSerialDevices(const std::string& sysRoot, cons
   std::sort(devices.begin(), devices.end(),
             [](const SerialDeviceInfo& a, const SerialDeviceInfo& b) { return a.path < b.path; });
   return devices;
+}
+
+bool IsUsbSerialAdapter(const SerialDeviceInfo& d) {
+  static constexpr std::string_view kUsbDrivers[] = {"ftdi_sio", "pl2303", "cp210x", "ch341", "cdc_acm", "usbserial",
+                                                     "option", "ti_usb_3410_5052", "io_ti", "mos7840", "oti6858"};
+  if (std::find(std::begin(kUsbDrivers), std::end(kUsbDrivers), d.driver) != std::end(kUsbDrivers)) return true;
+  if (std::any_of(d.stableNames.begin(), d.stableNames.end(),
+                  [](const std::string& n) { return n.find("/serial/by-id/") != std::string::npos; })) {
+    return true;
+  }
+  const std::string name = fs::path(d.path).filename().string();
+  return name.rfind("ttyUSB", 0) == 0 || name.rfind("ttyACM", 0) == 0;
+}
+
+std::string LastingDeviceName(const SerialDeviceInfo& d) {
+  for (const std::string& n : d.stableNames) {
+    if (n.find("/serial/by-id/") != std::string::npos) return n;
+  }
+  return d.path;
 }

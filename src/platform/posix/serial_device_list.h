@@ -17,3 +17,12 @@ struct SerialDeviceInfo {
 // "/dev" on a real machine.
 std::vector<SerialDeviceInfo> ListSerialDevices(const std::string& sysRoot = "/sys",
                                                 const std::string& devRoot = "/dev");
+
+// Whether the device looks like the interface box's usual cable, a USB
+// serial adapter: a USB serial driver, a /dev/serial/by-id name, or a
+// ttyUSB or ttyACM name.
+bool IsUsbSerialAdapter(const SerialDeviceInfo& device);
+// The name to bind a port to: its /dev/serial/by-id name when it has one
+// (it stays when the adapter is plugged into another socket or comes back
+// after a reset), otherwise its path.
+std::string LastingDeviceName(const SerialDeviceInfo& device);

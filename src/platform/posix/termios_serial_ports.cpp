@@ -1,6 +1,7 @@
 #include "platform/posix/termios_serial_ports.h"
 
 #include "platform/posix/marked_input.h"
+#include "platform/posix/serial_device_list.h"
 #include "platform/posix/termios_line_settings.h"
 
 #include <fcntl.h>
@@ -104,6 +105,7 @@ struct TermiosSerialPorts::Device {
   std::string path;
   int fd = -1;
   bool triedThisExchange = false;
+  uint32_t openings = 0;  // times the device was opened, for DeviceOpenings
   std::string error;  // the whole sentence, without the port's name
   std::string cause;  // the few words for the status line
 
@@ -131,6 +133,15 @@ struct TermiosSerialPorts::Device {
   std::array<int32_t, kLatencySamples> samples{};
   size_t sampleCount = 0, nextSample = 0;
 
+  // Starts on fd, open and set up, with nothing received yet.
+  void Use(int openFd) {
+    fd = openFd;
+    error.clear();
+    cause.clear();
+    received.clear();
+    decoder.Reset();
+    awaitingAnswer = false;
+  }
   int DataBits() const { return 5 + (lineControl & 3); }
   unsigned Speed() const {
     const unsigned divisor = static_cast<unsigned>(divisorHigh) << 8 | divisorLow;
@@ -289,18 +300,31 @@ bool TermiosSerialPorts::EnsureOpen(Device& d) {
   // Opened without waiting for a carrier; from now on a read may wait for
   // its character itself (with VTIME), which a non-blocking one cannot.
   if (const int flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  d.fd = fd;
-  d.error.clear();
-  d.cause.clear();
-  d.received.clear();
-  d.decoder.Reset();
-  d.awaitingAnswer = false;
+  d.Use(fd);
+  ++d.openings;
+  if (watch_ != nullptr) watch_->DeviceOpened(d.name == "COM2" ? 2 : 1, fd);
   return true;
+}
+
+void TermiosSerialPorts::TellClosed(const Device& d) {
+  if (watch_ != nullptr) watch_->DeviceClosed(d.name == "COM2" ? 2 : 1);
+}
+
+void TermiosSerialPorts::AdoptDevice(int com, int fd) {
+  Device& d = *devices_[com == 2 ? 1 : 0];
+  if (d.fd >= 0) close(d.fd);
+  d.Use(fd);
+  d.haveCounts = ioctl(fd, TIOCGICOUNT, &d.counts) == 0;
+  // The settings as the other process left them, its reads' wait too.
+  if (tcgetattr(fd, &d.settings) == 0) d.readWaitTenths = d.settings.c_cc[VTIME];
+  // What the other process's last exchange left on the line is not ours.
+  tcflush(fd, TCIOFLUSH);
 }
 
 // The device went away (adapter unplugged, simulator ended): close it and let
 // the line behave as an absent UART; the next exchange tries to open it again.
 void TermiosSerialPorts::LoseDevice(Device& d) {
+  TellClosed(d);
   close(d.fd);
   d.fd = -1;
   d.triedThisExchange = true;
@@ -420,7 +444,13 @@ void TermiosSerialPorts::Out(uint16_t port, uint8_t value) {
 }
 
 void TermiosSerialPorts::BeginExchange() {
-  for (auto& d : devices_) d->triedThisExchange = false;
+  for (auto& d : devices_) {
+    d->triedThisExchange = false;
+    // A device lost is opened again here, before the exchange's first
+    // character, so that the link can tell the exchange goes to a device
+    // opened anew (DeviceOpenings) before anything of it is sent.
+    if (d->fd < 0 && d->openings > 0) EnsureOpen(*d);
+  }
   // Deadlines are counted in ticks of 52 us at 9600 bits per second; the
   // default timer slack of 50 us would nearly add one to each.
   savedTimerSlack_ = prctl(PR_GET_TIMERSLACK, 0, 0, 0, 0);
@@ -482,13 +512,38 @@ bool TermiosSerialPorts::WaitReceive(uint16_t base, int64_t deadlineNs) {
 
 void TermiosSerialPorts::Release() {
   EndExchange();
-  for (auto& d : devices_) {
-    if (d->fd < 0) continue;
-    PutDeviceBack(d->fd, d->haveOriginal ? &d->original : nullptr, d->haveSerial ? &d->originalSerial : nullptr,
-                  d->latencyFile, d->originalLatency);
-    d->fd = -1;
-    d->received.clear();
+  for (auto& d : devices_) CloseDevice(*d);
+}
+
+void TermiosSerialPorts::CloseDevice(Device& d) {
+  if (d.fd < 0) return;
+  TellClosed(d);
+  PutDeviceBack(d.fd, d.haveOriginal ? &d.original : nullptr, d.haveSerial ? &d.originalSerial : nullptr,
+                d.latencyFile, d.originalLatency);
+  d.fd = -1;
+  d.received.clear();
+}
+
+bool TermiosSerialPorts::BindDevice(int com, const std::string& device) {
+  Device& d = *devices_[com == 2 ? 1 : 0];
+  CloseDevice(d);
+  d.path = device;
+  d.error.clear();
+  d.cause.clear();
+  d.triedThisExchange = false;
+  d.decoder.Reset();
+  d.awaitingAnswer = false;
+  d.sampleCount = 0;
+  return true;
+}
+
+std::vector<std::string> TermiosSerialPorts::DeviceChoices() const {
+  std::vector<std::string> likely, others;
+  for (const SerialDeviceInfo& d : ListSerialDevices()) {
+    (IsUsbSerialAdapter(d) ? likely : others).push_back(LastingDeviceName(d));
   }
+  likely.insert(likely.end(), others.begin(), others.end());
+  return likely;
 }
 
 int32_t TermiosSerialPorts::ReceiveLatencyMicros() const {
@@ -514,5 +569,7 @@ std::string TermiosSerialPorts::DeviceError(int com) const {
 std::string TermiosSerialPorts::DeviceProblem(int com) const { return devices_[com == 2 ? 1 : 0]->error; }
 
 std::string TermiosSerialPorts::DeviceCause(int com) const { return devices_[com == 2 ? 1 : 0]->cause; }
+
+uint32_t TermiosSerialPorts::DeviceOpenings(int com) const { return devices_[com == 2 ? 1 : 0]->openings; }
 
 std::string TermiosSerialPorts::DevicePath(int com) const { return devices_[com == 2 ? 1 : 0]->path; }

@@ -1,0 +1,253 @@
+#include "alignment/auto_alignment.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "alignment/alignment_block.h"
+#include "alignment/low_port_keying.h"
+#include "platform/platform.h"
+#include "radiolink/keying.h"
+#include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_screen_visit.h"
+#include "record/service_record.h"
+#include "screen/keyboard.h"
+
+namespace {
+
+constexpr int kTestChannel = 0;
+constexpr int kTransmitterRow = 14;
+constexpr double kKhzPerHz = 1e-3;
+
+double SecondsSince(uint64_t startMs) { return static_cast<double>(ThePlatform().MonotonicMs() - startMs) / 1000.0; }
+
+// One keyed measurement: keyed, settled, the plan's readings averaged, the
+// error queue read, de-keyed; the transmitter is off again whatever failed.
+class KeyedMeasurement {
+ public:
+  KeyedMeasurement(InstrumentSession& session, const LowPortPlan& plan, AlignmentObserver& observer)
+      : session_(session), plan_(plan), observer_(observer) {}
+
+  // The average deviation in kHz; false with why.
+  bool Deviation(double& khz, double& keyedS, std::string& why) {
+    return Keyed(keyedS, why, [&] {
+      double sum = 0, low = 0, high = 0;
+      for (int i = 0; i < plan_.readings; ++i) {
+        if (observer_.StopRequested()) return Stop(why);
+        double hz = 0;
+        if (!session_.ReadDeviation(hz)) return Fault(why);
+        sum += hz;
+        low = i == 0 ? hz : std::min(low, hz);
+        high = i == 0 ? hz : std::max(high, hz);
+      }
+      // Readings that wander further apart than the tolerance cannot be
+      // aligned on: the test set or the cable is not steady.
+      if ((high - low) * kKhzPerHz > plan_.toleranceKhz) {
+        why = "the test set's readings drift apart by more than the tolerance";
+        return false;
+      }
+      khz = sum / plan_.readings * kKhzPerHz;
+      return true;
+    });
+  }
+
+  template <typename Body>
+  bool Keyed(double& keyedS, std::string& why, Body body) {
+    keyedS = 0;
+    if (observer_.StopRequested()) return Stop(why);
+    if (!KeyForMeasurement(true)) {
+      // A key command that did not go through may still have keyed it.
+      KeyForMeasurement(false);
+      why = "the radio did not take the key command";
+      return false;
+    }
+    const uint64_t on = ThePlatform().MonotonicMs();
+    DelayMs(plan_.settleMs);
+    bool ok = body();
+    if (ok && !session_.CheckErrors()) ok = Fault(why);
+    const bool off = KeyForMeasurement(false);
+    keyedS = SecondsSince(on);
+    if (!off) {
+      why = "the radio did not take the de-key command";
+      return false;
+    }
+    return ok;
+  }
+
+  bool Fault(std::string& why) {
+    why = session_.FaultText();
+    return false;
+  }
+  static bool Stop(std::string& why) {
+    why = "stopped by the technician";
+    return false;
+  }
+
+ private:
+  InstrumentSession& session_;
+  const LowPortPlan& plan_;
+  AlignmentObserver& observer_;
+};
+
+struct LowPortRun {
+  RadioBlock block{kRadioLowPortBlock, kLowPortChecksumOffset, kRadioLowPortBlockSize};
+  AlignmentRow row;
+  std::vector<SearchPoint> history;
+};
+
+// The value into the radio with its checksum, as the screen writes it.
+bool Program(LowPortRun& r, int value) {
+  if (r.block.InRadio[kLowPortValueOffset] == value && !r.block.Unsure[kLowPortValueOffset]) return true;
+  gAlignment.AlignmentBlock[kLowPortValueOffset] = static_cast<uint8_t>(value);
+  return WriteAlignmentByte(r.block, gAlignment.AlignmentBlock, kLowPortValueOffset);
+}
+
+void Fail(AlignmentRow& row, const std::string& why) {
+  row.passed = false;
+  if (row.outcome.empty()) row.outcome = why;
+}
+
+void Align(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserver& observer, LowPortRun& r) {
+  const LowPortPlan& plan = run.plan;
+  AlignmentRow& row = r.row;
+  observer.Stage("reading the low-port block");
+  if (!ReadAlignmentBlock(r.block, gAlignment.AlignmentBlock)) return Fail(row, "the low-port block could not be read");
+  if (!r.block.ChecksumMatches) {
+    return Fail(row, "the low-port block does not match its checksum; nothing written (align it by hand)");
+  }
+  const auto& b = gAlignment.AlignmentBlock;
+  if (b[kLowPortValueOffset] > kLowPortMaximum) return Fail(row, "the radio holds a value above 31; nothing written");
+  row.asFoundValue = b[kLowPortValueOffset];
+  row.asLeftValue = row.asFoundValue;
+  SearchGoal goal;
+  goal.minimum = std::min<int>(std::max(b[kLowPortLowerLimit1], b[kLowPortLowerLimit2]), kLowPortMaximum);
+  goal.maximum = kLowPortMaximum;
+  goal.target = plan.targetKhz;
+  goal.tolerance = plan.toleranceKhz;
+  goal.stepGuess = plan.stepKhz;
+
+  observer.Stage("setting up the test channel and the test set");
+  if (!PrepareLowPortKeying(false, kTransmitterRow, kTestChannel)) {
+    return Fail(row, "the radio could not be set up for keying on its test channel");
+  }
+  const double mhz = TestFrequency(kTestChannel, true);
+  if (!session.SetReceiverFrequency(mhz * 1e6) || !session.SetDeviationFilter()) return Fail(row, session.FaultText());
+
+  std::unique_ptr<ValueSearch> search = MakeValueSearch(run.search);
+  KeyedMeasurement measure(session, plan, observer);
+  const double offFactor = 1.0 / plan.dutyCycle - 1.0;
+  int value = row.asFoundValue;
+  double lastKeyedS = 0;
+  for (int pass = 1;; ++pass) {
+    // The duty cycle: as long off as the last keying needs.
+    if (pass > 1) DelayMs(static_cast<int>(std::ceil(lastKeyedS * offFactor * 1000.0)));
+    // The cap is kept: no keying that could take the alignment past it.
+    if (pass > 1 && row.keyedS + lastKeyedS > plan.maxKeyedS) return Fail(row, "keyed-time cap reached outside tolerance");
+    if (!Program(r, value)) return Fail(row, "the value could not be written to the radio");
+    double khz = 0, keyedS = 0;
+    std::string why;
+    const bool ok = measure.Deviation(khz, keyedS, why);
+    row.keyedS += keyedS;
+    lastKeyedS = keyedS;
+    if (!ok) return Fail(row, why);
+    r.history.push_back({value, khz});
+    row.steps.push_back({pass, value, khz, keyedS});
+    if (pass == 1) row.asFoundMeasured = khz;
+    row.asLeftMeasured = khz;
+    observer.Measured({pass, plan.passCap, value, khz, plan.targetKhz, plan.toleranceKhz, row.keyedS, goal.minimum,
+                       goal.maximum});
+    const SearchStep next = search->Next(r.history, goal);
+    if (next.verdict == SearchVerdict::Within) {
+      row.passed = true;
+      row.asLeftValue = value;
+      row.outcome = "within tolerance";
+      return;
+    }
+    if (next.verdict == SearchVerdict::Unreachable) return Fail(row, "no value from " + std::to_string(goal.minimum) +
+                                                                         " to 31 reaches the target");
+    if (pass >= plan.passCap) return Fail(row, "measurement cap reached outside tolerance");
+    value = next.value;
+  }
+}
+
+// After a failure: the value found back in the radio, with its checksum.
+void PutBack(LowPortRun& r, AlignmentObserver& observer) {
+  AlignmentRow& row = r.row;
+  if (row.asFoundValue < 0 || !r.block.ReadWhole) return;
+  observer.Stage("restoring the value found");
+  if (r.block.InRadio[kLowPortValueOffset] == row.asFoundValue && !r.block.Unsure[kLowPortValueOffset]) {
+    row.asLeftValue = row.asFoundValue;
+    row.asLeftMeasured = row.asFoundMeasured;
+    return;
+  }
+  if (Program(r, row.asFoundValue)) {
+    row.asLeftValue = row.asFoundValue;
+    row.asLeftMeasured = row.asFoundMeasured;
+    row.outcome += "; value found restored";
+  } else {
+    row.asLeftValue = r.block.InRadio[kLowPortValueOffset];
+    row.asLeftMeasured.reset();
+    row.outcome += "; THE VALUE FOUND COULD NOT BE RESTORED";
+  }
+}
+
+}  // namespace
+
+AlignmentRow AlignLowPort(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserver& observer) {
+  LowPortRun r;
+  r.row.at = RecordTimeNow();
+  r.row.name = "low-port modulation";
+  r.row.unit = "kHz";
+  r.row.target = run.plan.targetKhz;
+  r.row.tolerance = run.plan.toleranceKhz;
+  r.row.instrument = session.Identity();
+  r.row.calibrationDue = run.calibrationDue;
+  StopTxTimer();
+  RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
+  visit.SettleWith([&r] { return SettleAlignmentBlock(r.block, gAlignment.AlignmentBlock); },
+                   kLowPortChecksumOffset + 1);
+  visit.Run([&] {
+    Align(session, run, observer, r);
+    if (!r.row.passed) PutBack(r, observer);
+  });
+  if (visit.RadioGone()) Fail(r.row, "the radio stopped answering");
+  RecordAlignment(r.row);
+  return r.row;
+}
+
+BenchTestResult RunBenchTest(InstrumentSession& session, const TestPlan& plan, AlignmentObserver& observer) {
+  BenchTestResult result;
+  RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
+  StopTxTimer();
+  visit.Run([&] {
+    observer.Stage("setting up the test channel and the test set");
+    if (!PrepareLowPortKeying(false, kTransmitterRow, kTestChannel)) {
+      result.failure = "the radio could not be set up for keying on its test channel";
+      return;
+    }
+    if (!session.SetReceiverFrequency(TestFrequency(kTestChannel, true) * 1e6) || !session.SetDeviationFilter()) {
+      result.failure = session.FaultText();
+      return;
+    }
+    double power = 0, error = 0, deviation = 0, keyedS = 0;
+    KeyedMeasurement measure(session, plan.lowPort, observer);
+    const bool ok = measure.Keyed(keyedS, result.failure, [&] {
+      return session.ReadPower(power) && session.ReadFrequencyError(error) && session.ReadDeviation(deviation);
+    });
+    if (!ok) {
+      if (result.failure.empty()) result.failure = session.FaultText();
+      return;
+    }
+    const BenchTestPlan& p = plan.bench;
+    result.lines = {{"RF power", "W", power, p.powerMinW, p.powerMaxW, false},
+                    {"frequency error", "Hz", error, -p.frequencyErrorMaxHz, p.frequencyErrorMaxHz, false},
+                    {"FM deviation", "kHz", deviation * kKhzPerHz, p.deviationMinKhz, p.deviationMaxKhz, false}};
+    result.passed = true;
+    for (BenchTestLine& l : result.lines) {
+      l.passed = l.measured >= l.low && l.measured <= l.high;
+      result.passed = result.passed && l.passed;
+    }
+  });
+  if (visit.RadioGone() && result.failure.empty()) result.failure = "the radio stopped answering";
+  if (!result.failure.empty()) result.passed = false;
+  return result;
+}

@@ -1,0 +1,62 @@
+// The automatic low-port alignment and the bench test: the radio keyed on
+// its test channel through the radio screen visit, the test set measuring,
+// the value stepped by a search that uses every measurement, and the value
+// programmed with its checksum as the low-port screen programs it. Any
+// fault of the test set de-keys at once and puts the value found back; so
+// does a result outside tolerance once the plan's caps are reached.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "alignment/value_search.h"
+#include "instrument/instrument_session.h"
+#include "instrument/test_plan.h"
+#include "record/record_store.h"
+
+// One measurement as it is made.
+struct AlignProgress {
+  int pass = 0, cap = 0;
+  int value = 0;
+  double measured = 0;  // kHz
+  double target = 0, tolerance = 0;
+  double keyedS = 0;  // keyed time of the alignment so far
+  int minimum = 0, maximum = 31;
+};
+
+// What the alignment tells as it goes; it draws nothing itself.
+class AlignmentObserver {
+ public:
+  virtual ~AlignmentObserver() = default;
+  virtual void Measured(const AlignProgress&) {}
+  // A stage in a few words ("reading the block", "restoring the value found").
+  virtual void Stage(const std::string&) {}
+  // Asked between readings: true stops the alignment at once.
+  virtual bool StopRequested() { return false; }
+};
+
+struct AutoAlignRun {
+  LowPortPlan plan;
+  SearchKind search = SearchKind::Bracketing;
+  std::string calibrationDue;
+};
+
+// Runs the low-port alignment in a visit of its own; the radio must be
+// identified. The row returned is also in the service record.
+AlignmentRow AlignLowPort(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserver& observer);
+
+// One line of the bench test.
+struct BenchTestLine {
+  std::string name, unit;
+  double measured = 0, low = 0, high = 0;
+  bool passed = false;
+};
+struct BenchTestResult {
+  std::vector<BenchTestLine> lines;
+  bool passed = false;
+  std::string failure;  // a test set or radio fault that ended the test
+};
+
+// The bench test: power, frequency error and deviation keyed on the test
+// channel, against the plan's limits. Nothing of the alignment is written.
+BenchTestResult RunBenchTest(InstrumentSession& session, const TestPlan& plan, AlignmentObserver& observer);

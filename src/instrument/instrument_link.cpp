@@ -1,0 +1,10 @@
+#include "instrument/instrument_link.h"
+
+#include "instrument/lxi_instrument_link.h"
+#include "instrument/serial_gpib_link.h"
+
+std::unique_ptr<InstrumentLink> OpenInstrumentLink(const InstrumentAddress& address, SerialPorts& ports,
+                                                   int timeoutMs, std::string& why) {
+  if (address.transport == InstrumentTransport::SerialGpib) return OpenSerialGpibLink(address, ports, why);
+  return OpenLxiLink(address, timeoutMs, why);
+}

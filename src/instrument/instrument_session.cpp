@@ -1,0 +1,184 @@
+#include "instrument/instrument_session.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+struct Suffix {
+  const char* text;
+  double scale;
+};
+constexpr Suffix kSuffixes[] = {{"GHZ", 1e9}, {"MHZ", 1e6}, {"KHZ", 1e3}, {"HZ", 1}, {"MW", 1e-3}, {"W", 1},
+                                {"DBM", 1},   {"MV", 1e-3}, {"V", 1}};
+// SCPI's "not a number" and anything near it is no reading.
+constexpr double kScpiNotANumber = 9.9e37;
+
+bool IsSpace(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trim(std::string_view s) {
+  while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// The numeric part of an SCPI number: sign, digits with at most one point,
+// an optional exponent; its length, or 0.
+size_t NumberLength(std::string_view s) {
+  size_t i = 0, digits = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) ++i, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (i < s.size() && (s[i] == 'E' || s[i] == 'e')) {
+    size_t j = i + 1, expDigits = 0;
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
+    while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) ++j, ++expDigits;
+    if (expDigits == 0) return 0;
+    i = j;
+  }
+  return i;
+}
+
+bool SameUpper(std::string_view a, const char* b) {
+  const std::string_view bv(b);
+  if (a.size() != bv.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(a[i])) != bv[i]) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ParseScpiNumber(std::string_view text, double& value) {
+  text = Trim(text);
+  const size_t n = NumberLength(text);
+  if (n == 0) return false;
+  std::string number(text.substr(0, n));
+  if (number.front() == '+') number.erase(0, 1);
+  double v = 0;
+  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), v);
+  if (ec != std::errc() || end != number.data() + number.size()) return false;
+  const std::string_view unit = Trim(text.substr(n));
+  double scale = 1;
+  if (!unit.empty()) {
+    bool known = false;
+    for (const Suffix& s : kSuffixes) {
+      if (SameUpper(unit, s.text)) {
+        scale = s.scale;
+        known = true;
+        break;
+      }
+    }
+    if (!known) return false;
+  }
+  v *= scale;
+  if (!std::isfinite(v) || std::fabs(v) >= kScpiNotANumber) return false;
+  value = v;
+  return true;
+}
+
+std::string FillSetting(const std::string& setting, double value) {
+  struct Field {
+    const char* name;
+    const char* format;
+  };
+  static constexpr Field kFields[] = {{"{hz}", "%.0f"}, {"{dbm}", "%.2f"}, {"{volts}", "%.2f"}};
+  std::string text = setting;
+  for (const Field& f : kFields) {
+    const size_t at = text.find(f.name);
+    if (at == std::string::npos) continue;
+    char number[48];
+    std::snprintf(number, sizeof number, f.format, value);
+    text.replace(at, std::string_view(f.name).size(), number);
+  }
+  return text;
+}
+
+std::string PrintableAnswer(std::string_view answer) {
+  std::string text;
+  for (const char c : answer.substr(0, 60)) text += (c >= 0x20 && c < 0x7F) ? c : '.';
+  return text;
+}
+
+bool InstrumentSession::Failed(InstrumentFault fault, const std::string& text) {
+  if (fault_ == InstrumentFault::None) {
+    fault_ = fault;
+    faultText_ = text;
+  }
+  return false;
+}
+
+bool InstrumentSession::Exchange(const std::string& command, std::string* answer) {
+  if (fault_ != InstrumentFault::None) return false;
+  LinkResult r = link_.Send(command, timeoutMs_);
+  if (r == LinkResult::Ok && answer) r = link_.Receive(*answer, timeoutMs_);
+  if (r == LinkResult::TimedOut) {
+    return Failed(InstrumentFault::TimedOut, "no answer to " + command + " in " + std::to_string(timeoutMs_) + " ms");
+  }
+  if (r == LinkResult::Disconnected) return Failed(InstrumentFault::Disconnected, "the test set's connection dropped");
+  return true;
+}
+
+bool InstrumentSession::CheckErrorQueue(const std::string& after) {
+  std::string answer;
+  if (!Exchange(definition_ ? definition_->errorQuery : "SYST:ERR?", &answer)) return false;
+  // <code>,"<text>": code 0 is no error.
+  const size_t comma = answer.find(',');
+  long code = 0;
+  const std::string_view number = Trim(std::string_view(answer).substr(0, comma));
+  const char* begin = number.data() + (number.starts_with("+") ? 1 : 0);
+  const auto [end, ec] = std::from_chars(begin, number.data() + number.size(), code);
+  if (comma == std::string::npos || ec != std::errc() || end != number.data() + number.size()) {
+    return Failed(InstrumentFault::Garbage, "the error queue answered \"" + PrintableAnswer(answer) + "\"");
+  }
+  if (code != 0) {
+    return Failed(InstrumentFault::ErrorQueued, "after " + after + " the test set reports " + PrintableAnswer(answer));
+  }
+  return true;
+}
+
+bool InstrumentSession::Identify(const std::vector<InstrumentDefinition>& definitions) {
+  std::string answer;
+  if (!Exchange("*IDN?", &answer)) return false;
+  identity_ = PrintableAnswer(answer);
+  definition_ = MatchInstrument(definitions, answer);
+  if (!definition_) return Failed(InstrumentFault::Unknown, "no instrument definition for \"" + identity_ + "\"");
+  return CheckErrorQueue("*IDN?");
+}
+
+bool InstrumentSession::Set(const std::string& setting, double value) {
+  if (!definition_) return Failed(InstrumentFault::Unknown, "the test set is not identified");
+  if (setting.empty()) return Failed(InstrumentFault::NotSupported, "the test set's definition has no such setting");
+  const std::string command = FillSetting(setting, value);
+  return Exchange(command, nullptr) && CheckErrorQueue(command);
+}
+
+bool InstrumentSession::SetDeviationFilter() {
+  for (const std::string& f : definition_->deviationFilter) {
+    if (!Set(f, 0)) return false;
+  }
+  return true;
+}
+
+bool InstrumentSession::Query(const std::string& query, double& value) {
+  if (!definition_) return Failed(InstrumentFault::Unknown, "the test set is not identified");
+  std::string answer;
+  if (!Exchange(query, &answer)) return false;
+  if (!ParseScpiNumber(answer, value)) {
+    return Failed(InstrumentFault::Garbage, query + " answered \"" + PrintableAnswer(answer) + "\"");
+  }
+  return true;
+}
+
+bool InstrumentSession::ReadPower(double& watts) {
+  if (!Query(definition_->rfPower, watts)) return false;
+  if (definition_->powerInDbm) watts = std::pow(10.0, (watts - 30.0) / 10.0);
+  return true;
+}

@@ -1,0 +1,14 @@
+// A GPIB instrument behind a serial GPIB adapter that speaks the common
+// "++" commands (++addr, ++auto, ++read eoi), driven through the program's own
+// serial layer on COM1 or COM2.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "instrument/instrument_link.h"
+
+class SerialPorts;
+
+std::unique_ptr<InstrumentLink> OpenSerialGpibLink(const InstrumentAddress& address, SerialPorts& ports,
+                                                   std::string& why);

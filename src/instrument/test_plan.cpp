@@ -1,0 +1,82 @@
+#include "instrument/test_plan.h"
+
+#include <toml++/toml.h>
+
+#include "files/data_file_location.h"
+
+namespace {
+
+struct Reader {
+  const std::string& path;
+  std::string& why;
+
+  bool Number(const toml::table* section, const char* key, double low, double high, double& into) {
+    if (!section) return true;
+    const toml::node_view<const toml::node> node = (*section)[key];
+    if (!node) return true;
+    const std::optional<double> v = node.value<double>();
+    if (!v || *v < low || *v > high) {
+      const toml::node* n = node.node();
+      why = path + ":" + std::to_string(n ? n->source().begin.line : 0) + ": " + key + " must be a number from " +
+            Short(low) + " to " + Short(high);
+      return false;
+    }
+    into = *v;
+    return true;
+  }
+  bool Whole(const toml::table* section, const char* key, int low, int high, int& into) {
+    double v = into;
+    if (!Number(section, key, low, high, v)) return false;
+    into = static_cast<int>(v);
+    return true;
+  }
+  static std::string Short(double v) {
+    std::string s = std::to_string(v);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
+  }
+};
+
+}  // namespace
+
+bool LoadTestPlan(const std::string& path, TestPlan& into, std::string& why) {
+  toml::table file;
+  try {
+    file = toml::parse_file(path);
+  } catch (const toml::parse_error& e) {
+    why = path + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+    return false;
+  }
+  TestPlan plan;
+  plan.isDefault = false;
+  plan.model = file["model"].value_or(std::string());
+  Reader r{path, why};
+  const toml::table* low = file["low_port"].as_table();
+  LowPortPlan& l = plan.lowPort;
+  const toml::table* rssi = file["rssi"].as_table();
+  const toml::table* battery = file["battery"].as_table();
+  const toml::table* bench = file["bench_test"].as_table();
+  const bool ok = r.Number(low, "target_khz", 0.1, 10, l.targetKhz) &&
+                  r.Number(low, "tolerance_khz", 0.01, 2, l.toleranceKhz) &&
+                  r.Number(low, "step_khz", 0.001, 2, l.stepKhz) && r.Whole(low, "settle_ms", 0, 10000, l.settleMs) &&
+                  r.Whole(low, "readings", 1, 20, l.readings) && r.Whole(low, "pass_cap", 1, 32, l.passCap) &&
+                  r.Number(low, "max_keyed_s", 1, 180, l.maxKeyedS) &&
+                  r.Number(low, "duty_cycle", 0.05, 1, l.dutyCycle) &&
+                  r.Whole(low, "command_timeout_ms", 100, 30000, l.commandTimeoutMs) &&
+                  r.Number(rssi, "level_dbm", -140, 0, plan.rssi.levelDbm) &&
+                  r.Whole(rssi, "settle_ms", 0, 10000, plan.rssi.settleMs) &&
+                  r.Whole(rssi, "readings", 1, 20, plan.rssi.readings) &&
+                  r.Number(battery, "low_volts", 3, 20, plan.battery.lowVolts) &&
+                  r.Number(battery, "critical_volts", 3, 20, plan.battery.criticalVolts) &&
+                  r.Number(bench, "power_min_w", 0, 100, plan.bench.powerMinW) &&
+                  r.Number(bench, "power_max_w", 0, 100, plan.bench.powerMaxW) &&
+                  r.Number(bench, "frequency_error_max_hz", 0, 100000, plan.bench.frequencyErrorMaxHz) &&
+                  r.Number(bench, "deviation_min_khz", 0, 10, plan.bench.deviationMinKhz) &&
+                  r.Number(bench, "deviation_max_khz", 0, 10, plan.bench.deviationMaxKhz);
+  if (!ok) return false;
+  into = plan;
+  return true;
+}
+
+std::string TestPlanPath(const std::string& model) { return LocateDataFile(model + ".PLAN.TOML"); }

@@ -1,0 +1,55 @@
+// A radio model's test plan, as data (a readable TOML file beside the model
+// definitions, <MODEL>.PLAN.TOML): for each alignment its target, tolerance,
+// settle time, readings to average and caps; for the bench test its limits.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct LowPortPlan {
+  double targetKhz = 3.0;
+  double toleranceKhz = 0.15;
+  // The deviation one step of the value is expected to add, for the first
+  // step before two measurements give the radio's own.
+  double stepKhz = 0.12;
+  int settleMs = 300;
+  int readings = 3;
+  int passCap = 8;          // measurements at most
+  double maxKeyedS = 30;    // keyed time at most, per alignment
+  double dutyCycle = 0.5;   // keyed time over all time, at most
+  int commandTimeoutMs = 3000;
+};
+
+struct RssiPlan {
+  double levelDbm = -110;
+  int settleMs = 500;
+  int readings = 3;
+};
+
+struct BatteryPlan {
+  double lowVolts = 6.6;
+  double criticalVolts = 6.2;
+};
+
+struct BenchTestPlan {
+  double powerMinW = 1.0, powerMaxW = 6.0;
+  double frequencyErrorMaxHz = 500;
+  double deviationMinKhz = 2.5, deviationMaxKhz = 3.5;
+  std::vector<double> rssiLevelsDbm{-110, -90};
+};
+
+struct TestPlan {
+  std::string model;
+  LowPortPlan lowPort;
+  RssiPlan rssi;
+  BatteryPlan battery;
+  BenchTestPlan bench;
+  bool isDefault = true;  // no file: the defaults above
+};
+
+// The plan of the file at path. False with why (file, line, what) when the
+// file cannot be read or a value is out of its range; a missing key keeps
+// its default.
+bool LoadTestPlan(const std::string& path, TestPlan& into, std::string& why);
+// The plan file of a model, found the way the model definitions are.
+std::string TestPlanPath(const std::string& model);

@@ -1,0 +1,49 @@
+#include "sim/bench_physics.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "sim/codeplug.h"
+
+namespace {
+constexpr int kModulationValueOffset = 0x1D;
+constexpr int kMaximumValue = 31;
+}  // namespace
+
+CableState ReadCable(const SimRadio& radio) {
+  CableState c;
+  c.keyed = radio.Keyed();
+  c.lowPortValue = std::min<int>(radio.Peek(kLowPortBlockAddress + kModulationValueOffset), kMaximumValue);
+  return c;
+}
+
+double BenchPhysics::DeviationKhz(int value) const {
+  const double v = std::clamp(value, 0, kMaximumValue);
+  return traits_.offsetKhz + traits_.gainKhz * v * (1.0 - traits_.compression * v);
+}
+
+double BenchPhysics::Noise(double sigma) {
+  if (sigma <= 0) return 0;
+  std::normal_distribution<double> d(0.0, sigma);
+  return d(noise_);
+}
+
+double BenchPhysics::ReadDeviationHz(const CableState& cable, double driftHz) {
+  if (!cable.keyed) return std::fabs(Noise(5.0));
+  return std::max(0.0, 1000.0 * (DeviationKhz(cable.lowPortValue) + Noise(traits_.noiseKhz)) + driftHz);
+}
+
+double BenchPhysics::ReadPowerW(const CableState& cable) {
+  return cable.keyed ? std::max(0.0, traits_.powerW + Noise(0.02)) : 0.0;
+}
+
+double BenchPhysics::ReadFrequencyErrorHz(const CableState& cable) {
+  return cable.keyed ? traits_.frequencyErrorHz + Noise(3.0) : 0.0;
+}
+
+int BenchPhysics::SignalReading(double levelDbm, bool generatorOn) const {
+  if (!generatorOn) return 8;
+  // About 2 counts per dB above -125 dBm, saturating at either end.
+  const double reading = 2.0 * (levelDbm + 125.0 + traits_.rssiOffsetDb);
+  return static_cast<int>(std::clamp(std::lround(reading), 8L, 255L));
+}

@@ -1,0 +1,223 @@
+// The automatic low-port alignment on the simulated bench: the radio and
+// the test set in this process, coupled as by a cable, on the headless clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+
+#include "alignment/auto_alignment.h"
+#include "alignment_fixture.h"
+#include "case_names.h"
+#include "instrument/instrument_definition.h"
+#include "record/sqlite_record_store.h"
+#include "record/service_record.h"
+#include "sim/bench_physics.h"
+#include "sim/sim_test_set.h"
+#include "sim_test_set_link.h"
+
+namespace {
+
+constexpr uint16_t kValueAddress = 0xB648;
+
+class CountingObserver : public AlignmentObserver {
+ public:
+  void Measured(const AlignProgress& p) override { last = p; }
+  bool StopRequested() override { return stopAfterAsks >= 0 && ++asks > stopAfterAsks; }
+  AlignProgress last;
+  int asks = 0, stopAfterAsks = -1;
+};
+
+class AutoAlignTest : public AlignmentTest {
+ protected:
+  void SetUp() override {
+    AlignmentTest::SetUp();
+    Identify();
+    std::string why;
+    ASSERT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", definitions_, why))
+        << why;
+  }
+  void Bench(const BenchRadioTraits& traits, TestSetDialect dialect = TestSetDialect::Hp8920) {
+    physics_ = std::make_unique<BenchPhysics>(traits, 7);
+    set_ = std::make_unique<SimTestSet>(dialect, *physics_, [this] { return ReadCable(Radio()); });
+    link_ = std::make_unique<SimTestSetLink>(*set_);
+    session_ = std::make_unique<InstrumentSession>(*link_, run_.plan.commandTimeoutMs);
+    ASSERT_TRUE(session_->Identify(definitions_)) << session_->FaultText();
+  }
+  void StoreValue(uint8_t v) {
+    Radio().Poke(kValueAddress, v);
+    FixChecksums(Radio().Memory());
+  }
+  AlignmentRow Align() { return AlignLowPort(*session_, run_, observer_); }
+  bool BlockConsistent() { return ChecksumHolds(kLowPortBlockAddress, 0x3B); }
+
+  std::vector<InstrumentDefinition> definitions_;
+  std::unique_ptr<BenchPhysics> physics_;
+  std::unique_ptr<SimTestSet> set_;
+  std::unique_ptr<SimTestSetLink> link_;
+  std::unique_ptr<InstrumentSession> session_;
+  AutoAlignRun run_;
+  CountingObserver observer_;
+};
+
+struct RadioCase {
+  const char* name;
+  double gainKhz, offsetKhz;
+  uint8_t asFound;
+  TestSetDialect dialect;
+};
+
+void PrintTo(const RadioCase& c, std::ostream* os) { *os << c.name; }
+
+class ConvergesTest : public AutoAlignTest, public ::testing::WithParamInterface<RadioCase> {};
+
+TEST_P(ConvergesTest, WithinToleranceInsideTheCapsAndProgrammedWithItsChecksum) {
+  const RadioCase& c = GetParam();
+  BenchRadioTraits traits;
+  traits.gainKhz = c.gainKhz;
+  traits.offsetKhz = c.offsetKhz;
+  StoreValue(c.asFound);
+  Bench(traits, c.dialect);
+  const AlignmentRow row = Align();
+  ASSERT_TRUE(row.passed) << row.outcome;
+  EXPECT_EQ(row.asFoundValue, c.asFound);
+  EXPECT_NEAR(*row.asLeftMeasured, run_.plan.targetKhz, run_.plan.toleranceKhz);
+  EXPECT_NEAR(physics_->DeviationKhz(row.asLeftValue), run_.plan.targetKhz, run_.plan.toleranceKhz + 0.05);
+  EXPECT_EQ(Radio().Peek(kValueAddress), row.asLeftValue);
+  EXPECT_TRUE(BlockConsistent());
+  EXPECT_FALSE(Radio().Keyed());
+  EXPECT_LE(static_cast<int>(row.steps.size()), run_.plan.passCap);
+  EXPECT_LE(row.keyedS, run_.plan.maxKeyedS);
+  EXPECT_LE(row.steps.size(), 4u) << "the search uses every measurement";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Radios, ConvergesTest,
+    ::testing::Values(RadioCase{"Nominal", 0.11, 0.8, 18, TestSetDialect::Hp8920},
+                      RadioCase{"HotRadioFoundHigh", 0.16, 1.2, 28, TestSetDialect::Hp8920},
+                      RadioCase{"WeakGainFoundLow", 0.085, 0.6, 5, TestSetDialect::Hp8920},
+                      RadioCase{"LargeOffset", 0.10, 2.1, 20, TestSetDialect::Viavi8800},
+                      RadioCase{"AlreadyAligned", 0.11, 0.8, 22, TestSetDialect::Viavi8800}),
+    CaseName());
+
+TEST_F(AutoAlignTest, ARadioThatCannotReachTheTargetFailsWithTheValueFoundRestored) {
+  BenchRadioTraits traits;
+  traits.gainKhz = 0.04;
+  traits.offsetKhz = 0.5;
+  StoreValue(18);
+  Bench(traits);
+  const AlignmentRow row = Align();
+  EXPECT_FALSE(row.passed);
+  EXPECT_NE(row.outcome.find("value found restored"), std::string::npos) << row.outcome;
+  EXPECT_EQ(row.asLeftValue, 18);
+  EXPECT_EQ(Radio().Peek(kValueAddress), 18);
+  EXPECT_TRUE(BlockConsistent());
+  EXPECT_FALSE(Radio().Keyed());
+  EXPECT_LE(static_cast<int>(row.steps.size()), run_.plan.passCap);
+  EXPECT_LE(row.keyedS, run_.plan.maxKeyedS);
+}
+
+TEST_F(AutoAlignTest, TheKeyedTimeCapEndsTheAlignmentAndTheDutyCycleIsKept) {
+  run_.plan.maxKeyedS = 2.0;  // about two measurements
+  run_.plan.toleranceKhz = 0.01;
+  BenchRadioTraits traits;
+  traits.noiseKhz = 0.05;
+  StoreValue(10);
+  Bench(traits);
+  const uint64_t start = ThePlatform().MonotonicMs();
+  const AlignmentRow row = Align();
+  const double elapsedS = static_cast<double>(ThePlatform().MonotonicMs() - start) / 1000.0;
+  EXPECT_FALSE(row.passed);
+  EXPECT_LE(row.keyedS, run_.plan.maxKeyedS);
+  EXPECT_LE(row.keyedS / elapsedS, run_.plan.dutyCycle + 0.01);
+  EXPECT_EQ(Radio().Peek(kValueAddress), 10);
+  EXPECT_FALSE(Radio().Keyed());
+}
+
+struct FaultCase {
+  const char* name;
+  TestSetFault fault;
+  const char* told;  // part of the outcome
+};
+
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
+
+class InstrumentFaultTest : public AutoAlignTest, public ::testing::WithParamInterface<FaultCase> {};
+
+TEST_P(InstrumentFaultTest, MidAlignmentLeavesTheTransmitterOffAndTheRadioAsFound) {
+  const FaultCase& c = GetParam();
+  StoreValue(9);
+  Bench({});
+  set_->Faults().kind = c.fault;
+  set_->Faults().fromReading = 4;  // during the second measurement
+  set_->Faults().slowMs = 5000;
+  const AlignmentRow row = Align();
+  EXPECT_FALSE(row.passed);
+  EXPECT_NE(row.outcome.find(c.told), std::string::npos) << row.outcome;
+  EXPECT_FALSE(Radio().Keyed());
+  EXPECT_EQ(Radio().Peek(kValueAddress), 9);
+  EXPECT_EQ(row.asLeftValue, 9);
+  EXPECT_TRUE(BlockConsistent());
+  // The key-off followed the fault at once: no keying after it.
+  const std::vector<std::string> heard = Heard();
+  ASSERT_FALSE(heard.empty());
+  int keyings = 0;
+  for (const std::string& h : heard) keyings += h == "L01";
+  EXPECT_EQ(keyings, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, InstrumentFaultTest,
+                         ::testing::Values(FaultCase{"SlowAnswers", TestSetFault::SlowAnswers, "no answer"},
+                                           FaultCase{"Timeout", TestSetFault::Timeout, "no answer"},
+                                           FaultCase{"Garbage", TestSetFault::Garbage, "answered"},
+                                           FaultCase{"QueueError", TestSetFault::QueueError, "reports -230"},
+                                           FaultCase{"DropConnection", TestSetFault::DropConnection, "dropped"},
+                                           FaultCase{"Drift", TestSetFault::Drift, "drift"}),
+                         CaseName());
+
+TEST_F(AutoAlignTest, EscapeStopsAtOnceDeKeyedWithTheValueFoundBack) {
+  StoreValue(9);
+  Bench({});
+  observer_.stopAfterAsks = 6;
+  const AlignmentRow row = Align();
+  EXPECT_FALSE(row.passed);
+  EXPECT_NE(row.outcome.find("stopped"), std::string::npos) << row.outcome;
+  EXPECT_FALSE(Radio().Keyed());
+  EXPECT_EQ(Radio().Peek(kValueAddress), 9);
+}
+
+TEST_F(AutoAlignTest, TheRecordHoldsAsFoundAsLeftAndEveryStep) {
+  StoreValue(12);
+  Bench({});
+  run_.calibrationDue = "2027-06-30";
+  const AlignmentRow row = Align();
+  ASSERT_TRUE(row.passed) << row.outcome;
+  RecordVisitEnd();
+  std::string why;
+  auto store = OpenSqliteRecordForReading("VXTOOL.DB", why);
+  ASSERT_TRUE(store) << why;
+  const std::vector<VisitRow> visits = store->Visits(std::nullopt, "");
+  ASSERT_EQ(visits.size(), 1u);
+  VisitRecord record;
+  ASSERT_TRUE(store->LoadVisit(visits[0].id, record));
+  ASSERT_EQ(record.alignments.size(), 1u);
+  const AlignmentRow& kept = record.alignments[0];
+  EXPECT_TRUE(kept.passed);
+  EXPECT_EQ(kept.asFoundValue, 12);
+  EXPECT_EQ(kept.asLeftValue, row.asLeftValue);
+  EXPECT_DOUBLE_EQ(*kept.asFoundMeasured, *row.asFoundMeasured);
+  EXPECT_DOUBLE_EQ(*kept.asLeftMeasured, *row.asLeftMeasured);
+  EXPECT_EQ(kept.instrument, "Hewlett-Packard,8920B,US35000123,B.07.02");
+  EXPECT_EQ(kept.calibrationDue, "2027-06-30");
+  EXPECT_DOUBLE_EQ(kept.target, 3.0);
+  EXPECT_DOUBLE_EQ(kept.tolerance, 0.15);
+  ASSERT_EQ(kept.steps.size(), row.steps.size());
+  for (size_t i = 0; i < kept.steps.size(); ++i) {
+    EXPECT_EQ(kept.steps[i].value, row.steps[i].value);
+    EXPECT_DOUBLE_EQ(kept.steps[i].measured, row.steps[i].measured);
+  }
+  EXPECT_EQ(kept.steps.front().value, 12);
+  EXPECT_EQ(kept.steps.back().value, row.asLeftValue);
+}
+
+}  // namespace

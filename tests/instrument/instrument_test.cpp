@@ -1,0 +1,219 @@
+// The test set's addresses, its SCPI answers and its definitions, and the
+// link through liblxi to the simulated test set on a loopback socket.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "case_names.h"
+#include "instrument/instrument_address.h"
+#include "instrument/instrument_definition.h"
+#include "instrument/instrument_session.h"
+#include "instrument/lxi_instrument_link.h"
+#include "instrument/test_plan.h"
+#include "sim/sim_test_set.h"
+
+namespace {
+
+struct AddressCase {
+  const char* text;
+  bool ok;
+  const char* canonical;  // when ok
+};
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << (c.ok ? "ok " : "refused ") << c.text; }
+
+class AddressTest : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(AddressTest, ParsedStrictly) {
+  const AddressCase& c = GetParam();
+  InstrumentAddress a;
+  std::string why;
+  ASSERT_EQ(ParseInstrumentAddress(c.text, a, why), c.ok) << why;
+  if (c.ok) {
+    EXPECT_EQ(InstrumentAddressText(a), c.canonical);
+  } else {
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Addresses, AddressTest,
+    ::testing::Values(AddressCase{"TCPIP::10.0.0.5::5025::SOCKET", true, "TCPIP::10.0.0.5::5025::SOCKET"},
+                      AddressCase{"tcpip::bench-3.shop::5025::socket", true, "TCPIP::bench-3.shop::5025::SOCKET"},
+                      AddressCase{"TCPIP::10.0.0.5::inst0", true, "TCPIP::10.0.0.5::inst0"},
+                      AddressCase{"TCPIP::10.0.0.5::INST12", true, "TCPIP::10.0.0.5::inst12"},
+                      AddressCase{"GPIB::14 on COM2", true, "GPIB::14 on COM2"},
+                      AddressCase{"gpib::0 ON com1", true, "GPIB::0 on COM1"},
+                      AddressCase{"GPIB::31 on COM2", false, ""}, AddressCase{"GPIB::14 on COM3", false, ""},
+                      AddressCase{"GPIB::14", false, ""}, AddressCase{"GPIB::14 on COM2 ", false, ""},
+                      AddressCase{"TCPIP::10.0.0.5::0::SOCKET", false, ""},
+                      AddressCase{"TCPIP::10.0.0.5::70000::SOCKET", false, ""},
+                      AddressCase{"TCPIP::10.0.0.5::5025", false, ""}, AddressCase{"TCPIP::10.0.0.5", false, ""},
+                      AddressCase{"TCPIP::host;rm -rf::5025::SOCKET", false, ""},
+                      AddressCase{"TCPIP::-x::5025::SOCKET", false, ""}, AddressCase{" TCPIP::a::1::SOCKET", false, ""},
+                      AddressCase{"ASRL1::INSTR", false, ""}, AddressCase{"", false, ""}),
+    CaseName());
+
+struct NumberCase {
+  const char* text;
+  bool ok;
+  double value;
+};
+void PrintTo(const NumberCase& c, std::ostream* os) { *os << (c.ok ? "ok " : "refused ") << c.text; }
+
+class ScpiNumberTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(ScpiNumberTest, OnlyNumbersInSiUnits) {
+  const NumberCase& c = GetParam();
+  double v = -1;
+  ASSERT_EQ(ParseScpiNumber(c.text, v), c.ok);
+  if (c.ok) {
+    EXPECT_DOUBLE_EQ(v, c.value);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, ScpiNumberTest,
+    ::testing::Values(NumberCase{"+2.95012345E+03", true, 2950.12345}, NumberCase{"3000", true, 3000},
+                      NumberCase{" -12.5 ", true, -12.5}, NumberCase{"3.0 KHZ", true, 3000},
+                      NumberCase{"3khz", true, 3000}, NumberCase{"4.5 W", true, 4.5}, NumberCase{"250 mW", true, 0.25},
+                      NumberCase{".5", true, 0.5}, NumberCase{"9.91E37", false, 0}, NumberCase{"", false, 0},
+                      NumberCase{"NAN", false, 0}, NumberCase{"1e", false, 0}, NumberCase{"3.0 furlong", false, 0},
+                      NumberCase{"1,2", false, 0}, NumberCase{"\x1b[2J", false, 0}, NumberCase{"1.2.3", false, 0}),
+    CaseName());
+
+TEST(InstrumentDefinitionTest, TheShippedFamiliesMatchTheirIdentities) {
+  std::vector<InstrumentDefinition> defs;
+  std::string why;
+  ASSERT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", defs, why)) << why;
+  ASSERT_EQ(defs.size(), 2u);
+  const InstrumentDefinition* hp = MatchInstrument(defs, "Hewlett-Packard,8920B,US35000123,B.07.02");
+  ASSERT_TRUE(hp);
+  EXPECT_EQ(hp->name, "HP 8920 family");
+  EXPECT_EQ(FillSetting(hp->receiverFrequency, 435.2e6), "RFAN:FREQ 435200000 HZ");
+  const InstrumentDefinition* viavi = MatchInstrument(defs, "VIAVI Solutions,8800SX,880012345,2.4.1");
+  ASSERT_TRUE(viavi);
+  EXPECT_TRUE(viavi->powerInDbm);
+  EXPECT_FALSE(viavi->supplyVoltage.empty());
+  EXPECT_EQ(MatchInstrument(defs, "Rohde&Schwarz,CMU200,1,2"), nullptr);
+}
+
+TEST(TestPlanTest, TheShippedPlansReadAndABadValueIsToldWithItsLine) {
+  for (const char* model : {"VX27", "VX29"}) {
+    TestPlan plan;
+    std::string why;
+    ASSERT_TRUE(LoadTestPlan(std::string(VX_SOURCE_DIR "/data/plans/") + model + ".PLAN.TOML", plan, why)) << why;
+    EXPECT_EQ(plan.model, model);
+    EXPECT_FALSE(plan.isDefault);
+    EXPECT_GT(plan.lowPort.passCap, 0);
+  }
+  const std::string path = testing::TempDir() + "bad.plan.toml";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs("model = \"VX27\"\n[low_port]\ntarget_khz = 3.0\nduty_cycle = 4\n", f);
+  std::fclose(f);
+  TestPlan plan;
+  std::string why;
+  EXPECT_FALSE(LoadTestPlan(path, plan, why));
+  EXPECT_NE(why.find(":4: duty_cycle"), std::string::npos) << why;
+}
+
+// The simulated test set on a loopback socket in a thread of its own, the
+// way radiosim serves it, reached through liblxi's raw socket.
+class LxiLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    listen_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    socklen_t len = sizeof a;
+    getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    listen(listen_, 1);
+    server_ = std::thread([this] { Serve(); });
+  }
+  void TearDown() override {
+    server_.join();
+    close(listen_);
+  }
+  void Serve() {
+    const int fd = accept(listen_, nullptr, nullptr);
+    BenchPhysics physics;
+    SimTestSet set(TestSetDialect::Hp8920, physics, [] { return CableState{true, 20}; });
+    set.Faults() = faults_;
+    std::string input;
+    char buffer[512];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
+      input.append(buffer, static_cast<size_t>(n));
+      for (size_t end; (end = input.find('\n')) != std::string::npos;) {
+        const TestSetReply r = set.Handle(input.substr(0, end));
+        input.erase(0, end + 1);
+        if (r.drop) {
+          close(fd);
+          return;
+        }
+        if (r.answer) {
+          const std::string line = *r.answer + "\n";
+          if (write(fd, line.data(), line.size()) < 0) break;
+        }
+      }
+    }
+    close(fd);
+  }
+  std::unique_ptr<InstrumentLink> Connect() {
+    InstrumentAddress a;
+    std::string why;
+    EXPECT_TRUE(ParseInstrumentAddress("TCPIP::127.0.0.1::" + std::to_string(port_) + "::SOCKET", a, why));
+    auto link = OpenLxiLink(a, 2000, why);
+    EXPECT_TRUE(link) << why;
+    return link;
+  }
+
+  int listen_ = -1, port_ = 0;
+  TestSetFaults faults_;
+  std::thread server_;
+};
+
+TEST_F(LxiLinkTest, IdentifiesSetsWithTheErrorQueueReadAndMeasures) {
+  auto link = Connect();
+  ASSERT_TRUE(link);
+  std::vector<InstrumentDefinition> defs;
+  std::string why;
+  ASSERT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", defs, why)) << why;
+  InstrumentSession session(*link, 2000);
+  ASSERT_TRUE(session.Identify(defs)) << session.FaultText();
+  EXPECT_TRUE(session.SetReceiverFrequency(435.2e6)) << session.FaultText();
+  EXPECT_TRUE(session.SetDeviationFilter()) << session.FaultText();
+  double hz = 0;
+  ASSERT_TRUE(session.ReadDeviation(hz)) << session.FaultText();
+  EXPECT_NEAR(hz, 1000 * BenchPhysics().DeviationKhz(20), 100);
+  EXPECT_TRUE(session.CheckErrors());
+  // A header the test set does not know is an error in its queue.
+  EXPECT_EQ(link->Send("RFAN:BOGUS 1", 2000), LinkResult::Ok);
+  EXPECT_FALSE(session.CheckErrors());
+  EXPECT_EQ(session.Fault(), InstrumentFault::ErrorQueued);
+}
+
+TEST_F(LxiLinkTest, ADroppedConnectionIsTold) {
+  faults_.kind = TestSetFault::DropConnection;
+  auto link = Connect();
+  ASSERT_TRUE(link);
+  std::vector<InstrumentDefinition> defs;
+  std::string why;
+  ASSERT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", defs, why)) << why;
+  InstrumentSession session(*link, 1000);
+  ASSERT_TRUE(session.Identify(defs));
+  double hz = 0;
+  EXPECT_FALSE(session.ReadDeviation(hz));
+  EXPECT_TRUE(session.Fault() == InstrumentFault::Disconnected || session.Fault() == InstrumentFault::TimedOut)
+      << session.FaultText();
+}
+
+}  // namespace

@@ -1,0 +1,48 @@
+// The simulated test set's SCPI: long and short forms in any case, units on
+// numbers, the error queue, and its coupling to the radio's state.
+#include <gtest/gtest.h>
+
+#include "sim/sim_test_set.h"
+
+namespace {
+
+class SimTestSetTest : public ::testing::Test {
+ protected:
+  BenchPhysics physics_;
+  CableState cable_{true, 16};
+  SimTestSet set_{TestSetDialect::Hp8920, physics_, [this] { return cable_; }};
+  std::string Ask(const std::string& line) { return set_.Handle(line).answer.value_or("(none)"); }
+};
+
+TEST_F(SimTestSetTest, LongAndShortFormsInAnyCaseWithUnits) {
+  set_.Handle("RFAN:FREQ 435.2 MHZ");
+  EXPECT_DOUBLE_EQ(set_.ReceiverFrequencyHz(), 435.2e6);
+  set_.Handle(":rfanalyzer:frequency 440000 kHz");
+  EXPECT_DOUBLE_EQ(set_.ReceiverFrequencyHz(), 440e6);
+  set_.Handle("RfGenerator:AMPLitude -110 DBM;RFG:AMPL:STAT ON");
+  EXPECT_DOUBLE_EQ(set_.GeneratorLevelDbm(), -110);
+  EXPECT_TRUE(set_.GeneratorOn());
+  EXPECT_EQ(Ask("SYST:ERR?"), "+0,\"No error\"");
+  EXPECT_EQ(Ask("RFANA:FREQ 1"), "(none)") << "neither form";
+  EXPECT_EQ(Ask("SYSTEM:ERROR?"), "-113,\"Undefined header\"");
+}
+
+TEST_F(SimTestSetTest, DeviationFollowsTheValueAndTheKeyOnTheCable) {
+  double at16 = 0, at24 = 0;
+  ASSERT_TRUE(std::sscanf(Ask("MEAS:AFR:FM?").c_str(), "%lf", &at16) == 1);
+  cable_.lowPortValue = 24;
+  ASSERT_TRUE(std::sscanf(Ask("measure:afrx:fm?").c_str(), "%lf", &at24) == 1);
+  EXPECT_GT(at24, at16 + 500);
+  cable_.keyed = false;
+  double off = 0;
+  ASSERT_TRUE(std::sscanf(Ask("MEAS:AFR:FM?").c_str(), "%lf", &off) == 1);
+  EXPECT_LT(off, 50);
+}
+
+TEST_F(SimTestSetTest, ABadNumberIsAnErrorInTheQueue) {
+  set_.Handle("RFAN:FREQ lots");
+  EXPECT_EQ(Ask("SYST:ERR?"), "-104,\"Data type error\"");
+  EXPECT_EQ(Ask("SYST:ERR?"), "+0,\"No error\"");
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "bench_server.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kMaxLine = 4096;
+
+bool Number(std::string_view text, double low, double high, double& into) {
+  const std::string s(text);
+  char* end = nullptr;
+  const double v = std::strtod(s.c_str(), &end);
+  if (s.empty() || *end != '\0' || !(v >= low && v <= high)) return false;
+  into = v;
+  return true;
+}
+
+struct FaultName {
+  const char* name;
+  TestSetFault kind;
+};
+constexpr FaultName kFaultNames[] = {{"slow", TestSetFault::SlowAnswers},   {"timeout", TestSetFault::Timeout},
+                                     {"garbage", TestSetFault::Garbage},    {"queue-error", TestSetFault::QueueError},
+                                     {"drop", TestSetFault::DropConnection}, {"drift", TestSetFault::Drift}};
+
+}  // namespace
+
+bool IsBenchOption(std::string_view o) {
+  return o == "--bench" || o == "--bench-dialect" || o == "--bench-radio" || o == "--bench-fault" ||
+         o == "--bench-seed";
+}
+
+bool ParseBenchOption(std::string_view option, std::string_view value, BenchOptions& o, std::string& error) {
+  double v = 0;
+  if (option == "--bench") {
+    if (!Number(value, 1024, 65535, v)) return error = "--bench needs a TCP port from 1024 to 65535", false;
+    o.port = static_cast<int>(v);
+  } else if (option == "--bench-dialect") {
+    if (value == "hp8920") {
+      o.dialect = TestSetDialect::Hp8920;
+    } else if (value == "viavi8800") {
+      o.dialect = TestSetDialect::Viavi8800;
+    } else {
+      return error = "--bench-dialect must be hp8920 or viavi8800", false;
+    }
+  } else if (option == "--bench-radio") {
+    // GAIN,OFFSET in kHz
+    const size_t comma = value.find(',');
+    if (comma == std::string_view::npos || !Number(value.substr(0, comma), 0.001, 1, o.traits.gainKhz) ||
+        !Number(value.substr(comma + 1), 0, 5, o.traits.offsetKhz)) {
+      return error = "--bench-radio is GAIN,OFFSET in kHz (e.g. 0.11,0.8)", false;
+    }
+  } else if (option == "--bench-seed") {
+    if (!Number(value, 0, 4294967295.0, v)) return error = "--bench-seed needs a whole number", false;
+    o.seed = static_cast<uint32_t>(v);
+  } else {
+    // KIND[@READING]
+    const size_t at = value.find('@');
+    const std::string_view kind = value.substr(0, at);
+    bool known = false;
+    for (const FaultName& f : kFaultNames) {
+      if (kind == f.name) {
+        o.faults.kind = f.kind;
+        known = true;
+      }
+    }
+    if (!known || (at != std::string_view::npos && !Number(value.substr(at + 1), 1, 1000000, v))) {
+      return error = "--bench-fault is slow, timeout, garbage, queue-error, drop or drift, with @N for the reading "
+                     "it begins at",
+             false;
+    }
+    if (at != std::string_view::npos) o.faults.fromReading = static_cast<int>(v);
+  }
+  return true;
+}
+
+const char* BenchUsage() {
+  return "  --bench PORT          serve a simulated test set on 127.0.0.1:PORT (raw SCPI), coupled\n"
+         "                        to the radio as by a cable\n"
+         "  --bench-dialect D     hp8920 (default) or viavi8800\n"
+         "  --bench-radio G,O     the radio's deviation: G kHz per low-port step, O kHz at 0\n"
+         "                        (default 0.11,0.8)\n"
+         "  --bench-fault F[@N]   the test set misbehaves from its Nth reading: slow, timeout,\n"
+         "                        garbage, queue-error, drop or drift\n"
+         "  --bench-seed N        the measurement noise's seed\n";
+}
+
+BenchServer::BenchServer(const BenchOptions& options, const SimRadio& radio)
+    : options_(options), physics_(options.traits, options.seed),
+      set_(options.dialect, physics_, [&radio] { return ReadCable(radio); }) {
+  set_.Faults() = options.faults;
+}
+
+BenchServer::~BenchServer() {
+  if (client_ >= 0) close(client_);
+  if (listen_ >= 0) close(listen_);
+}
+
+bool BenchServer::Open(std::string& error) {
+  listen_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listen_ < 0) return error = std::string("no socket: ") + std::strerror(errno), false;
+  const int yes = 1;
+  setsockopt(listen_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<uint16_t>(options_.port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listen_, 1) != 0) {
+    error = "cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
+
+void BenchServer::AddPollFds(std::vector<pollfd>& fds) const {
+  if (listen_ >= 0) fds.push_back({listen_, POLLIN, 0});
+  if (client_ >= 0) fds.push_back({client_, POLLIN, 0});
+}
+
+int64_t BenchServer::NextDueNs() const { return held_.empty() ? -1 : held_.front().first; }
+
+void BenchServer::Drop(const char* why) {
+  std::fprintf(stderr, "radiosim: test set: %s\n", why);
+  close(client_);
+  client_ = -1;
+  input_.clear();
+  held_.clear();
+}
+
+void BenchServer::Line(const std::string& line, int64_t nowNs) {
+  const TestSetReply reply = set_.Handle(line);
+  if (reply.drop) return Drop("connection dropped (fault)");
+  if (!reply.answer) return;
+  const int64_t after = held_.empty() ? nowNs : std::max(nowNs, held_.back().first);
+  held_.emplace_back(after + static_cast<int64_t>(reply.delayMs) * 1000000, *reply.answer + "\n");
+}
+
+void BenchServer::Serve(const std::vector<pollfd>& fds, int64_t nowNs) {
+  for (const pollfd& p : fds) {
+    if (p.fd == listen_ && (p.revents & POLLIN)) {
+      const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+      if (fd >= 0) {
+        if (client_ >= 0) Drop("another client connected; the first let go");
+        client_ = fd;
+        std::fprintf(stderr, "radiosim: test set: a client connected\n");
+      }
+    } else if (p.fd == client_ && client_ >= 0 && (p.revents & (POLLIN | POLLHUP | POLLERR))) {
+      char buffer[1024];
+      const ssize_t n = read(client_, buffer, sizeof buffer);
+      if (n <= 0) {
+        Drop("the client closed the connection");
+        return;
+      }
+      input_.append(buffer, static_cast<size_t>(n));
+      for (size_t end; client_ >= 0 && (end = input_.find('\n')) != std::string::npos;) {
+        const std::string line = input_.substr(0, end);
+        input_.erase(0, end + 1);
+        Line(line, nowNs);
+      }
+      if (input_.size() > kMaxLine) Drop("a line too long");
+    }
+  }
+  while (client_ >= 0 && !held_.empty() && held_.front().first <= nowNs) {
+    const std::string& text = held_.front().second;
+    // Answers are short; a client that does not read them loses them.
+    if (write(client_, text.data(), text.size()) < 0 && errno != EAGAIN) return Drop("the client is gone");
+    held_.pop_front();
+  }
+}

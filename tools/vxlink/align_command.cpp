@@ -1,0 +1,159 @@
+#include "align_command.h"
+
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "alignment/auto_alignment.h"
+#include "base/builds.h"
+#include "base/build_constants.h"
+#include "instrument/instrument_address.h"
+#include "instrument/instrument_definition.h"
+#include "instrument/instrument_session.h"
+#include "instrument/instrument_settings.h"
+#include "instrument/test_plan.h"
+#include "link_reports.h"
+#include "platform/posix/line_platform.h"
+#include "platform/posix/termios_serial_ports.h"
+#include "radiolink/identification.h"
+#include "radiolink/radio_readout.h"
+#include "record/service_record.h"
+#include "record_commands.h"
+#include "files/model_identity.h"
+#include "files/model_info.h"
+#include "screen/keyboard.h"
+
+namespace {
+
+constexpr int kExitLink = 1, kExitUsage = 2, kExitFail = 5;
+constexpr int kConnectTimeoutMs = 3000;
+
+int Fail(int code, const std::string& line) {
+  std::fprintf(stderr, "vxlink: %s\n", line.c_str());
+  return code;
+}
+
+class PrintingObserver : public AlignmentObserver {
+ public:
+  void Measured(const AlignProgress& p) override {
+    std::printf("low-port pass %d/%d: value %2d  deviation %6.3f kHz  target %.3f +/- %.3f kHz  %s  keyed %.1f s\n",
+                p.pass, p.cap, p.value, p.measured, p.target, p.tolerance,
+                std::abs(p.measured - p.target) <= p.tolerance ? "within" : "outside", p.keyedS);
+    std::fflush(stdout);
+  }
+  void Stage(const std::string& text) override { std::fprintf(stderr, "vxlink: %s\n", text.c_str()); }
+};
+
+// The model's plan, the file given, or the defaults when the target and
+// tolerance are given; false with the line to tell.
+bool ChoosePlan(const AlignOptions& o, TestPlan& plan, std::string& why) {
+  const BuildRow* build = BuildWithVariant(kBuildConstants.buildVariant);
+  const std::string model = build ? build->model : AllBuilds()[0].model;
+  const std::string path = o.plan.empty() ? TestPlanPath(model) : o.plan;
+  std::string unreadable;
+  if (!LoadTestPlan(path, plan, unreadable)) {
+    if (!o.plan.empty() || !o.target || !o.tolerance) {
+      why = unreadable + (o.plan.empty() ? " (give --plan FILE, or --target and --tolerance)" : "");
+      return false;
+    }
+    plan = TestPlan{};
+    std::printf("No test plan for the %s: the default plan with the target and tolerance given.\n", model.c_str());
+  }
+  if (o.target) plan.lowPort.targetKhz = *o.target;
+  if (o.tolerance) plan.lowPort.toleranceKhz = *o.tolerance;
+  return true;
+}
+
+}  // namespace
+
+int RunAlign(const LinkOptions& link, const AlignOptions& o) {
+  auto owned = std::make_unique<TermiosSerialPorts>(link.device, o.gpibDevice);
+  TermiosSerialPorts& ports = *owned;
+  LinePlatform platform(std::move(owned));
+  SetPlatform(&platform);
+  if (link.trace) StartPacketTrace(stderr);
+  // The build's model, as the program knows it at start: its data files' names.
+  SetBuildIdentity(kBuildConstants.buildVariant, kBuildConstants.versionCode);
+  gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
+  TestPlan plan;
+  std::vector<InstrumentDefinition> definitions;
+  std::string why;
+  std::string addressText = o.instrument;
+  if (!LoadInstrumentSettings(why)) std::fprintf(stderr, "vxlink: %s\n", why.c_str());
+  if (addressText.empty()) addressText = gInstrumentSettings.address;
+  InstrumentAddress address;
+  int result = 0;
+  std::unique_ptr<InstrumentLink> instrument;
+  if (!ChoosePlan(o, plan, why) || !LoadInstrumentDefinitions(InstrumentDefinitionsPath(), definitions, why)) {
+    result = Fail(kExitUsage, why);
+  } else if (addressText.empty()) {
+    result = Fail(kExitUsage, "no test set: give --instrument ADDRESS or set one up in PC CONFIG");
+  } else if (!ParseInstrumentAddress(addressText, address, why)) {
+    result = Fail(kExitUsage, "instrument address \"" + PrintableText(addressText) + "\": " + why);
+  } else if (address.transport == InstrumentTransport::SerialGpib && (address.com != 2 || o.gpibDevice.empty())) {
+    result = Fail(kExitUsage, "a GPIB adapter is on COM2: give its device with --gpib-port DEVICE");
+  } else if (!(instrument = OpenInstrumentLink(address, ports, kConnectTimeoutMs, why))) {
+    result = Fail(kExitUsage, why);
+  }
+  if (result != 0) {
+    ports.Release();
+    SetPlatform(nullptr);
+    return result;
+  }
+  InstrumentSession session(*instrument, plan.lowPort.commandTimeoutMs);
+  if (!session.Identify(definitions)) {
+    result = Fail(kExitFail, "FAIL: " + session.FaultText());
+  } else {
+    std::printf("Test set: %s (%s), calibration due %s\n", session.Identity().c_str(),
+                session.Definition()->name.c_str(),
+                gInstrumentSettings.calibrationDue.empty() ? "not set" : gInstrumentSettings.calibrationDue.c_str());
+  }
+  if (result == 0) {
+    if (const std::string error = OpenLinkSession(ports, link); !error.empty()) {
+      result = Fail(ports.DeviceError(1).empty() ? kExitLink : kExitUsage, error);
+    }
+  }
+  if (result == 0) {
+    gServiceRecord.PathOverride = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
+    gKeyboard.CurrentKey = KeyNone;
+    IdentifyRadio(0, false);
+    if (gKeyboard.CurrentKey == KeyF10 || !gRadioReadout.PointersValid) {
+      result = Fail(kExitLink, "the radio could not be identified; nothing was done");
+    }
+  }
+  if (result == 0) {
+    std::printf("Radio: %s, serial number %s\n", PrintableText(gModel.ModelNumberText.str()).c_str(),
+                PrintableText(gRadioReadout.RadioSerialText.str()).c_str());
+    PrintingObserver observer;
+    if (o.what.empty()) {
+      const BenchTestResult test = RunBenchTest(session, plan, observer);
+      for (const BenchTestLine& l : test.lines) {
+        std::printf("%-16s %10.3f %-3s  limits %.3f to %.3f  %s\n", l.name.c_str(), l.measured, l.unit.c_str(), l.low,
+                    l.high, l.passed ? "pass" : "FAIL");
+      }
+      if (test.passed) {
+        std::printf("PASS bench test\n");
+      } else {
+        std::printf("FAIL bench test%s%s\n", test.failure.empty() ? "" : ": ", test.failure.c_str());
+        result = kExitFail;
+      }
+    } else {
+      if (o.what == "all") std::printf("rssi, battery: not automatic in this version; aligned by hand on their screens\n");
+      AutoAlignRun run;
+      run.plan = plan.lowPort;
+      run.calibrationDue = gInstrumentSettings.calibrationDue;
+      const AlignmentRow row = AlignLowPort(session, run, observer);
+      if (row.passed) {
+        std::printf("PASS low-port modulation: value %d (found %d), %.3f kHz\n", row.asLeftValue, row.asFoundValue,
+                    row.asLeftMeasured.value_or(0));
+      } else {
+        std::printf("FAIL low-port modulation: %s; the radio holds %d\n", row.outcome.c_str(), row.asLeftValue);
+        result = kExitFail;
+      }
+    }
+    RecordVisitEnd();
+  }
+  CloseLinkSession(ports);
+  SetPlatform(nullptr);
+  return result;
+}

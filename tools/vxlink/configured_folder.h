@@ -1,0 +1,10 @@
+// Where the program keeps its archives and its service record: the archive
+// path of the configuration in the current directory (VX27.CFG, else those
+// of the other builds), read as the program reads it.
+#pragma once
+
+#include <string>
+
+// The archive path, trimmed of blanks; "" when no configuration names one
+// (the program then uses the current directory).
+std::string ConfiguredArchiveFolder();
