@@ -63,9 +63,8 @@ void Fail(const std::string& why) {
   R().LastWriteRecorded = false;
   if (R().FailureTold) return;
   R().FailureTold = true;
-  std::string reason = " " + why;
-  if (reason.size() > kStatusWidth) reason.resize(kStatusWidth);
-  RecordReport().RecordNotKept(reason);
+  R().FailureReason = why;
+  RecordReport().RecordNotKept(why);
 }
 
 RecordStore* Store() {

@@ -69,7 +69,7 @@ class StderrReporter final : public LinkReporter, public RecordReporter {
   void IdentificationBegun() override {}
   void RadioIdentified() override {}
 
-  void RecordNotKept(const LineText& reason) override { Tell(Joined("Service Record NOT Kept:", reason.view())); }
+  void RecordNotKept(const std::string& why) override { Tell("Service Record NOT Kept: " + PrintableText(why) + "."); }
   void WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,
                         const LineText& line4) override {
     Popup(line1, line2, line3, line4, PopupContinue);
