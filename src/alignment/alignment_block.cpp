@@ -5,9 +5,11 @@
 
 #include "files/block_archive.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
@@ -146,7 +148,7 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
     if (!b.Archived) {
       // A file that could not be written is told with its folder and why.
       TellAndBeep(StatusMessage(kArchiveNotUpdatedStatus).Line1,
-                  Ok() ? ArchiveFailureLine() : std::string(" Nothing Written To Radio."));
+                  Ok() ? ArchiveFailureLine() : std::string(Say(TextId::nothing_written_2)));
       return false;
     }
   }
@@ -157,6 +159,8 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   std::vector<uint8_t> after(block.begin(), block.begin() + b.Length);
   after.push_back(checksum);
   RecordedWrite recorded(b.Address, std::span(b.InRadio).first(length + 1), after);
+  // Cut short, the new value and its checksum are written (SettleAlignmentBlock).
+  GuardedWriteBegins(b.Address, std::span(b.InRadio).first(length + 1), after, false);
   // A byte changed earlier whose write did not arrive must reach the radio
   // before a checksum that counts it.
   for (int i = 0; i < b.Length; ++i) {
@@ -167,6 +171,7 @@ bool WriteAlignmentByte(RadioBlock& b, std::span<uint8_t> block, int offset) {
   if (!WriteOne(b, block[static_cast<size_t>(offset)], offset)) return false;
   if (!WriteOne(b, checksum, b.Length)) return false;
   recorded.Verified();
+  GuardedWriteSettled();
   return true;
 }
 
@@ -197,6 +202,7 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
     BlockChecksum(block, 0, b.Length, sum);
     after.push_back(sum);
     RecordedWrite recorded(b.Address, std::span(b.InRadio).first(static_cast<size_t>(b.Length) + 1), after);
+    GuardedWriteBegins(b.Address, std::span(b.InRadio).first(static_cast<size_t>(b.Length) + 1), after, false);
     bool ok = true;
     for (int i = 0; i < b.Length && ok; ++i) {
       if (b.Unsure[static_cast<size_t>(i)]) ok = WriteOne(b, block[static_cast<size_t>(i)], i);
@@ -204,11 +210,14 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
     if (!ok) continue;
     uint8_t checksum = 0;
     BlockChecksum(block, 0, b.Length, checksum);
-    if (WriteOne(b, checksum, b.Length)) recorded.Verified();
+    if (WriteOne(b, checksum, b.Length)) {
+      recorded.Verified();
+      GuardedWriteSettled();
+    }
   }
   if (!pending()) return true;
-  ShowPopup("Alignment NOT Completed In Radio:", "Block And Checksum May Not Match.",
-            "Repeat The Adjustment Before Use.", LineText(), 0);
+  ShowPopup(Say(TextId::alignment_incomplete_1), Say(TextId::alignment_incomplete_2),
+            Say(TextId::alignment_incomplete_3), LineText(), 0);
   return false;
 }
 
@@ -222,7 +231,7 @@ void ShowLimitAgain(int status) {
 }
 
 void RefuseUnreadBlock(BusStatus why) {
-  TellAndBeep("Radio Not Read: Nothing Written.", BusErrorText(why));
+  TellAndBeep(Say(TextId::radio_not_read), BusErrorText(why));
 }
 
-void ShowAlignmentRecorded() { ShowStatusLines("Alignment Written To Radio.", RecordedNote(), false, false); }
+void ShowAlignmentRecorded() { ShowStatusLines(Say(TextId::alignment_written), RecordedNote(), false, false); }

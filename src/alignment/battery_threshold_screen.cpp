@@ -4,6 +4,7 @@
 #include "alignment/alignment_screens.h"
 #include "alignment/second_block_layout.h"
 #include "alignment/threshold_text.h"
+#include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "help/screen_print.h"
@@ -45,16 +46,16 @@ int OffsetOf(int field) {
 
 // The four thresholds (fields 6, 7, 9 and 10) are the selectable ones.
 //                                          label             column row layout access
-constexpr FieldRecord kBatteryFields[kFieldCount] = {NumberField("BATT THRESHOLD", 28, 2, 2, 1),
-                                                     NumberField(" ADJUSTMENT", 42, 2, 2, 1),
-                                                     NumberField(" RX ", 25, 8, 0, 1),
-                                                     NumberField(" TX ", 40, 8, 0, 1),
-                                                     NumberField("NICAD ", 15, 9, 0, 1),
-                                                     NumberField(nullptr, 25, 9, 0, 0),
-                                                     NumberField(nullptr, 40, 9, 0, 0),
-                                                     NumberField("ALKLI ", 15, 11, 0, 1),
-                                                     NumberField(nullptr, 25, 11, 0, 0),
-                                                     NumberField(nullptr, 40, 11, 0, 0)};
+constexpr FieldRecord kBatteryFields[kFieldCount] = {NumberField(TextId::field_battery_1, 28, 2, 2, 1),
+                                                     NumberField(TextId::field_battery_2, 42, 2, 2, 1),
+                                                     NumberField(TextId::field_rx, 25, 8, 0, 1),
+                                                     NumberField(TextId::field_tx, 40, 8, 0, 1),
+                                                     NumberField(TextId::field_nicad, 15, 9, 0, 1),
+                                                     NumberField(TextId::none, 25, 9, 0, 0),
+                                                     NumberField(TextId::none, 40, 9, 0, 0),
+                                                     NumberField(TextId::field_alkaline, 15, 11, 0, 1),
+                                                     NumberField(TextId::none, 25, 11, 0, 0),
+                                                     NumberField(TextId::none, 40, 11, 0, 0)};
 
 FieldTable BatteryFields() { return FieldTable(std::begin(kBatteryFields), std::end(kBatteryFields)); }
 
@@ -80,7 +81,7 @@ void BatteryThresholdScreen(int callerBar) {
   gRadioReadout.ScreenKeyed = 0;
   FieldTable fields = BatteryFields();
   PathText saved;
-  EnterScreen(saved, ":BATT ADJ", kBatteryBar);
+  EnterScreen(saved, Say(TextId::path_battery), kBatteryBar);
 
   int current = kFirstThresholdField;
   RadioBlock block;

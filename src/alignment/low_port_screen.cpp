@@ -4,6 +4,7 @@
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
 #include "alignment/low_port_keying.h"
+#include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "help/screen_print.h"
@@ -23,6 +24,7 @@
 #include "ui/menu_bars.h"
 #include "ui/number_field.h"
 #include "ui/popups.h"
+#include "ui/status_prompt.h"
 #include "ui/value_adjust.h"
 
 namespace {
@@ -40,10 +42,10 @@ constexpr int kModulationValue = kLowPortValueOffset;
 constexpr int kChecksumOffset = kLowPortChecksumOffset;
 
 //                                label                column row layout access
-constexpr FieldRecord kLowPortFields[] = {NumberField("LOW PORT", 30, 3, 2, 1),
-                                          NumberField(" MODULATION", 38, 3, 2, 1),
-                                          NumberField("Relative Value = ", 25, 10, 0, 0),
-                                          NumberField(nullptr, 45, 10, 0, 0)};
+constexpr FieldRecord kLowPortFields[] = {NumberField(TextId::field_low_port_1, 30, 3, 2, 1),
+                                          NumberField(TextId::field_low_port_2, 38, 3, 2, 1),
+                                          NumberField(TextId::field_relative_value, 25, 10, 0, 0),
+                                          NumberField(TextId::none, 45, 10, 0, 0)};
 
 FieldTable LowPortFields() { return FieldTable(std::begin(kLowPortFields), std::end(kLowPortFields)); }
 
@@ -111,7 +113,7 @@ void LowPortScreen(int callerBar) {
   StopTxTimer();
   LowPortScreenState s;
   PathText saved;
-  EnterScreen(saved, ":TX DEV", kLowPortBar);
+  EnterScreen(saved, Say(TextId::path_low_port), kLowPortBar);
 
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
   visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kChecksumOffset + 1,
@@ -153,6 +155,10 @@ void LowPortScreen(int callerBar) {
         case KeyF1:
         case KeyShiftF1:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kLowPortHelpTopic, kLowPortBar);
+          break;
+        case KeyDisplayHidden:
+          Dekey();
+          ShowStatusLines("Transmitter De-Keyed:", " The Window Was Too Small To Show It.", false, false);
           break;
         case KeyF5:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) PrintScreenPage(kLowPortBar);

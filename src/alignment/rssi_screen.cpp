@@ -4,6 +4,7 @@
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
 #include "alignment/second_block_layout.h"
+#include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "help/screen_print.h"
@@ -38,9 +39,9 @@ constexpr uint16_t kReadingOffset = 2;
 constexpr uint8_t kUhfBand = 0xCC;
 
 //                             label              column row layout access
-constexpr FieldRecord kRssiFields[] = {NumberField("RSSI ADJUSTMENT", 30, 2, 2, 1),
-                                       NumberField("Value =", 30, 9, 0, 1),
-                                       NumberField(nullptr, 40, 9, 0, 0)};
+constexpr FieldRecord kRssiFields[] = {NumberField(TextId::field_rssi_adjustment, 30, 2, 2, 1),
+                                       NumberField(TextId::field_value, 30, 9, 0, 1),
+                                       NumberField(TextId::none, 40, 9, 0, 0)};
 
 FieldTable RssiFields() { return FieldTable(std::begin(kRssiFields), std::end(kRssiFields)); }
 
@@ -75,7 +76,7 @@ bool ReceiveTestChannel(uint16_t& n, const char*& label, bool& outOfBand) {
   outOfBand = offsetKhz < 0 || offsetKhz / 5 > 0xFFFF;
   if (outOfBand) {
     Beep();
-    ShowStatusLines("Test Frequency Outside Radio's Band.", " Radio NOT Tuned.", true, false);
+    ShowStatusLines(Say(TextId::rssi_outside_band_1), Say(TextId::rssi_outside_band_2), true, false);
     return false;
   }
   n = static_cast<uint16_t>(offsetKhz / 5);
@@ -106,7 +107,7 @@ bool OpenRssi(RssiScreenState& s) {
   DrawLevelBarAt(true, 0, kMaximum, r);
   MoveCursor(25, 14);
   SetColors(gColors.NormalColor, gColors.BackgroundColor);
-  WriteText(std::string("Test Frequency ") + label + " MHz");
+  WriteText(std::string(Say(TextId::test_frequency)) + label + " MHz");
   s.opened = true;
   return true;
 }
@@ -147,7 +148,7 @@ void RssiScreen(int callerBar) {
   gRadioReadout.ScreenKeyed = 0;
   RssiScreenState s;
   PathText saved;
-  EnterScreen(saved, ":RSSI ADJ", kRssiBar);
+  EnterScreen(saved, Say(TextId::path_rssi), kRssiBar);
 
   RadioScreenVisit visit(LinkOpening::StopFirst);
   visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kAlignmentBlockSize,

@@ -3,6 +3,7 @@
 #include "core/menus.h"
 #include "core/program.h"
 #include "core/setup_menu.h"
+#include "files/texts.h"
 #include "radiolink/serial_driver.h"
 #include "screen/keyboard.h"
 #include "ui/menu_bar_numbers.h"
@@ -13,17 +14,17 @@
 namespace {
 
 void FillMainMenuPage() {
-  gMenuPage[0] = "MAIN MENU";
-  gMenuPage[1] = "F1  - HELP";
-  gMenuPage[2] = "F2  - SERVICE Radio Alignment";
+  gMenuPage[0] = Say(TextId::menu_main_title);
+  gMenuPage[1] = Say(TextId::menu_help_line);
+  gMenuPage[2] = Say(TextId::menu_main_f2);
   gMenuPage[3] = "F3  -";
-  gMenuPage[4] = "F4  - VIEW Radio Information";
+  gMenuPage[4] = Say(TextId::menu_main_f4);
   gMenuPage[5] = "F5  -";
   gMenuPage[6] = "F6  -";
   gMenuPage[7] = "F7  -";
   gMenuPage[8] = "F8  -";
-  gMenuPage[9] = "F9  - SETUP Computer Configuration";
-  gMenuPage[10] = "F10 - EXIT Radio Programmer Program, Return to DOS";
+  gMenuPage[9] = Say(TextId::menu_main_f9);
+  gMenuPage[10] = Say(TextId::menu_main_f10);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "core/menu_runner.h"
 
+#include <iterator>
+
 #include "core/menus.h"
 #include "help/help_viewer.h"
 #include "screen/text_screen.h"
@@ -8,18 +10,20 @@
 
 namespace {
 
+// The key names are the same in every language.
+constexpr const char* kBareKeyLines[] = {"F2  -", "F3  -", "F4  -", "F5  -", "F6  -", "F7  -", "F8  -", "F9  -"};
+
 void FillPage(const Menu& menu) {
+  for (size_t i = 0; i < std::size(kBareKeyLines); ++i) gMenuPage[i + 2] = kBareKeyLines[i];
   if (menu.fillPage != nullptr) menu.fillPage();
-  if (menu.title != nullptr) gMenuPage[0] = menu.title;
-  for (const MenuChoice& c : menu.choices) {
-    if (c.line != nullptr) gMenuPage[static_cast<size_t>(c.key - KeyF1 + 1)] = c.line;
-  }
-  gMenuPage[10] = menu.exitLine;
+  if (menu.title != TextId::none) gMenuPage[0] = Say(menu.title);
+  for (const MenuChoice& c : menu.choices) gMenuPage[static_cast<size_t>(c.key - KeyF1 + 1)] = Say(c.line);
+  gMenuPage[10] = Say(menu.exitLine);
 }
 
 const MenuChoice* ChoiceFor(const Menu& menu, KeyCode key) {
   for (const MenuChoice& c : menu.choices) {
-    if (c.key == key && c.action != nullptr) return &c;
+    if (c.key == key) return &c;
   }
   return nullptr;
 }
@@ -29,7 +33,7 @@ const MenuChoice* ChoiceFor(const Menu& menu, KeyCode key) {
 void RunMenu(const Menu& menu, int callerBar) {
   KeyCode& key = gKeyboard.CurrentKey;
   PathText saved;
-  EnterScreen(saved, menu.pathTitle, menu.bar);
+  EnterScreen(saved, Say(menu.pathTitle), menu.bar);
   while (key != KeyLeave) {
     FillPage(menu);
     ShowMenuPage();

@@ -1,5 +1,6 @@
 // The menus below the main menu are data: a page of lines and a table of the
-// function keys that do something. RunMenu gives every one the same rules:
+// function keys that do something; a key without a row shows its bare line
+// ("F6  -"). RunMenu gives every one the same rules:
 // F1 (and Shift-F1) opens the menu's help, F10 and Esc leave it, a key with
 // an action runs it, and any other key is refused with status 7 and a beep.
 // After help or an action the menu goes on, unless Esc unwound it.
@@ -7,22 +8,23 @@
 
 #include <span>
 
+#include "files/texts.h"
 #include "screen/keyboard.h"
 
 struct MenuChoice {
   KeyCode key;
-  const char* line;          // the key's line on the menu page; nullptr leaves it
-  void (*action)(int bar);   // given the menu's own bar; nullptr: shown, refused
+  TextId line;               // the key's line on the menu page
+  void (*action)(int bar);   // given the menu's own bar
 };
 
 struct Menu {
-  const char* pathTitle;  // added to the screen path while the menu runs
+  TextId pathTitle;       // added to the screen path while the menu runs
   int bar;
   int helpTopic;
-  const char* title;      // nullptr leaves what fillPage set
+  TextId title;           // TextId::none leaves what fillPage set
   void (*fillPage)();     // lines that come from elsewhere (the label table); may be nullptr
-  std::span<const MenuChoice> choices;  // F2..F9
-  const char* exitLine;   // F10's line
+  std::span<const MenuChoice> choices;  // those of F2..F9 that do something
+  TextId exitLine;        // F10's line
   // Whether the work area is cleared after each key that does not leave the
   // menu, before the page is drawn again.
   bool clearAfterKey;

@@ -15,6 +15,7 @@
 #include "help/printing.h"
 #include "radiolink/bus_packet.h"
 #include "radiolink/link_cancel.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_readout.h"
 #include "radiolink/radio_screen_visit.h"
@@ -48,6 +49,7 @@ void ResetProgramState() {
   ResetRadioLinkState();
   ResetRadioReadoutState();
   ResetRadioScreenVisitState();
+  ResetRadioGuardState();
   ResetFieldEditState();
   ResetLevelBarState();
   ResetHelpViewerState();

@@ -19,18 +19,17 @@ void ShowNotSupported(int) { ShowPopupMessage(kNotSupportedPopup, PopupContinue)
 
 // The alignment screens; a screen this build does not have tells so.
 constexpr MenuChoice kAlignmentChoices[] = {
-    {KeyF2, "F2  - RSSI ADJUST Receive Signal Strength", RssiScreen},
-    {KeyF3, "F3  - VCO DEVIATION", ShowNotSupported},
-    {KeyF4, "F4  - LOW PORT Modulation", LowPortScreen},
-    {KeyF5, "F5  - REF OSC WARP", ShowNotSupported},
-    {KeyF6, "F6  -", nullptr},
-    {KeyF7, "F7  - TX POWER", ShowNotSupported},
-    {KeyF8, "F8  -", nullptr},
-    {KeyF9, "F9  - BATTERY THRESHOLD Adjustment", BatteryThresholdScreen},
+    {KeyF2, TextId::menu_alignment_f2, RssiScreen},
+    {KeyF3, TextId::menu_alignment_f3, ShowNotSupported},
+    {KeyF4, TextId::menu_alignment_f4, LowPortScreen},
+    {KeyF5, TextId::menu_alignment_f5, ShowNotSupported},
+    {KeyF7, TextId::menu_alignment_f7, ShowNotSupported},
+    {KeyF9, TextId::menu_alignment_f9, BatteryThresholdScreen},
 };
 
-constexpr Menu kAlignmentMenu = {" - ALIGNMENT", kAlignmentBar, kAlignmentHelpTopic, "ALIGNMENT MENU", nullptr,
-                                 kAlignmentChoices, "F10 - EXIT Return To SERVICE MENU", true};
+constexpr Menu kAlignmentMenu = {TextId::menu_alignment_path, kAlignmentBar, kAlignmentHelpTopic,
+                                 TextId::menu_alignment_title, nullptr, kAlignmentChoices,
+                                 TextId::menu_alignment_f10, true};
 
 void OpenAlignment(int bar) {
   // Identification reads the pointers the alignment screens write through.
@@ -41,18 +40,11 @@ void OpenAlignment(int bar) {
 }
 
 constexpr MenuChoice kServiceChoices[] = {
-    {KeyF2, "F2  - ALIGNMENT Radio Alignment", OpenAlignment},
-    {KeyF3, "F3  -", nullptr},
-    {KeyF4, "F4  -", nullptr},
-    {KeyF5, "F5  -", nullptr},
-    {KeyF6, "F6  -", nullptr},
-    {KeyF7, "F7  -", nullptr},
-    {KeyF8, "F8  -", nullptr},
-    {KeyF9, "F9  -", nullptr},
+    {KeyF2, TextId::menu_service_f2, OpenAlignment},
 };
 
-constexpr Menu kServiceMenu = {"SERVICE", kServiceBar, kServiceHelpTopic, "SERVICE MENU", nullptr,
-                               kServiceChoices, "F10 - EXIT Return To MAIN MENU", true};
+constexpr Menu kServiceMenu = {TextId::menu_service_path, kServiceBar, kServiceHelpTopic, TextId::menu_service_title,
+                               nullptr, kServiceChoices, TextId::menu_service_f10, true};
 
 }  // namespace
 

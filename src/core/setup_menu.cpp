@@ -9,6 +9,7 @@
 #include "files/configuration.h"
 #include "files/label_tables.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "radiolink/communications_test.h"
@@ -45,12 +46,12 @@ void CentredHeading(int label, int row) {
 
 void SaveAndTell() {
   if (SaveConfiguration()) {
-    ShowStatusLines("Configuration NOT Saved.",
-                    " " + ConfigurationFileName() + (ConfigurationPlaceNotAFile() ? " Is Not A File." : " Unchanged."),
+    ShowStatusLines(Say(TextId::config_not_saved), " " + ConfigurationFileName() +
+                        std::string(Say(ConfigurationPlaceNotAFile() ? TextId::config_not_a_file : TextId::config_unchanged)),
                     false, false);
     Beep();
   } else {
-    ShowStatusLines("Configuration Saved.", " " + ConfigurationFileName(), false, false);
+    ShowStatusLines(Say(TextId::config_saved), " " + ConfigurationFileName(), false, false);
   }
 }
 
@@ -154,10 +155,16 @@ void StepOption(PcField f, int direction) {
   gConfig.Language = static_cast<uint16_t>(language);
 }
 
+void ShowLanguageChange() {
+  SetConfigMenuBars();
+  ShowMenuBar(kPcConfigBar);
+  DrawPcScreen();
+}
+
 void PcConfigScreen() {
   KeyCode& key = gKeyboard.CurrentKey;
   PathText saved;
-  EnterScreen(saved, " - PC CONFIG", kPcConfigBar);
+  EnterScreen(saved, Say(TextId::path_pc_config), kPcConfigBar);
   DrawPcScreen();
   int current = 0;
   while (key != KeyLeave) {
@@ -190,8 +197,8 @@ void PcConfigScreen() {
         const int direction = (key == KeyUp || key == KeyStepUp || key == KeyPageUp) ? 1 : -1;
         if (!isPath) {
           StepOption(r.field, direction);
-          // A new language changes every label on the screen.
-          if (r.field == PcField::Language) DrawPcScreen(); else DrawPcValue(r);
+          // A new language changes every text on the screen.
+          if (r.field == PcField::Language) ShowLanguageChange(); else DrawPcValue(r);
         } else {
           current = (current + kPcFieldCount + (direction > 0 ? -1 : 1)) % kPcFieldCount;
         }
@@ -216,7 +223,7 @@ void PcConfigScreen() {
       case KeyF9:
         ChooseColorScheme(2);
         gConfig.Language = 1;
-        DrawPcScreen();
+        ShowLanguageChange();
         break;
       case KeyF10:
       case KeyEscape:
@@ -320,7 +327,7 @@ void StepScheme(int direction) {
 void ColorConfigScreen() {
   KeyCode& key = gKeyboard.CurrentKey;
   PathText saved;
-  EnterScreen(saved, " - COLOR CONFIG", kColorConfigBar);
+  EnterScreen(saved, Say(TextId::path_color_config), kColorConfigBar);
   gMessageLines.StatusLine1 = LineText("");
   gMessageLines.StatusLine2 = LineText("");
   gMessageLines.PromptLine1 = LineText("");
@@ -388,12 +395,12 @@ void FillSetupMenuPage() {
 }
 
 constexpr MenuChoice kSetupChoices[] = {
-    {KeyF3, "F3  - PC CONFIG Serial Port, Path Names, Language", [](int) { PcConfigScreen(); }},
-    {KeyF7, "F7  - COLOR CONFIG Screen Colors", [](int) { ColorConfigScreen(); }},
+    {KeyF3, TextId::menu_setup_f3, [](int) { PcConfigScreen(); }},
+    {KeyF7, TextId::menu_setup_f7, [](int) { ColorConfigScreen(); }},
 };
 
-constexpr Menu kSetupMenu = {"SETUP", kSetupBar, kSetupHelpTopic, nullptr, FillSetupMenuPage,
-                             kSetupChoices, "F10 - EXIT Return To MAIN MENU", true};
+constexpr Menu kSetupMenu = {TextId::menu_setup_path, kSetupBar, kSetupHelpTopic, TextId::none, FillSetupMenuPage,
+                             kSetupChoices, TextId::menu_setup_f10, true};
 
 }  // namespace
 

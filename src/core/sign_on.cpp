@@ -2,6 +2,7 @@
 
 #include "files/model_identity.h"
 #include "core/program.h"
+#include "files/texts.h"
 #include "platform/platform.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -33,7 +34,7 @@ void ShowSignOn() {
   line = gIdentity.BuildDate;
   WriteCentredLine(line.view());
   EmptyLine();
-  WriteCentredLine("Press Any Key To Continue");
+  WriteCentredLine(Say(TextId::press_any_key));
   EmptyLine();
   WriteCentredLine(kMakersNotice);
 

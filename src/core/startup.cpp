@@ -10,6 +10,7 @@
 #include "errors/critical_error.h"
 #include "files/configuration.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "platform/platform.h"
 #include "radiolink/radio_screen_visit.h"
 #include "radiolink/radio_readout.h"
@@ -97,8 +98,8 @@ int RunProgram() {
       DrawScreenFrame();
     // Not a first start: say why the setup opens.
     if (ConfigurationFileWasUnusable()) {
-      ShowPopup(ConfigurationFileName() + " Cannot Be Used:", "It Is Cut Short Or Unreadable.",
-                "Set Up The Computer Again And", "Save With F8 To Replace It.", PopupContinue);
+      ShowPopup(ConfigurationFileName() + std::string(Say(TextId::cannot_be_used)), Say(TextId::config_unusable_2),
+                Say(TextId::config_unusable_3), Say(TextId::config_unusable_4), PopupContinue);
     }
       SetupMenu(3);
     }
@@ -119,7 +120,7 @@ int RunProgram() {
     DrawScreenFrame();
 
     if (!AllocateWorkBuffers()) {
-      ShowPopup("There Is Insufficient Memory", "To Use This Function.", LineText::Blank(), LineText::Blank(), 0);
+      ShowPopup(Say(TextId::no_memory_1), Say(TextId::no_memory_2), LineText::Blank(), LineText::Blank(), 0);
     } else {
       MainMenu();
     }

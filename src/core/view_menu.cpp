@@ -13,23 +13,18 @@
 namespace {
 
 void FillViewMenuBar() {
-  gMenuBars[kViewMenuBar] = "HELP  BANDWIDTH  SERIAL           PRINT                                    EXIT";
-  gMenuBars[kViewMenuBar + kSecondRowOffset] = "                 NUMBER";
+  gMenuBars[kViewMenuBar] = Say(TextId::menu_view_bar_1);
+  gMenuBars[kViewMenuBar + kSecondRowOffset] = Say(TextId::menu_view_bar_2);
 }
 
 constexpr MenuChoice kViewChoices[] = {
-    {KeyF2, "F2  - BANDWIDTH View / Program Transmit And Receive Limits", BandwidthScreen},
-    {KeyF3, "F3  - SERIAL NUMBER View / Program Radio Serial Number", SerialNumberScreen},
-    {KeyF4, "F4  -", nullptr},
-    {KeyF5, "F5  - PRINT Radio Information", PrintRadioInformation},
-    {KeyF6, "F6  -", nullptr},
-    {KeyF7, "F7  -", nullptr},
-    {KeyF8, "F8  -", nullptr},
-    {KeyF9, "F9  -", nullptr},
+    {KeyF2, TextId::menu_view_f2, BandwidthScreen},
+    {KeyF3, TextId::menu_view_f3, SerialNumberScreen},
+    {KeyF5, TextId::menu_view_f5, PrintRadioInformation},
 };
 
-constexpr Menu kViewMenu = {":VIEW", kViewMenuBar, kViewMenuHelpTopic, "RADIO INFORMATION MENU", nullptr,
-                            kViewChoices, "F10 - EXIT To Main Menu", false};
+constexpr Menu kViewMenu = {TextId::menu_view_path, kViewMenuBar, kViewMenuHelpTopic, TextId::menu_view_title, nullptr,
+                            kViewChoices, TextId::menu_view_f10, false};
 
 }  // namespace
 

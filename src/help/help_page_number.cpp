@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "files/texts.h"
 #include "help/help_viewer.h"
 #include "screen/text_screen.h"
 
@@ -19,9 +20,9 @@ void ShowPageNumber(int page, int pages) {
   SelectRegion(PathRegion);
   MoveCursor(1, 1);
   if (pages > 1) {
-    Text<13> indicator = "Page ";
+    Text<13> indicator = Say(TextId::help_page);
     indicator.Append(TwoDigits(page).view());
-    indicator.Append(" of ");
+    indicator.Append(Say(TextId::help_page_of));
     indicator.Append(TwoDigits(pages).view());
     WriteText(indicator);
   } else {

@@ -1,3 +1,4 @@
+#include "files/texts.h"
 #include "help/help_viewer.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -8,8 +9,6 @@
 
 namespace {
 
-constexpr const char* kHelpBarLine1 = "MORE   KEYBOARD                  PRINT                           OTHER     EXIT ";
-constexpr const char* kHelpBarLine2 = "HELP     HELP                     HELP                            HELP     HELP";
 constexpr int kPleaseWaitStatus = 2;
 constexpr int kHelpDiskPopup = 6;
 
@@ -22,8 +21,8 @@ void AskForHelpFile() {
     return;
   }
   LineText line1(HelpFileName().view());
-  line1.Append(" Cannot Be Read:");
-  ShowPopup(line1, "It Is Not A Readable File.", "Replace It, Then", "Press F2 to Continue.", PopupContinueOrAbort);
+  line1.Append(Say(TextId::cannot_be_read));
+  ShowPopup(line1, Say(TextId::unreadable_2), Say(TextId::unreadable_3), Say(TextId::press_f2_continue), PopupContinueOrAbort);
 }
 
 // The work area in the 0-based, right- and bottom-exclusive terms of a save slot.
@@ -37,8 +36,8 @@ void HelpScreen(int topic, int bar) {
   const LineText prompt2 = gMessageLines.PromptLine2;
   const BarText bar1 = gMenuBars[kHelpBar];
   const BarText bar2 = gMenuBars[kHelpBar + kSecondRowOffset];
-  gMenuBars[kHelpBar] = kHelpBarLine1;
-  gMenuBars[kHelpBar + kSecondRowOffset] = kHelpBarLine2;
+  gMenuBars[kHelpBar] = Say(TextId::bar_help_row_1);
+  gMenuBars[kHelpBar + kSecondRowOffset] = Say(TextId::bar_help_row_2);
 
   OpenSavedWindow(HelpSlot, kWorkLeft, kWorkTop, kWorkRight, kWorkBottom);
   SelectRegion(WorkRegion);
@@ -46,7 +45,7 @@ void HelpScreen(int topic, int bar) {
   KeyCode& key = gKeyboard.CurrentKey;
   const bool startGeneral = key == KeyShiftF1;
   PathText savedPath;
-  EnterScreen(savedPath, ":HELP", kHelpBar);
+  EnterScreen(savedPath, Say(TextId::path_help), kHelpBar);
   ShowStatus(true, false, kPleaseWaitStatus);
 
   int current = topic;

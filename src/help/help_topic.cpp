@@ -1,5 +1,6 @@
 #include "files/data_file_location.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "help/help_viewer.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
@@ -118,7 +119,7 @@ struct PageEndResult {
 };
 
 void ShowPrintNotSupported() {
-  ShowPopup("Print Function Not Supported", "For Current Version", "Press F2 to Continue", "", PopupContinue);
+  ShowPopup(Say(TextId::print_unsupported_1), Say(TextId::print_unsupported_2), Say(TextId::popup_6_3), "", PopupContinue);
 }
 
 // The page is on the screen: shows the indicator, records where the next

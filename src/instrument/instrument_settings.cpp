@@ -71,7 +71,7 @@ bool SaveInstrumentSettings() {
   FileSystem& fs = ThePlatform().Files();
   const std::string name = InstrumentSettingsFileName();
   const std::string fresh = name + ".new";
-  const int handle = fs.Create(fresh);
+  const int handle = CreateAnew(fs, fresh);
   if (handle < 0) return false;
   const long length = static_cast<long>(text.size());
   const bool written = fs.Write(handle, text.data(), length) == length && fs.Sync(handle);

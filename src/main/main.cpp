@@ -1,5 +1,6 @@
 // The vx27 / vx29 entry point: binds the platform to this machine as the
 // command line says, then runs the program.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,12 +13,16 @@
 #include "files/model_identity.h"
 #include "core/program.h"
 #include "errors/critical_error.h"
+#include "core/program_reset.h"
 #include "files/data_file_location.h"
 #include "platform/platform.h"
+#include "platform/posix/guardian_process.h"
+#include "platform/posix/line_platform.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_printer.h"
 #include "platform/posix/terminal_signals.h"
 #include "platform/posix/termios_serial_ports.h"
+#include "radiolink/radio_guard.h"
 
 namespace {
 
@@ -87,6 +92,22 @@ int ParseOptions(int argc, char** argv, Options& options) {
   return 0;
 }
 
+// The guardian's world once the program is gone: the devices the program
+// held, the machine's clock, nobody at the keys, and the program ending.
+class RescuePlatform : public LinePlatform {
+ public:
+  using LinePlatform::LinePlatform;
+  int EndRequest() const override { return SIGKILL; }
+};
+
+void RescueRadio(std::span<const uint8_t> state, std::unique_ptr<SerialPorts> ports) {
+  RescuePlatform platform(std::move(ports));
+  SetPlatform(&platform);
+  ResetProgramState();
+  MakeRadioSafeAfterProgram(state);
+  SetPlatform(nullptr);
+}
+
 std::string ModelName() {
   const BuildRow* build = BuildWithVariant(kBuildConstants.buildVariant);
   return build != nullptr ? build->model : "VX";
@@ -100,9 +121,20 @@ int main(int argc, char** argv) {
   const int parsed = ParseOptions(argc, argv, options);
   if (parsed != 0) return parsed < 0 ? 0 : parsed;
 
+  // First of all, while nothing is open yet: the guardian that leaves the
+  // radio safe however this process ends.
+  GuardianProcess guardian;
+  std::string guardianError;
+  const bool guarded = guardian.Start(RescueRadio, &guardianError);
+  if (!guarded) std::fprintf(stderr, "%s: %s\n", kBuildConstants.programName, guardianError.c_str());
+
   PosixPlatform platform;
   auto serial = std::make_unique<TermiosSerialPorts>(options.com1, options.com2);
   TermiosSerialPorts& ports = *serial;
+  if (guarded) {
+    ports.SetDeviceWatch(&guardian);
+    SetGuardian(&guardian);
+  }
   platform.SetSerial(std::move(serial));
   platform.SetPrinter(std::make_unique<PosixPrinter>(options.printer, ModelName()));
   std::string error;

@@ -47,6 +47,8 @@ class Platform {
   virtual void ShowNow() {}
   // True when the display has no colours (the equipment word's monochrome bit).
   virtual bool IsMonochrome() const = 0;
+  // True while the screen cannot be seen (a window too small to show it).
+  virtual bool DisplayHidden() const { return false; }
 
   // Keyboard, in the PC's terms: a character or 0 followed by a scan code.
   // KeyReady never blocks; ReadChar sleeps until a character is there.

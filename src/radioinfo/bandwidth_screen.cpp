@@ -8,6 +8,7 @@
 #include <iterator>
 #include <string>
 
+#include "files/texts.h"
 #include "help/help_viewer.h"
 #include "help/screen_print.h"
 #include "files/model_info.h"
@@ -48,12 +49,12 @@ struct BandwidthState {
 // transmit values.
 //                                              label              column row layout access typeIn
 constexpr FieldRecord kBandwidthFields[kFieldCount] = {kRadioInfoHeading,
-                                                       InfoField("Tx Bandwidth = ", 20, 11, 0, 1, false),
-                                                       InfoField("Lower", 40, 9, 2, 0, true),
-                                                       InfoField("Upper", 60, 9, 2, 0, true),
-                                                       InfoField(LabelText::Blank(), 37, 12, 0, 0, true),
-                                                       InfoField(LabelText::Blank(), 57, 12, 0, 0, true),
-                                                       InfoField("Rx Bandwidth = ", 20, 12, 0, 1, false)};
+                                                       InfoField(TextId::field_tx_bandwidth, 20, 11, 0, 1, false),
+                                                       InfoField(TextId::field_lower, 40, 9, 2, 0, true),
+                                                       InfoField(TextId::field_upper, 60, 9, 2, 0, true),
+                                                       InfoField(TextId::none, 37, 12, 0, 0, true),
+                                                       InfoField(TextId::none, 57, 12, 0, 0, true),
+                                                       InfoField(TextId::field_rx_bandwidth, 20, 12, 0, 1, false)};
 
 FieldTable BandwidthFields() { return FieldTable(std::begin(kBandwidthFields), std::end(kBandwidthFields)); }
 
@@ -208,7 +209,7 @@ void BandwidthScreen(int callerBar) {
   FieldTable fields = BandwidthFields();
   int current = kTxLowerField;
   PathText saved;
-  EnterScreen(saved, ":BW PROG", kRadioInfoBar);
+  EnterScreen(saved, Say(TextId::path_bandwidth), kRadioInfoBar);
 
   BandwidthState s;
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);

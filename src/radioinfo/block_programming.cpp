@@ -5,8 +5,10 @@
 
 #include "files/block_archive.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 #include "record/service_record.h"
 #include "radiolink/radio_screen_visit.h"
@@ -70,7 +72,7 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
   RecordArchiveWritten(path, archive);
   if (path.empty()) {
     Beep();
-    ShowStatusLines("Archive NOT Updated.", ArchiveFailureLine(), true, false);
+    ShowStatusLines(Say(TextId::status_32_1), ArchiveFailureLine(), true, false);
     return false;
   }
   image.Archived = true;
@@ -86,6 +88,8 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
   before.push_back(ChecksumOf(image.LastGood));
   after.push_back(ChecksumOf(after));
   RecordedWrite recorded(image.Address, before, after);
+  // Cut short, the block is put back as it was (SettleBlockImage).
+  GuardedWriteBegins(image.Address, before, after, true);
   // WriteRadioBlock shows the failure popup itself.
   if (WriteRadioBlock(block, length, image.Address) != BusOk) return false;
 
@@ -97,7 +101,7 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
 
   std::vector<uint8_t> readBack(block.size() + 1, 0);
   if (ReadRadioBlock(readBack, static_cast<int16_t>(readBack.size()), image.Address) != BusOk) {
-    ShowPopup("Serial Bus Error", "Programming Not Verified", "Operation Aborted", "", PopupContinue);
+    ShowPopup(Say(TextId::popup_44_1), Say(TextId::programming_not_verified), Say(TextId::popup_46_1), "", PopupContinue);
     return false;
   }
   std::vector<uint8_t> sent(block.begin(), block.end());
@@ -105,13 +109,14 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
   recorded.ReadBack(readBack);
   RecordBlockRead(image.Address, readBack, block.size());
   if (readBack != sent) {
-    ShowPopup("Radio Memory Does Not Match", "Radio Not Programmed", "Operation Aborted", "", PopupContinue);
+    ShowPopup(Say(TextId::memory_mismatch), Say(TextId::popup_45_1), Say(TextId::popup_46_1), "", PopupContinue);
     return false;
   }
   image.Unsettled = false;
   image.LastGood = sent;
   image.LastGood.pop_back();
   recorded.Verified();
+  GuardedWriteSettled();
   ShowProgrammedStatus();
   return true;
 }
@@ -123,7 +128,7 @@ bool SettleBlockImage(RadioBlockImage& image) {
     WriteAndVerifyBlock(image, good);
   }
   if (!image.Unsettled) return true;
-  ShowPopup("Radio Block May Not Match", "Its Checksum: Program It Again", "Or Restore The Archive.", "",
+  ShowPopup(Say(TextId::block_unsettled_1), Say(TextId::block_unsettled_2), Say(TextId::block_unsettled_3), "",
             PopupContinue);
   return false;
 }
@@ -142,10 +147,10 @@ bool MayProgramOver(RadioBlockImage& image) {
 
 void ShowReadAgainStatus(bool readOk) {
   if (readOk) {
-    ShowStatusLines("Radio Read Again. Check The Values,", " Then Press F8 To Program Radio.", false, false);
+    ShowStatusLines(Say(TextId::read_again_1), Say(TextId::read_again_2), false, false);
   } else {
-    ShowStatusLines("Radio Not Read: Programming Refused.", " Press F8 To Read The Radio Again.", true, false);
+    ShowStatusLines(Say(TextId::read_refused_1), Say(TextId::read_refused_2), true, false);
   }
 }
 
-void ShowProgrammedStatus() { ShowStatusLines("Radio Programmed And Verified.", RecordedNote(), false, false); }
+void ShowProgrammedStatus() { ShowStatusLines(Say(TextId::programmed_verified), RecordedNote(), false, false); }

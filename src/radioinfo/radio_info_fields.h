@@ -9,9 +9,11 @@
 
 // A field of the radio information screens: a blank value typed in capitals,
 // with the adjust prompt; access and layout as in FieldRecord.
-constexpr FieldRecord InfoField(LabelText label, int column, int row, uint8_t layout, uint8_t access, bool typeIn) {
+// TextId::none is no label (BlankText).
+constexpr FieldRecord InfoField(TextId label, int column, int row, uint8_t layout, uint8_t access, bool typeIn) {
   FieldRecord f;
-  f.Label = label;
+  f.Label = LabelText::Blank();
+  f.LabelId = label;
   f.Column = column;
   f.Row = row;
   f.Value = ValueText::Blank();
@@ -24,7 +26,7 @@ constexpr FieldRecord InfoField(LabelText label, int column, int row, uint8_t la
 }
 
 // The underlined "RADIO INFORMATION" heading both screens put first.
-constexpr FieldRecord kRadioInfoHeading = InfoField("RADIO INFORMATION", 24, 3, 2, 1, true);
+constexpr FieldRecord kRadioInfoHeading = InfoField(TextId::field_radio_information, 24, 3, 2, 1, true);
 
 // Draws field i's value afresh, first blanking the cells of what was shown
 // there before (a value of another length starts or ends elsewhere).

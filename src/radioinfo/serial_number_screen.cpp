@@ -4,6 +4,7 @@
 #include <iterator>
 #include <string>
 
+#include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
 #include "help/screen_print.h"
@@ -35,8 +36,8 @@ std::string SerialOf(const std::vector<uint8_t>& block) {
 // The serial number's value and whether it may be typed come from the radio.
 constexpr FieldRecord kSerialNumberFields[] = {
     kRadioInfoHeading,
-    {.Label = "Serial No = ", .Column = 20, .Row = 9, .Value = ValueText(), .Access = 0, .UpperCase = true,
-     .TypeIn = false, .Layout = 0, .PromptNumber = kViewOnlyPrompt}};
+    {.Label = LabelText(), .LabelId = TextId::field_serial_number, .Column = 20, .Row = 9, .Value = ValueText(),
+     .Access = 0, .UpperCase = true, .TypeIn = false, .Layout = 0, .PromptNumber = kViewOnlyPrompt}};
 
 FieldTable SerialNumberFields() {
   return FieldTable(std::begin(kSerialNumberFields), std::end(kSerialNumberFields));
@@ -102,11 +103,11 @@ bool MayLeave(RadioScreenVisit& visit, RadioBlockImage& image) {
   // A block that cannot be read whole cannot be programmed here either:
   // keeping the technician would trap them.
   if (!image.ReadOk) {
-    ShowPopup("Radio Block Could Not Be Read:", "Serial Number Not Programmed.", "Check The Radio Before Use.", "",
+    ShowPopup(Say(TextId::serial_unread_1), Say(TextId::serial_unread_2), Say(TextId::check_radio), "",
               PopupContinue);
     return true;
   }
-  ShowStatusLines("Serial Number Empty !", "Must Program S/N Before Exit", true, false);
+  ShowStatusLines(Say(TextId::serial_empty_1), Say(TextId::serial_empty_2), true, false);
   return false;
 }
 
@@ -121,7 +122,7 @@ void SerialNumberScreen(int callerBar) {
   FieldTable fields = SerialNumberFields();
   FieldRecord& field = fields[kSerialField - 1];
   PathText saved;
-  EnterScreen(saved, ":S/N PROG", kRadioInfoBar);
+  EnterScreen(saved, Say(TextId::path_serial_number), kRadioInfoBar);
 
   RadioBlockImage image = MakeBlockImage(kRadioIdentityBlock, kRadioIdentityBlockSize);
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);

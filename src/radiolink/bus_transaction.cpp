@@ -6,6 +6,7 @@
 
 #include "radiolink/bus_packet.h"
 #include "radiolink/link_reporter.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
@@ -95,13 +96,16 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   const size_t savedCount = sent > 0 ? std::min<size_t>(sent + 1u, buffer.size()) : 0;
   std::copy_n(buffer.begin(), savedCount, saved.begin());
   if (gRadioLink.BusTrace) ShowBusTraceLine(opcode);
+  // What the guardian would have to undo, should the program die in the
+  // exchange, and what it is after it.
+  KeepRadioGuardState();
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, sent);
   TakeReadData(buffer, count, opcode, status);
-  if (status == BusOk || status == BusNoReply || status == BusCancelled || status == BusNotIdentified ||
-      gRadioLink.RadioAbsent) {
-    return;
+  if (status != BusOk && status != BusNoReply && status != BusCancelled && status != BusNotIdentified &&
+      !gRadioLink.RadioAbsent) {
+    RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
   }
-  RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
+  KeepRadioGuardState();
 }
 
 const char* BusErrorText(uint16_t code) {

@@ -6,6 +6,7 @@
 #include "files/model_info.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/link_reporter.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_readout.h"
@@ -86,6 +87,7 @@ void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel) {
   const double mhz = TestFrequency(channel, fromRadio);
   SendKeyCommand(keyOn ? kKeyOn : kKeyOff);
   if (gBusStatusVariable == BusOk) RecordKeying(keyOn);
+  KeepRadioGuardState();
   if (gBusStatusVariable == BusOk) {
     SelectRegion(WorkRegion);
     MoveCursor(kTransmitterLineColumn, row);
@@ -107,6 +109,7 @@ void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel) {
 void DekeyTransmitter() {
   SendKeyCommand(kKeyOff);
   if (gBusStatusVariable == BusOk) RecordKeying(false);
+  KeepRadioGuardState();
   DelayMs(kKeyingSettleMs);
 }
 

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "record/journal_forwarder.h"
 #include "record/record_store.h"
+#include "record/shop_record_setting.h"
 
 struct BlockArchive;
 
@@ -45,6 +47,15 @@ struct ServiceRecordState {
   uint8_t LastArchiveChecksum = 0;
   // Called after each commit (the benchmark counts where they fall).
   void (*CommitObserver)() = nullptr;
+  // The shop record: the setting in force (read at the first event), the
+  // forwarder of the file's journal to its server (none without one), and
+  // the radio's last visit elsewhere that identification found.
+  bool ShopSettingRead = false;
+  ShopRecordSetting Shop;
+  ForwarderOptions ShopOptions;
+  std::unique_ptr<JournalForwarder> Forwarder;
+  std::string ForwarderPath;
+  std::optional<VisitRecord> LastVisitElsewhere;
 };
 extern ServiceRecordState gServiceRecord;
 // Closes the record and forgets the visit.
@@ -52,6 +63,10 @@ void ResetServiceRecordState();
 
 // The record's file: VXTOOL.DB in the archive directory (or PathOverride).
 std::string ServiceRecordPath();
+// The forwarder to the shop record's server, or nullptr when none is set.
+JournalForwarder* ShopRecordForwarder();
+// The shop record's setting was changed (PC CONFIG): it is read again at the next event.
+void ShopRecordSettingChanged();
 
 // The identity block identification read at address, for the visit that follows; the
 // start of an identification (what an earlier one held back is dropped).
@@ -84,6 +99,20 @@ void RecordKeying(bool on);
 bool RecordAlignment(AlignmentRow alignment);
 // The bench's local time now, as the record writes it.
 std::string RecordTimeNow();
+
+// What of the record the program has open: the file, the visit, the
+// keying not yet closed and the last archive written. Kept with the
+// guardian, which carries it on once the program is gone (ResumeRecord):
+// the keying it closes and the settling it writes go to the same visit.
+struct OpenRecord {
+  std::string path;
+  int64_t visit = 0;
+  int64_t keying = 0;
+  uint64_t keyedAtMs = 0;
+  std::string archive;
+};
+OpenRecord RecordLeftOpen();
+void ResumeRecord(const OpenRecord& open);
 
 // One write to the radio: the intent (address, what the radio holds, what
 // is written) is committed when this is made, before the first byte goes

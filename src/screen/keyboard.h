@@ -34,6 +34,7 @@ enum KeyCode : uint8_t {
   KeyHome = 30,  // produced only by the line editor
   KeyPageUp = 31,
   KeyPageDown = 32,
+  KeyDisplayHidden = 33,  // never a key: keyed while the screen cannot be seen
 };
 
 // The second argument of ReadKeyCode.

@@ -16,9 +16,11 @@ namespace {
 
 constexpr char kHorizontalLine = static_cast<char>(196);
 
-int LabelLength(const FieldRecord& f) { return static_cast<int>(f.Label.size()); }
+int LabelLength(const FieldRecord& f) { return static_cast<int>(FieldLabel(f).size()); }
 
 }  // namespace
+
+LabelText FieldLabel(const FieldRecord& f) { return f.LabelId != TextId::none ? LabelText(Say(f.LabelId)) : f.Label; }
 
 void FieldValuePosition(const FieldRecord& f, int& x, int& y) {
   const int l = LabelLength(f);
@@ -37,10 +39,11 @@ void DrawFields(const FieldTable& table, int first, int last, bool valuesOnly) {
     if (!valuesOnly) {
       MoveCursor(f.Column, f.Row);
       SetColorsNormal();
-      WriteText(f.Label.view());
+      const LabelText label = FieldLabel(f);
+      WriteText(label.view());
       if (f.Layout == 2) {
         MoveCursor(f.Column, f.Row + 1);
-        WriteText(std::string(f.Label.size(), kHorizontalLine));
+        WriteText(std::string(label.size(), kHorizontalLine));
       }
     }
     int x = 0, y = 0;
@@ -191,11 +194,16 @@ void LineEdit(Text<64>& text, bool visible, bool upperCase, bool typeIn, int wid
       // transmit countdown.
       ThePlatform().WaitForKey(100);
     }
-    if (gKeyboard.TxTimerRunning && CountDownTxTime()) {
-      key = KeyTimeout;
-      done = true;
-      gKeyboard.TxTimerRunning = false;
-      DrawEdit(e, visible, typeIn, width, x, y);
+    if (gKeyboard.TxTimerRunning) {
+      const bool timedOut = CountDownTxTime();
+      // Nobody keeps a transmitter keyed behind a screen that cannot be
+      // seen, nor reaches F6 there: it is de-keyed at once.
+      if (timedOut || ThePlatform().DisplayHidden()) {
+        key = timedOut ? KeyTimeout : KeyDisplayHidden;
+        done = true;
+        gKeyboard.TxTimerRunning = false;
+        DrawEdit(e, visible, typeIn, width, x, y);
+      }
     }
   }
   SetCursorVisible(false);

@@ -6,10 +6,12 @@
 #include <vector>
 
 #include "base/text.h"
+#include "files/texts.h"
 #include "screen/keyboard.h"
 
 struct FieldRecord {
-  LabelText Label;
+  LabelText Label;  // shown when LabelId is none
+  TextId LabelId = TextId::none;  // the label, in the configured language
   int Column = 1;  // of the label in the work area, from 1
   int Row = 1;
   ValueText Value;  // its length is the edit width
@@ -29,6 +31,8 @@ struct FieldEditState {
 extern FieldEditState gFieldEdit;
 void ResetFieldEditState();
 
+// The label shown: LabelId's text, or Label where it has none.
+LabelText FieldLabel(const FieldRecord& field);
 void DrawFields(const FieldTable& table, int first, int last, bool valuesOnly);
 // i becomes the next (previous) field with Access 0, wrapping around. The
 // table must hold at least one selectable field.

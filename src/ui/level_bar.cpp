@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "files/texts.h"
 #include "screen/color_scheme.h"
 #include "screen/text_screen.h"
 
@@ -40,9 +41,9 @@ void DrawLevelBar(bool first, int x, int y, int min, int max, int value) {
     WriteNumberAt(x - 1, y - 1, 2, min);
     WriteNumberAt(max < 10 ? x + 28 : x + 29, y - 1, 3, max);
     MoveCursor(x - 1, y + 1);
-    WriteText("MIN");
+    WriteText(Say(TextId::bar_min));
     MoveCursor(x + 29, y + 1);
-    WriteText("MAX");
+    WriteText(Say(TextId::bar_max));
     SetColorsHighlight();
     MoveCursor(x, y);
     std::string scale;

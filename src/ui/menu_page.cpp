@@ -1,3 +1,4 @@
+#include "files/texts.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "ui/line_drawing.h"
@@ -6,16 +7,14 @@
 
 namespace {
 
-constexpr char kUntitledMenu[] = "Menu With No Name";
-constexpr char kHelpLine[] = "F1  - HELP";
 constexpr int kSelectFunctionKeyPrompt = 1;
 
 }  // namespace
 
 void ShowMenuPage() {
   MenuPageTable& page = gMenuPage;
-  if (page[0].empty()) page[0] = kUntitledMenu;
-  page[1] = kHelpLine;
+  if (page[0].empty()) page[0] = Say(TextId::menu_untitled);
+  page[1] = Say(TextId::menu_help_line);
   const int length = static_cast<int>(page[0].size());
   MoveCursor(40 - length / 2, 2);
   WriteText(page[0]);

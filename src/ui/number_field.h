@@ -19,11 +19,12 @@
 constexpr int kAdjustValuePrompt = 6;
 
 // A row of an alignment screen's field table: a blank value typed into in
-// capitals, with the prompt of EditNumberField; no label is BlankText.
-// access and layout as in FieldRecord.
-constexpr FieldRecord NumberField(const char* label, int column, int row, uint8_t layout, uint8_t access) {
+// capitals, with the prompt of EditNumberField; TextId::none is no label
+// (BlankText). access and layout as in FieldRecord.
+constexpr FieldRecord NumberField(TextId label, int column, int row, uint8_t layout, uint8_t access) {
   FieldRecord f;
-  f.Label = label != nullptr ? LabelText(label) : LabelText::Blank();
+  f.Label = LabelText::Blank();
+  f.LabelId = label;
   f.Column = column;
   f.Row = row;
   f.Value = ValueText::Blank();

@@ -1,4 +1,5 @@
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "screen/color_scheme.h"
 #include "screen/text_screen.h"
 #include "ui/line_drawing.h"
@@ -66,7 +67,7 @@ void ShowModelLine() {
   ClearRegion();
   WriteText(gModel.ModelDescription);
   MoveCursor(16, 1);
-  WriteText("Model: ");
+  WriteText(Say(TextId::model_line));
   WriteConsoleLine(gModel.ModelNumberText);
   SetColorsNormal();
   SelectRegion(WorkRegion);

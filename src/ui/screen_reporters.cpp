@@ -1,6 +1,7 @@
 #include "ui/screen_reporters.h"
 
 #include "files/model_definitions.h"
+#include "files/texts.h"
 #include "screen/keyboard.h"
 #include "ui/menu_bars.h"
 #include "ui/message_tables.h"
@@ -46,7 +47,16 @@ void ScreenReporter::RecordNotKept(const std::string& why) {
   std::string reason = " " + why;
   if (const size_t aside = reason.find(" ("); reason.size() > kRoom && aside != std::string::npos) reason.resize(aside);
   if (reason.size() > kRoom) reason.resize(kRoom);
-  ShowStatusLines("Service Record NOT Kept:", reason, true, false);
+  ShowStatusLines(Say(TextId::record_not_kept), LineText(reason), true, false);
+}
+
+void ScreenReporter::ShopRecordOffline(const LineText& line1, const LineText& line2) {
+  ShowStatusLines(line1, line2, false, false);
+}
+
+// A box, since the menu the radio was identified for takes the status lines.
+void ScreenReporter::LastVisit(const LineText& when, const LineText& what) {
+  ShowPopup("Last Visit Of This Radio:", when, what, "", PopupContinue);
 }
 
 void ScreenReporter::WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,
@@ -55,6 +65,6 @@ void ScreenReporter::WriteInterrupted(const LineText& line1, const LineText& lin
 }
 
 bool AskForDataDisk() {
-  ShowPopup("Model Definition File", "Not Found.", "Insert Disk", "Press F2 to Continue.", PopupContinueOrAbort);
+  ShowPopup(Say(TextId::mdf_missing_1), Say(TextId::mdf_missing_2), Say(TextId::mdf_missing_3), Say(TextId::press_f2_continue), PopupContinueOrAbort);
   return gKeyboard.CurrentKey == KeyF2;
 }

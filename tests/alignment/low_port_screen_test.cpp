@@ -148,6 +148,34 @@ TEST_F(LowPortTest, ThreeMinutesWithoutAKeyDekeysWithTheTimeOutPopup) {
   EXPECT_EQ(WorkText(20, 14, 17), "TRANSMITTER OFF  ");
 }
 
+// A window made too small hides the transmitter line and takes no F6: the
+// transmitter is de-keyed at once, not at the three-minute time-out, and F6
+// keys it again once the screen can be seen.
+TEST_F(LowPortTest, AWindowMadeTooSmallWhileKeyedDekeysAtOnce) {
+  Press("F6");
+  World().PushDisplayHidden(true);
+  Pause(kSettleMs);
+  World().PushDisplayHidden(false);
+  Pause(kSettleMs);
+  EXPECT_TRUE(Run(LowPortScreen));
+  EXPECT_FALSE(Radio().Keyed());
+  EXPECT_FALSE(gKeyboard.TxTimerRunning);
+  EXPECT_EQ(gRadioReadout.ScreenKeyed, 0);
+  EXPECT_EQ(WorkText(20, 14, 17), "TRANSMITTER OFF  ");
+  EXPECT_NE(GridDump().find("The Window Was Too Small To Show It."), std::string::npos) << GridDump();
+  int64_t keyedAt = 0, dekeyedAt = 0;
+  for (const RequestRecord& r : Radio().Requests()) {
+    if (r.opcode == 'L') (r.data[1] == 0x01 ? keyedAt : dekeyedAt) = r.at;
+  }
+  // Keyed, then the settling pause before the window shrank: de-keyed within
+  // a second of it.
+  EXPECT_LT(static_cast<double>(dekeyedAt - keyedAt) / 1e9, kSettleMs / 1000.0 + 3.0);
+
+  Press("F6");
+  EXPECT_TRUE(Run(LowPortScreen));
+  EXPECT_TRUE(Radio().Keyed()) << "F6 keys again once the screen is seen";
+}
+
 TEST_F(LowPortTest, HelpIsRefusedWhileKeyed) {
   Press("F6 F1");
   const int beeps = Beeps();

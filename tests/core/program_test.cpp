@@ -197,7 +197,8 @@ TEST_F(SetupScreens, PcConfigEditsPortPathAndLanguage) {
   EXPECT_EQ(gConfig.PathName1, std::string_view("/srv/arc"));
   EXPECT_EQ(gConfig.RadioPort, 2);
   EXPECT_EQ(gConfig.Language, 3);
-  EXPECT_EQ(StatusLine(), "Configuration Saved.");
+  // Told in the language just chosen.
+  EXPECT_EQ(StatusLine(), "Configuration sauv\x82" "e.");
   const std::string cfg = ScratchDir::ReadFile("VX27.CFG");
   ASSERT_EQ(cfg.size(), 211u);
   EXPECT_EQ(cfg[205], 2);

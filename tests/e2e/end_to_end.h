@@ -79,6 +79,11 @@ class EndToEnd {
   const std::filesystem::path& Folder() const { return dir_; }
   // What a command (a tool such as vxlink) wrote on its standard output.
   std::string CommandOutput(const std::vector<std::string>& argv) const { return Output(argv); }
+  // vxlink history of a radio from vx27's record.
+  std::string History(const std::string& serial) const {
+    return Output({std::string(VX_BINARY_DIR) + "/tools/vxlink/vxlink", "--record", (dir_ / "VXTOOL.DB").string(),
+                   "history", serial});
+  }
   void SwapRadio() const {
     if (radioPid_ > 0) kill(radioPid_, SIGUSR1);
   }
@@ -107,6 +112,11 @@ class EndToEnd {
   bool WaitForLog(const std::string& text, int deadlineMs = kDefaultDeadlineMs) const {
     return WaitUntil([&] { return RadioLog().find(text) != std::string::npos; }, deadlineMs);
   }
+  // Until the last line of the radio's log that holds one of texts is want.
+  bool WaitForLastOfLog(std::initializer_list<const char*> texts, const std::string& want,
+                        int deadlineMs = kDefaultDeadlineMs) const {
+    return WaitUntil([&] { return LastOf(RadioLog(), texts) == want; }, deadlineMs, 5);
+  }
 
   // Never a pid of 0 or below: that would signal a whole group or every process.
   void Signal(int sig) const {
@@ -121,6 +131,7 @@ class EndToEnd {
     return ended;
   }
   void Mark() { mark_ = Clock::now(); }
+  double MsSinceMark() const { return std::chrono::duration<double, std::milli>(Clock::now() - mark_).count(); }
   // What the shell wrote: vx27's exit status, or "" when the shell went too.
   std::string ProgramStatus() const {
     std::string status;

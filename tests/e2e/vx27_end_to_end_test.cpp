@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "end_to_end.h"
+#include "sim/codeplug.h"
 
 namespace {
 
@@ -69,6 +70,10 @@ class Vx27EndToEnd : public ::testing::Test {
         << "no reset after the de-key\n" << log;
     EXPECT_NE(log.find("radio left with the transmitter off, 1200 bits per second, running"), std::string::npos)
         << log;
+    // The record has the keying closed, with its length.
+    const std::string history = e_.History(FactorySerial(RadioModel::Vx27));
+    EXPECT_NE(history.find(" keyed on, off "), std::string::npos) << history;
+    EXPECT_EQ(history.find("off not recorded"), std::string::npos) << history;
   }
 
   EndToEnd e_;
@@ -89,6 +94,23 @@ TEST_F(Vx27EndToEnd, KeyedThenKillTermDekeysAndResetsTheRadio) {
   ASSERT_TRUE(e_.WaitForProgramEnd(&ms)) << e_.Screen();
   std::printf("[ figures ] keyed, SIGTERM to the program ended: %.0f ms\n", ms);
   EXPECT_EQ(e_.ProgramStatus(), std::to_string(128 + SIGTERM)) << "not ended as SIGTERM asks";
+  ExpectRadioLeftSafe();
+}
+
+// SIGKILL gives the program no chance at all: the guardian it forked at
+// start-up finds it gone and de-keys and resets the radio.
+TEST_F(Vx27EndToEnd, KeyedThenKillKillTheGuardianDekeysAndResetsTheRadio) {
+  KeyedOnTheLowPortScreen();
+  e_.Mark();
+  e_.Signal(SIGKILL);
+  ASSERT_TRUE(e_.WaitForLastOfLog({"radiosim: transmitter o", "radiosim: reset"},
+                                   "radiosim: reset, back to 1200 bits per second"))
+      << e_.RadioLog();
+  const double ms = e_.MsSinceMark();
+  ASSERT_TRUE(e_.WaitForProgramEnd());
+  std::printf("[ figures ] keyed, SIGKILL to the radio de-keyed and reset by the guardian: %.0f ms\n", ms);
+  EXPECT_LT(ms, 1000.0);
+  EXPECT_EQ(e_.ProgramStatus(), std::to_string(128 + SIGKILL));
   ExpectRadioLeftSafe();
 }
 

@@ -70,8 +70,10 @@ TEST(PosixPlatform, KeysArriveInPcTermsAndTheTerminalIsGivenBackAtExit) {
   ExpectGivenBack(child);
 }
 
+// Every signal that would end the process unasked is a request to end: the
+// program unwinds (and leaves the radio safe) before it ends as it asks.
 TEST(PosixPlatform, RequestsToEndGiveTheTerminalBackFirst) {
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE, SIGVTALRM, SIGRTMIN + 3}) {
     PtyChild child;
     ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", WaitForever));
     ASSERT_TRUE(child.Expect('R'));

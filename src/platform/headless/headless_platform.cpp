@@ -13,15 +13,20 @@ void HeadlessPlatform::SetTimeOfDay(int hour, int minute, int second, int hundre
   dayStartMs_ = want - nowMs_ % (24ull * 3600 * 1000);
 }
 
-void HeadlessPlatform::TakeEndRequests() {
-  while (!script_.empty() && std::holds_alternative<EndAt>(script_.front())) {
-    RequestEnd(std::get<EndAt>(script_.front()).sig);
-    script_.pop_front();
+void HeadlessPlatform::TakeEvents() {
+  for (; !script_.empty(); script_.pop_front()) {
+    if (const EndAt* end = std::get_if<EndAt>(&script_.front())) {
+      RequestEnd(end->sig);
+    } else if (const Hide* hide = std::get_if<Hide>(&script_.front())) {
+      hidden_ = hide->hidden;
+    } else {
+      return;
+    }
   }
 }
 
 bool HeadlessPlatform::KeyReady() {
-  TakeEndRequests();
+  TakeEvents();
   if (endSignal_ != 0) return false;
   return !script_.empty() && std::holds_alternative<uint8_t>(script_.front());
 }

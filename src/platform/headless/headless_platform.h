@@ -36,6 +36,9 @@ class HeadlessPlatform : public Platform {
   // The script's place where the program is asked to end with sig, as by a
   // signal or (SIGHUP) the terminal going away.
   void PushEndRequest(int sig) { script_.push_back(EndAt{sig}); }
+  // The script's place where the window becomes too small to show the
+  // screen (hidden) or large enough again.
+  void PushDisplayHidden(bool hidden) { script_.push_back(Hide{hidden}); }
   // Asks the program to end now (from a hook in the middle of radio work).
   void RequestEnd(int sig) {
     if (endSignal_ == 0) endSignal_ = sig;
@@ -63,6 +66,7 @@ class HeadlessPlatform : public Platform {
 
   bool IsMonochrome() const override { return monochrome_; }
   int EndRequest() const override { return endSignal_; }
+  bool DisplayHidden() const override { return hidden_; }
   void SetEndAllowanceMs(int ms) override { allowances_.push_back(ms); }
   bool KeyReady() override;
   uint8_t ReadChar() override;
@@ -79,10 +83,12 @@ class HeadlessPlatform : public Platform {
  private:
   struct Pause { int ms; };
   struct EndAt { int sig; };
-  // Takes the end requests at the front of the script.
-  void TakeEndRequests();
-  std::deque<std::variant<uint8_t, Pause, EndAt>> script_;
+  struct Hide { bool hidden; };
+  // Takes the end requests and window changes at the front of the script.
+  void TakeEvents();
+  std::deque<std::variant<uint8_t, Pause, EndAt, Hide>> script_;
   int endSignal_ = 0;
+  bool hidden_ = false;
   std::vector<int> allowances_;
   bool monochrome_ = false;
   int beeps_ = 0;

@@ -113,6 +113,8 @@ void PosixPlatform::SetEndAllowanceMs(int ms) { SetEndAllowance(ms); }
 
 bool PosixPlatform::IsMonochrome() const { return renderer_.Colours() == TerminalColours::Monochrome; }
 
+bool PosixPlatform::DisplayHidden() const { return started_ && !renderer_.WindowLargeEnough(); }
+
 bool PosixPlatform::KeyAvailable() const { return decoder_.HasOutput() && renderer_.WindowLargeEnough(); }
 
 void PosixPlatform::Present() {

@@ -2,9 +2,10 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/time.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <exception>
@@ -13,20 +14,29 @@
 
 namespace {
 
-constexpr int kEndSignals[] = {SIGINT, SIGTERM, SIGHUP};
-constexpr int kFailureSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGSYS};
+// Every signal whose default is to end the process and that says nothing of
+// the program's own state: someone (a person, the system, a test) asks it to
+// end. The real-time signals are added at run time.
+constexpr int kEndSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE,
+                               SIGPROF, SIGVTALRM, SIGIO, SIGPWR, SIGXCPU, SIGXFSZ, SIGSTKFLT};
+// The program itself went wrong: nothing of it can be trusted any more.
+constexpr int kFailureSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+constexpr int kSignalSlots = 65;
 
 struct SignalState {
   int pipe[2] = {-1, -1};
   volatile sig_atomic_t endSignal = 0;
   volatile sig_atomic_t allowanceMs = kDefaultEndAllowanceMs;
   volatile sig_atomic_t resized = 0;
-  struct sigaction oldEnd[3] = {};
-  struct sigaction oldFailure[7] = {};
+  std::array<struct sigaction, kSignalSlots> old = {};
+  std::array<bool, kSignalSlots> replaced = {};
   struct sigaction oldResize = {};
-  struct sigaction oldAlarm = {};
   bool failureInstalled = false;
   bool endInstalled = false;
+  // The count after which the program is ended by force; its expiry comes
+  // as SIGALRM with SI_TIMER, which tells it from a SIGALRM someone sent.
+  timer_t endTimer = {};
+  bool haveTimer = false;
   std::terminate_handler oldTerminate = nullptr;
 };
 SignalState gSignals;
@@ -45,13 +55,13 @@ void DieNow(int sig) {
   EndBySignal(sig);
 }
 
-// Starts the count after which the program is ended by force.
 void ArmEndTimer(int ms) {
-  itimerval t = {};
+  if (!gSignals.haveTimer) return;
+  itimerspec t = {};
   const int armed = ms > 0 ? ms : 1;
   t.it_value.tv_sec = armed / 1000;
-  t.it_value.tv_usec = (armed % 1000) * 1000;
-  setitimer(ITIMER_REAL, &t, nullptr);
+  t.it_value.tv_nsec = static_cast<long>(armed % 1000) * 1000000L;
+  timer_settime(gSignals.endTimer, 0, &t, nullptr);
 }
 
 void OnEnd(int sig) {
@@ -64,7 +74,12 @@ void OnEnd(int sig) {
   errno = savedErrno;
 }
 
-void OnAlarm(int) { DieNow(gSignals.endSignal != 0 ? gSignals.endSignal : SIGTERM); }
+void OnEndOrTimer(int sig, siginfo_t* info, void*) {
+  if (sig == SIGALRM && info != nullptr && info->si_code == SI_TIMER) {
+    DieNow(gSignals.endSignal != 0 ? gSignals.endSignal : SIGTERM);
+  }
+  OnEnd(sig);
+}
 
 void OnResize(int) {
   gSignals.resized = 1;
@@ -83,12 +98,21 @@ void OnTerminate() {
   std::abort();
 }
 
-void Handle(int sig, void (*handler)(int), int flags, struct sigaction* old) {
-  struct sigaction sa = {};
-  sa.sa_handler = handler;
-  sigemptyset(&sa.sa_mask);
-  sa.sa_flags = flags;
-  sigaction(sig, &sa, old);
+void Replace(int sig, struct sigaction& sa) {
+  if (sig <= 0 || sig >= kSignalSlots) return;
+  sigaction(sig, &sa, &gSignals.old[static_cast<size_t>(sig)]);
+  gSignals.replaced[static_cast<size_t>(sig)] = true;
+}
+
+void PutBack(int sig) {
+  if (sig <= 0 || sig >= kSignalSlots || !gSignals.replaced[static_cast<size_t>(sig)]) return;
+  sigaction(sig, &gSignals.old[static_cast<size_t>(sig)], nullptr);
+  gSignals.replaced[static_cast<size_t>(sig)] = false;
+}
+
+void ForEachEndSignal(void (*each)(int)) {
+  for (int sig : kEndSignals) each(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) each(sig);
 }
 
 bool MakePipe() {
@@ -101,40 +125,61 @@ bool MakePipe() {
   return true;
 }
 
+bool MakeEndTimer() {
+  if (gSignals.haveTimer) return true;
+  sigevent ev = {};
+  ev.sigev_notify = SIGEV_SIGNAL;
+  ev.sigev_signo = SIGALRM;
+  gSignals.haveTimer = timer_create(CLOCK_MONOTONIC, &ev, &gSignals.endTimer) == 0;
+  return gSignals.haveTimer;
+}
+
 }  // namespace
 
 void InstallFailureHandlers() {
   if (gSignals.failureInstalled) return;
-  for (size_t i = 0; i < std::size(kFailureSignals); ++i) {
-    Handle(kFailureSignals[i], OnFailure, SA_RESETHAND | SA_NODEFER, &gSignals.oldFailure[i]);
-  }
+  struct sigaction sa = {};
+  sa.sa_handler = OnFailure;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+  for (int sig : kFailureSignals) Replace(sig, sa);
   gSignals.oldTerminate = std::set_terminate(OnTerminate);
   gSignals.failureInstalled = true;
 }
 
 bool InstallEndAndResizeHandlers() {
   if (gSignals.endInstalled) return true;
-  if (!MakePipe()) return false;
+  if (!MakePipe() || !MakeEndTimer()) return false;
   gSignals.endSignal = 0;
   gSignals.resized = 0;
-  for (size_t i = 0; i < std::size(kEndSignals); ++i) Handle(kEndSignals[i], OnEnd, SA_RESTART, &gSignals.oldEnd[i]);
-  Handle(SIGWINCH, OnResize, SA_RESTART, &gSignals.oldResize);
-  Handle(SIGALRM, OnAlarm, SA_RESTART, &gSignals.oldAlarm);
+  ForEachEndSignal([](int sig) {
+    struct sigaction sa = {};
+    sa.sa_sigaction = OnEndOrTimer;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART | SA_SIGINFO;
+    Replace(sig, sa);
+  });
+  struct sigaction resize = {};
+  resize.sa_handler = OnResize;
+  sigemptyset(&resize.sa_mask);
+  resize.sa_flags = SA_RESTART;
+  sigaction(SIGWINCH, &resize, &gSignals.oldResize);
   gSignals.endInstalled = true;
   return true;
 }
 
 void RemoveTerminalSignalHandlers() {
   if (gSignals.endInstalled) {
-    itimerval off = {};
-    setitimer(ITIMER_REAL, &off, nullptr);
-    for (size_t i = 0; i < std::size(kEndSignals); ++i) sigaction(kEndSignals[i], &gSignals.oldEnd[i], nullptr);
+    if (gSignals.haveTimer) {
+      timer_delete(gSignals.endTimer);
+      gSignals.haveTimer = false;
+    }
+    ForEachEndSignal(PutBack);
     sigaction(SIGWINCH, &gSignals.oldResize, nullptr);
-    sigaction(SIGALRM, &gSignals.oldAlarm, nullptr);
     gSignals.endInstalled = false;
   }
   if (gSignals.failureInstalled) {
-    for (size_t i = 0; i < std::size(kFailureSignals); ++i) sigaction(kFailureSignals[i], &gSignals.oldFailure[i], nullptr);
+    for (int sig : kFailureSignals) PutBack(sig);
     std::set_terminate(gSignals.oldTerminate);
     gSignals.failureInstalled = false;
   }

@@ -1,13 +1,15 @@
-// Signals while the program owns the terminal. Requests to end (SIGINT,
-// SIGTERM, SIGHUP) and window size changes only set a flag and wake the
-// waits through a pipe: the program unwinds by itself, leaves the radio safe
+// Signals while the program owns the terminal. Requests to end (every signal
+// whose default ends a process and that tells nothing of the program's own
+// state: SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2,
+// SIGPIPE, the real-time signals ...) and window size changes only set a
+// flag and wake the waits through a pipe: the program unwinds by itself, leaves the radio safe
 // and gives the terminal back. Only when it has not ended within the
 // allowance it last gave (the time its radio work still needs at the line's
 // speed) are the terminal settings put back from a timer and the program
 // ended. Further requests change nothing, so that none cuts a write in half.
-// Failures (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT, SIGSYS,
+// Failures (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP,
 // std::terminate) put the terminal settings back and then take their usual
-// course.
+// course; the guardian process leaves the radio safe after them.
 #pragma once
 
 // The allowance until the program gives one.

@@ -125,6 +125,15 @@ struct TermiosSerialPorts::Device {
   std::array<int32_t, kLatencySamples> samples{};
   size_t sampleCount = 0, nextSample = 0;
 
+  // Starts on fd, open and set up, with nothing received yet.
+  void Use(int openFd) {
+    fd = openFd;
+    error.clear();
+    cause.clear();
+    received.clear();
+    decoder.Reset();
+    awaitingAnswer = false;
+  }
   int DataBits() const { return 5 + (lineControl & 3); }
   unsigned Speed() const {
     const unsigned divisor = static_cast<unsigned>(divisorHigh) << 8 | divisorLow;
@@ -281,19 +290,29 @@ bool TermiosSerialPorts::EnsureOpen(Device& d) {
   d.haveCounts = ioctl(fd, TIOCGICOUNT, &d.counts) == 0;
   ApplyLineSettings(fd, d.lineControl, d.Speed());
   tcflush(fd, TCIOFLUSH);
-  d.fd = fd;
+  d.Use(fd);
   ++d.openings;
-  d.error.clear();
-  d.cause.clear();
-  d.received.clear();
-  d.decoder.Reset();
-  d.awaitingAnswer = false;
+  if (watch_ != nullptr) watch_->DeviceOpened(d.name == "COM2" ? 2 : 1, fd);
   return true;
+}
+
+void TermiosSerialPorts::TellClosed(const Device& d) {
+  if (watch_ != nullptr) watch_->DeviceClosed(d.name == "COM2" ? 2 : 1);
+}
+
+void TermiosSerialPorts::AdoptDevice(int com, int fd) {
+  Device& d = *devices_[com == 2 ? 1 : 0];
+  if (d.fd >= 0) close(d.fd);
+  d.Use(fd);
+  d.haveCounts = ioctl(fd, TIOCGICOUNT, &d.counts) == 0;
+  // What the other process's last exchange left on the line is not ours.
+  tcflush(fd, TCIOFLUSH);
 }
 
 // The device went away (adapter unplugged, simulator ended): close it and let
 // the line behave as an absent UART; the next exchange tries to open it again.
 void TermiosSerialPorts::LoseDevice(Device& d) {
+  TellClosed(d);
   close(d.fd);
   d.fd = -1;
   d.triedThisExchange = true;
@@ -456,6 +475,7 @@ void TermiosSerialPorts::Release() {
 
 void TermiosSerialPorts::CloseDevice(Device& d) {
   if (d.fd < 0) return;
+  TellClosed(d);
   PutDeviceBack(d.fd, d.haveOriginal ? &d.original : nullptr, d.haveSerial ? &d.originalSerial : nullptr,
                 d.latencyFile, d.originalLatency);
   d.fd = -1;

@@ -24,6 +24,15 @@ std::string DeviceOpenErrorText(const std::string& port, const std::string& path
 // stays empty).
 std::string DeviceOpenCause(const std::string& path, int err);
 
+// Told of each device the ports open and close (the guardian holds them too).
+class SerialDeviceWatch {
+ public:
+  virtual ~SerialDeviceWatch() = default;
+  // com 1 or 2; fd stays the ports' own.
+  virtual void DeviceOpened(int com, int fd) = 0;
+  virtual void DeviceClosed(int com) = 0;
+};
+
 class TermiosSerialPorts : public SerialPorts {
  public:
   TermiosSerialPorts(std::string com1Device, std::string com2Device);
@@ -45,6 +54,10 @@ class TermiosSerialPorts : public SerialPorts {
   // Opens the device of COM1 (com = 1) or COM2 (com = 2) now, unless it is
   // open already. False when it cannot be used; DeviceError then says why.
   bool OpenDevice(int com);
+  // Uses fd, a serial device already open and set up by another process
+  // (the guardian's ports after the program), as com's device.
+  void AdoptDevice(int com, int fd);
+  void SetDeviceWatch(SerialDeviceWatch* watch) { watch_ = watch; }
   // Why the device of a port could not be used (its path, the reason, and
   // what to do about it), or "" when it is in use or has not been tried.
   std::string DeviceError(int com) const;
@@ -66,12 +79,14 @@ class TermiosSerialPorts : public SerialPorts {
   Device& DeviceAt(uint16_t port);
   bool EnsureOpen(Device& d);
   void PullInput(Device& d);
-  static void LoseDevice(Device& d);
-  static void CloseDevice(Device& d);
+  void LoseDevice(Device& d);
+  void CloseDevice(Device& d);
+  void TellClosed(const Device& d);
 
   std::array<std::unique_ptr<Device>, 2> devices_;
   std::array<std::string, 2> given_;  // the devices the ports were made with
   uint64_t sleeps_ = 0;
   int active_ = 0;  // the device whose data registers were used last
   long savedTimerSlack_ = -1;
+  SerialDeviceWatch* watch_ = nullptr;
 };

@@ -1,0 +1,38 @@
+// The guardian: what outlives the program to leave the radio safe when the
+// program dies in a way it cannot handle itself (SIGKILL, a crash, an end by
+// force). Whoever knows what the radio has been told keeps here, before each
+// change, what would then have to be done; the guardian acts on the last of
+// it only once the program is gone. The real world gives it to a process of
+// its own that holds the serial devices with the program
+// (platform/posix/guardian_process.h); elsewhere it stays in memory, where
+// the tests read it.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+class Guardian {
+ public:
+  virtual ~Guardian() = default;
+  // Replaces what was kept. Cheap (no system call): made before every
+  // radio exchange.
+  virtual void Keep(std::span<const uint8_t> state) = 0;
+};
+
+// One that keeps the last state in memory, for nobody but a test to read.
+class MemoryGuardian : public Guardian {
+ public:
+  void Keep(std::span<const uint8_t> state) override { kept_.assign(state.begin(), state.end()); }
+  const std::vector<uint8_t>& Kept() const { return kept_; }
+
+ private:
+  std::vector<uint8_t> kept_;
+};
+
+// The guardian in use: a MemoryGuardian until SetGuardian installs another.
+Guardian& TheGuardian();
+// Installs guardian (nullptr: the memory one again); returns the one before.
+Guardian* SetGuardian(Guardian* guardian);
+// The memory one, whatever is installed.
+MemoryGuardian& InMemoryGuardian();

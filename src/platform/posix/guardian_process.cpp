@@ -1,0 +1,169 @@
+#include "platform/posix/guardian_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+struct GuardianProcess::Shared {
+  std::atomic<uint32_t> current{0};
+  uint32_t size[2] = {0, 0};
+  uint8_t state[2][kMaxState] = {};
+};
+
+namespace {
+
+enum MessageKind : uint8_t { kOpened = 1, kClosed = 2 };
+
+struct Message {
+  uint8_t kind = 0;
+  uint8_t com = 0;
+};
+
+// Signals that ask a process to end: the program's to answer, not ours.
+constexpr int kIgnored[] = {SIGINT,  SIGQUIT, SIGHUP,  SIGTERM,  SIGTSTP, SIGTTIN,
+                            SIGTTOU, SIGPIPE, SIGUSR1, SIGUSR2, SIGWINCH};
+// The rescue's own bound: every radio exchange has time-outs, but a line
+// that never falls quiet must not keep the guardian for ever.
+constexpr unsigned kRescueLimitSeconds = 60;
+
+// One message, and the descriptor it carries (or -1). 0 at end of file.
+ssize_t Receive(int socket, Message& m, int& fd) {
+  fd = -1;
+  iovec io{&m, sizeof m};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  msg.msg_control = control;
+  msg.msg_controllen = sizeof control;
+  const ssize_t n = recvmsg(socket, &msg, MSG_CMSG_CLOEXEC);
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); n > 0 && c != nullptr; c = CMSG_NXTHDR(&msg, c)) {
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS && c->cmsg_len == CMSG_LEN(sizeof(int))) {
+      std::memcpy(&fd, CMSG_DATA(c), sizeof fd);
+    }
+  }
+  return n;
+}
+
+void LeaveTheTerminal() {
+  setsid();
+  prctl(PR_SET_NAME, "vx-guardian", 0, 0, 0);
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  for (int sig : kIgnored) sigaction(sig, &ignore, nullptr);
+  const int null = open("/dev/null", O_RDWR);
+  for (int fd = 0; fd <= 2 && null >= 0; ++fd) dup2(null, fd);
+  if (null > 2) close(null);
+}
+
+}  // namespace
+
+GuardianProcess::~GuardianProcess() {
+  if (socket_ >= 0) close(socket_);
+  if (shared_ != nullptr) munmap(shared_, sizeof(Shared));
+}
+
+bool GuardianProcess::Start(Rescue rescue, std::string* error) {
+  void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) {
+    if (error != nullptr) *error = std::string("cannot share memory with the guardian: ") + std::strerror(errno);
+    return false;
+  }
+  shared_ = new (memory) Shared;
+  int pair[2];
+  if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
+    if (error != nullptr) *error = std::string("cannot talk to the guardian: ") + std::strerror(errno);
+    return false;
+  }
+  pid_ = fork();
+  if (pid_ < 0) {
+    if (error != nullptr) *error = std::string("cannot start the guardian: ") + std::strerror(errno);
+    close(pair[0]);
+    close(pair[1]);
+    return false;
+  }
+  if (pid_ > 0) {
+    close(pair[1]);
+    socket_ = pair[0];
+    return true;
+  }
+
+  close(pair[0]);
+  LeaveTheTerminal();
+  int held[2] = {-1, -1};
+  for (;;) {
+    Message m;
+    int fd = -1;
+    const ssize_t n = Receive(pair[1], m, fd);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    const int slot = m.com == 2 ? 1 : 0;
+    if (m.kind == kOpened && fd >= 0) {
+      if (held[slot] >= 0) close(held[slot]);
+      held[slot] = fd;
+    } else {
+      if (fd >= 0) close(fd);
+      if (m.kind == kClosed && held[slot] >= 0) {
+        close(held[slot]);
+        held[slot] = -1;
+      }
+    }
+  }
+  // The program is gone.
+  if (held[0] >= 0 || held[1] >= 0) {
+    alarm(kRescueLimitSeconds);
+    const uint32_t half = shared_->current.load(std::memory_order_acquire) & 1u;
+    const std::vector<uint8_t> state(shared_->state[half],
+                                     shared_->state[half] + std::min<size_t>(shared_->size[half], kMaxState));
+    auto ports = std::make_unique<TermiosSerialPorts>("", "");
+    for (int slot = 0; slot < 2; ++slot) {
+      if (held[slot] >= 0) ports->AdoptDevice(slot + 1, held[slot]);
+    }
+    rescue(state, std::move(ports));
+  }
+  _exit(0);
+}
+
+void GuardianProcess::Keep(std::span<const uint8_t> state) {
+  if (shared_ == nullptr) return;
+  const uint32_t next = (shared_->current.load(std::memory_order_relaxed) + 1u) & 1u;
+  const size_t n = std::min(state.size(), kMaxState);
+  std::copy_n(state.begin(), n, shared_->state[next]);
+  shared_->size[next] = static_cast<uint32_t>(n);
+  shared_->current.store(next, std::memory_order_release);
+}
+
+void GuardianProcess::Send(uint8_t kind, int com, int fd) {
+  if (socket_ < 0) return;
+  Message m{kind, static_cast<uint8_t>(com)};
+  iovec io{&m, sizeof m};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+  msghdr msg{};
+  msg.msg_iov = &io;
+  msg.msg_iovlen = 1;
+  if (fd >= 0) {
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &fd, sizeof fd);
+  }
+  while (sendmsg(socket_, &msg, MSG_NOSIGNAL) < 0 && errno == EINTR) {
+  }
+}
+
+void GuardianProcess::DeviceOpened(int com, int fd) { Send(kOpened, com, fd); }
+
+void GuardianProcess::DeviceClosed(int com) { Send(kClosed, com, -1); }

@@ -1,0 +1,212 @@
+#include "radiolink/radio_guard.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "files/configuration.h"
+#include "platform/guardian.h"
+#include "radiolink/keying.h"
+#include "radiolink/radio_blocks.h"
+#include "radiolink/radio_commands.h"
+#include "radiolink/radio_link_state.h"
+#include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_readout.h"
+#include "radiolink/radio_screen_visit.h"
+#include "radiolink/serial_driver.h"
+#include "record/service_record.h"
+
+namespace {
+
+constexpr uint32_t kStateMark = 0x56584731;  // "VXG1"
+// The longest block with its checksum byte that a screen writes is 61 bytes.
+constexpr size_t kMaxBlock = 128;
+constexpr size_t kMaxPath = 1024;
+constexpr size_t kSerials = 3;
+constexpr int kChunk = 16;
+
+// Plain bytes, so that it can be copied into the guardian's memory as it is.
+struct KeptState {
+  uint32_t mark = kStateMark;
+  uint8_t radioPort = 1;
+  uint16_t busSpeed = 1200;
+  bool highSpeedAllowed = true, highSpeedActive = false, stopSent = false, tuneActive = false, rxTestActive = false;
+  bool keyCommandSent = false;
+  bool visitOpen = false;
+  // The serial numbers the radio on the line may answer with: the radio
+  // identified, and during a write to the identity block its serial before
+  // and after.
+  uint8_t serialCount = 0;
+  std::array<std::array<char, kRadioSerialNumberSize>, kSerials> serials{};
+  bool writeOpen = false, settleToBefore = false;
+  uint16_t writeAddress = 0, writeLength = 0;  // the checksum byte included
+  std::array<uint8_t, kMaxBlock> before{}, written{};
+  int64_t visit = 0, keying = 0;
+  uint64_t keyedAtMs = 0;
+  std::array<char, kMaxPath> recordPath{}, archive{};
+};
+static_assert(std::is_trivially_copyable_v<KeptState>);
+
+struct GuardedWrite {
+  bool open = false, settleToBefore = false;
+  uint16_t address = 0;
+  std::vector<uint8_t> before, written;
+};
+GuardedWrite gGuardedWrite;
+
+template <size_t N>
+void CopyText(const std::string& from, std::array<char, N>& to) {
+  to.fill(0);
+  if (from.size() < N) std::memcpy(to.data(), from.data(), from.size());
+}
+
+template <size_t N>
+std::string TextOf(const std::array<char, N>& from) {
+  return std::string(from.data(), strnlen(from.data(), N));
+}
+
+void AddSerial(KeptState& s, std::span<const uint8_t> bytes) {
+  if (bytes.size() < kRadioSerialNumberSize || s.serialCount >= kSerials) return;
+  std::memcpy(s.serials[s.serialCount++].data(), bytes.data(), kRadioSerialNumberSize);
+}
+
+KeptState StateNow() {
+  KeptState s;
+  s.radioPort = gConfig.RadioPort == 2 ? 2 : 1;
+  s.busSpeed = gSerialDriver.Timing.BusSpeed;
+  const RadioLinkState& l = gRadioLink;
+  s.highSpeedAllowed = l.HighSpeedAllowed;
+  s.highSpeedActive = l.HighSpeedActive;
+  s.stopSent = l.StopSent;
+  s.tuneActive = l.TuneActive;
+  s.rxTestActive = l.RxTestActive;
+  s.keyCommandSent = l.KeyCommandSent;
+  s.visitOpen = CurrentRadioVisit() != nullptr;
+  const Text<17>& serial = gRadioReadout.RadioSerialText;
+  if (serial.size() == kRadioSerialNumberSize && !RadioIdentityStale()) {
+    AddSerial(s, std::span(reinterpret_cast<const uint8_t*>(serial.view().data()), kRadioSerialNumberSize));
+  }
+  const GuardedWrite& w = gGuardedWrite;
+  if (w.open && w.before.size() == w.written.size() && w.written.size() <= kMaxBlock) {
+    s.writeOpen = true;
+    s.settleToBefore = w.settleToBefore;
+    s.writeAddress = w.address;
+    s.writeLength = static_cast<uint16_t>(w.written.size());
+    std::copy(w.before.begin(), w.before.end(), s.before.begin());
+    std::copy(w.written.begin(), w.written.end(), s.written.begin());
+    // A serial number write cut short may leave either serial in the radio.
+    if (w.address == kRadioIdentityBlock) {
+      AddSerial(s, w.before);
+      AddSerial(s, w.written);
+    }
+  }
+  const OpenRecord record = RecordLeftOpen();
+  s.visit = record.visit;
+  s.keying = record.keying;
+  s.keyedAtMs = record.keyedAtMs;
+  CopyText(record.path, s.recordPath);
+  CopyText(record.archive, s.archive);
+  return s;
+}
+
+bool Whole(std::span<const uint8_t> blockAndChecksum) {
+  return !blockAndChecksum.empty() && BlockMatchesChecksum(blockAndChecksum.first(blockAndChecksum.size() - 1),
+                                                          blockAndChecksum.back());
+}
+
+// The radio's serial number at the line's speed, then at the other one (a
+// radio that missed a speed change, or rebooted); empty when it does not answer.
+std::string ReadSerial(const KeptState& s) {
+  std::array<uint8_t, kRadioSerialNumberSize> bytes{};
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt == 1) {
+      if (!s.highSpeedAllowed && gSerialDriver.Timing.BusSpeed == 1200) break;
+      SetBusSpeed(gSerialDriver.Timing.BusSpeed == 9600 ? 1200 : 9600, kLineControl7E1);
+    }
+    if (ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), kRadioIdentityBlock) == BusOk) {
+      return std::string(bytes.begin(), bytes.end());
+    }
+  }
+  return "";
+}
+
+bool OneOfOurs(const KeptState& s, const std::string& serial) {
+  for (uint8_t i = 0; i < s.serialCount; ++i) {
+    if (serial == std::string(s.serials[i].data(), kRadioSerialNumberSize)) return true;
+  }
+  return false;
+}
+
+// A block found apart from its checksum gets the settling image, whole,
+// programmed and read back; the record has it as a write of its own.
+void SettleOpenWrite(const KeptState& s) {
+  const size_t n = s.writeLength;
+  std::vector<uint8_t> now(n, 0);
+  if (ReadRadioBlock(now, static_cast<int16_t>(n), s.writeAddress) != BusOk) return;
+  if (Whole(now)) return;
+  const std::span<const uint8_t> target(s.settleToBefore ? s.before.data() : s.written.data(), n);
+  if (!Whole(target)) return;
+  RecordedWrite recorded(s.writeAddress, now, target);
+  if (WriteRadioBlock(target.first(n - 1), static_cast<int16_t>(n - 1), s.writeAddress) != BusOk) return;
+  if (WriteRadioByte(target[n - 1], static_cast<uint16_t>(s.writeAddress + n - 1)) != BusOk) return;
+  std::vector<uint8_t> back(n, 0);
+  if (ReadRadioBlock(back, static_cast<int16_t>(n), s.writeAddress) != BusOk) return;
+  recorded.ReadBack(back);
+  if (std::equal(back.begin(), back.end(), target.begin())) recorded.Verified();
+}
+
+}  // namespace
+
+void GuardedWriteBegins(uint16_t address, std::span<const uint8_t> before, std::span<const uint8_t> written,
+                        bool settleToBefore) {
+  gGuardedWrite = {true, settleToBefore, address, {before.begin(), before.end()}, {written.begin(), written.end()}};
+  KeepRadioGuardState();
+}
+
+void GuardedWriteSettled() {
+  gGuardedWrite = GuardedWrite{};
+  KeepRadioGuardState();
+}
+
+void KeepRadioGuardState() {
+  const KeptState s = StateNow();
+  TheGuardian().Keep(std::span(reinterpret_cast<const uint8_t*>(&s), sizeof s));
+}
+
+void MakeRadioSafeAfterProgram(std::span<const uint8_t> state) {
+  KeptState s;
+  if (state.size() != sizeof s) return;
+  std::memcpy(&s, state.data(), sizeof s);
+  if (s.mark != kStateMark) return;
+  const bool told = s.highSpeedActive || s.stopSent || s.tuneActive || s.rxTestActive || s.visitOpen;
+  if (!told && !s.keyCommandSent && !s.writeOpen && s.keying == 0) return;
+  gConfig.RadioPort = s.radioPort;
+  RadioLinkState& l = gRadioLink;
+  l.HighSpeedAllowed = s.highSpeedAllowed;
+  l.HighSpeedActive = s.highSpeedActive;
+  // A visit's opening stopped the radio, whatever the program kept last.
+  l.StopSent = s.stopSent || s.visitOpen;
+  l.TuneActive = s.tuneActive;
+  l.RxTestActive = s.rxTestActive;
+  l.KeyCommandSent = s.keyCommandSent || s.keying != 0;
+  SetBusSpeed(s.busSpeed == 9600 ? 9600 : 1200, kLineControl7E1);
+
+  const std::string serial = ReadSerial(s);
+  if (serial.empty()) return;
+  // Another radio gets nothing at all. One that the program had not yet
+  // identified (it died identifying it) cannot have been keyed or written
+  // to: it is only reset.
+  const bool ours = OneOfOurs(s, serial);
+  if (!ours && s.serialCount > 0) return;
+  if (ours) {
+    if (s.recordPath[0] != 0) ResumeRecord({TextOf(s.recordPath), s.visit, s.keying, s.keyedAtMs, TextOf(s.archive)});
+    if (l.KeyCommandSent) DekeyTransmitter();
+    if (s.writeOpen) SettleOpenWrite(s);
+  }
+  MakeRadioSafeAtEnd();
+}
+
+void ResetRadioGuardState() { gGuardedWrite = GuardedWrite{}; }

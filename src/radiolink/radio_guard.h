@@ -1,0 +1,37 @@
+// What the guardian must know to leave the radio safe should the program die
+// now, and what it then does. The radio link keeps it (through the
+// platform's Guardian) before and after every exchange and wherever it
+// changes in between: the port and speed, what the radio has been told, the
+// serial numbers of the radio identified, the block write that is open and
+// how it is settled, and the service record's visit and keying.
+//
+// In the guardian, once the program is gone, MakeRadioSafeAfterProgram
+// reads the radio's serial number first and does nothing to another radio
+// or to one that does not answer; to the radio identified it sends the
+// de-key, settles the open write, resets it, and records the keying closed
+// and the settling write.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+// A write to the block at address is about to begin: before is what the
+// radio held (read whole) and written what goes out, both with the block's
+// checksum byte last. Until GuardedWriteSettled the guardian, should the
+// program die, finds the block as the radio then holds it: one that matches
+// its checksum is left alone, and one that does not gets before
+// (settleToBefore) or written programmed whole and read back.
+void GuardedWriteBegins(uint16_t address, std::span<const uint8_t> before, std::span<const uint8_t> written,
+                        bool settleToBefore);
+// The block matches its checksum again (the write, or its settling, was
+// verified).
+void GuardedWriteSettled();
+
+// Keeps the state now with the guardian.
+void KeepRadioGuardState();
+// The guardian's rescue: state as the program last kept it (anything else,
+// or nothing, does nothing). Runs on a platform whose serial ports hold the
+// program's devices and whose end request is made (so that no delay waits
+// and nothing keys the transmitter).
+void MakeRadioSafeAfterProgram(std::span<const uint8_t> state);
+void ResetRadioGuardState();
