@@ -12,6 +12,10 @@
 
 namespace {
 
+// Where a radio keeps its serial number: the first ten bytes of the identity block.
+constexpr int64_t kIdentityBlockAddress = 0xB600;
+constexpr int64_t kSerialBytes = 10;
+
 // The first schema, and the indexes every query finds its rows by.
 const char* const kFirstSchema =
     "CREATE TABLE visit(id INTEGER PRIMARY KEY, serial BLOB NOT NULL, model_code BLOB, model_number TEXT,"
@@ -325,8 +329,14 @@ class SqliteRecordStore : public RecordStore {
     Statement s(*cache_,
                 "SELECT w.id, w.visit, w.at, w.address, w.before, w.written, w.archive FROM block_write w"
                 " JOIN visit v ON v.id = w.visit WHERE w.result IS NULL AND w.told_in IS NULL"
-                " AND v.serial IN (?, ?) ORDER BY w.id");
-    s.Bind(1, serial).Bind(2, Padded(serial));
+                " AND v.serial IN (?, ?)"
+                // A write of the identity block cut short may have left its new
+                // serial number in the radio: the write is that radio's too.
+                " UNION SELECT w.id, w.visit, w.at, w.address, w.before, w.written, w.archive FROM block_write w"
+                " INDEXED BY block_write_untold WHERE w.result IS NULL AND w.told_in IS NULL AND w.visit > 0"
+                " AND w.address = ? AND substr(w.written, 1, ?) IN (?, ?) ORDER BY 1");
+    s.Bind(1, serial).Bind(2, Padded(serial)).Bind(3, kIdentityBlockAddress);
+    s.Bind(4, kSerialBytes).Bind(5, serial).Bind(6, Padded(serial));
     std::vector<WriteRow> rows;
     while (s.Step()) {
       WriteRow w;
@@ -579,6 +589,7 @@ class SqliteRecordStore : public RecordStore {
 std::unique_ptr<SqliteRecordStore> Open(const std::string& path, int flags, int busyMs, std::string& why) {
   why = RecordFileRefusal(path);
   if (!why.empty()) return nullptr;
+  const bool walHeldChanges = RecordWalHoldsChanges(path);
   sqlite3* db = nullptr;
   if (OpenRecordDatabase(path, flags, &db) != SQLITE_OK) {
     why = db ? sqlite3_errmsg(db) : "out of memory";
@@ -592,6 +603,7 @@ std::unique_ptr<SqliteRecordStore> Open(const std::string& path, int flags, int 
   // it, its journal mode included.
   if (store->OurVersion() < 0) {
     why = store->LastError();
+    if (walHeldChanges) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     return nullptr;
   }
   return store;
