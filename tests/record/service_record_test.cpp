@@ -357,6 +357,7 @@ struct FaultCase {
   const char* name;
   void (*make)();
   const char* reason;  // part of the status line's second row
+  bool leftAsItWas = false;  // the file is not ours: not a byte of it changes
 };
 
 sqlite3* gOtherProgram = nullptr;
@@ -400,13 +401,13 @@ const FaultCase kFaults[] = {
        sqlite3_exec(gOtherProgram, "CREATE TRIGGER t BEFORE INSERT ON block_write BEGIN SELECT RAISE(IGNORE); END",
                     nullptr, nullptr, nullptr);
      },
-     "not our schema (a trigger)"},
+     "not our schema (a trigger)", true},
     {"link_to_another_file",
      [] {
        ScratchDir::WriteFile("other", "kept");
        symlink("other", "VXTOOL.DB");
      },
-     "it is a link"},
+     "it is a link", true},
 };
 
 class RecordFaultTest : public RecordTest, public ::testing::WithParamInterface<FaultCase> {
@@ -422,6 +423,14 @@ class RecordFaultTest : public RecordTest, public ::testing::WithParamInterface<
 
 TEST_P(RecordFaultTest, ToldOnceAndTheRadioIsProgrammedAllTheSame) {
   GetParam().make();
+  const auto snapshot = [] {
+    std::string all;
+    for (const char* name : {"VXTOOL.DB", "VXTOOL.DB-wal", "other"}) {
+      if (ScratchDir::Exists(name)) all += std::string(name) + "=" + ScratchDir::ReadFile(name) + "\n";
+    }
+    return all;
+  };
+  const std::string files = GetParam().leftAsItWas ? snapshot() : "";
   ASSERT_FALSE(IdentifyStopsAtPopup()) << GridDump();
   const std::string told = StatusText();
   EXPECT_EQ(told.substr(0, 25), "Service Record NOT Kept:|") << told;
@@ -446,6 +455,9 @@ TEST_P(RecordFaultTest, ToldOnceAndTheRadioIsProgrammedAllTheSame) {
   EXPECT_TRUE(ChecksumHolds(kLowPortBlock, static_cast<int>(kLowPortLength) - 1));
   EXPECT_FALSE(Radio().Keyed());
   RecordVisitEnd();
+  if (GetParam().leftAsItWas) {
+    EXPECT_TRUE(snapshot() == files) << "the file that is not ours is left as it was";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordFaultTest, ::testing::ValuesIn(kFaults),
