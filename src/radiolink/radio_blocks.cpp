@@ -1,4 +1,5 @@
 #include "radiolink/radio_blocks.h"
+#include "files/texts.h"
 
 #include <vector>
 
@@ -27,14 +28,38 @@ bool ReadsMatching(uint16_t address, int length, bool& matches, std::vector<Chec
   return true;
 }
 
+int SecondBlockLength(uint8_t version, uint8_t model) {
+  if (version > 0x10) return 34;
+  return model == 0x2B ? 31 : 29;
+}
+
+void KeepSecondBlockPlace(uint16_t address, int blockLength, int& length) {
+  length = blockLength;
+  gRadioReadout.SecondBlockAddress = address;
+  gRadioReadout.SecondBlockLength = length;
+}
+
+// The same place from the band-limit block (which holds the pointer) and
+// the identity block (the version and model bytes), as read.
+bool SecondBlockPlaceFrom(std::span<const uint8_t> band, std::span<const uint8_t> identity, uint16_t& address,
+                          int& length) {
+  constexpr size_t kPointerAt = kRadioBatteryBlockPointer - kRadioBandVariantByte;
+  constexpr size_t kVersionAt = kRadioVersionByte - kRadioIdentityBlock;
+  constexpr size_t kModelAt = kRadioModelByte - kRadioIdentityBlock;
+  static_assert(kPointerAt + 1 < kRadioBandLimitBlockSize && kVersionAt < kRadioIdentityBlockSize);
+  address = static_cast<uint16_t>(band[kPointerAt] << 8 | band[kPointerAt + 1]);
+  KeepSecondBlockPlace(address, SecondBlockLength(identity[kVersionAt], identity[kModelAt]), length);
+  return true;
+}
+
 void Append(std::string& names, const char* name) {
   if (!names.empty()) names += ", ";
   names += name;
 }
 
-void ShowStatusTexts(const char* line1, const char* line2) {
+void ShowStatusTexts(TextId line1, TextId line2) {
   Beep();
-  LinkReport().StatusLines(line1, line2, true, false);
+  LinkReport().StatusLines(Say(line1), Say(line2), true, false);
 }
 
 }  // namespace
@@ -49,40 +74,42 @@ bool ReadSecondBlockPlace(uint16_t& address, int& length) {
   uint8_t version = 0, model = 0;
   if (!ReadRadioWord(kRadioBatteryBlockPointer, address)) return false;
   if (ReadRadioByte(version, kRadioVersionByte) != BusOk) return false;
-  length = 34;
-  if (version <= 0x10) {
-    if (ReadRadioByte(model, kRadioModelByte) != BusOk) return false;
-    length = model == 0x2B ? 31 : 29;
-  }
-  gRadioReadout.SecondBlockAddress = address;
-  gRadioReadout.SecondBlockLength = length;
+  if (version <= 0x10 && ReadRadioByte(model, kRadioModelByte) != BusOk) return false;
+  KeepSecondBlockPlace(address, SecondBlockLength(version, model), length);
   return true;
 }
 
-std::string CheckRadioBlocks(std::vector<CheckedBlock>& read) {
+std::string CheckRadioBlocks(std::span<const uint8_t> identity, std::vector<CheckedBlock>& read) {
   (void)RadioHighSpeed();
   UseHighSpeed();
-  struct Fixed {
-    const char* name;
-    uint16_t address;
-    int length;
-  };
-  static constexpr Fixed kFixed[] = {
-      {"Identity", kRadioIdentityBlock, kRadioIdentityBlockSize},
-      {"Low Port", kRadioLowPortBlock, kLowPortChecksummed},
-      {"Band Limits", kRadioBandVariantByte, kRadioBandLimitBlockSize},
-  };
   std::string names;
-  for (const Fixed& f : kFixed) {
-    bool matches = true;
-    if (ReadsMatching(f.address, f.length, matches, read) && !matches) Append(names, f.name);
+  bool matches = true;
+  // The identity block was read whole at 1200 a moment ago: only its
+  // checksum byte is read now.
+  if (identity.size() == kRadioIdentityBlockSize) {
+    uint8_t checksum = 0;
+    if (ReadRadioByte(checksum, kRadioIdentityBlock + kRadioIdentityBlockSize) == BusOk) {
+      std::vector<uint8_t> bytes(identity.begin(), identity.end());
+      bytes.push_back(checksum);
+      if (!BlockMatchesChecksum(identity, checksum)) Append(names, "Identity");
+      read.push_back({kRadioIdentityBlock, std::move(bytes)});
+    }
+  } else if (ReadsMatching(kRadioIdentityBlock, kRadioIdentityBlockSize, matches, read) && !matches) {
+    Append(names, "Identity");
   }
+  if (ReadsMatching(kRadioLowPortBlock, kLowPortChecksummed, matches, read) && !matches) Append(names, "Low Port");
+  const bool bandRead = ReadsMatching(kRadioBandVariantByte, kRadioBandLimitBlockSize, matches, read);
+  if (bandRead && !matches) Append(names, "Band Limits");
   uint16_t second = 0;
   int length = 0;
-  bool matches = true;
+  // The second block's pointer lies in the band-limit block, and the
+  // version and model bytes in the identity block: taken from the bytes
+  // read, asked of the radio only when those are missing.
+  const bool placed = bandRead && identity.size() == kRadioIdentityBlockSize
+                          ? SecondBlockPlaceFrom(read.back().bytes, identity, second, length)
+                          : ReadSecondBlockPlace(second, length);
   // A pointer into the other blocks does not lead to a block of its own.
-  if (ReadSecondBlockPlace(second, length) && SecondBlockPlaceUsable(second, length) &&
-      ReadsMatching(second, length, matches, read) && !matches) {
+  if (placed && SecondBlockPlaceUsable(second, length) && ReadsMatching(second, length, matches, read) && !matches) {
     Append(names, "2nd Alignment");
   }
   return names;
@@ -97,21 +124,21 @@ void TellBlocksApart(const std::string& names) {
     line3 = line2.substr(cut + 2);
     line2 = line2.substr(0, cut + 1);
   }
-  LinkReport().Popup("Block(s) Not Matching Checksum:", LineText(line2), LineText(line3),
-            "Restore With: vxlink restore", PopupContinue);
+  LinkReport().Popup(Say(TextId::blocks_apart_1), LineText(line2), LineText(line3), Say(TextId::blocks_apart_4),
+                     PopupContinue);
 }
 
 void TellBlockApart() {
-  ShowStatusTexts("Block Does Not Match Its Checksum!", " Restore It With: vxlink restore");
+  ShowStatusTexts(TextId::block_apart, TextId::restore_with);
 }
 
 bool ConfirmWriteOverApartBlock() {
-  LinkReport().Popup("This Radio Block Does Not Match Its", "Checksum. F2 Programs Over It Anyway;",
-            "F10 Leaves It For vxlink restore.", "", PopupContinueOrAbort);
+  LinkReport().Popup(Say(TextId::write_over_apart_1), Say(TextId::write_over_apart_2), Say(TextId::write_over_apart_3),
+                     "", PopupContinueOrAbort);
   const bool confirmed = gKeyboard.CurrentKey == KeyF2;
   // The choice answered this popup; it is no key for the screen.
   gKeyboard.CurrentKey = KeyNone;
   if (confirmed) return true;
-  ShowStatusTexts("Nothing Written To Radio.", " Restore It With: vxlink restore");
+  ShowStatusTexts(TextId::nothing_written, TextId::restore_with);
   return false;
 }

@@ -651,7 +651,7 @@ std::unique_ptr<RecordStore> OpenSqliteRecordForReading(const std::string& path,
   // the journal files that reading a WAL file makes; nothing is written.
   auto store = Open(path, SQLITE_OPEN_READWRITE, 1000, why);
   if (!store) return nullptr;
-  if (!store->Exec("PRAGMA query_only = ON") || !store->Exec("SELECT count(*) FROM visit")) {
+  if (!store->Exec("PRAGMA query_only = ON") || !store->Exec("SELECT id FROM visit LIMIT 1")) {
     why = store->LastError();
     return nullptr;
   }
