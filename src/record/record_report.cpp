@@ -281,6 +281,8 @@ std::string CsvLines(const VisitRecord& r, bool withReads) {
 
 }  // namespace
 
+std::string FormatAlignmentReport(const AlignmentRow& alignment) { return AlignmentText(alignment); }
+
 std::string EscapedSerial(const RecordBytes& serial) {
   std::string out;
   for (uint8_t b : serial) {

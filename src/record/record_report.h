@@ -41,3 +41,7 @@ class HistoryWriter {
 };
 // The job sheet of one visit: its identity and everything done, reads too.
 std::string FormatJobSheet(const VisitRecord& visit, ReportFormat format);
+// An automatic alignment as a customer reads it on the job sheet: target
+// and tolerance, the values and measurements found and left, the test set
+// with its calibration due date, and every measurement; lines of text.
+std::string FormatAlignmentReport(const AlignmentRow& alignment);
