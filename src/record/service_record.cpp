@@ -11,6 +11,7 @@
 #include "base/hex_text.h"
 #include "files/block_archive.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "platform/platform.h"
 #include "record/record_reporter.h"
 #include "record/server_record_store.h"
@@ -85,7 +86,7 @@ const ShopRecordSetting& Shop() {
     R().ShopSettingRead = true;
     R().Shop = ShopRecordSettingInForce(ReadShopRecordSettingFile());
     if (!R().Shop.refused.empty()) {
-      RecordReport().ShopRecordOffline(LineText("Shop Record Setting Refused:"), Cut(R().Shop.refused));
+      RecordReport().ShopRecordOffline(LineText(Say(TextId::shop_setting_refused)), Cut(R().Shop.refused));
     }
   }
   return R().Shop;
@@ -99,8 +100,9 @@ void Forward(int waitMs) {
   f->Pump(waitMs);
   if (!f->TakeNewOutage()) return;
   const int64_t waiting = f->Waiting();
-  RecordReport().ShopRecordOffline(LineText("Shop Record Offline:"),
-                                   LineText(" " + std::to_string(waiting < 0 ? 0 : waiting) + " Events Waiting."));
+  RecordReport().ShopRecordOffline(LineText(Say(TextId::shop_offline_1)),
+                                   LineText(" " + std::to_string(waiting < 0 ? 0 : waiting) +
+                                            std::string(Say(TextId::shop_offline_2))));
 }
 
 RecordStore* Store() {
@@ -138,6 +140,15 @@ bool Commit(Body body) {
   return true;
 }
 
+// Text from elsewhere (another bench's name and files, through the shop
+// record) as the screen may show it: printable ASCII, anything else '?'.
+std::string ScreenSafe(std::string s) {
+  for (char& c : s) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  return s;
+}
+
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -148,7 +159,7 @@ void TellInterruptedWrites(const std::vector<WriteRow>& writes) {
   for (const WriteRow& w : writes) {
     if (++shown > kMaxInterruptedShown) break;
     std::string when = "Block " + Hex4(w.address) + " On " + w.at;
-    std::string archive = w.archive.empty() ? "No Archive Holds Its Former Bytes." : BaseName(w.archive);
+    std::string archive = w.archive.empty() ? "No Archive Holds Its Former Bytes." : ScreenSafe(BaseName(w.archive));
     if (archive.size() > kStatusWidth) archive.resize(kStatusWidth);
     RecordReport().WriteInterrupted(LineText("Write To Radio Was Interrupted:"), LineText(when),
                                     LineText(w.archive.empty() ? "" : "Its Former Bytes Are In Archive"),
@@ -184,20 +195,19 @@ ReadRow ReadOf(int64_t visit, uint16_t address, std::span<const uint8_t> bytes, 
   return read;
 }
 
-// What a visit did, in a few words: "2 Writes, 1 Keying."
+// What a visit did, in a few words: "Writes 2, Keyings 1."
 std::string VisitSummary(const VisitRecord& r) {
-  int interrupted = 0;
+  size_t interrupted = 0;
   for (const WriteRow& w : r.writes) interrupted += !w.result;
   std::string s;
-  const auto add = [&s](size_t n, const char* what) {
-    if (n == 0) return;
-    s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  const auto add = [&s](size_t n, TextId what) {
+    if (n > 0) s += (s.empty() ? "" : ", ") + std::string(Say(what)) + " " + std::to_string(n);
   };
-  add(r.writes.size(), "Write");
-  add(r.restores.size(), "Restore");
-  add(r.keyings.size(), "Keying");
-  add(static_cast<size_t>(interrupted), "Interrupted");
-  return s.empty() ? "Identified Only." : s + ".";
+  add(r.writes.size(), TextId::shop_writes);
+  add(r.restores.size(), TextId::shop_restores);
+  add(r.keyings.size(), TextId::shop_keyings);
+  add(interrupted, TextId::shop_interrupted);
+  return s.empty() ? std::string(Say(TextId::shop_identified_only)) : s + ".";
 }
 
 // The radio's last visit on any bench but this one, and the writes other
@@ -273,7 +283,8 @@ void RecordRadioIdentified() {
   const std::vector<WriteRow> interrupted = BeginRecordVisit();
   if (R().LastVisitElsewhere) {
     const VisitRecord& last = *R().LastVisitElsewhere;
-    std::string when = last.visit.started.substr(0, 16) + " On " + last.visit.host;
+    std::string when = ScreenSafe(last.visit.started.substr(0, 16)) + std::string(Say(TextId::shop_last_visit_on)) +
+                       ScreenSafe(last.visit.host);
     if (when.size() > kStatusLineRoom) when.resize(kStatusLineRoom);
     RecordReport().LastVisit(LineText(when), LineText(VisitSummary(last)));
   }
