@@ -59,7 +59,7 @@ TEST(ShopEndToEnd, BenchBShowsBenchAsVisitAndTheDeskListsBoth) {
   ToRadioInformation(b);
   ASSERT_TRUE(b.WaitForText("Last Visit Of This Radio:")) << b.Screen();
   EXPECT_TRUE(b.WaitForText(" On Bench A")) << b.Screen();
-  EXPECT_TRUE(b.WaitForText("Writes 1.")) << b.Screen();
+  EXPECT_TRUE(b.WaitForText("1 Write.")) << b.Screen();
   b.Keys({"F2"});
   ASSERT_TRUE(b.WaitForText("RADIO INFORMATION MENU")) << b.Screen();
   b.Keys({"F10"});

@@ -48,7 +48,7 @@ TEST_F(ShopRecordTest, AnotherBenchShowsTheRadiosLastVisit) {
   const std::string screen = GridDump();
   EXPECT_NE(screen.find("Last Visit Of This Radio:"), std::string::npos) << screen;
   EXPECT_NE(screen.find(" On Bench A"), std::string::npos) << screen;
-  EXPECT_NE(screen.find("Writes 1."), std::string::npos) << screen;
+  EXPECT_NE(screen.find("1 Write."), std::string::npos) << screen;
   RecordVisitEnd();
 
   const std::vector<VisitRow> visits = ShopVisits();
