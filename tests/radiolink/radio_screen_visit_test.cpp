@@ -26,6 +26,8 @@
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_screen_visit.h"
 #include "radiolink/serial_driver.h"
+#include "record/service_record.h"
+#include "record/sqlite_record_store.h"
 #include "scratch_dir.h"
 #include "sim/sim_serial_ports.h"
 
@@ -418,6 +420,21 @@ TEST_P(ReconnectTest, TheRadioOnTheLineThatCameBackGetsNothing) {
   if (c.screen == BandwidthScreen || c.screen == SerialNumberScreen) {
     EXPECT_NE(seen.find(".ARC"), std::string::npos) << seen;
   }
+  // The record shows who answered on the line that came back.
+  RecordVisitEnd();
+  std::string why;
+  auto record = OpenSqliteRecordForReading("VXTOOL.DB", why);
+  ASSERT_TRUE(record) << why;
+  bool shown = false;
+  for (const VisitRow& v : record->Visits(std::nullopt, "")) {
+    VisitRecord r;
+    ASSERT_TRUE(record->LoadVisit(v.id, r));
+    for (const ReadRow& read : r.reads) {
+      shown = shown || (read.address == kIdentityAddress && read.bytes.size() >= 10 &&
+                        std::string(read.bytes.begin(), read.bytes.begin() + 10) == "OTHER00001");
+    }
+  }
+  EXPECT_TRUE(shown) << "the record does not show the other radio's answer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReconnectTest, ::testing::ValuesIn(kReconnects),
