@@ -287,6 +287,29 @@ TEST_F(RadioScreenExitTest, ARadioSwappedMidScreenGetsNoWrite) {
   ExpectRadioSafe();
 }
 
+// Another radio on the line between two chunks of a programming, the next
+// chunk refused: the bus recovery reads the serial number before it repeats
+// the write, and the other radio gets none.
+TEST_F(RadioScreenExitTest, TheRecoveryRepeatsNoWriteToAnotherRadio) {
+  UseHookedRadio(false);
+  SimRadio probe(RadioModel::Vx27);
+  probe.BecomeAnother("OTHER00001");
+  const std::vector<uint8_t> other(probe.Memory().begin(), probe.Memory().end());
+  Line().AfterWriteTo(kBandLimitAddress, kBandLimitAddress + kBandLimitLength, [this] {
+    Radio().BecomeAnother("OTHER00001");
+    FailRequest(1, 5, FaultKind::Nak);
+  });
+  int refills = 0;
+  World().SetScriptRefill([this, &refills] {
+    if (++refills <= 12) Keys(refills % 2 ? "F2" : "F10");
+  });
+  Press("Up F8");
+  EXPECT_EQ(RunToEnd([] { BandwidthScreen(2); }), -1) << GridDump();
+  World().SetScriptRefill(nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(Radio().Memory().begin(), Radio().Memory().end()), other)
+      << "the other radio was written";
+}
+
 // The radio gone mid-screen: F10 on the serial number screen leaves with a
 // warning instead of trapping the technician, and the way out is short.
 TEST_F(RadioScreenExitTest, AScreenCanBeLeftWhenTheRadioHasGone) {
