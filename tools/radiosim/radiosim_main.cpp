@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <fstream>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,6 +33,9 @@ void OnStopSignal(int signal) { gStopSignal = signal; }
 // SIGUSR1: another radio takes this one's place on the line.
 volatile sig_atomic_t gSwapRequests = 0;
 void OnSwapSignal(int) { gSwapRequests = gSwapRequests + 1; }
+// SIGUSR2: the faults of the faults file are made from the next request on.
+volatile sig_atomic_t gFaultRequests = 0;
+void OnFaultSignal(int) { gFaultRequests = gFaultRequests + 1; }
 
 // More than this much output that the PC side does not read is dropped, as
 // a UART would overrun.
@@ -114,6 +119,7 @@ class Server {
       }
       if (gStopSignal != 0) break;
       Swap();
+      TakeFaults();
       // The PC side sets its speed before it writes: take the settings after the wait.
       pc = line_.PcFormat();
       bool heard = false;
@@ -192,6 +198,27 @@ class Server {
     }
   }
 
+  // Each line of the faults file a fault, its requests counted from the
+  // next one the PC starts.
+  void TakeFaults() {
+    while (faultsTaken_ < gFaultRequests) {
+      ++faultsTaken_;
+      std::ifstream in(options_.faultsFile);
+      std::string text, error;
+      while (std::getline(in, text)) {
+        if (text.empty()) continue;
+        std::optional<Fault> f = ParseFault(text, error);
+        if (!f) {
+          std::fprintf(stderr, "radiosim: faults file: %s\n", error.c_str());
+          continue;
+        }
+        f->request += radio_->RequestsStarted();
+        radio_->Faults().Add(*f);
+        std::fprintf(stderr, "radiosim: fault %s\n", DescribeFault(*f).c_str());
+      }
+    }
+  }
+
   void Swap() {
     while (swapsDone_ < gSwapRequests) {
       ++swapsDone_;
@@ -231,6 +258,7 @@ class Server {
   std::deque<std::pair<int64_t, char>> held_;  // by a slow adapter, until their time
   int64_t lastLogged_ = -1;
   int swapsDone_ = 0;
+  int faultsTaken_ = 0;
 };
 
 bool PrepareMemory(const RadiosimOptions& options, SimRadio& radio) {
@@ -280,10 +308,12 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGINT);
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGUSR1);
+  sigaddset(&stopSignals, SIGUSR2);
   sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
   sigdelset(&waitMask, SIGINT);
   sigdelset(&waitMask, SIGTERM);
   sigdelset(&waitMask, SIGUSR1);
+  sigdelset(&waitMask, SIGUSR2);
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigaction(SIGINT, &action, nullptr);
@@ -291,6 +321,9 @@ int main(int argc, char** argv) {
   struct sigaction swap {};
   swap.sa_handler = OnSwapSignal;
   sigaction(SIGUSR1, &swap, nullptr);
+  struct sigaction faults {};
+  faults.sa_handler = OnFaultSignal;
+  sigaction(SIGUSR2, &faults, nullptr);
 
   PtyLine line;
   if (!line.Open(error)) {

@@ -16,6 +16,8 @@ const char* RadiosimUsage() {
          "  --blank-serial        a radio without a serial number (ten spaces)\n"
          "  --memory FILE         keep the radio's 64 KiB memory in FILE: loaded when it exists,\n"
          "                        written after every change and at exit\n"
+         "  --faults-file FILE    on SIGUSR2, make the faults FILE lists, one a line, with\n"
+         "                        their requests counted from the next one (1 = the next)\n"
          "  --pace                deliver echoes and replies at the line's own speed\n"
          "                        (10 bits a character), for realistic timing\n"
          "  --reply-delay MS      the radio's turnaround before it replies (default 1)\n"
@@ -59,8 +61,9 @@ const char* RadiosimUsage() {
          "          --fault short:9  --fault stale:9:2  --apart band-limits  --pointer scratch=B600\n"
          "\n"
          "SIGUSR1 puts another radio (serial number SWAPnnnnnn, other band limits) in its place\n"
-         "on the line; SIGINT or SIGTERM stop it. The log always tells the transmitter keyed and\n"
-         "de-keyed and each reset, and how the radio was left.\n"
+         "on the line; SIGUSR2 makes the faults of the faults file; SIGINT or SIGTERM stop it.\n"
+         "The log always tells the transmitter keyed and de-keyed and each reset, and how the\n"
+         "radio was left.\n"
          "\n"
          "A pseudo-terminal carries no parity and keeps only some of the PC side's settings:\n"
          "the speed, the stop bits and odd parity are read from it and compared with the\n"
@@ -103,6 +106,9 @@ bool ParseRadiosimOptions(int argc, char** argv, RadiosimOptions& o, std::string
     } else if (arg == "--memory") {
       if (!value(v)) return false;
       o.memoryFile = v;
+    } else if (arg == "--faults-file") {
+      if (!value(v)) return false;
+      o.faultsFile = v;
     } else if (arg == "--reply-delay") {
       if (!value(v)) return false;
       const std::string text(v);
