@@ -9,6 +9,12 @@
 // 1200 bits per second, 1.10 at 9600 and for the bandwidth screen's opening
 // sequence; wall time at most 1.01 x the reference client's; processor time
 // at most 1.5 x the reference client's; at most 2 sleeps per character.
+// Last, the whole identification the menus make before the radio
+// information and alignment menus, against the reference client making the
+// very frames it made, at the speeds it made them: its wall and processor
+// time, and the system calls each makes to wait for and read characters
+// (targets: at most 1.1 a character, processor time at most 1.2 x the
+// reference client's).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -22,12 +28,16 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/program_reporters.h"
+#include "core/program_reset.h"
+#include "radiolink/identification.h"
+#include "screen/keyboard.h"
 #include "paced_radiosim.h"
 #include "files/configuration.h"
 #include "platform/posix/line_platform.h"
@@ -45,8 +55,18 @@ namespace {
 double gLineSeconds = 0;
 uint64_t gLineChars = 0;
 
+// The requests the link made, each with the line's speed, while kept.
+struct SentFrame {
+  std::vector<uint8_t> chars;
+  int speed = 1200;
+};
+std::vector<SentFrame>* gSentFrames = nullptr;
+
 void CountLineTime(PacketDirection direction, std::span<const uint8_t> chars, BusStatus, int) {
   const BusTiming& t = gSerialDriver.Timing;
+  if (gSentFrames && direction == PacketDirection::Request) {
+    gSentFrames->push_back({std::vector<uint8_t>(chars.begin(), chars.end()), static_cast<int>(t.BusSpeed)});
+  }
   gLineSeconds += static_cast<double>(chars.size()) * 10.0 / t.BusSpeed;
   gLineChars += chars.size();
   if (direction == PacketDirection::Request) gLineSeconds += kQuietTicks * t.TickCount / 1193180.0;
@@ -99,6 +119,10 @@ class ReferenceClient {
   bool Exchange(uint16_t opcode, uint16_t address, uint16_t count, std::span<const uint8_t> data) {
     std::array<uint8_t, kFrameBufferSize> frame{};
     const size_t n = EncodePacket(frame, data, address, count, opcode, kLeadByte);
+    return Exchange(std::span<const uint8_t>(frame).first(n));
+  }
+  bool Exchange(std::span<const uint8_t> frame) {
+    const size_t n = frame.size();
     Sleep(lastHeardNs_ + static_cast<int64_t>(kQuietTicks * tickNs_));
     for (size_t i = 0; i < n; ++i) {
       if (write(fd_, &frame[i], 1) != 1) return false;
@@ -121,6 +145,7 @@ class ReferenceClient {
   }
 
   uint64_t Sleeps() const { return sleeps_; }
+  int Speed() const { return tickNs_ < 100000 ? 9600 : 1200; }
 
  private:
   bool ReadOne(uint8_t& c) {
@@ -144,12 +169,13 @@ class ReferenceClient {
 
 struct Figures {
   double line = 0, wall = 0, cpu = 0;
-  uint64_t chars = 0, sleeps = 0;
+  uint64_t chars = 0, sleeps = 0, calls = 0;
 };
 
 struct Side {
   std::function<void()> body, between;
   std::function<uint64_t()> sleeps;
+  std::function<uint64_t()> calls = nullptr;  // the sleeps when not given
 };
 
 // Runs each side's body repeats times, the two in turn; only the bodies'
@@ -159,12 +185,14 @@ void Measure(int repeats, const Side& link, const Side& reference, Figures& l, F
     gLineSeconds = 0;
     gLineChars = 0;
     const uint64_t sleeps = side.sleeps();
+    const uint64_t calls = side.calls ? side.calls() : sleeps;
     const double cpu = CpuSeconds();
     const int64_t start = NowNs();
     side.body();
     f.wall += static_cast<double>(NowNs() - start) / 1e9;
     f.cpu += CpuSeconds() - cpu;
     f.sleeps += side.sleeps() - sleeps;
+    f.calls += (side.calls ? side.calls() : side.sleeps()) - calls;
     if (isLink) {
       f.line += gLineSeconds;
       f.chars += gLineChars;
@@ -178,6 +206,24 @@ void Measure(int repeats, const Side& link, const Side& reference, Figures& l, F
   }
   r.line = l.line;
   r.chars = l.chars;
+}
+
+// The identification's own figures: wall, processor time and system calls
+// per character against the reference client's.
+void PrintIdentification(int repeats, const Figures& l, const Figures& r) {
+  const double perChar = static_cast<double>(std::max<uint64_t>(l.chars, 1));
+  const double linkCalls = static_cast<double>(l.calls) / perChar;
+  const double refCalls = static_cast<double>(r.calls) / perChar;
+  const double cpuRatio = l.cpu / std::max(r.cpu, 1e-6);
+  auto met = [](bool ok) { return ok ? "met" : "MISSED"; };
+  std::printf("identification (%llu characters on the line each)\n",
+              static_cast<unsigned long long>(l.chars / static_cast<uint64_t>(repeats)));
+  std::printf("  wall %8.1f ms each  line %8.1f ms  reference client %8.1f ms  link / reference %.3f\n",
+              1e3 * l.wall / repeats, 1e3 * l.line / repeats, 1e3 * r.wall / repeats, l.wall / r.wall);
+  std::printf("  cpu link %6.2f ms  reference %6.2f ms each  link / reference %.2f (target 1.2 %s)\n",
+              1e3 * l.cpu / repeats, 1e3 * r.cpu / repeats, cpuRatio, met(cpuRatio <= 1.2));
+  std::printf("  system calls to wait for and read characters, per character: link %.2f (target 1.1 %s)"
+              "  reference %.2f\n", linkCalls, met(linkCalls <= 1.1), refCalls);
 }
 
 void Print(const char* name, double target, const Figures& l, const Figures& r) {
@@ -200,7 +246,9 @@ void Print(const char* name, double target, const Figures& l, const Figures& r) 
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "identification" measures that alone.
+  const bool onlyIdentification = argc > 1 && std::string(argv[1]) == "identification";
   std::string device, referenceDevice;
   const pid_t sim = StartRadiosim(device);
   const pid_t referenceSim = StartRadiosim(referenceDevice);
@@ -208,10 +256,20 @@ int main() {
     std::fprintf(stderr, "link_bench: radiosim did not start (build it first)\n");
     return 1;
   }
+  // The identification reads the model definitions and keeps the record
+  // in a folder of its own.
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("link_bench." + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (const auto& file : std::filesystem::directory_iterator(std::string(VX_BINARY_DIR) + "/data")) {
+    if (file.path().extension() == ".MDF") std::filesystem::copy_file(file.path(), dir / file.path().filename());
+  }
+  std::filesystem::current_path(dir);
   auto owned = std::make_unique<TermiosSerialPorts>(device, "");
   TermiosSerialPorts& ports = *owned;
   LinePlatform platform(std::move(owned));
   SetPlatform(&platform);
+  ResetProgramState();  // the build's model, as at start-up
   // The link draws its status lines into the grid, as in the program.
   InstallProgramReporters();
   gConfig.RadioPort = 1;
@@ -251,41 +309,67 @@ int main() {
 
   std::printf("radio link over %s, reference client over %s, radiosim pacing at the line's speed\n",
               device.c_str(), referenceDevice.c_str());
-  UseLowSpeed();
-  (void)SendStop();
-  client.Exchange(kStopOpcode, 0, 0, {});
   Figures l, r;
-  Measure(5, {readBlock, nullptr, linkSleeps}, {clientReadBlock, nullptr, clientSleeps}, l, r);
-  Print("44-byte block read at 1200", 1.05, l, r);
-  (void)RadioHighSpeed();
-  UseHighSpeed();
-  clientSpeed(kSpeedHigh);
-  l = r = Figures{};
-  Measure(20, {readBlock, nullptr, linkSleeps}, {clientReadBlock, nullptr, clientSleeps}, l, r);
-  Print("44-byte block read at 9600", 1.10, l, r);
-  CloseScreenLink();
-  clientReset();
-  uint8_t selector = 0;
-  l = r = Figures{};
-  Measure(
-      5,
-      {[&] {
-         OpenLinkRadioSpeedFirst();
-         readBlock();
-         (void)ReadRadioByte(selector, 4);
-       },
-       CloseScreenLink, linkSleeps},
-      {[&] {
-         clientSpeed(kSpeedLow);
-         client.Exchange(kStopOpcode, 0, 0, {});
-         clientSpeed(kSpeedHigh);
-         clientReadBlock();
-         client.Exchange(kReadOpcode, 4, 2, {});
-       },
-       clientReset, clientSleeps},
-      l, r);
-  Print("bandwidth screen opening sequence", 1.10, l, r);
+  if (!onlyIdentification) {
+    UseLowSpeed();
+    (void)SendStop();
+    client.Exchange(kStopOpcode, 0, 0, {});
+    Measure(5, {readBlock, nullptr, linkSleeps}, {clientReadBlock, nullptr, clientSleeps}, l, r);
+    Print("44-byte block read at 1200", 1.05, l, r);
+    (void)RadioHighSpeed();
+    UseHighSpeed();
+    clientSpeed(kSpeedHigh);
+    l = r = Figures{};
+    Measure(20, {readBlock, nullptr, linkSleeps}, {clientReadBlock, nullptr, clientSleeps}, l, r);
+    Print("44-byte block read at 9600", 1.10, l, r);
+    CloseScreenLink();
+    clientReset();
+    uint8_t selector = 0;
+    l = r = Figures{};
+    Measure(
+        5,
+        {[&] {
+           OpenLinkRadioSpeedFirst();
+           readBlock();
+           (void)ReadRadioByte(selector, 4);
+         },
+         CloseScreenLink, linkSleeps},
+        {[&] {
+           clientSpeed(kSpeedLow);
+           client.Exchange(kStopOpcode, 0, 0, {});
+           clientSpeed(kSpeedHigh);
+           clientReadBlock();
+           client.Exchange(kReadOpcode, 4, 2, {});
+         },
+         clientReset, clientSleeps},
+        l, r);
+    Print("bandwidth screen opening sequence", 1.10, l, r);
+}
   std::printf("echo latency of the line beyond the character time: %d us\n", ports.ReceiveLatencyMicros());
+
+  // The identification, its frames kept on the first pass for the
+  // reference client, which sends them at the same speeds.
+  std::vector<SentFrame> frames;
+  gSentFrames = &frames;
+  IdentifyRadio(2, false);
+  gSentFrames = nullptr;
+  if (gKeyboard.CurrentKey == KeyF10 || frames.empty()) std::printf("  (the identification did not go through)\n");
+  auto identify = [] {
+    gKeyboard.CurrentKey = KeyNone;
+    IdentifyRadio(2, false);
+  };
+  auto clientIdentify = [&] {
+    for (const SentFrame& f : frames) {
+      if (f.speed != client.Speed()) client.SetSpeed(static_cast<unsigned>(f.speed));
+      if (!client.Exchange(f.chars)) std::printf("  (reference failed)\n");
+    }
+    client.SetSpeed(1200);
+  };
+  constexpr int kIdentifications = 3;
+  l = r = Figures{};
+  Measure(kIdentifications, {identify, nullptr, linkSleeps, [&] { return ports.ReceiveCalls(); }},
+          {clientIdentify, nullptr, clientSleeps}, l, r);
+  PrintIdentification(kIdentifications, l, r);
 
   CloseRadioPort();
   ports.Release();
@@ -294,5 +378,7 @@ int main() {
     kill(pid, SIGTERM);
     waitpid(pid, nullptr, 0);
   }
+  std::filesystem::current_path("/");
+  std::filesystem::remove_all(dir);
   return 0;
 }

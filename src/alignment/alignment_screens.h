@@ -14,3 +14,6 @@ void BatteryThresholdScreen(int callerBar);
 // The receive signal strength setting: Up stores the radio's own reading
 // plus one, with the radio tuned to the receive test frequency.
 void RssiScreen(int callerBar);
+// The automatic low-port alignment against the test set PC CONFIG sets up:
+// each measurement shown as it is made, Esc stops it at once.
+void AutoAlignScreen(int callerBar);

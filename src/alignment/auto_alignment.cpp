@@ -119,7 +119,10 @@ void Align(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserve
   row.asFoundValue = b[kLowPortValueOffset];
   row.asLeftValue = row.asFoundValue;
   SearchGoal goal;
-  goal.minimum = std::min<int>(std::max(b[kLowPortLowerLimit1], b[kLowPortLowerLimit2]), kLowPortMaximum);
+  // The screen's lowest typed value, or lower where the radio already holds less.
+  goal.minimum = std::min<int>({b[kLowPortLowerLimit1] > b[kLowPortLowerLimit2] ? b[kLowPortLowerLimit1]
+                                                                                  : b[kLowPortLowerLimit2],
+                                row.asFoundValue, kLowPortMaximum});
   goal.maximum = kLowPortMaximum;
   goal.target = plan.targetKhz;
   goal.tolerance = plan.toleranceKhz;

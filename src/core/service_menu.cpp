@@ -23,6 +23,7 @@ constexpr MenuChoice kAlignmentChoices[] = {
     {KeyF3, TextId::menu_alignment_f3, ShowNotSupported},
     {KeyF4, TextId::menu_alignment_f4, LowPortScreen},
     {KeyF5, TextId::menu_alignment_f5, ShowNotSupported},
+    {KeyF6, TextId::menu_alignment_f6, AutoAlignScreen},
     {KeyF7, TextId::menu_alignment_f7, ShowNotSupported},
     {KeyF9, TextId::menu_alignment_f9, BatteryThresholdScreen},
 };

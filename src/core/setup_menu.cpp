@@ -12,6 +12,9 @@
 #include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
+#include "files/texts.h"
+#include "instrument/instrument_address.h"
+#include "instrument/instrument_settings.h"
 #include "radiolink/communications_test.h"
 #include "radiolink/serial_driver.h"
 #include "screen/color_scheme.h"
@@ -57,8 +60,9 @@ void SaveAndTell() {
 
 // ---- PC CONFIG: path names, serial port, language ---------------------------
 
-enum class PcField { Archive, Backup, Port, Language };
-constexpr int kPcFieldCount = 4;
+enum class PcField { Archive, Backup, Port, Language, TestSet, CalibrationDue };
+constexpr int kPcFieldCount = 6;
+constexpr int kTestSetWidth = 40, kDateWidth = 10;
 constexpr int kValueColumn = 14;  // 64 path characters end at column 77
 
 struct PcRow {
@@ -68,7 +72,36 @@ struct PcRow {
 };
 constexpr PcRow kPcRows[kPcFieldCount] = {
     {PcField::Archive, kArchive, 5}, {PcField::Backup, kBackup, 6}, {PcField::Port, kLbx, 9},
-    {PcField::Language, kLanguageLabel, 11}};
+    {PcField::Language, kLanguageLabel, 11}, {PcField::TestSet, -1, 13}, {PcField::CalibrationDue, -1, 14}};
+
+// The test set's settings are kept beside the configuration, in a file of their own.
+bool IsTestSetField(PcField f) { return f == PcField::TestSet || f == PcField::CalibrationDue; }
+std::string& TestSetText(PcField f) {
+  return f == PcField::TestSet ? gInstrumentSettings.address : gInstrumentSettings.calibrationDue;
+}
+int TextWidthOf(PcField f) { return f == PcField::TestSet ? kTestSetWidth : f == PcField::CalibrationDue ? kDateWidth : 64; }
+
+// The settings when they can be kept; otherwise false with why.
+bool TestSetSettingsUsable(std::string& why) {
+  InstrumentAddress address;
+  if (!gInstrumentSettings.address.empty() && !ParseInstrumentAddress(gInstrumentSettings.address, address, why)) {
+    return false;
+  }
+  if (!gInstrumentSettings.calibrationDue.empty() && !ValidDateText(gInstrumentSettings.calibrationDue)) {
+    why = "the date is YYYY-MM-DD";
+    return false;
+  }
+  return true;
+}
+
+void SaveTestSetAndTell() {
+  std::string why;
+  if (!TestSetSettingsUsable(why) || !SaveInstrumentSettings()) {
+    if (why.empty()) why = InstrumentSettingsFileName() + " unchanged";
+    ShowStatusLines(LineText(Say(TextId::pcconfig_test_set_not_saved)), LineText(" " + why), false, false);
+    Beep();
+  }
+}
 
 PathText& PathOf(PcField f) { return f == PcField::Archive ? gConfig.PathName1 : gConfig.PathName2; }
 
@@ -120,6 +153,10 @@ void DrawPcValue(const PcRow& r) {
   if (r.field == PcField::Archive || r.field == PcField::Backup) {
     WriteText(PathOf(r.field).view());
     WriteText(std::string(64 - PathOf(r.field).size(), ' '));
+  } else if (IsTestSetField(r.field)) {
+    std::string text = TestSetText(r.field);
+    text.resize(static_cast<size_t>(TextWidthOf(r.field)), ' ');
+    WriteText(text);
   } else {
     WriteText(OptionValue(r.field).view());
   }
@@ -137,7 +174,13 @@ void DrawPcScreen() {
   WriteText(GetLabel(kSerialPorts).view());
   for (const PcRow& r : kPcRows) {
     Text<40> label;
-    PadWithDots(label, GetLabel(r.label), 9);
+    if (r.label >= 0) {
+      PadWithDots(label, GetLabel(r.label), 9);
+    } else {
+      PadWithDots(label, LabelText(Say(r.field == PcField::TestSet ? TextId::pcconfig_test_set
+                                                                     : TextId::pcconfig_calibration)),
+                  9);
+    }
     MoveCursor(3, r.row);
     WriteText(label.view());
     WriteText(": ");
@@ -165,14 +208,33 @@ void PcConfigScreen() {
   KeyCode& key = gKeyboard.CurrentKey;
   PathText saved;
   EnterScreen(saved, Say(TextId::path_pc_config), kPcConfigBar);
+  std::string unusable;
+  const bool settingsRead = LoadInstrumentSettings(unusable);
   DrawPcScreen();
+  if (!settingsRead) ShowStatusLines(LineText(unusable), BlankText(), false, false);
   int current = 0;
   while (key != KeyLeave) {
     const PcRow& r = kPcRows[current];
     const bool isPath = r.field == PcField::Archive || r.field == PcField::Backup;
-    ShowPrompt(isPath ? kPathPrompt : kSelectPrompt);
-    Text<64> text = isPath ? Text<64>(PathOf(r.field).view()) : Text<64>(OptionValue(r.field).view());
-    LineEdit(text, true, false, isPath, isPath ? 64 : 16, kValueColumn, r.row, key);
+    const bool isTestSet = IsTestSetField(r.field);
+    if (isTestSet) {
+      gMessageLines.PromptLine1 = LineText(Say(r.field == PcField::TestSet ? TextId::pcconfig_test_set_prompt
+                                                                           : TextId::pcconfig_date_prompt));
+      gMessageLines.PromptLine2 = BlankText();
+      ShowPrompt(-1);
+    } else {
+      ShowPrompt(isPath ? kPathPrompt : kSelectPrompt);
+    }
+    Text<64> text = isPath      ? Text<64>(PathOf(r.field).view())
+                    : isTestSet ? Text<64>(TestSetText(r.field))
+                                : Text<64>(OptionValue(r.field).view());
+    LineEdit(text, true, false, isPath || isTestSet, isPath ? 64 : isTestSet ? TextWidthOf(r.field) : 16, kValueColumn,
+             r.row, key);
+    if (isTestSet) {
+      std::string typed = text.str();
+      while (!typed.empty() && typed.back() == ' ') typed.pop_back();
+      TestSetText(r.field) = typed;
+    }
     if (isPath) {
       // Trailing blanks are the field's padding, not part of the path.
       std::string path = text.str();
@@ -195,7 +257,7 @@ void PcConfigScreen() {
       case KeyPageUp:
       case KeyPageDown: {
         const int direction = (key == KeyUp || key == KeyStepUp || key == KeyPageUp) ? 1 : -1;
-        if (!isPath) {
+        if (!isPath && !isTestSet) {
           StepOption(r.field, direction);
           // A new language changes every text on the screen.
           if (r.field == PcField::Language) ShowLanguageChange(); else DrawPcValue(r);
@@ -219,6 +281,7 @@ void PcConfigScreen() {
         break;
       case KeyF8:
         SaveAndTell();
+        SaveTestSetAndTell();
         break;
       case KeyF9:
         ChooseColorScheme(2);

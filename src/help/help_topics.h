@@ -12,6 +12,7 @@ enum HelpTopic : int {
   kAlignmentHelpTopic = 2200,
   kRssiHelpTopic = 2220,
   kLowPortHelpTopic = 2250,
+  kAutoAlignHelpTopic = 2260,
   kBatteryHelpTopic = 2290,
   kViewMenuHelpTopic = 9000,
   kSerialNumberHelpTopic = 9990,

@@ -31,7 +31,8 @@ class InstrumentSession {
  public:
   InstrumentSession(InstrumentLink& link, int timeoutMs) : link_(link), timeoutMs_(timeoutMs) {}
 
-  // *IDN? and the definition it matches; true when one matched.
+  // *IDN? and the definition it matches; true when one matched. The session
+  // refers to that entry: definitions must outlive it.
   bool Identify(const std::vector<InstrumentDefinition>& definitions);
   const std::string& Identity() const { return identity_; }
   const InstrumentDefinition* Definition() const { return definition_; }

@@ -131,6 +131,9 @@ bool IdentifyRadio(int, bool strict) {
   uint8_t index = 0;
   const uint32_t answered = gRadioLink.AnsweredExchanges;
   ReadModelText(model);
+  // The identity block as read, for the blocks' check at the end.
+  const std::vector<uint8_t> identity(gRadioLink.BusBuffer.begin(),
+                                      gRadioLink.BusBuffer.begin() + kRadioIdentityBlockSize);
   if (!Failed()) ReadSerialText(serial);
   if (!Failed()) (void)ReadRadioByte(index, kRadioModelVariantByte);
 
@@ -197,7 +200,7 @@ bool IdentifyRadio(int, bool strict) {
   SetRadioIdentityTexts(serial, gRadioReadout.RadioVersionByte);
   SelectTestFrequencySet(index);
   std::vector<CheckedBlock> checked;
-  const std::string apart = CheckRadioBlocks(checked);
+  const std::string apart = CheckRadioBlocks(identity, checked);
   for (const CheckedBlock& b : checked) RecordIdentificationRead(b.address, b.bytes, b.bytes.size() - 1);
   ResetRadio();
   LinkReport().RadioIdentified();

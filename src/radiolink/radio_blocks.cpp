@@ -27,6 +27,30 @@ bool ReadsMatching(uint16_t address, int length, bool& matches, std::vector<Chec
   return true;
 }
 
+int SecondBlockLength(uint8_t version, uint8_t model) {
+  if (version > 0x10) return 34;
+  return model == 0x2B ? 31 : 29;
+}
+
+void KeepSecondBlockPlace(uint16_t address, int blockLength, int& length) {
+  length = blockLength;
+  gRadioReadout.SecondBlockAddress = address;
+  gRadioReadout.SecondBlockLength = length;
+}
+
+// The same place from the band-limit block (which holds the pointer) and
+// the identity block (the version and model bytes), as read.
+bool SecondBlockPlaceFrom(std::span<const uint8_t> band, std::span<const uint8_t> identity, uint16_t& address,
+                          int& length) {
+  constexpr size_t kPointerAt = kRadioBatteryBlockPointer - kRadioBandVariantByte;
+  constexpr size_t kVersionAt = kRadioVersionByte - kRadioIdentityBlock;
+  constexpr size_t kModelAt = kRadioModelByte - kRadioIdentityBlock;
+  static_assert(kPointerAt + 1 < kRadioBandLimitBlockSize && kVersionAt < kRadioIdentityBlockSize);
+  address = static_cast<uint16_t>(band[kPointerAt] << 8 | band[kPointerAt + 1]);
+  KeepSecondBlockPlace(address, SecondBlockLength(identity[kVersionAt], identity[kModelAt]), length);
+  return true;
+}
+
 void Append(std::string& names, const char* name) {
   if (!names.empty()) names += ", ";
   names += name;
@@ -49,40 +73,42 @@ bool ReadSecondBlockPlace(uint16_t& address, int& length) {
   uint8_t version = 0, model = 0;
   if (!ReadRadioWord(kRadioBatteryBlockPointer, address)) return false;
   if (ReadRadioByte(version, kRadioVersionByte) != BusOk) return false;
-  length = 34;
-  if (version <= 0x10) {
-    if (ReadRadioByte(model, kRadioModelByte) != BusOk) return false;
-    length = model == 0x2B ? 31 : 29;
-  }
-  gRadioReadout.SecondBlockAddress = address;
-  gRadioReadout.SecondBlockLength = length;
+  if (version <= 0x10 && ReadRadioByte(model, kRadioModelByte) != BusOk) return false;
+  KeepSecondBlockPlace(address, SecondBlockLength(version, model), length);
   return true;
 }
 
-std::string CheckRadioBlocks(std::vector<CheckedBlock>& read) {
+std::string CheckRadioBlocks(std::span<const uint8_t> identity, std::vector<CheckedBlock>& read) {
   (void)RadioHighSpeed();
   UseHighSpeed();
-  struct Fixed {
-    const char* name;
-    uint16_t address;
-    int length;
-  };
-  static constexpr Fixed kFixed[] = {
-      {"Identity", kRadioIdentityBlock, kRadioIdentityBlockSize},
-      {"Low Port", kRadioLowPortBlock, kLowPortChecksummed},
-      {"Band Limits", kRadioBandVariantByte, kRadioBandLimitBlockSize},
-  };
   std::string names;
-  for (const Fixed& f : kFixed) {
-    bool matches = true;
-    if (ReadsMatching(f.address, f.length, matches, read) && !matches) Append(names, f.name);
+  bool matches = true;
+  // The identity block was read whole at 1200 a moment ago: only its
+  // checksum byte is read now.
+  if (identity.size() == kRadioIdentityBlockSize) {
+    uint8_t checksum = 0;
+    if (ReadRadioByte(checksum, kRadioIdentityBlock + kRadioIdentityBlockSize) == BusOk) {
+      std::vector<uint8_t> bytes(identity.begin(), identity.end());
+      bytes.push_back(checksum);
+      if (!BlockMatchesChecksum(identity, checksum)) Append(names, "Identity");
+      read.push_back({kRadioIdentityBlock, std::move(bytes)});
+    }
+  } else if (ReadsMatching(kRadioIdentityBlock, kRadioIdentityBlockSize, matches, read) && !matches) {
+    Append(names, "Identity");
   }
+  if (ReadsMatching(kRadioLowPortBlock, kLowPortChecksummed, matches, read) && !matches) Append(names, "Low Port");
+  const bool bandRead = ReadsMatching(kRadioBandVariantByte, kRadioBandLimitBlockSize, matches, read);
+  if (bandRead && !matches) Append(names, "Band Limits");
   uint16_t second = 0;
   int length = 0;
-  bool matches = true;
+  // The second block's pointer lies in the band-limit block, and the
+  // version and model bytes in the identity block: taken from the bytes
+  // read, asked of the radio only when those are missing.
+  const bool placed = bandRead && identity.size() == kRadioIdentityBlockSize
+                          ? SecondBlockPlaceFrom(read.back().bytes, identity, second, length)
+                          : ReadSecondBlockPlace(second, length);
   // A pointer into the other blocks does not lead to a block of its own.
-  if (ReadSecondBlockPlace(second, length) && SecondBlockPlaceUsable(second, length) &&
-      ReadsMatching(second, length, matches, read) && !matches) {
+  if (placed && SecondBlockPlaceUsable(second, length) && ReadsMatching(second, length, matches, read) && !matches) {
     Append(names, "2nd Alignment");
   }
   return names;

@@ -24,12 +24,15 @@ struct CheckedBlock {
   std::vector<uint8_t> bytes;
 };
 
-// Reads the identity, low-port alignment, band-limit and second alignment
-// blocks with their checksum bytes (at 9600 bits per second when allowed;
-// the caller resets the radio afterwards), each read whole added to read.
-// Returns the names of those that do not match, separated by ", "; "" when
-// all that could be read match.
-std::string CheckRadioBlocks(std::vector<CheckedBlock>& read);
+// Checks the identity, low-port alignment, band-limit and second alignment
+// blocks against their checksum bytes (at 9600 bits per second when
+// allowed; the caller resets the radio afterwards), each block added to
+// read whole with its checksum byte. identity is the identity block as
+// just read (its 42 bytes; empty when not at hand): then only its checksum
+// byte is read, and the second block's place is taken from the bytes read
+// rather than asked again. Returns the names of those that do not match,
+// separated by ", "; "" when all that could be read match.
+std::string CheckRadioBlocks(std::span<const uint8_t> identity, std::vector<CheckedBlock>& read);
 
 // Tells in one popup which blocks do not match their checksums and how to
 // put them back; nothing for "". The technician goes on from there.

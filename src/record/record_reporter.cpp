@@ -6,6 +6,8 @@ class SilentReporter final : public RecordReporter {
  public:
   void RecordNotKept(const LineText&) override {}
   void WriteInterrupted(const LineText&, const LineText&, const LineText&, const LineText&) override {}
+  void ShopRecordOffline(const LineText&, const LineText&) override {}
+  void LastVisit(const LineText&, const LineText&) override {}
 };
 
 SilentReporter gSilent;

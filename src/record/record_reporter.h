@@ -14,6 +14,12 @@ class RecordReporter {
   // in the four lines of a box the technician acknowledges.
   virtual void WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,
                                 const LineText& line4) = 0;
+  // The shop record's server is away, slow or refuses this bench: the events
+  // wait in the bench's own file. Told once each time it is lost.
+  virtual void ShopRecordOffline(const LineText& line1, const LineText& line2) = 0;
+  // After identification, the radio's last visit on any bench of the shop:
+  // when and where, and what was done.
+  virtual void LastVisit(const LineText& when, const LineText& what) = 0;
 };
 
 // The reporter in use; one that tells nothing until one is installed.

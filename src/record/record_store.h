@@ -26,6 +26,9 @@ struct VisitFacts {
 
 struct VisitRow : VisitFacts {
   int64_t id = 0;
+  // In the shop record: the id of the bench that made it and the visit's id there.
+  std::string bench;
+  int64_t benchVisit = 0;
   std::string ended;  // empty while the visit is open (or was cut short)
 };
 
@@ -38,7 +41,8 @@ struct ReadRow {
 };
 
 struct WriteRow {
-  int64_t id = 0, visit = 0;
+  int64_t id = 0, visit = 0;  // in the shop record: the ids on the bench that made them
+  std::string bench;          // that bench's id; "" in a bench's own file
   std::string at;
   uint16_t address = 0;
   RecordBytes before, written;  // both with the checksum byte when it is written too
@@ -146,6 +150,8 @@ class RecordStore {
   // have been told now.
   virtual std::vector<WriteRow> UntoldInterruptedWrites(const RecordBytes& serial) = 0;
   virtual bool MarkWritesTold(const std::vector<int64_t>& writes, int64_t visit) = 0;
+  // The same for writes other benches began (the shop record told of them).
+  virtual bool MarkOtherBenchesWritesTold(const std::vector<WriteRow>& writes, int64_t visit) = 0;
 
   // Visits, oldest first: all, or of one serial number (compared without
   // the blanks that pad it), started on or after since ("" for any). Each

@@ -13,6 +13,7 @@
 #include "files/model_info.h"
 #include "platform/platform.h"
 #include "record/record_reporter.h"
+#include "record/server_record_store.h"
 #include "record/sha256.h"
 #include "record/sqlite_record_store.h"
 
@@ -24,8 +25,13 @@ namespace {
 
 constexpr char kRecordFileName[] = "VXTOOL.DB";
 constexpr size_t kStatusWidth = 38;
+// A status line holds one character less: the 38th scrolls the two lines.
+constexpr size_t kStatusLineRoom = kStatusWidth - 1;
 constexpr size_t kIdentityModelCode = 11, kIdentityVersion = 13, kIdentityVariant = 14;
 constexpr int kMaxInterruptedShown = 3;
+// How long the end of a visit and an identification may wait for the shop
+// record's server (to send what waits, to read the radio's last visit).
+constexpr int kVisitEndForwardMs = 300, kIdentifyForwardMs = 200, kIdentifyReadMs = 300;
 
 ServiceRecordState& R() { return gServiceRecord; }
 
@@ -58,14 +64,42 @@ std::string LoginName() {
 // Tells the first failure of this run with its reason; the record is
 // closed and opened again at the next event, so that a lock that passes
 // costs nothing more.
+// A reason on the second status line.
+LineText Cut(const std::string& why) {
+  std::string reason = " " + why;
+  if (reason.size() > kStatusLineRoom) reason.resize(kStatusLineRoom);
+  return LineText(reason);
+}
+
 void Fail(const std::string& why) {
   R().Store.reset();
   R().LastWriteRecorded = false;
   if (R().FailureTold) return;
   R().FailureTold = true;
-  std::string reason = " " + why;
-  if (reason.size() > kStatusWidth) reason.resize(kStatusWidth);
-  RecordReport().RecordNotKept(reason);
+  RecordReport().RecordNotKept(Cut(why));
+}
+
+const ShopRecordSetting& Shop() {
+  if (!R().ShopSettingRead) {
+    R().ShopSettingRead = true;
+    R().Shop = ShopRecordSettingInForce(ReadShopRecordSettingFile());
+    if (!R().Shop.refused.empty()) {
+      RecordReport().ShopRecordOffline(LineText("Shop Record Setting Refused:"), Cut(R().Shop.refused));
+    }
+  }
+  return R().Shop;
+}
+
+// Sends on what the journal holds, for at most waitMs; a server lost is told
+// once, with what waits for it.
+void Forward(int waitMs) {
+  JournalForwarder* f = ShopRecordForwarder();
+  if (!f) return;
+  f->Pump(waitMs);
+  if (!f->TakeNewOutage()) return;
+  const int64_t waiting = f->Waiting();
+  RecordReport().ShopRecordOffline(LineText("Shop Record Offline:"),
+                                   LineText(" " + std::to_string(waiting < 0 ? 0 : waiting) + " Events Waiting."));
 }
 
 RecordStore* Store() {
@@ -99,6 +133,7 @@ bool Commit(Body body) {
   R().PendingReads.clear();
   R().PendingMismatches.clear();
   if (R().CommitObserver) R().CommitObserver();
+  Forward(0);
   return true;
 }
 
@@ -148,7 +183,67 @@ ReadRow ReadOf(int64_t visit, uint16_t address, std::span<const uint8_t> bytes, 
   return read;
 }
 
+// What a visit did, in a few words: "2 Writes, 1 Keying."
+std::string VisitSummary(const VisitRecord& r) {
+  int interrupted = 0;
+  for (const WriteRow& w : r.writes) interrupted += !w.result;
+  std::string s;
+  const auto add = [&s](size_t n, const char* what) {
+    if (n == 0) return;
+    s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+  };
+  add(r.writes.size(), "Write");
+  add(r.restores.size(), "Restore");
+  add(r.keyings.size(), "Keying");
+  add(static_cast<size_t>(interrupted), "Interrupted");
+  return s.empty() ? "Identified Only." : s + ".";
+}
+
+// The radio's last visit on any bench but this one, and the writes other
+// benches began and never finished (told here, and recorded as told), from
+// the shop record when its server answers at once.
+std::vector<WriteRow> ReadShopRecord(const RecordBytes& serial) {
+  R().LastVisitElsewhere.reset();
+  JournalForwarder* f = ShopRecordForwarder();
+  if (!f || R().Visit == 0) return {};
+  Forward(kIdentifyForwardMs);
+  PgSession* session = f->IdleSession();
+  if (!session) return {};
+  auto shop = ServerRecordOver(*session, kIdentifyReadMs);
+  const std::vector<VisitRow> visits = shop->Visits(serial, "");
+  for (auto v = visits.rbegin(); v != visits.rend(); ++v) {
+    if (v->bench == f->BenchId() && v->benchVisit == R().Visit) continue;
+    VisitRecord record;
+    if (shop->LoadVisit(v->id, record)) R().LastVisitElsewhere = std::move(record);
+    break;
+  }
+  std::vector<WriteRow> others = shop->UntoldInterruptedWrites(serial);
+  std::erase_if(others, [&](const WriteRow& w) { return w.bench == f->BenchId(); });
+  if (others.empty()) return {};
+  const int64_t visit = R().Visit;
+  Commit([&](RecordStore& s) { return s.MarkOtherBenchesWritesTold(others, visit); });
+  return others;
+}
+
 }  // namespace
+
+JournalForwarder* ShopRecordForwarder() {
+  const std::string& server = Shop().server;
+  if (server.empty()) return nullptr;
+  const std::string path = ServiceRecordPath();
+  if (!R().Forwarder || R().ForwarderPath != path) {
+    // The journal is the record's own file: it must exist (and be migrated) first.
+    if (!Store()) return nullptr;
+    R().Forwarder = std::make_unique<JournalForwarder>(path, server, R().ShopOptions);
+    R().ForwarderPath = path;
+  }
+  return R().Forwarder.get();
+}
+
+void ShopRecordSettingChanged() {
+  R().ShopSettingRead = false;
+  R().Forwarder.reset();
+}
 
 std::string ServiceRecordPath() {
   if (!R().PathOverride.empty()) return R().PathOverride;
@@ -173,7 +268,16 @@ void RecordIdentificationRead(uint16_t address, std::span<const uint8_t> bytes, 
   R().IdentificationReads.push_back(read);
 }
 
-void RecordRadioIdentified() { TellInterruptedWrites(BeginRecordVisit()); }
+void RecordRadioIdentified() {
+  const std::vector<WriteRow> interrupted = BeginRecordVisit();
+  if (R().LastVisitElsewhere) {
+    const VisitRecord& last = *R().LastVisitElsewhere;
+    std::string when = last.visit.started.substr(0, 16) + " On " + last.visit.host;
+    if (when.size() > kStatusLineRoom) when.resize(kStatusLineRoom);
+    RecordReport().LastVisit(LineText(when), LineText(VisitSummary(last)));
+  }
+  TellInterruptedWrites(interrupted);
+}
 
 std::vector<WriteRow> BeginRecordVisit() {
   RecordVisitEnd();
@@ -189,7 +293,7 @@ std::vector<WriteRow> BeginRecordVisit() {
   v.modelDescription = Trimmed(gModel.ModelDescription.view());
   v.program = kBuildConstants.programName;
   v.programVersion = kBuildConstants.versionCode;
-  v.host = HostName();
+  v.host = Shop().bench.empty() ? HostName() : Shop().bench;
   v.login = LoginName();
   v.started = Now();
   std::vector<WriteRow> interrupted;
@@ -215,6 +319,7 @@ std::vector<WriteRow> BeginRecordVisit() {
   R().IdentificationReads.clear();
   R().IdentificationMismatches.clear();
   if (R().Store == nullptr) R().Visit = 0;
+  for (WriteRow& w : ReadShopRecord(v.serial)) interrupted.push_back(std::move(w));
   return interrupted;
 }
 
@@ -223,6 +328,7 @@ void RecordVisitEnd() {
   if (R().Keyed) RecordKeying(false);
   const int64_t visit = R().Visit;
   Commit([&](RecordStore& s) { return s.EndVisit(visit, Now()); });
+  Forward(kVisitEndForwardMs);
   R().Visit = 0;
   R().PendingReads.clear();
   R().PendingMismatches.clear();

@@ -12,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "record/journal_forwarder.h"
 #include "record/record_store.h"
+#include "record/shop_record_setting.h"
 
 struct BlockArchive;
 
@@ -44,6 +46,15 @@ struct ServiceRecordState {
   uint8_t LastArchiveChecksum = 0;
   // Called after each commit (the benchmark counts where they fall).
   void (*CommitObserver)() = nullptr;
+  // The shop record: the setting in force (read at the first event), the
+  // forwarder of the file's journal to its server (none without one), and
+  // the radio's last visit elsewhere that identification found.
+  bool ShopSettingRead = false;
+  ShopRecordSetting Shop;
+  ForwarderOptions ShopOptions;
+  std::unique_ptr<JournalForwarder> Forwarder;
+  std::string ForwarderPath;
+  std::optional<VisitRecord> LastVisitElsewhere;
 };
 extern ServiceRecordState gServiceRecord;
 // Closes the record and forgets the visit.
@@ -51,6 +62,10 @@ void ResetServiceRecordState();
 
 // The record's file: VXTOOL.DB in the archive directory (or PathOverride).
 std::string ServiceRecordPath();
+// The forwarder to the shop record's server, or nullptr when none is set.
+JournalForwarder* ShopRecordForwarder();
+// The shop record's setting was changed (PC CONFIG): it is read again at the next event.
+void ShopRecordSettingChanged();
 
 // The identity block identification read at address, for the visit that follows; the
 // start of an identification (what an earlier one held back is dropped).

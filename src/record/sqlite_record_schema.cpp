@@ -1,5 +1,7 @@
 #include "record/sqlite_record_schema.h"
 
+#include <sys/stat.h>
+
 #include <climits>
 #include <cstdlib>
 #include <tuple>
@@ -71,6 +73,11 @@ std::string RecordFileRefusal(const std::string& path) {
     if (!kind.empty()) return std::string(*suffix ? "its journal" : "it") + " is " + kind + ", not a file";
   }
   return "";
+}
+
+bool RecordWalHoldsChanges(const std::string& path) {
+  struct stat st {};
+  return ::lstat((path + "-wal").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
 int OpenRecordDatabase(const std::string& path, int flags, sqlite3** db) {

@@ -12,6 +12,10 @@
 // files beside it are looked at too.
 std::string RecordFileRefusal(const std::string& path);
 
+// Whether path's WAL holds changes not yet merged into the file (another
+// program's, for one): a refused file is then closed without merging them.
+bool RecordWalHoldsChanges(const std::string& path);
+
 // Opens path with flags, never through a link, in defensive mode and with
 // the schema not trusted to run functions; SQLITE_OK or SQLite's code, *db
 // set either way (close it).

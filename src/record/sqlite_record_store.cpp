@@ -5,14 +5,19 @@
 #include <optional>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
+#include "record/journal_events.h"
 #include "record/sqlite_record_schema.h"
 
 namespace {
 
-// Each entry brings the schema from its index to the next version.
-const char* const kMigrations[] = {
-    // 0 -> 1
+// Where a radio keeps its serial number: the first ten bytes of the identity block.
+constexpr int64_t kIdentityBlockAddress = 0xB600;
+constexpr int64_t kSerialBytes = 10;
+
+// The first schema, and the indexes every query finds its rows by.
+const char* const kFirstSchema =
     "CREATE TABLE visit(id INTEGER PRIMARY KEY, serial BLOB NOT NULL, model_code BLOB, model_number TEXT,"
     " model_description TEXT, software_version INTEGER, variant INTEGER, program TEXT, program_version TEXT,"
     " host TEXT, login TEXT, started TEXT NOT NULL, ended TEXT);"
@@ -29,10 +34,11 @@ const char* const kMigrations[] = {
     "CREATE TABLE restore(id INTEGER PRIMARY KEY, visit INTEGER NOT NULL REFERENCES visit(id), at TEXT,"
     " file TEXT NOT NULL, sha256 TEXT, address INTEGER, outcome TEXT);"
     "CREATE TABLE checksum_mismatch(id INTEGER PRIMARY KEY, visit INTEGER NOT NULL REFERENCES visit(id),"
-    " at TEXT, address INTEGER NOT NULL, bytes BLOB NOT NULL, checksum INTEGER NOT NULL);",
-    // 1 -> 2: every query finds its rows by an index, so that a shop's
-    // record of years costs a visit no more than a new one. The writes
-    // without outcome and not yet told are few: their own small index.
+    " at TEXT, address INTEGER NOT NULL, bytes BLOB NOT NULL, checksum INTEGER NOT NULL);";
+// 1 -> 2: every query finds its rows by an index, so that a shop's
+// record of years costs a visit no more than a new one. The writes
+// without outcome and not yet told are few: their own small index.
+const char* const kIndexes =
     "CREATE INDEX visit_started ON visit(started);"
     "CREATE INDEX block_read_visit ON block_read(visit);"
     "CREATE INDEX block_write_visit ON block_write(visit);"
@@ -40,8 +46,10 @@ const char* const kMigrations[] = {
     "CREATE INDEX keying_visit ON keying(visit);"
     "CREATE INDEX archive_visit ON archive(visit);"
     "CREATE INDEX restore_visit ON restore(visit);"
-    "CREATE INDEX checksum_mismatch_visit ON checksum_mismatch(visit);",
-    // 2 -> 3: automatic alignments, their measurements and the test set that made them.
+    "CREATE INDEX checksum_mismatch_visit ON checksum_mismatch(visit);";
+
+// 2 -> 3: automatic alignments, their measurements and the test set that made them.
+const char* const kAlignments =
     "CREATE TABLE alignment(id INTEGER PRIMARY KEY, visit INTEGER NOT NULL REFERENCES visit(id), at TEXT,"
     " name TEXT NOT NULL, unit TEXT, target REAL, tolerance REAL, as_found_value INTEGER, as_left_value INTEGER,"
     " as_found_measured REAL, as_left_measured REAL, passed INTEGER NOT NULL, outcome TEXT, instrument TEXT,"
@@ -49,9 +57,40 @@ const char* const kMigrations[] = {
     "CREATE TABLE alignment_step(id INTEGER PRIMARY KEY, alignment INTEGER NOT NULL REFERENCES alignment(id),"
     " pass INTEGER NOT NULL, value INTEGER NOT NULL, measured REAL NOT NULL, keyed_s REAL);"
     "CREATE INDEX alignment_visit ON alignment(visit);"
-    "CREATE INDEX alignment_step_alignment ON alignment_step(alignment);",
-};
-static_assert(std::size(kMigrations) == kRecordSchemaVersion);
+    "CREATE INDEX alignment_step_alignment ON alignment_step(alignment);";
+
+// 3 -> 4: the journal: the bench's own id (random, made once), the tellings of
+// writes other benches left unfinished, the events (each its kind and row)
+// with whether each has reached the shop record's server, a trigger per
+// kind of event that journals it in the same transaction, and the events
+// already recorded, so that a bench joining a shop sends its history too.
+std::string JournalSchema() {
+  std::string sql =
+      "CREATE TABLE bench_identity(id TEXT NOT NULL);"
+      "INSERT INTO bench_identity(id) VALUES(lower(hex(randomblob(16))));"
+      "CREATE TABLE told_remote(id INTEGER PRIMARY KEY, visit INTEGER NOT NULL REFERENCES visit(id),"
+      " bench TEXT NOT NULL, write INTEGER NOT NULL);"
+      "CREATE TABLE journal(seq INTEGER PRIMARY KEY, kind TEXT NOT NULL, row INTEGER NOT NULL,"
+      " sent INTEGER NOT NULL DEFAULT 0);"
+      "CREATE INDEX journal_unsent ON journal(seq) WHERE sent = 0;";
+  for (const JournalledEvent& e : kJournalledEvents) {
+    const std::string name = e.name, table = e.table, column = e.setColumn ? e.setColumn : "";
+    sql += "INSERT INTO journal(kind, row) SELECT '" + name + "', id FROM " + table +
+           (column.empty() ? "" : " WHERE " + column + " IS NOT NULL") + " ORDER BY id;";
+    sql += "CREATE TRIGGER journal_" + name + " AFTER " + (column.empty() ? "INSERT" : "UPDATE OF " + column) +
+           " ON " + table + (column.empty() ? "" : " WHEN OLD." + column + " IS NULL AND NEW." + column + " IS NOT NULL") +
+           " BEGIN INSERT INTO journal(kind, row) VALUES('" + name + "', NEW.id); END;";
+  }
+  return sql;
+}
+
+// Each entry brings the schema from its index to the next version.
+const char* const* Migrations() {
+  static const std::string journal = JournalSchema();
+  static const char* const migrations[] = {kFirstSchema, kIndexes, kAlignments, journal.c_str()};
+  static_assert(std::size(migrations) == kRecordSchemaVersion);
+  return migrations;
+}
 
 // The store's statements, each prepared once and kept for the connection's
 // life (a history of a big record runs a few of them per visit).
@@ -290,8 +329,14 @@ class SqliteRecordStore : public RecordStore {
     Statement s(*cache_,
                 "SELECT w.id, w.visit, w.at, w.address, w.before, w.written, w.archive FROM block_write w"
                 " JOIN visit v ON v.id = w.visit WHERE w.result IS NULL AND w.told_in IS NULL"
-                " AND v.serial IN (?, ?) ORDER BY w.id");
-    s.Bind(1, serial).Bind(2, Padded(serial));
+                " AND v.serial IN (?, ?)"
+                // A write of the identity block cut short may have left its new
+                // serial number in the radio: the write is that radio's too.
+                " UNION SELECT w.id, w.visit, w.at, w.address, w.before, w.written, w.archive FROM block_write w"
+                " INDEXED BY block_write_untold WHERE w.result IS NULL AND w.told_in IS NULL AND w.visit > 0"
+                " AND w.address = ? AND substr(w.written, 1, ?) IN (?, ?) ORDER BY 1");
+    s.Bind(1, serial).Bind(2, Padded(serial)).Bind(3, kIdentityBlockAddress);
+    s.Bind(4, kSerialBytes).Bind(5, serial).Bind(6, Padded(serial));
     std::vector<WriteRow> rows;
     while (s.Step()) {
       WriteRow w;
@@ -311,6 +356,14 @@ class SqliteRecordStore : public RecordStore {
     for (int64_t id : writes) {
       Statement s(*cache_, "UPDATE block_write SET told_in = ? WHERE id = ?");
       if (!Check(s.Bind(1, visit).Bind(2, id).Run())) return false;
+    }
+    return true;
+  }
+
+  bool MarkOtherBenchesWritesTold(const std::vector<WriteRow>& writes, int64_t visit) override {
+    for (const WriteRow& w : writes) {
+      Statement s(*cache_, "INSERT INTO told_remote(visit, bench, write) VALUES(?,?,?)");
+      if (!Check(s.Bind(1, visit).Bind(2, w.bench).Bind(3, w.id).Run())) return false;
     }
     return true;
   }
@@ -490,7 +543,7 @@ class SqliteRecordStore : public RecordStore {
       error_ = "made by a newer version of the tool (schema " + std::to_string(version) + ")";
       return -1;
     }
-    const std::string difference = RecordSchemaDifference(db_, kMigrations, static_cast<int>(version));
+    const std::string difference = RecordSchemaDifference(db_, Migrations(), static_cast<int>(version));
     if (!difference.empty()) {
       error_ = difference;
       return -1;
@@ -504,7 +557,7 @@ class SqliteRecordStore : public RecordStore {
     if (!Begin()) return false;
     const int64_t version = OurVersion();
     bool ok = version >= 0;
-    for (int64_t v = version; ok && v < kRecordSchemaVersion; ++v) ok = Exec(kMigrations[v]);
+    for (int64_t v = version; ok && v < kRecordSchemaVersion; ++v) ok = Exec(Migrations()[v]);
     ok = ok && (version == kRecordSchemaVersion ||
                 Exec(("PRAGMA user_version = " + std::to_string(kRecordSchemaVersion)).c_str()));
     if (!ok) {
@@ -536,6 +589,7 @@ class SqliteRecordStore : public RecordStore {
 std::unique_ptr<SqliteRecordStore> Open(const std::string& path, int flags, int busyMs, std::string& why) {
   why = RecordFileRefusal(path);
   if (!why.empty()) return nullptr;
+  const bool walHeldChanges = RecordWalHoldsChanges(path);
   sqlite3* db = nullptr;
   if (OpenRecordDatabase(path, flags, &db) != SQLITE_OK) {
     why = db ? sqlite3_errmsg(db) : "out of memory";
@@ -549,6 +603,7 @@ std::unique_ptr<SqliteRecordStore> Open(const std::string& path, int flags, int 
   // it, its journal mode included.
   if (store->OurVersion() < 0) {
     why = store->LastError();
+    if (walHeldChanges) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     return nullptr;
   }
   return store;
@@ -556,7 +611,7 @@ std::unique_ptr<SqliteRecordStore> Open(const std::string& path, int flags, int 
 
 }  // namespace
 
-const char* RecordMigration(int version) { return kMigrations[version]; }
+const char* RecordMigration(int version) { return Migrations()[version]; }
 
 std::unique_ptr<RecordStore> OpenSqliteRecord(const std::string& path, std::string& why,
                                               const SqliteRecordOptions& options) {
@@ -585,7 +640,7 @@ std::unique_ptr<RecordStore> OpenSqliteRecordForReading(const std::string& path,
   // the journal files that reading a WAL file makes; nothing is written.
   auto store = Open(path, SQLITE_OPEN_READWRITE, 1000, why);
   if (!store) return nullptr;
-  if (!store->Exec("PRAGMA query_only = ON") || !store->Exec("SELECT count(*) FROM visit")) {
+  if (!store->Exec("PRAGMA query_only = ON") || !store->Exec("SELECT id FROM visit LIMIT 1")) {
     why = store->LastError();
     return nullptr;
   }

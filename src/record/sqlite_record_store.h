@@ -8,7 +8,7 @@
 
 #include "record/record_store.h"
 
-constexpr int kRecordSchemaVersion = 3;
+constexpr int kRecordSchemaVersion = 4;
 
 struct SqliteRecordOptions {
   // How long a statement waits for another program's lock before it fails:

@@ -45,6 +45,15 @@ void ScreenReporter::RecordNotKept(const LineText& reason) {
   ShowStatusLines(Say(TextId::record_not_kept), reason, true, false);
 }
 
+void ScreenReporter::ShopRecordOffline(const LineText& line1, const LineText& line2) {
+  ShowStatusLines(line1, line2, false, false);
+}
+
+// A box, since the menu the radio was identified for takes the status lines.
+void ScreenReporter::LastVisit(const LineText& when, const LineText& what) {
+  ShowPopup("Last Visit Of This Radio:", when, what, "", PopupContinue);
+}
+
 void ScreenReporter::WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,
                                       const LineText& line4) {
   ShowPopup(line1, line2, line3, line4, PopupContinue);

@@ -23,6 +23,8 @@ class ScreenReporter : public LinkReporter, public RecordReporter {
   void RadioIdentified() override;
 
   void RecordNotKept(const LineText& reason) override;
+  void ShopRecordOffline(const LineText& line1, const LineText& line2) override;
+  void LastVisit(const LineText& when, const LineText& what) override;
   void WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,
                         const LineText& line4) override;
 };

@@ -73,10 +73,33 @@ TEST_F(IdentifyTest, KnownRadioIsIdentifiedAndLeftReset) {
   EXPECT_EQ(Heard(), (Strings{"!", "y B600/17", "y B610/17", "y B620/11", "!", "y B600/11", "y B60E/2",
                               "y B60D/2", "y FF95/2", "y FF96/2", "y F000/2", "y F001/2", "y F01B/2", "y F01C/2",
                               "y B68B/2", "y B68C/2",
-                              // Every known block with its checksum, at 9600 bits per second.
-                              ".30", "y B600/17", "y B610/17", "y B620/12", "y B62B/17", "y B63B/17", "y B64B/17",
-                              "y B65B/13", "y B667/17", "y B677/17", "y B687/14", "y B691/2", "y B692/2", "y B60D/2",
-                              "y B6A0/17", "y B6B0/17", "y B6C0/4", "#"}));
+                              // Every known block with its checksum, at 9600 bits per second:
+                              // of the identity block only its checksum byte, and the second
+                              // block's place from the bytes already read.
+                              ".30", "y B62A/2", "y B62B/17", "y B63B/17", "y B64B/17", "y B65B/13", "y B667/17",
+                              "y B677/17", "y B687/14", "y B6A0/17", "y B6B0/17", "y B6C0/4", "#"}));
+}
+
+// The second block's length comes from the version byte read at 1200 (the
+// identity block), not asked again at 9600; the blocks' check reads it
+// whole with its checksum.
+TEST_F(IdentifyTest, SecondBlockIsCheckedAtTheLengthTheVersionByteGives) {
+  struct Case {
+    uint8_t version;
+    int length;
+    const char* lastChunk;
+  };
+  for (const Case c : {Case{0x31, 34, "y B6C0/4"}, Case{0x10, 29, "y B6B0/15"}}) {
+    Radio().Poke(kIdentityAddress + 13, c.version);
+    FixChecksums(Radio().Memory());
+    ForgetRequests();
+    Identify(false);
+    EXPECT_EQ(gKeyboard.CurrentKey, KeyF4) << c.length;
+    EXPECT_EQ(gRadioReadout.SecondBlockLength, c.length);
+    const Strings heard = Heard();
+    ASSERT_GE(heard.size(), 2u);
+    EXPECT_EQ(heard[heard.size() - 2], c.lastChunk) << c.length;
+  }
 }
 
 TEST_F(IdentifyTest, OlderSoftwareIsLookedUpByTwoBytes) {

@@ -5,17 +5,21 @@
 // not trap the technician.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "alignment/alignment_fixture.h"
 #include "alignment/alignment_screens.h"
 #include "files/block_archive.h"
+#include "platform/platform.h"
 #include "platform/serial_ports_wrapper.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "radioinfo/serial_number_screen.h"
@@ -418,5 +422,75 @@ TEST_P(ReconnectTest, TheRadioOnTheLineThatCameBackGetsNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReconnectTest, ::testing::ValuesIn(kReconnects),
                          [](const ::testing::TestParamInfo<ReconnectCase>& test) { return std::string(test.param.name); });
+
+// --- A radio that restarts mid-programming ---
+
+struct ProgrammingCase {
+  const char* name;
+  void (*screen)(int);
+  bool blankSerial;
+  const char* keys;
+  uint16_t (*block)(SimRadio&);
+  int length;
+};
+
+const ProgrammingCase kProgrammings[] = {
+    {"bandwidth", BandwidthScreen, false, "Up F8", BandLimits, 44},
+    {"serial_number", SerialNumberScreen, true, "text:Z9 F8", Identity, 42},
+};
+
+// Requests from the screen's opening to well past its programming and its way out.
+constexpr int kRestartPoints = 30;
+
+class RestartTest : public RadioScreenExitTest,
+                    public ::testing::WithParamInterface<std::tuple<ProgrammingCase, int>> {};
+
+// The radio goes dead for three requests at each request of the screen in
+// turn and comes back at 1200 as after power-on: the screen finds it again,
+// and leaves its block as it was or as programmed, matching its checksum,
+// or tells the technician what is left apart. Never silent.
+TEST_P(RestartTest, TheBlockIsSettledOrTold) {
+  const auto& [c, at] = GetParam();
+  UseHookedRadio(c.blankSerial);
+  const uint16_t block = c.block(Radio());
+  const std::vector<uint8_t> before = Bytes(block, c.length + 1);
+  Fault dead;
+  dead.kind = FaultKind::Dead;
+  dead.request = Radio().RequestsStarted() + at;
+  dead.times = 3;
+  Radio().Faults().Add(dead);
+  std::string seen;
+  int refills = 0;
+  World().SetScriptRefill([this, &seen, &refills] {
+    seen += GridDump();
+    if (++refills < 16) Keys(refills % 2 ? "F2" : "F10");
+  });
+  const uint64_t startMs = ThePlatform().MonotonicMs();
+  Press(c.keys);
+  EXPECT_EQ(RunToEnd([&c] { c.screen(2); }), -1) << "the screen was not left\n" << GridDump();
+  World().SetScriptRefill(nullptr);
+  const double seconds = static_cast<double>(ThePlatform().MonotonicMs() - startMs) / 1000.0;
+  LetTheRadioCatchUp();
+
+  EXPECT_FALSE(Radio().Keyed());
+  EXPECT_EQ(Radio().BitRate(), 1200u);
+  const std::vector<uint8_t> after = Bytes(block, c.length + 1);
+  // The same radio came back: its block is put back whole, never left for
+  // the technician to mend.
+  EXPECT_TRUE(ChecksumHolds(block, c.length)) << "the block is left apart\n" << seen;
+  if (after != before && c.screen == SerialNumberScreen) {
+    EXPECT_EQ(MemoryText(block, 10), "Z9        ") << "the block holds neither the old nor the new serial number";
+  }
+  const double keys = static_cast<double>(std::count(c.keys, c.keys + std::strlen(c.keys), ' ') + 2);
+  std::printf("[ figures ] %s restart at request %d: %s, %.1f s of line time beyond the keys' pauses\n", c.name, at,
+              after == before ? "as it was" : "programmed", seconds - keys * kSettleMs / 1000.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RestartTest,
+                         ::testing::Combine(::testing::ValuesIn(kProgrammings), ::testing::Range(1, kRestartPoints + 1)),
+                         [](const ::testing::TestParamInfo<std::tuple<ProgrammingCase, int>>& test) {
+                           return std::string(std::get<0>(test.param).name) + "_request_" +
+                                  std::to_string(std::get<1>(test.param));
+                         });
 
 }  // namespace

@@ -206,6 +206,16 @@ const HostileCase kHostile[] = {
     {"foreign_wal_file",
      [] { Tamper("VXTOOL.DB", (std::string("PRAGMA journal_mode = WAL;") + kOtherProgram).c_str()); },
      "another program's database"},
+    {"foreign_wal_file_with_changes_not_merged",
+     [] {
+       sqlite3* db = nullptr;
+       ASSERT_EQ(sqlite3_open("VXTOOL.DB", &db), SQLITE_OK);
+       sqlite3_exec(db, (std::string("PRAGMA journal_mode = WAL;") + kOtherProgram).c_str(), nullptr, nullptr, nullptr);
+       sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+       sqlite3_close(db);
+       ASSERT_TRUE(ScratchDir::Exists("VXTOOL.DB-wal"));
+     },
+     "another program's database"},
     {"version_one_without_tables", [] { Tamper("VXTOOL.DB", "PRAGMA user_version = 1"); },
      "another program's database"},
     {"link_to_another_programs_file",
@@ -234,7 +244,7 @@ const HostileCase kHostile[] = {
 };
 
 // Every name in the current directory with the digest of what it holds (a
-// link: where it points).
+// link: where it points; a WAL's index: only that it is there).
 std::set<std::string> Folder() {
   std::set<std::string> entries;
   DIR* d = opendir(".");
@@ -246,6 +256,8 @@ std::set<std::string> Folder() {
     lstat(name.c_str(), &st);
     if (readlink(name.c_str(), target, sizeof target - 1) >= 0) {
       entries.insert(name + " -> " + target);
+    } else if (name.size() > 4 && name.substr(name.size() - 4) == "-shm") {
+      entries.insert(name);  // the index of a WAL, which every reader rebuilds
     } else if (S_ISDIR(st.st_mode)) {
       entries.insert(name + "/");
     } else {

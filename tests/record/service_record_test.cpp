@@ -19,6 +19,7 @@
 #include "record_fixture.h"
 #include "sim/codeplug.h"
 #include "sim/codeplug_faults.h"
+#include "sim/memory_file.h"
 
 namespace {
 
@@ -356,6 +357,7 @@ struct FaultCase {
   const char* name;
   void (*make)();
   const char* reason;  // part of the status line's second row
+  bool leftAsItWas = false;  // the file is not ours: not a byte of it changes
 };
 
 sqlite3* gOtherProgram = nullptr;
@@ -399,13 +401,13 @@ const FaultCase kFaults[] = {
        sqlite3_exec(gOtherProgram, "CREATE TRIGGER t BEFORE INSERT ON block_write BEGIN SELECT RAISE(IGNORE); END",
                     nullptr, nullptr, nullptr);
      },
-     "not our schema (a trigger)"},
+     "not our schema (a trigger)", true},
     {"link_to_another_file",
      [] {
        ScratchDir::WriteFile("other", "kept");
        symlink("other", "VXTOOL.DB");
      },
-     "it is a link"},
+     "it is a link", true},
 };
 
 class RecordFaultTest : public RecordTest, public ::testing::WithParamInterface<FaultCase> {
@@ -421,6 +423,14 @@ class RecordFaultTest : public RecordTest, public ::testing::WithParamInterface<
 
 TEST_P(RecordFaultTest, ToldOnceAndTheRadioIsProgrammedAllTheSame) {
   GetParam().make();
+  const auto snapshot = [] {
+    std::string all;
+    for (const char* name : {"VXTOOL.DB", "VXTOOL.DB-wal", "other"}) {
+      if (ScratchDir::Exists(name)) all += std::string(name) + "=" + ScratchDir::ReadFile(name) + "\n";
+    }
+    return all;
+  };
+  const std::string files = GetParam().leftAsItWas ? snapshot() : "";
   ASSERT_FALSE(IdentifyStopsAtPopup()) << GridDump();
   const std::string told = StatusText();
   EXPECT_EQ(told.substr(0, 25), "Service Record NOT Kept:|") << told;
@@ -445,9 +455,123 @@ TEST_P(RecordFaultTest, ToldOnceAndTheRadioIsProgrammedAllTheSame) {
   EXPECT_TRUE(ChecksumHolds(kLowPortBlock, static_cast<int>(kLowPortLength) - 1));
   EXPECT_FALSE(Radio().Keyed());
   RecordVisitEnd();
+  if (GetParam().leftAsItWas) {
+    EXPECT_TRUE(snapshot() == files) << "the file that is not ours is left as it was";
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RecordFaultTest, ::testing::ValuesIn(kFaults),
                          [](const ::testing::TestParamInfo<FaultCase>& i) { return std::string(i.param.name); });
+
+
+// --- A crash once a write's intent is on disk, for every block ---
+
+// The radio of the run that is to crash, and after how many memory writes
+// sent: its memory is kept in a file as the crash leaves it.
+SimRadio* gCrashingRadio = nullptr;
+int gWritesBeforeCrash = 0;
+
+void CrashAfterWrites(PacketDirection direction, std::span<const uint8_t> chars, BusStatus, int) {
+  if (direction != PacketDirection::Request || chars.size() <= 4 || DecodePair(chars[3], chars[4]) != 'Y') return;
+  if (--gWritesBeforeCrash > 0) return;
+  std::string why;
+  _exit(SaveMemoryImage("crashed.img", gCrashingRadio->Memory(), why) ? 7 : 8);
+}
+
+struct CrashCase {
+  const char* name;
+  void (*screen)(int);
+  bool blankSerial;
+  const char* keys;
+  int writes;  // memory writes sent, the last one cut
+  uint16_t block;
+};
+
+const CrashCase kCrashes[] = {
+    {"band_limits_first_chunk", BandwidthScreen, false, "Up F8", 1, kBandBlock},
+    {"band_limits_second_chunk", BandwidthScreen, false, "Up F8", 2, kBandBlock},
+    {"band_limits_checksum", BandwidthScreen, false, "Up F8", 4, kBandBlock},
+    {"identity_first_chunk", SerialNumberScreen, true, "text:Z9 F8", 1, kIdentity},
+    // The new serial number is in the radio: the write is its radio's all the same.
+    {"identity_second_chunk", SerialNumberScreen, true, "text:Z9 F8", 2, kIdentity},
+    {"identity_checksum", SerialNumberScreen, true, "text:Z9 F8", 4, kIdentity},
+    {"low_port_value", LowPortScreen, false, "F6 Up", 2, kLowPortBlock},
+    {"second_alignment_value", BatteryThresholdScreen, false, "Up", 1, 0xB6A0},
+};
+
+class CrashAfterIntentTest : public RecordTest, public ::testing::WithParamInterface<CrashCase> {};
+
+TEST_P(CrashAfterIntentTest, IsToldExactlyOnceAtTheNextIdentification) {
+  const CrashCase& c = GetParam();
+  GTEST_FLAG_SET(death_test_style, "fast");
+  UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27, c.blankSerial));
+  EXPECT_EXIT(
+      {
+        IdentifyStopsAtPopup();
+        gCrashingRadio = &Radio();
+        gWritesBeforeCrash = c.writes;
+        gPacketLayer.Observer = CrashAfterWrites;
+        Press(c.keys);
+        Run(c.screen);
+        _exit(9);
+      },
+      ::testing::ExitedWithCode(7), "");
+  std::vector<VisitRecord> visits = Visits();
+  ASSERT_EQ(visits.size(), 1u);
+  ASSERT_FALSE(visits[0].writes.empty());
+  EXPECT_FALSE(visits[0].writes.back().result.has_value()) << "an intent without outcome";
+
+  // The radio as the crash left it, on the bench again.
+  auto radio = std::make_shared<SimRadio>(RadioModel::Vx27, c.blankSerial);
+  std::string why;
+  ASSERT_TRUE(LoadMemoryImage("crashed.img", radio->Memory(), why)) << why;
+  UseRadio(radio);
+  ResetServiceRecordState();
+  std::string seen;
+  int popups = 0;
+  World().SetScriptRefill([this, &seen, &popups] {
+    seen += GridDump();
+    if (++popups < 6) Keys("F2");
+  });
+  gKeyboard.CurrentKey = KeyNone;
+  RunUntilScriptEnds([] { IdentifyRadio(2, false); });
+  World().SetScriptRefill(nullptr);
+  // One grid each key wait, each popup answered at once: one sighting a telling.
+  size_t told = 0;
+  for (size_t at = seen.find("Write To Radio Was Interrupted:"); at != std::string::npos;
+       at = seen.find("Write To Radio Was Interrupted:", at + 1)) {
+    ++told;
+  }
+  EXPECT_EQ(told, 1u) << seen;
+  // A block the crash left apart is told too, and the visit begins all the same.
+  bool apart = false;
+  for (const VisitRecord& v : Visits()) apart = apart || !v.mismatches.empty();
+  if (apart) {
+    EXPECT_NE(seen.find("Block(s) Not Matching Checksum:"), std::string::npos) << seen;
+  }
+  char when[32];
+  std::snprintf(when, sizeof when, "Block %04X On ", c.block);
+  EXPECT_NE(seen.find(when + visits[0].writes.back().at), std::string::npos) << seen;
+  const std::string archive = visits[0].writes.back().archive;
+  if (!archive.empty()) {
+    EXPECT_NE(seen.find(archive.substr(archive.find_last_of('/') + 1)), std::string::npos) << seen;
+  }
+  visits = Visits();
+  ASSERT_EQ(visits.size(), 2u) << "the visit did not begin";
+
+  ResetServiceRecordState();
+  seen.clear();
+  World().SetScriptRefill([this, &seen, &popups] {
+    seen += GridDump();
+    if (++popups < 12) Keys("F2");
+  });
+  gKeyboard.CurrentKey = KeyNone;
+  RunUntilScriptEnds([] { IdentifyRadio(2, false); });
+  World().SetScriptRefill(nullptr);
+  EXPECT_EQ(seen.find("Write To Radio Was Interrupted:"), std::string::npos) << "told again\n" << seen;
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, CrashAfterIntentTest, ::testing::ValuesIn(kCrashes),
+                         [](const ::testing::TestParamInfo<CrashCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

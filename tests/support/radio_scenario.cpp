@@ -53,6 +53,8 @@ std::string Trimmed(std::string s) {
 
 }  // namespace
 
+void WriteSimulatedRadiosModelFile() { WriteModelFile(SimulatedRadiosModelFile()); }
+
 std::string DescribeRequest(const RequestRecord& r) {
   char text[64];
   const char op = static_cast<char>(r.opcode);
@@ -77,7 +79,7 @@ void RadioScenarioTest::SetUp() {
   if (!dir_) dir_ = std::make_unique<ScratchDir>();
   realDisk_ = true;
   HeadlessTest::SetUp();
-  WriteModelFile(SimulatedRadiosModelFile());
+  WriteSimulatedRadiosModelFile();
   UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
 }
 

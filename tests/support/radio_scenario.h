@@ -54,5 +54,8 @@ class RadioScenarioTest : public HeadlessTest {
   std::shared_ptr<SimRadio> radio_;
 };
 
+// Writes VX27.MDF, knowing both simulated radios, into the current directory.
+void WriteSimulatedRadiosModelFile();
+
 // A request as Heard describes it.
 std::string DescribeRequest(const RequestRecord& r);

@@ -42,7 +42,9 @@ bool IsBenchOption(std::string_view o) {
 bool ParseBenchOption(std::string_view option, std::string_view value, BenchOptions& o, std::string& error) {
   double v = 0;
   if (option == "--bench") {
-    if (!Number(value, 1024, 65535, v)) return error = "--bench needs a TCP port from 1024 to 65535", false;
+    if (!Number(value, 0, 65535, v) || (v > 0 && v < 1024)) {
+      return error = "--bench needs a TCP port from 1024 to 65535, or 0 for any free one", false;
+    }
     o.port = static_cast<int>(v);
   } else if (option == "--bench-dialect") {
     if (value == "hp8920") {
@@ -84,8 +86,8 @@ bool ParseBenchOption(std::string_view option, std::string_view value, BenchOpti
 }
 
 const char* BenchUsage() {
-  return "  --bench PORT          serve a simulated test set on 127.0.0.1:PORT (raw SCPI), coupled\n"
-         "                        to the radio as by a cable\n"
+  return "  --bench PORT          serve a simulated test set on 127.0.0.1:PORT (raw SCPI; 0 for a\n"
+         "                        free port, told in the log), coupled to the radio as by a cable\n"
          "  --bench-dialect D     hp8920 (default) or viavi8800\n"
          "  --bench-radio G,O     the radio's deviation: G kHz per low-port step, O kHz at 0\n"
          "                        (default 0.11,0.8)\n"
@@ -118,6 +120,9 @@ bool BenchServer::Open(std::string& error) {
     error = "cannot listen on 127.0.0.1:" + std::to_string(options_.port) + ": " + std::strerror(errno);
     return false;
   }
+  socklen_t length = sizeof a;
+  getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &length);
+  port_ = ntohs(a.sin_port);
   return true;
 }
 

@@ -16,7 +16,7 @@
 #include "sim/sim_test_set.h"
 
 struct BenchOptions {
-  int port = 0;  // 0: no test set
+  int port = -1;  // -1: no test set; 0: a free port the system picks
   TestSetDialect dialect = TestSetDialect::Hp8920;
   BenchRadioTraits traits;
   TestSetFaults faults;
@@ -35,6 +35,8 @@ class BenchServer {
   ~BenchServer();
   // Listens on 127.0.0.1:port; false with error.
   bool Open(std::string& error);
+  // The port listened on.
+  int Port() const { return port_; }
 
   // The descriptors to wait on, appended to fds.
   void AddPollFds(std::vector<pollfd>& fds) const;
@@ -50,7 +52,7 @@ class BenchServer {
   BenchOptions options_;
   BenchPhysics physics_;
   SimTestSet set_;
-  int listen_ = -1, client_ = -1;
+  int listen_ = -1, client_ = -1, port_ = 0;
   std::string input_;
   std::deque<std::pair<int64_t, std::string>> held_;
 };

@@ -345,14 +345,14 @@ int main(int argc, char** argv) {
   // Paced, a wake-up tens of microseconds late is half a bit at 9600.
   if (options.pace) prctl(PR_SET_TIMERSLACK, 1UL);
   std::unique_ptr<BenchServer> bench;
-  if (options.bench.port != 0) {
+  if (options.bench.port >= 0) {
     bench = std::make_unique<BenchServer>(options.bench, *radio);
     if (!bench->Open(error)) {
       std::fprintf(stderr, "radiosim: %s\n", error.c_str());
       return 1;
     }
     std::fprintf(stderr, "radiosim: test set (%s) on TCPIP::127.0.0.1::%d::SOCKET\n",
-                 options.bench.dialect == TestSetDialect::Hp8920 ? "HP 8920" : "Viavi 8800", options.bench.port);
+                 options.bench.dialect == TestSetDialect::Hp8920 ? "HP 8920" : "Viavi 8800", bench->Port());
   }
   Server server(options, radio, line, bench.get());
   const int code = server.Run(waitMask);

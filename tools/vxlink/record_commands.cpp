@@ -2,15 +2,21 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "configured_folder.h"
 #include "link_reports.h"
 #include "platform/posix/posix_printer.h"
+#include "record/journal_forwarder.h"
+#include "record/server_record_store.h"
+#include "record/shop_record_setting.h"
 #include "record/sqlite_record_store.h"
 
 namespace {
 
 constexpr int kExitUsage = 2, kExitFile = 3;
+// A person waits at the desk: the server may take a few seconds, not more.
+constexpr int kServerWaitMs = 10000;
 
 int Fail(int code, const std::string& line) {
   std::fprintf(stderr, "vxlink: %s\n", line.c_str());
@@ -26,8 +32,16 @@ bool IsDate(const std::string& s) {
 }
 
 std::unique_ptr<RecordStore> Open(const RecordCommandOptions& o, std::string& path, int& failure) {
+  std::string why, refused;
+  const std::string server = o.local || !o.recordPath.empty() ? "" : ShopRecordServerHere(refused);
+  if (!refused.empty()) std::fprintf(stderr, "vxlink: the shop record in %s is refused: %s.\n", kShopRecordSettingFile, refused.c_str());
+  if (!server.empty()) {
+    path = "the shop record";
+    auto store = OpenServerRecord(server, kServerWaitMs, why);
+    if (!store) failure = Fail(kExitFile, "cannot read the shop record: " + PrintableText(why) + " (vxlink --local reads this bench's own).");
+    return store;
+  }
   path = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
-  std::string why;
   auto store = OpenSqliteRecordForReading(path, why);
   if (!store) failure = Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + why + ".");
   return store;
@@ -36,6 +50,14 @@ std::unique_ptr<RecordStore> Open(const RecordCommandOptions& o, std::string& pa
 void ToStandardOutput(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 }  // namespace
+
+std::string ShopRecordServerHere(std::string& refused) {
+  std::ifstream in(kShopRecordSettingFile, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const ShopRecordSetting s = ShopRecordSettingInForce(text);
+  refused = s.refused;
+  return s.server;
+}
 
 std::string DefaultRecordPath() {
   const std::string dir = ConfiguredArchiveFolder();
@@ -124,5 +146,29 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
     return Fail(kExitFile, "cannot print to " + PrintableText(o.printer) + "." + problem);
   }
   std::printf("Job sheet of visit %ld printed to %s.\n", static_cast<long>(chosen), PrintableText(o.printer).c_str());
+  return 0;
+}
+
+int RunSync(const RecordCommandOptions& o, const std::vector<std::string>& args) {
+  if (!args.empty()) return Fail(kExitUsage, "sync takes no arguments");
+  std::string refused;
+  const std::string server = ShopRecordServerHere(refused);
+  if (!refused.empty()) return Fail(kExitUsage, std::string("the shop record in ") + kShopRecordSettingFile + " is refused: " + refused + ".");
+  if (server.empty()) {
+    return Fail(kExitUsage, std::string("no shop record is set (VXTOOL_RECORD, or record= in ") + kShopRecordSettingFile + ")");
+  }
+  const std::string path = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
+  std::string why;
+  // Opening it brings its journal to this version's form.
+  if (!std::ifstream(path) || !OpenSqliteRecord(path, why)) {
+    return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + (why.empty() ? "" : ": " + why) + ".");
+  }
+  JournalForwarder forwarder(path, server);
+  const int64_t before = forwarder.Waiting();
+  const bool drained = forwarder.Drain(kServerWaitMs);
+  const int64_t after = forwarder.Waiting();
+  std::printf("%lld events sent to the shop record; %lld waiting in %s.\n", static_cast<long long>(before - after),
+              static_cast<long long>(after), PrintableText(path).c_str());
+  if (!drained) return Fail(kExitFile, "the shop record cannot be reached: " + PrintableText(forwarder.LastError()) + ".");
   return 0;
 }

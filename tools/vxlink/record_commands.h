@@ -12,7 +12,12 @@ struct RecordCommandOptions {
   ReportFormat format = ReportFormat::Text;
   std::string since;    // YYYY-MM-DD, or ""
   std::string printer;  // a job sheet in text goes there (appended) instead of standard output
+  bool local = false;   // the bench's own file even when a shop record is set
 };
+
+// The shop record's server in force here (VXTOOL_RECORD, else VXTOOL.INI in
+// the current directory), "" for none; refused says why the file's was refused.
+std::string ShopRecordServerHere(std::string& refused);
 
 // VXTOOL.DB in the archive path of the configuration in the current
 // directory (VX27.CFG, else those of the other builds), or in the current directory.
@@ -25,3 +30,7 @@ int RunHistory(const RecordCommandOptions& options, const std::vector<std::strin
 // given; exit 0, 2 for a bad argument, 3 when the record cannot be read or
 // holds no such visit.
 int RunReport(const RecordCommandOptions& options, const std::vector<std::string>& args);
+// vxlink sync: the bench's journal sent on to the shop record now, and what
+// still waits; exit 0 when nothing waits, 2 for a bad argument or no shop
+// record set, 3 when the record cannot be read or the server not reached.
+int RunSync(const RecordCommandOptions& options, const std::vector<std::string>& args);

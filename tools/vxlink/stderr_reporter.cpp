@@ -70,6 +70,12 @@ class StderrReporter final : public LinkReporter, public RecordReporter {
   void RadioIdentified() override {}
 
   void RecordNotKept(const LineText& reason) override { Tell(Joined("Service Record NOT Kept:", reason.view())); }
+  void ShopRecordOffline(const LineText& line1, const LineText& line2) override {
+    Tell(Joined(line1.view(), line2.view()));
+  }
+  void LastVisit(const LineText& when, const LineText& what) override {
+    Tell(Joined("Last Visit Of This Radio: " + when.str(), what.view()));
+  }
   void WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,
                         const LineText& line4) override {
     Popup(line1, line2, line3, line4, PopupContinue);

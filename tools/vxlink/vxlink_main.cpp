@@ -45,6 +45,7 @@ const char* const kUsage =
     "                       from, read back to verify; what the radio held is archived first\n"
     "  history [SERIAL]     the visits and changes in the service record, of one radio or all\n"
     "  report SERIAL [VISIT]  the job sheet of the radio's last visit (or of VISIT)\n"
+    "  sync                 this bench's record sent on to the shop record now; what still waits\n"
     "  align low-port|rssi|battery|all\n"
     "                       the automatic alignment against a test set: one line per\n"
     "                       measurement, then PASS or FAIL (exit 0 only on PASS, 5 on FAIL)\n"
@@ -56,6 +57,7 @@ const char* const kUsage =
     "  --trace         every packet on standard error as it crosses the line, with its time\n"
     "  --force-serial  restore an archive into a radio with another serial number\n"
     "  --record FILE   the service record (default VXTOOL.DB in the configured archive path)\n"
+    "  --local         history and report from this bench's own record, not the shop record\n"
     "  --since DATE    history from this day on (YYYY-MM-DD)\n"
     "  --json, --csv   history and report for other programs instead of text\n"
     "  --printer PATH  report: the job sheet to this printer device or file (appended)\n"
@@ -225,6 +227,8 @@ int main(int argc, char** argv) {
       options.trace = true;
     } else if (arg == "--json") {
       recordOptions.format = ReportFormat::Json;
+    } else if (arg == "--local") {
+      recordOptions.local = true;
     } else if (arg == "--csv") {
       recordOptions.format = ReportFormat::Csv;
     } else if (arg == "--record") {
@@ -268,6 +272,7 @@ int main(int argc, char** argv) {
   }
   if (command.name == "history") return RunHistory(recordOptions, command.args);
   if (command.name == "report") return RunReport(recordOptions, command.args);
+  if (command.name == "sync") return RunSync(recordOptions, command.args);
   if (command.name == "align" || command.name == "test") {
     alignOptions.recordPath = recordOptions.recordPath;
     if (command.name == "test") {

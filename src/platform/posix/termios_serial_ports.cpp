@@ -33,6 +33,10 @@ constexpr uint8_t kIdleLineStatus = 0x60;  // transmitter empty
 constexpr uint8_t kDataReady = 0x01;
 constexpr size_t kLatencySamples = 16;
 constexpr size_t kLatencySamplesNeeded = 8;
+constexpr int64_t kTenthNs = 100000000;  // the grain of a read's own wait (VTIME)
+// The kernel counts that wait in its own ticks (4 ms at 250 Hz): a read's
+// wait ends this much before the deadline at the latest.
+constexpr int64_t kReadWaitMarginNs = 5000000;
 
 int64_t NowNs() {
   timespec ts{};
@@ -107,6 +111,10 @@ struct TermiosSerialPorts::Device {
 
   // The UART's registers as the program last wrote them.
   uint8_t lineControl = 0x03, divisorLow = 12, divisorHigh = 0, interruptEnable = 0;
+  // The settings as last applied, and how long a read waits for a first
+  // character in them (tenths of a second; 0 returns at once).
+  termios settings{};
+  int readWaitTenths = 0;
 
   // Put back on Release.
   termios original{};
@@ -164,8 +172,7 @@ int TermiosSerialPorts::DeviceIndex(uint16_t port) { return (port & ~7u) == kCom
 
 namespace {
 
-void ApplyLineSettings(int fd, uint8_t lineControl, unsigned speed) {
-  termios t{};
+void ApplyLineSettings(int fd, uint8_t lineControl, unsigned speed, termios& t) {
   if (tcgetattr(fd, &t) != 0) return;
   SetLineSettings(t, lineControl, speed);
   tcsetattr(fd, TCSANOW, &t);
@@ -287,8 +294,12 @@ bool TermiosSerialPorts::EnsureOpen(Device& d) {
     d.latencyFile.clear();
   }
   d.haveCounts = ioctl(fd, TIOCGICOUNT, &d.counts) == 0;
-  ApplyLineSettings(fd, d.lineControl, d.Speed());
+  ApplyLineSettings(fd, d.lineControl, d.Speed(), d.settings);
+  d.readWaitTenths = 0;
   tcflush(fd, TCIOFLUSH);
+  // Opened without waiting for a carrier; from now on a read may wait for
+  // its character itself (with VTIME), which a non-blocking one cannot.
+  if (const int flags = fcntl(fd, F_GETFL); flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   d.Use(fd);
   ++d.openings;
   if (watch_ != nullptr) watch_->DeviceOpened(d.name == "COM2" ? 2 : 1, fd);
@@ -304,6 +315,8 @@ void TermiosSerialPorts::AdoptDevice(int com, int fd) {
   if (d.fd >= 0) close(d.fd);
   d.Use(fd);
   d.haveCounts = ioctl(fd, TIOCGICOUNT, &d.counts) == 0;
+  // The settings as the other process left them, its reads' wait too.
+  if (tcgetattr(fd, &d.settings) == 0) d.readWaitTenths = d.settings.c_cc[VTIME];
   // What the other process's last exchange left on the line is not ours.
   tcflush(fd, TCIOFLUSH);
 }
@@ -321,9 +334,11 @@ void TermiosSerialPorts::LoseDevice(Device& d) {
 
 void TermiosSerialPorts::PullInput(Device& d) {
   uint8_t buffer[512];
-  for (;;) {
+  {
+    ++receiveCalls_;
     const ssize_t n = read(d.fd, buffer, sizeof buffer);
-    // With VMIN and VTIME 0 an empty queue reads as 0; a hang-up shows in poll.
+    // An empty queue reads as 0 (at once, or when the read's own wait ran
+    // out); a hang-up shows in poll.
     if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EINTR))) return;
     if (n < 0) {
       LoseDevice(d);
@@ -343,6 +358,7 @@ void TermiosSerialPorts::PullInput(Device& d) {
     bool overrun = false;
     if (d.haveCounts) {
       serial_icounter_struct counts{};
+      ++receiveCalls_;
       if (ioctl(d.fd, TIOCGICOUNT, &counts) == 0) {
         frames = (counts.frame - d.counts.frame) + (counts.brk - d.counts.brk);
         parities = counts.parity - d.counts.parity;
@@ -350,11 +366,21 @@ void TermiosSerialPorts::PullInput(Device& d) {
         d.counts = counts;
       }
     }
+    // What a full read left in the queue comes at the next wait.
     d.decoder.Feed(std::span<const uint8_t>(buffer, static_cast<size_t>(n)), frames, parities, overrun,
                    static_cast<uint8_t>((1u << d.DataBits()) - 1), d.received);
-    // A short read emptied the queue: no second call to learn it.
-    if (static_cast<size_t>(n) < sizeof buffer) return;
   }
+}
+
+void TermiosSerialPorts::SetReadWait(Device& d, int tenths) {
+  if (d.readWaitTenths == tenths) return;
+  d.settings.c_cc[VTIME] = static_cast<cc_t>(tenths);
+  ++receiveCalls_;
+  // Taken as set even when tcsetattr reports that some other setting did
+  // not take (a pseudo-terminal's parity): a read that does not wait after
+  // all returns at once, and the ppoll after it waits instead.
+  tcsetattr(d.fd, TCSANOW, &d.settings);
+  d.readWaitTenths = tenths;
 }
 
 uint8_t TermiosSerialPorts::In(uint16_t port) {
@@ -407,7 +433,10 @@ void TermiosSerialPorts::Out(uint16_t port, uint8_t value) {
       break;
     case 3:
       d.lineControl = value;
-      if (!(value & kLatch) && d.fd >= 0) ApplyLineSettings(d.fd, d.lineControl, d.Speed());
+      if (!(value & kLatch) && d.fd >= 0) {
+        ApplyLineSettings(d.fd, d.lineControl, d.Speed(), d.settings);
+        d.readWaitTenths = 0;
+      }
       break;
     default:
       break;
@@ -440,15 +469,29 @@ bool TermiosSerialPorts::WaitReceive(uint16_t base, int64_t deadlineNs) {
   Device& d = *devices_[active_];
   if (!EnsureOpen(d)) {
     ++sleeps_;
+    ++receiveCalls_;
     SleepUntil(deadlineNs);
     return false;
   }
   if (!d.received.empty()) return true;
+  // A deadline a tenth of a second or more away: one read that waits for
+  // the character itself, never past the deadline. What is left of the
+  // wait, and a shorter one, is one ppoll (which also sees a hang-up).
+  if (const int64_t tenths = (deadlineNs - NowNs() - kReadWaitMarginNs) / kTenthNs; tenths > 0) {
+    SetReadWait(d, static_cast<int>(std::min<int64_t>(tenths, 255)));
+    PullInput(d);
+    if (d.fd < 0) {
+      SleepUntil(deadlineNs);
+      return false;
+    }
+    if (!d.received.empty()) return true;
+  }
   for (;;) {
     const int64_t now = NowNs();
     pollfd fd{d.fd, POLLIN, 0};
     const timespec wait = ToTimespec(std::max<int64_t>(0, deadlineNs - now));
     ++sleeps_;
+    ++receiveCalls_;
     const int ready = ppoll(&fd, 1, &wait, nullptr);
     if (ready < 0 && errno != EINTR) {
       SleepUntil(deadlineNs);  // not a reason to let the wait end early

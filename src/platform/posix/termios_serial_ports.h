@@ -45,8 +45,10 @@ class TermiosSerialPorts : public SerialPorts {
   void BeginExchange() override;
   void EndExchange() override;
   int64_t LineNowNs() override;
-  // One ppoll on the device until a character arrives or the deadline; a
-  // port whose device cannot be used sleeps to the deadline.
+  // A read that waits for the character itself when the deadline is a tenth
+  // of a second or more away, otherwise one ppoll, until a character
+  // arrives or the deadline; a port whose device cannot be used sleeps to
+  // the deadline.
   bool WaitReceive(uint16_t base, int64_t deadlineNs) override;
   void Release() override;
   int32_t ReceiveLatencyMicros() const override;
@@ -66,6 +68,8 @@ class TermiosSerialPorts : public SerialPorts {
   std::string DevicePath(int com) const;
   // How many times a wait has slept (one system call each), for the benchmark.
   uint64_t Sleeps() const { return sleeps_; }
+  // How many system calls the waits and reads have made, for the benchmark.
+  uint64_t ReceiveCalls() const { return receiveCalls_; }
   std::string DeviceName(int com) const override { return DevicePath(com); }
   std::string DeviceCause(int com) const override;
   bool CheckDevice(int com) override { return OpenDevice(com); }
@@ -79,12 +83,13 @@ class TermiosSerialPorts : public SerialPorts {
   Device& DeviceAt(uint16_t port);
   bool EnsureOpen(Device& d);
   void PullInput(Device& d);
+  void SetReadWait(Device& d, int tenths);
   void LoseDevice(Device& d);
   void CloseDevice(Device& d);
   void TellClosed(const Device& d);
 
   std::array<std::unique_ptr<Device>, 2> devices_;
-  uint64_t sleeps_ = 0;
+  uint64_t sleeps_ = 0, receiveCalls_ = 0;
   int active_ = 0;  // the device whose data registers were used last
   long savedTimerSlack_ = -1;
   SerialDeviceWatch* watch_ = nullptr;

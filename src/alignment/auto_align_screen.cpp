@@ -1,0 +1,149 @@
+#include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "alignment/alignment_screens.h"
+#include "alignment/auto_alignment.h"
+#include "alignment/low_port_keying.h"
+#include "files/model_info.h"
+#include "files/texts.h"
+#include "help/help_topics.h"
+#include "help/help_viewer.h"
+#include "help/screen_print.h"
+#include "instrument/instrument_settings.h"
+#include "platform/platform.h"
+#include "screen/color_scheme.h"
+#include "screen/keyboard.h"
+#include "screen/text_screen.h"
+#include "ui/level_bar.h"
+#include "ui/menu_bar_numbers.h"
+#include "ui/menu_bars.h"
+#include "ui/status_prompt.h"
+
+namespace {
+
+constexpr int kLabelColumn = 15;
+constexpr int kValueColumn = 33;
+constexpr int kConnectTimeoutMs = 3000;
+
+void WriteAt(int x, int y, std::string_view text) {
+  MoveCursor(x, y);
+  WriteText(text);
+}
+
+// A line of the work area: its label, then the text (cleared to the end first).
+void Row(int y, TextId label, const std::string& text) {
+  WriteAt(kLabelColumn, y, std::string(60, ' '));
+  WriteAt(kLabelColumn, y, Say(label));
+  WriteAt(kValueColumn, y, text);
+}
+
+std::string Fixed(const char* format, double v) {
+  char t[48];
+  std::snprintf(t, sizeof t, format, v);
+  return t;
+}
+
+void Prompt(TextId id) {
+  gMessageLines.PromptLine1 = LineText(Say(id));
+  gMessageLines.PromptLine2 = BlankText();
+  ShowPrompt(-1);
+}
+
+// Each measurement on screen as it is made; Esc stops.
+class ScreenObserver : public AlignmentObserver {
+ public:
+  void Measured(const AlignProgress& p) override {
+    Row(8, TextId::auto_pass, std::to_string(p.pass) + " " + std::string(Say(TextId::auto_of)) + " " +
+                                  std::to_string(p.cap));
+    Row(9, TextId::auto_value, std::to_string(p.value));
+    Row(10, TextId::auto_measured, Fixed("%.3f kHz", p.measured));
+    Row(11, TextId::auto_target, Fixed("%.3f", p.target) + Fixed(" +/- %.3f kHz", p.tolerance));
+    DrawLevelBar(first_, 25, 13, 0, kLowPortMaximum, p.value);
+    first_ = false;
+  }
+  void Stage(const std::string& text) override {
+    ShowStatusLines(LineText(text), BlankText(), false, false);
+  }
+  bool StopRequested() override { return EscapeTypedSinceKeyWait() || EndingProgram(); }
+
+ private:
+  bool first_ = true;
+};
+
+// The test set of PC CONFIG, identified by one of definitions (which the
+// session refers to while it lasts); nullptr with the status line told.
+std::unique_ptr<InstrumentLink> OpenTestSet(std::unique_ptr<InstrumentSession>& session,
+                                            std::vector<InstrumentDefinition>& definitions, int timeoutMs) {
+  std::string why;
+  InstrumentAddress address;
+  if (!LoadInstrumentSettings(why) || gInstrumentSettings.address.empty()) {
+    Beep();
+    ShowStatusLines(LineText(Say(TextId::auto_no_test_set)), LineText(Say(TextId::auto_not_started)), false, false);
+    return nullptr;
+  }
+  std::unique_ptr<InstrumentLink> link;
+  if (!ParseInstrumentAddress(gInstrumentSettings.address, address, why) ||
+      !LoadInstrumentDefinitions(InstrumentDefinitionsPath(), definitions, why) ||
+      !(link = OpenInstrumentLink(address, ThePlatform().Serial(), kConnectTimeoutMs, why))) {
+    Beep();
+    ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + why), false, false);
+    return nullptr;
+  }
+  session = std::make_unique<InstrumentSession>(*link, timeoutMs);
+  if (!session->Identify(definitions)) {
+    Beep();
+    ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + session->FaultText()), false, false);
+    return nullptr;
+  }
+  return link;
+}
+
+}  // namespace
+
+void AutoAlignScreen(int callerBar) {
+  PathText saved;
+  EnterScreen(saved, Say(TextId::path_auto_align), kBatteryBar);
+  SelectRegion(WorkRegion);
+  SetColorsNormal();
+  const std::string_view title = Say(TextId::auto_title);
+  WriteAt(40 - static_cast<int>(title.size()) / 2, 3, title);
+
+  TestPlan plan;
+  std::string why;
+  if (!LoadTestPlan(TestPlanPath(gModel.ModelInfo.Name.str()), plan, why)) plan = TestPlan{};
+  std::vector<InstrumentDefinition> definitions;
+  std::unique_ptr<InstrumentSession> session;
+  const std::unique_ptr<InstrumentLink> link = OpenTestSet(session, definitions, plan.lowPort.commandTimeoutMs);
+  if (link) {
+    Row(5, TextId::auto_test_set, session->Identity());
+    Row(6, TextId::auto_calibration, gInstrumentSettings.calibrationDue.empty()
+                                         ? std::string(Say(TextId::auto_not_set))
+                                         : gInstrumentSettings.calibrationDue);
+    Prompt(TextId::auto_stop_prompt);
+    FlushKeyboard();
+    ScreenObserver observer;
+    AutoAlignRun run;
+    run.plan = plan.lowPort;
+    run.calibrationDue = gInstrumentSettings.calibrationDue;
+    const AlignmentRow row = AlignLowPort(*session, run, observer);
+    const std::string result = std::string(Say(row.passed ? TextId::auto_passed : TextId::auto_failed)) + "  " +
+                               row.outcome;
+    WriteAt(kLabelColumn, 15, std::string(60, ' '));
+    WriteAt(kLabelColumn, 15, result.substr(0, 60));
+    if (!row.passed) Beep();
+    ShowStatusLines(LineText(Say(row.passed ? TextId::auto_passed : TextId::auto_failed)), LineText(row.outcome), false,
+                    false);
+  }
+  Prompt(TextId::auto_leave_prompt);
+  KeyCode& key = gKeyboard.CurrentKey;
+  do {
+    ReadKeyCode(key, NavigationMode);
+    if (key == KeyF1 || key == KeyShiftF1) HelpScreen(kAutoAlignHelpTopic, kBatteryBar);
+    // The result on paper for the job folder.
+    if (key == KeyF5) PrintScreenPage(kBatteryBar);
+  } while (key != KeyF10 && key != KeyEscape);
+  EndScreen();
+  LeaveScreen(saved, callerBar);
+}

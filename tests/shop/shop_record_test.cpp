@@ -1,0 +1,105 @@
+// Benches of one shop sharing the shop record: what one bench did is shown
+// when another identifies the radio, and a write one bench left unfinished
+// is told once, on whichever bench sees the radio next.
+#include <gtest/gtest.h>
+
+#include "radioinfo/bandwidth_screen.h"
+#include "radiolink/bus_packet.h"
+#include "record/record_fixture.h"
+#include "record/server_record_store.h"
+#include "shop_server.h"
+
+namespace {
+
+class ShopRecordTest : public RecordTest {
+ protected:
+  void SetUp() override {
+    if (ShopServer::Dir().empty()) GTEST_SKIP() << "run by scripts/with-postgres";
+    RecordTest::SetUp();
+    ShopServer::Empty();
+  }
+  // The program from here on is the bench of that name, with its own file.
+  static void BeBench(const std::string& name) {
+    RecordVisitEnd();
+    ResetServiceRecordState();
+    gServiceRecord.PathOverride = name + ".db";
+    gServiceRecord.ShopSettingRead = true;
+    gServiceRecord.Shop.server = ShopServer::Bench();
+    gServiceRecord.Shop.bench = name;
+  }
+  static std::vector<VisitRow> ShopVisits() {
+    std::string why;
+    auto shop = OpenServerRecord(ShopServer::Bench(), 5000, why);
+    EXPECT_TRUE(shop) << why;
+    return shop ? shop->Visits(std::nullopt, "") : std::vector<VisitRow>{};
+  }
+};
+
+TEST_F(ShopRecordTest, AnotherBenchShowsTheRadiosLastVisit) {
+  BeBench("Bench A");
+  ASSERT_FALSE(IdentifyStopsAtPopup());
+  Press("Up F8");
+  ASSERT_TRUE(Run(BandwidthScreen));
+  RecordVisitEnd();
+  EXPECT_EQ(gServiceRecord.Forwarder->Waiting(), 0) << "the end of the visit sent it on";
+
+  BeBench("Bench B");
+  ASSERT_TRUE(IdentifyStopsAtPopup()) << GridDump();
+  const std::string screen = GridDump();
+  EXPECT_NE(screen.find("Last Visit Of This Radio:"), std::string::npos) << screen;
+  EXPECT_NE(screen.find(" On Bench A"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("1 Write."), std::string::npos) << screen;
+  RecordVisitEnd();
+
+  const std::vector<VisitRow> visits = ShopVisits();
+  ASSERT_EQ(visits.size(), 2u);
+  EXPECT_EQ(visits[0].host, "Bench A");
+  EXPECT_EQ(visits[1].host, "Bench B");
+}
+
+void StopAtFirstWrite(PacketDirection direction, std::span<const uint8_t> chars, BusStatus, int) {
+  if (direction == PacketDirection::Request && chars.size() > 4 && DecodePair(chars[3], chars[4]) == 'Y') _exit(7);
+}
+
+TEST_F(ShopRecordTest, AWriteCutShortOnOneBenchIsToldOnceOnAnother) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  BeBench("Bench A");
+  EXPECT_EXIT(
+      {
+        IdentifyStopsAtPopup();
+        gPacketLayer.Observer = StopAtFirstWrite;
+        Press("Up F8");
+        Run(BandwidthScreen);
+      },
+      ::testing::ExitedWithCode(7), "");
+  // Bench A's program starts again: what its journal holds goes on.
+  BeBench("Bench A");
+  ASSERT_NE(ShopRecordForwarder(), nullptr);
+  ASSERT_TRUE(ShopRecordForwarder()->Drain(5000)) << ShopRecordForwarder()->LastError();
+
+  // The last visit's box, then the write's.
+  BeBench("Bench B");
+  Press("F2");
+  ASSERT_TRUE(IdentifyStopsAtPopup()) << GridDump();
+  EXPECT_NE(GridDump().find("Write To Radio Was Interrupted:"), std::string::npos) << GridDump();
+  EXPECT_NE(GridDump().find("Block B667"), std::string::npos) << GridDump();
+  BeBench("Bench C");
+  Press("F2");
+  EXPECT_FALSE(IdentifyStopsAtPopup()) << "told once, on bench B\n" << GridDump();
+  EXPECT_EQ(ShopServer::Count("SELECT count(*) FROM vxrecord.block_write WHERE told"), 1);
+}
+
+TEST_F(ShopRecordTest, AServerAwayIsToldOnceAndTheBenchGoesOn) {
+  BeBench("Bench A");
+  gServiceRecord.Shop.server = ShopServer::As("nosuch");
+  ASSERT_FALSE(IdentifyStopsAtPopup());
+  EXPECT_TRUE(StatusText().starts_with("Shop Record Offline:| ")) << StatusText();
+  EXPECT_TRUE(StatusText().ends_with(" Events Waiting.")) << StatusText();
+  Press("Up F8");
+  ASSERT_TRUE(Run(BandwidthScreen));
+  EXPECT_EQ(StatusText(), "Radio Programmed And Verified.| Recorded In Service Record.") << GridDump();
+  RecordVisitEnd();
+  EXPECT_GT(gServiceRecord.Forwarder->Waiting(), 0);
+}
+
+}  // namespace
