@@ -181,7 +181,7 @@ void TakeBackUnwritten(const RadioBlock& b, std::span<uint8_t> block, int offset
     if (b.ReadWhole) block[i] = b.InRadio[i];
     return;
   }
-  TellAndBeep("Value Shown May NOT Be In Radio:", BusErrorText(gBusStatusVariable));
+  TellAndBeep(Say(TextId::value_not_in_radio), BusErrorText(gBusStatusVariable));
 }
 
 OpenWrite OpenWriteOf(const RadioBlock& b, const char* name) {

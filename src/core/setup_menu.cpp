@@ -141,10 +141,10 @@ void NextPortDevice() {
   const std::string device = BindPortToNextDevice(com);
   if (device.empty()) {
     Beep();
-    ShowStatusLines("No Other Serial Device Found.", "", false, false);
+    ShowStatusLines(Say(TextId::no_other_device), "", false, false);
     return;
   }
-  ShowStatusLines("COM" + std::to_string(com) + " Now Uses:", " " + NameByItsEnd(device, 36), false, false);
+  ShowStatusLines("COM" + std::to_string(com) + std::string(Say(TextId::now_uses)), " " + NameByItsEnd(device, 36), false, false);
 }
 
 void DrawPcValue(const PcRow& r) {
@@ -304,12 +304,8 @@ void PcConfigScreen() {
 
 // ---- COLOR CONFIG: the eight colours -------------------------------------------
 
-constexpr const char* kColourNames[16] = {"Black",      "Blue",        "Green",       "Cyan",
-                                          "Red",        "Magenta",     "Brown",       "Light Grey",
-                                          "Dark Grey",  "Light Blue",  "Light Green", "Light Cyan",
-                                          "Light Red",  "Light Magenta", "Yellow",    "White"};
-constexpr const char* kSchemeItems[8] = {"STATUS LINE", "FRAME", "NORMAL TEXT", "TITLE / MODEL",
-                                         "PROMPT LINE", "VALUES",  "POPUP FRAME", "BACKGROUND"};
+// Texts colour.N.1 (N 0..15) and colour_item.N.1 (N 0..7).
+static_assert(std::size(kColourLines) == 16 && std::size(kColourItemLines) == 8);
 // The first field chooses a whole scheme; fields 1..8 are the colours.
 constexpr int kColourFieldCount = 9;
 constexpr int kSchemeRow = 4;
@@ -322,16 +318,20 @@ std::string ColourValueText(int item) {
   std::string text = std::to_string(value);
   if (text.size() < 2) text.insert(0, " ");
   text += "  ";
-  text += kColourNames[value & 15];
-  if (item < 7 && value >= 16) text += " Blinking";
+  text += Say(kColourLines[value & 15][0]);
+  if (item < 7 && value >= 16) text += Say(TextId::colour_blinking);
   text.resize(24, ' ');
   return text;
 }
 
-const char* SchemeName() {
-  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) return "Color           ";
-  if (std::memcmp(&gColors, &kMonochromeScheme, sizeof gColors) == 0) return "Monochrome      ";
-  return "Custom          ";
+// Padded to 16 so that a shorter name covers a longer one.
+std::string SchemeName() {
+  TextId name = TextId::scheme_custom;
+  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) name = TextId::scheme_colour;
+  if (std::memcmp(&gColors, &kMonochromeScheme, sizeof gColors) == 0) name = TextId::scheme_monochrome;
+  std::string text(Say(name));
+  text.resize(16, ' ');
+  return text;
 }
 
 void DrawColourRow(int item) {
@@ -341,7 +341,7 @@ void DrawColourRow(int item) {
   // A sample of the colour on the background in force.
   if (item < 7) SetColors(ColourAt(item), gColors.BackgroundColor & 7);
   else SetColors(gColors.NormalColor, ColourAt(item) & 7);
-  WriteText(" Sample ");
+  WriteText(Say(TextId::colour_sample));
   SetColorsNormal();
 }
 
@@ -361,13 +361,13 @@ void DrawColourScreen() {
   ClearRegion();
   CentredHeading(kConfigureComputer, 1);
   MoveCursor(5, kSchemeRow);
-  WriteText("SCHEME.............: ");
+  WriteText(Say(TextId::colour_scheme_label));
   SetColorsHighlight();
   WriteText(SchemeName());
   SetColorsNormal();
   for (int item = 0; item < 8; ++item) {
     Text<40> label;
-    PadWithDots(label, LabelText(kSchemeItems[item]), 19);
+    PadWithDots(label, LabelText(Say(kColourItemLines[item][0])), 19);
     MoveCursor(5, kFirstColourRow + item);
     WriteText(label.view());
     WriteText(": ");

@@ -9,9 +9,6 @@
 
 namespace {
 
-constexpr std::string_view kMakersNotice =
-    "Copyright (C) 1995 Field Radio Division East.  For authorised service use.";
-
 void EmptyLine() { WriteTextLine(" "); }
 
 }  // namespace
@@ -36,7 +33,7 @@ void ShowSignOn() {
   EmptyLine();
   WriteCentredLine(Say(TextId::press_any_key));
   EmptyLine();
-  WriteCentredLine(kMakersNotice);
+  WriteCentredLine(Say(TextId::makers_notice));
 
   FlushKeyboard();
   while (!KeyWaiting()) ThePlatform().WaitForKey(1000);

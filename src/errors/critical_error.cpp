@@ -1,4 +1,5 @@
 #include "errors/critical_error.h"
+#include "files/texts.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -25,20 +26,8 @@ namespace {
 enum BoxLine : int { kTitleLine = 1, kArrowLine = 2, kContactLine = 3, kCodeLine = 4, kLine6 = 6, kLine7 = 7,
                      kLine8 = 8, kKeysLine = 9 };
 
-struct Advice {
-  int code;
-  const char* lines[3];
-};
-
-constexpr Advice kAdvice[] = {
-    {19, {"Attempt to Write to WRITE PROTECTED Disk !!", "Remove Write Protect Tab And Re-Insert Disk Into",
-          "Disk Drive. When Ready"}},
-    {21, {"Disk Drive Not Ready !!", "Insert Disk Into Appropriate Disk Drive.", "When Ready"}},
-    {25, {"Head Seek Error !!", "Retry Operation or Continue", "When Ready"}},
-    {26, {"Unknown Disk Type !!", "Insert a FORMATTED Disk Into Disk Drive.", "When Ready"}},
-    {27, {"Sector Not Found !!", "Insert a FORMATTED Disk Into Disk Drive.", "When Ready"}},
-    {28, {"Printer Out Of Paper !!", "Load Paper into Printer.", "When Ready"}},
-};
+// The advice of the codes that may be retried: texts advice.CODE.LINE.
+constexpr int kAdviceCodes[] = {19, 21, 25, 26, 27, 28};
 
 // The text and its value, centred on interior column 26; a line without a
 // value ends in BlankText, one blank cell.
@@ -58,26 +47,26 @@ void DrawBox(const ExtendedErrorInfo& e) {
   DrawPopupFrame(14, 9, 66, 20);
   SetColors(gColors.HighlightColor, 4);
   ClearRegion();
-  WriteBoxLine(kTitleLine, "A System Error Has Been Encountered");
+  WriteBoxLine(kTitleLine, std::string(Say(TextId::system_error_title)));
   WriteBoxLine(kArrowLine, "  <----------------------------------->  ");
-  WriteBoxLine(kCodeLine, "Error Code - ", RightAligned(e.Code, 3));
-  for (const Advice& a : kAdvice) {
-    if (a.code != e.Code) continue;
-    WriteBoxLine(kLine6, a.lines[0]);
-    WriteBoxLine(kLine7, a.lines[1]);
-    WriteBoxLine(kLine8, a.lines[2]);
-    WriteBoxLine(kKeysLine, "Press F2-Retry or F10-Abort Operation");
+  WriteBoxLine(kCodeLine, std::string(Say(TextId::error_code)), RightAligned(e.Code, 3));
+  for (const int code : kAdviceCodes) {
+    if (code != static_cast<int>(e.Code)) continue;
+    WriteBoxLine(kLine6, std::string(Say(kAdviceLines[code][0])));
+    WriteBoxLine(kLine7, std::string(Say(kAdviceLines[code][1])));
+    WriteBoxLine(kLine8, std::string(Say(kAdviceLines[code][2])));
+    WriteBoxLine(kKeysLine, std::string(Say(TextId::retry_or_abort)));
     gCriticalErrors.RetryAllowed = true;
     gCriticalErrors.FailAllowed = true;
     return;
   }
-  if (e.Code == 31) WriteBoxLine(kTitleLine, "     General System Failure !!     ");
-  WriteBoxLine(kArrowLine, "Record The Error Code, Class, & Locus And");
-  WriteBoxLine(kContactLine, "Contact Orlend Products Services (800) 555-0147");
-  WriteBoxLine(kLine6, "Error Class - ", RightAligned(e.Class, 4));
-  WriteBoxLine(kLine7, "Recommended Action - ", RightAligned(e.Action, 4));
-  WriteBoxLine(kLine8, "Locus - ", RightAligned(e.Locus, 4));
-  WriteBoxLine(kKeysLine, "Press F10 to Return to DOS");
+  if (e.Code == 31) WriteBoxLine(kTitleLine, std::string(Say(TextId::general_failure)));
+  WriteBoxLine(kArrowLine, std::string(Say(TextId::record_the_code)));
+  WriteBoxLine(kContactLine, std::string(Say(TextId::contact_services)));
+  WriteBoxLine(kLine6, std::string(Say(TextId::error_class)), RightAligned(e.Class, 4));
+  WriteBoxLine(kLine7, std::string(Say(TextId::recommended_action)), RightAligned(e.Action, 4));
+  WriteBoxLine(kLine8, std::string(Say(TextId::error_locus)), RightAligned(e.Locus, 4));
+  WriteBoxLine(kKeysLine, std::string(Say(TextId::return_to_dos)));
   gCriticalErrors.TerminateAllowed = true;
 }
 

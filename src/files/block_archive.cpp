@@ -1,4 +1,5 @@
 #include "files/block_archive.h"
+#include "files/texts.h"
 
 #include <cstdio>
 #include <cstring>
@@ -101,32 +102,33 @@ int gLastArchiveError = 0;
 void ResetArchiveState() { gLastArchiveError = 0; }
 
 std::string ArchiveFailureLine() {
-  const char* cause = "Refused The File.";
+  TextId causeId = TextId::folder_refused;
   switch (gLastArchiveError) {
     case DosError::kFileNotFound:
     case DosError::kPathNotFound:
-      cause = "Does Not Exist.";
+      causeId = TextId::folder_missing;
       break;
     case DosError::kAccessDenied:
     case DosError::kWriteProtect:
-      cause = "Is Not Writable.";
+      causeId = TextId::folder_not_writable;
       break;
     case DosError::kDiskFull:
-      cause = "Is Full.";
+      causeId = TextId::folder_full;
       break;
     default:
       break;
   }
+  const std::string_view cause = Say(causeId);
   std::string dir = ArchiveDirectory();
-  if (dir.empty()) dir = "The Current Folder";
+  if (dir.empty()) dir = Say(TextId::current_folder);
   for (char& c : dir) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
   }
   // The end of a long path says most about it.
   // 37: a character in the last cell of the status line would scroll it.
-  const size_t room = 37 - 2 - std::string_view(cause).size();
+  const size_t room = 37 - 2 - cause.size();
   if (dir.size() > room) dir = ".." + dir.substr(dir.size() - (room - 2));
-  return " " + dir + " " + cause;
+  return " " + dir + " " + std::string(cause);
 }
 
 void StampWithNow(BlockArchive& archive) {

@@ -1,4 +1,5 @@
 #include "files/model_definitions.h"
+#include "files/texts.h"
 
 #include <algorithm>
 #include <cstring>
@@ -95,9 +96,9 @@ bool LoadTestFrequencyTable(Lookup& out) {
   return true;
 }
 
-void TellProblem(const char* why) {
-  gModelDefinitions.Problem1 = ModelDefinitionFileName() + " Cannot Be Used:";
-  gModelDefinitions.Problem2 = why;
+void TellProblem(TextId why) {
+  gModelDefinitions.Problem1 = ModelDefinitionFileName() + std::string(Say(TextId::cannot_be_used));
+  gModelDefinitions.Problem2 = Say(why);
 }
 
 int LookupModelWith(uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
@@ -106,7 +107,7 @@ int LookupModelWith(uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
   const bool usable = SearchModelList(keyA, keyB, keyC, result) && LoadTestFrequencyTable(result);
   CloseModelDefinitionFile();
   if (!usable) {
-    TellProblem(" Its Records Cannot Be Read Whole.");
+    TellProblem(TextId::mdf_records_unreadable);
     return -1;
   }
 
@@ -137,13 +138,13 @@ int OpenModelDefinitionFile() {
   uint8_t raw[kHeaderSize];
   gModelDefinitions.FileSize = Files().Size(gModelDefinitions.FileHandle);
   if (gModelDefinitions.FileSize < 0 || ReadUpTo(raw, kHeaderSize) != kHeaderSize) {
-    TellProblem(gModelDefinitions.FileSize == 0 ? " It Is Empty." : " It Is Too Short Or Cannot Be Read.");
+    TellProblem(gModelDefinitions.FileSize == 0 ? TextId::mdf_empty : TextId::mdf_too_short);
     CloseModelDefinitionFile();
     return -1;
   }
   gModelDefinitions.Sections = DecodeHeader(raw);
   if (!HeaderIsUsable(gModelDefinitions.Sections, gModelDefinitions.FileSize)) {
-    TellProblem(" It Is Not A Model Definition File.");
+    TellProblem(TextId::mdf_not_mdf);
     CloseModelDefinitionFile();
     return -1;
   }

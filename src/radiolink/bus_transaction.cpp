@@ -1,4 +1,5 @@
 #include "radiolink/bus_transaction.h"
+#include "files/texts.h"
 
 #include <algorithm>
 #include <array>
@@ -45,7 +46,7 @@ void TakeReadData(std::span<uint8_t> buffer, uint16_t count, uint16_t opcode, Bu
 
 void RecoverBus(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                 uint16_t d, std::span<const uint8_t> savedData) {
-  LinkReport().PromptLines("Attempting Serial Bus Recovery.", "");
+  LinkReport().PromptLines(Say(TextId::bus_recovery), "");
   Beep();
   SetBusSpeed(1200, kLineControl7E1);
   const RadioLinkState& link = gRadioLink;
@@ -108,20 +109,8 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   KeepRadioGuardState();
 }
 
-const char* BusErrorText(uint16_t code) {
-  static constexpr const char* kTexts[] = {
-      "",
-      " $1 - Parity Error",
-      " $2 - No Acknowledge",
-      " $3 - Inter-Packet Delay Violation",
-      " $4 - Invalid Checksum",
-      " $5 - Power Failure",
-      " $6 - Multiple Collisions",
-      " $7 - Invalid Opcode",
-      " $8 - Negative Acknowledge",
-      " $9 - No-Program Acknowledge",
-  };
-  return code < std::size(kTexts) ? kTexts[code] : "";
+std::string_view BusErrorText(uint16_t code) {
+  return code < std::size(kBuserrorLines) ? Say(kBuserrorLines[code][0]) : "";
 }
 
 bool TellRadioPortProblem() {
@@ -137,14 +126,14 @@ void ReportBusError(uint16_t code) {
     return;
   }
   if (code == BusCancelled) {
-    LinkReport().StatusLines("Radio Access Cancelled (Esc).", "", false, false);
+    LinkReport().StatusLines(Say(TextId::access_cancelled), "", false, false);
     return;
   }
   if (code == BusNotIdentified) {
-    LinkReport().StatusLines("Radio Line Reconnected: Nothing", " Written Until The Radio Is Known.", true, false);
+    LinkReport().StatusLines(Say(TextId::line_reconnected_1), Say(TextId::line_reconnected_2), true, false);
     return;
   }
   // A device that cannot be used at all is the cause to tell, not the bus.
   if (TellRadioPortProblem()) return;
-  LinkReport().StatusLines("Serial Bus Error:", BusErrorText(code), true, false);
+  LinkReport().StatusLines(Say(TextId::bus_error), BusErrorText(code), true, false);
 }

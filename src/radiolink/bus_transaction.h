@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "radiolink/bus_status.h"
 
@@ -30,4 +31,4 @@ void ReportBusError(uint16_t code);
 bool TellRadioPortProblem();
 
 // The second line ReportBusError shows for a code, "" outside 1..9.
-const char* BusErrorText(uint16_t code);
+std::string_view BusErrorText(uint16_t code);

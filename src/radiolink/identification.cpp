@@ -1,4 +1,5 @@
 #include "radiolink/identification.h"
+#include "files/texts.h"
 
 #include <array>
 #include <string>
@@ -46,14 +47,14 @@ void FindWhyModelNotFound(const std::array<uint8_t, 3>& keys, bool extended) {
   if (!gNotFoundWhy1.empty()) return;
   const std::string program = ProgramServingModel(keys[0], keys[1], extended ? &keys[2] : nullptr);
   if (!program.empty()) {
-    gNotFoundWhy1 = "This Radio Model Is Served By";
-    gNotFoundWhy2 = " The " + program + " Program.";
+    gNotFoundWhy1 = Say(TextId::served_by_1);
+    gNotFoundWhy2 = std::string(Say(TextId::served_by_2)) + program + std::string(Say(TextId::served_by_3));
     return;
   }
   // The code as vxlink identify shows it (bytes 11 and 12), and the file searched.
-  gNotFoundWhy1 = "Model Code " + Hex2(keys[1]) + " " + Hex2(keys[0]);
-  gNotFoundWhy1 += extended ? " Variant " + Hex2(keys[2]) + ":" : ":";
-  const std::string kNotIn = " Not In ", file = LocateDataFile(ModelDefinitionFileName());
+  gNotFoundWhy1 = std::string(Say(TextId::model_code)) + Hex2(keys[1]) + " " + Hex2(keys[0]);
+  gNotFoundWhy1 += extended ? std::string(Say(TextId::model_variant)) + Hex2(keys[2]) + ":" : ":";
+  const std::string kNotIn(Say(TextId::model_not_in)), file = LocateDataFile(ModelDefinitionFileName());
   gNotFoundWhy2 = kNotIn + NameByItsEnd(file, 36 - kNotIn.size()) + ".";
 }
 

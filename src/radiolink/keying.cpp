@@ -1,4 +1,5 @@
 #include "radiolink/keying.h"
+#include "files/texts.h"
 
 #include <cstdio>
 #include <string>
@@ -48,12 +49,12 @@ void WriteFrequencyTail(bool known, double mhz) {
   if (!known) return;
   char text[32];
   std::snprintf(text, sizeof text, "%3.4f", mhz);
-  WriteText(std::string("Test Frequency ") + text + " MHz");
+  WriteText(std::string(Say(TextId::test_frequency)) + text + " MHz");
 }
 
 void TellNoTestFrequency() {
   Beep();
-  LinkReport().StatusLines("No Test Frequency For This Model.", " Transmitter NOT Keyed.", false, false);
+  LinkReport().StatusLines(Say(TextId::no_test_frequency_1), Say(TextId::no_test_frequency_2), false, false);
 }
 
 }  // namespace
@@ -93,12 +94,12 @@ void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel) {
     MoveCursor(kTransmitterLineColumn, row);
     if (keyOn) {
       SetColors(kBlinkingBrightWhite, gColors.BackgroundColor);
-      WriteText("TRANSMITTER ON   ");
+      WriteText(Say(TextId::transmitter_on));
       WriteFrequencyTail(known, mhz);
       gKeyboard.TxTimeLeft = kTransmitTimeOut;
       gKeyboard.TxTimerRunning = true;
     } else {
-      WriteText("TRANSMITTER OFF  ");
+      WriteText(Say(TextId::transmitter_off));
       WriteFrequencyTail(known, mhz);
     }
     DelayMs(kKeyingSettleMs);
@@ -124,6 +125,6 @@ bool KeyForMeasurement(bool keyOn) {
 bool NotWhileKeyed(bool keyed) {
   if (!keyed) return true;
   Beep();
-  LinkReport().StatusLines("Function Not Available While Keyed.", "", false, true);
+  LinkReport().StatusLines(Say(TextId::prompt_34_1), "", false, true);
   return false;
 }

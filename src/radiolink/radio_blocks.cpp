@@ -1,4 +1,5 @@
 #include "radiolink/radio_blocks.h"
+#include "files/texts.h"
 
 #include <vector>
 
@@ -56,9 +57,9 @@ void Append(std::string& names, const char* name) {
   names += name;
 }
 
-void ShowStatusTexts(const char* line1, const char* line2) {
+void ShowStatusTexts(TextId line1, TextId line2) {
   Beep();
-  LinkReport().StatusLines(line1, line2, true, false);
+  LinkReport().StatusLines(Say(line1), Say(line2), true, false);
 }
 
 }  // namespace
@@ -123,21 +124,21 @@ void TellBlocksApart(const std::string& names) {
     line3 = line2.substr(cut + 2);
     line2 = line2.substr(0, cut + 1);
   }
-  LinkReport().Popup("Block(s) Not Matching Checksum:", LineText(line2), LineText(line3),
-            "Restore With: vxlink restore", PopupContinue);
+  LinkReport().Popup(Say(TextId::blocks_apart_1), LineText(line2), LineText(line3), Say(TextId::blocks_apart_4),
+                     PopupContinue);
 }
 
 void TellBlockApart() {
-  ShowStatusTexts("Block Does Not Match Its Checksum!", " Restore It With: vxlink restore");
+  ShowStatusTexts(TextId::block_apart, TextId::restore_with);
 }
 
 bool ConfirmWriteOverApartBlock() {
-  LinkReport().Popup("This Radio Block Does Not Match Its", "Checksum. F2 Programs Over It Anyway;",
-            "F10 Leaves It For vxlink restore.", "", PopupContinueOrAbort);
+  LinkReport().Popup(Say(TextId::write_over_apart_1), Say(TextId::write_over_apart_2), Say(TextId::write_over_apart_3),
+                     "", PopupContinueOrAbort);
   const bool confirmed = gKeyboard.CurrentKey == KeyF2;
   // The choice answered this popup; it is no key for the screen.
   gKeyboard.CurrentKey = KeyNone;
   if (confirmed) return true;
-  ShowStatusTexts("Nothing Written To Radio.", " Restore It With: vxlink restore");
+  ShowStatusTexts(TextId::nothing_written, TextId::restore_with);
   return false;
 }

@@ -1,4 +1,5 @@
 #include "radiolink/radio_commands.h"
+#include "files/texts.h"
 
 #include <algorithm>
 
@@ -11,8 +12,6 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
 
-const char* const kSlowAdapterLine1 = "Serial Adapter Too Slow For 9600 Baud.";
-const char* const kSlowAdapterLine2 = " Radio Kept At 1200 Baud.";
 
 namespace {
 
@@ -94,7 +93,7 @@ BusStatus RadioHighSpeed() {
     gRadioLink.HighSpeedAllowed = false;
     if (!gRadioLink.SlowAdapterReported) {
       gRadioLink.SlowAdapterReported = true;
-      LinkReport().StatusLinesClearingLater(kSlowAdapterLine1, kSlowAdapterLine2);
+      LinkReport().StatusLinesClearingLater(Say(TextId::slow_adapter_1), Say(TextId::slow_adapter_2));
     }
   }
   if (!gRadioLink.HighSpeedAllowed) return gBusStatusVariable;

@@ -1,4 +1,5 @@
 #include "radiolink/radio_pointers.h"
+#include "files/texts.h"
 
 #include <utility>
 
@@ -32,9 +33,9 @@ bool Overlaps(uint32_t first, uint32_t last, uint32_t blockFirst, uint32_t block
   return first <= blockLast && blockFirst <= last;
 }
 
-bool RefusePointer(const char* line1) {
+bool RefusePointer(TextId line1) {
   Beep();
-  LinkReport().StatusLines(line1, " Nothing Written To Radio.", true, false);
+  LinkReport().StatusLines(Say(line1), Say(TextId::nothing_written_2), true, false);
   return false;
 }
 
@@ -45,7 +46,7 @@ bool InFixedBlocks(uint32_t first, uint32_t last) {
 // first..last (inclusive) checked against FFFF and every place the program
 // knows, the second alignment block when asked.
 bool TargetUsable(uint32_t first, uint32_t last, bool againstSecondBlock) {
-  if (last > kMemoryLast) return RefusePointer("Radio Pointer Runs Past FFFF.");
+  if (last > kMemoryLast) return RefusePointer(TextId::pointer_past_ffff);
   bool inBlock = InFixedBlocks(first, last) || Overlaps(first, last, kRadioControlBlockPointer,
                                                         kRadioControlBlockPointer + 1u);
   const RadioReadoutState& r = gRadioReadout;
@@ -59,13 +60,13 @@ bool TargetUsable(uint32_t first, uint32_t last, bool againstSecondBlock) {
     inBlock = inBlock || Overlaps(first, last, r.SecondBlockAddress,
                                   static_cast<uint32_t>(r.SecondBlockAddress) + r.SecondBlockLength);
   }
-  if (inBlock) return RefusePointer("Radio Pointer Aims Into A Block.");
+  if (inBlock) return RefusePointer(TextId::pointer_into_block);
   return true;
 }
 
 bool PointersUsable() {
   if (gRadioReadout.PointersValid) return true;
-  return RefusePointer("Radio Control Block Not Usable:");
+  return RefusePointer(TextId::control_block_unusable);
 }
 
 bool WriteX(uint8_t value, uint16_t address) {
@@ -85,7 +86,7 @@ bool SecondBlockPlaceUsable(uint16_t address, int length) {
 bool PointerTarget(uint16_t pointer, uint32_t offset, int length, uint16_t& address) {
   const uint32_t first = static_cast<uint32_t>(pointer) + offset;
   if (first + static_cast<uint32_t>(length > 0 ? length - 1 : 0) > kMemoryLast) {
-    return RefusePointer("Radio Pointer Runs Past FFFF.");
+    return RefusePointer(TextId::pointer_past_ffff);
   }
   address = static_cast<uint16_t>(first);
   return true;

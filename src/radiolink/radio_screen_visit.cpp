@@ -1,4 +1,5 @@
 #include "radiolink/radio_screen_visit.h"
+#include "files/texts.h"
 
 #include <algorithm>
 
@@ -34,7 +35,7 @@ VisitState gVisit;
 
 int Chunks(int bytes) { return (bytes + kChunk - 1) / kChunk; }
 
-void TellAndBeep(const char* line1, const char* line2) {
+void TellAndBeep(std::string_view line1, std::string_view line2) {
   Beep();
   LinkReport().StatusLines(line1, line2, true, false);
 }
@@ -178,7 +179,7 @@ bool RadioScreenVisit::SettleNow() {
 void RadioScreenVisit::WarnLeavingWithoutRadio() {
   gone_ = true;
   gRadioLink.RadioAbsent = true;
-  LinkReport().Popup("Radio Not Responding:", "What It Holds Was Not Checked.", "Check The Radio Before Use.", "",
+  LinkReport().Popup(Say(TextId::not_responding), Say(TextId::not_checked), Say(TextId::check_radio), "",
                      PopupContinue);
 }
 
@@ -191,7 +192,7 @@ void RadioScreenVisit::SerialProgrammed(const std::string& serial) {
 
 bool RadioScreenVisit::MayWrite() {
   if (wrongRadio_) {
-    TellAndBeep("Radio Not Identified: Nothing Written.", " Leave The Screen And Open It Again.");
+    TellAndBeep(Say(TextId::not_identified_1), Say(TextId::not_identified_2));
     return false;
   }
   const RadioLinkState& l = gRadioLink;
@@ -238,7 +239,7 @@ bool RadioScreenVisit::CheckRadio() {
     gone_ = true;
     confirmed_ = false;
     gRadioLink.RadioAbsent = true;
-    TellAndBeep("Radio Not Responding:", " Nothing Written To Radio.");
+    TellAndBeep(Say(TextId::not_responding), Say(TextId::nothing_written_2));
     TellLeftApart();
     return false;
   }
@@ -247,8 +248,8 @@ bool RadioScreenVisit::CheckRadio() {
   if (serial != expected_ && std::find(accepted_.begin(), accepted_.end(), serial) == accepted_.end()) {
     wrongRadio_ = true;
     gVisit.identityStale = true;
-    LinkReport().Popup("Another Radio Is Connected.", "Nothing Was Written To It.", "Leave This Screen And Open It",
-                       "Again To Identify The Radio.", PopupContinue);
+    LinkReport().Popup(Say(TextId::other_radio_1), Say(TextId::other_radio_2), Say(TextId::other_radio_3),
+                       Say(TextId::other_radio_4), PopupContinue);
     TellLeftApart();
     return false;
   }

@@ -77,8 +77,22 @@ class EndToEnd {
     return ended;
   }
   std::string RadioLog() const { return ReadFile(dir_ / "radiosim.log"); }
+  // radiosim's pseudo-terminal, the radio's line.
+  const std::string& RadioLine() const { return port_; }
   // The folder vx27 runs in: its record, archives and configuration.
   const std::filesystem::path& Folder() const { return dir_; }
+  // A command run in the folder: its exit status (-1 when it did not exit),
+  // what it wrote on standard output and on standard error.
+  int CommandInFolder(const std::vector<std::string>& argv, std::string& out, std::string& err) const {
+    std::vector<std::string> shell = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir_.string()};
+    shell.insert(shell.end(), argv.begin(), argv.end());
+    const pid_t pid = Spawn(shell, (dir_ / "command.out").string(), (dir_ / "command.err").string());
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
+    out = ReadFile(dir_ / "command.out");
+    err = ReadFile(dir_ / "command.err");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   // What a command (a tool such as vxlink) wrote on its standard output.
   std::string CommandOutput(const std::vector<std::string>& argv) const { return Output(argv); }
   // vxlink history of a radio from vx27's record.

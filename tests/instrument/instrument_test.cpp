@@ -16,6 +16,7 @@
 #include "instrument/instrument_definition.h"
 #include "instrument/instrument_session.h"
 #include "instrument/lxi_instrument_link.h"
+#include "platform/serial_ports.h"
 #include "instrument/test_plan.h"
 #include "sim/sim_test_set.h"
 
@@ -214,6 +215,64 @@ TEST_F(LxiLinkTest, ADroppedConnectionIsTold) {
   EXPECT_FALSE(session.ReadDeviation(hz));
   EXPECT_TRUE(session.Fault() == InstrumentFault::Disconnected || session.Fault() == InstrumentFault::TimedOut)
       << session.FaultText();
+}
+
+}  // namespace
+
+namespace {
+
+// A serial GPIB adapter on COM2 as its UART's registers: what the link
+// writes is kept, and after "++read eoi" the instrument's line comes back.
+class FakeGpibAdapter : public SerialPorts {
+ public:
+  static constexpr uint16_t kBase = 0x2F8;
+  uint8_t In(uint16_t port) override {
+    if (port == kBase + 5) return static_cast<uint8_t>(0x20 | (answer_.empty() ? 0 : 0x01));
+    if (port == kBase && !answer_.empty()) {
+      const uint8_t c = static_cast<uint8_t>(answer_.front());
+      answer_.erase(0, 1);
+      return c;
+    }
+    return 0;
+  }
+  void Out(uint16_t port, uint8_t value) override {
+    if (port == kBase + 3) dlab_ = (value & 0x80) != 0;
+    if (port != kBase || dlab_) return;
+    written += static_cast<char>(value);
+    if (written.ends_with("++read eoi\n")) answer_ += reply;
+  }
+  int64_t LineNowNs() override { return now_; }
+  bool WaitReceive(uint16_t, int64_t deadlineNs) override {
+    if (!answer_.empty()) return true;
+    now_ = std::max(now_, deadlineNs);
+    return false;
+  }
+  std::string written, reply;
+
+ private:
+  std::string answer_;
+  bool dlab_ = false;
+  int64_t now_ = 0;
+};
+
+TEST(SerialGpibLinkTest, AddressesTheInstrumentEscapesItsBytesAndReadsItsLine) {
+  FakeGpibAdapter adapter;
+  InstrumentAddress a;
+  std::string why;
+  ASSERT_TRUE(ParseInstrumentAddress("GPIB::14 on COM2", a, why));
+  auto link = OpenInstrumentLink(a, adapter, 1000, why);
+  ASSERT_TRUE(link) << why;
+  EXPECT_NE(adapter.written.find("++auto 0\n"), std::string::npos) << adapter.written;
+  EXPECT_TRUE(adapter.written.ends_with("++addr 14\n")) << adapter.written;
+  adapter.written.clear();
+  EXPECT_EQ(link->Send("RFG:AMPL +5 DBM", 1000), LinkResult::Ok);
+  EXPECT_EQ(adapter.written, "RFG:AMPL \x1b+5 DBM\n") << "a '+' of the instrument's is escaped from the adapter";
+  adapter.reply = "+2.95E+03\r\n";
+  std::string answer;
+  EXPECT_EQ(link->Receive(answer, 1000), LinkResult::Ok);
+  EXPECT_EQ(answer, "+2.95E+03");
+  adapter.reply.clear();
+  EXPECT_EQ(link->Receive(answer, 500), LinkResult::TimedOut);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "files/texts.h"
 #include "headless_test.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/communications_test.h"
@@ -331,8 +332,8 @@ TEST_F(CommandTest, SlowAdapterKeepsTheRadioAtLowSpeedAndSaysSoOnce) {
   (void)RadioHighSpeed();
   EXPECT_TRUE(Requests().empty());
   EXPECT_FALSE(gRadioLink.HighSpeedAllowed);
-  EXPECT_EQ(gMessageLines.StatusLine1, kSlowAdapterLine1);
-  EXPECT_EQ(StatusLine(), Padded(kSlowAdapterLine1, kSlowAdapterLine2));
+  EXPECT_EQ(gMessageLines.StatusLine1, Say(TextId::slow_adapter_1));
+  EXPECT_EQ(StatusLine(), Padded("Serial Adapter Too Slow For 9600 Baud.", " Radio Kept At 1200 Baud."));
   EXPECT_EQ(World().ElapsedMs(), 0u) << "the notice holds nothing up; a key wait clears it later";
   EXPECT_TRUE(gTextScreen.ClearWaiting);
   gMessageLines.StatusLine1 = "";

@@ -1,0 +1,59 @@
+// vxlink align as a shop's script runs it: against radiosim's radio and its
+// test set, one line per measurement, PASS or FAIL last, exit 0 only on
+// PASS, and the radio left de-keyed with the value found after a fault.
+#include <string>
+
+#include "case_names.h"
+#include "end_to_end.h"
+
+namespace {
+
+struct AlignCase {
+  const char* name;
+  std::vector<std::string> bench;  // radiosim's bench options
+  int status;
+  const char* last;                // part of the last line
+};
+void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
+
+class VxlinkAlignTest : public ::testing::TestWithParam<AlignCase> {};
+
+std::string LastLine(const std::string& text) {
+  const size_t end = text.find_last_not_of('\n');
+  if (end == std::string::npos) return "";
+  const size_t start = text.rfind('\n', end) + 1;  // npos + 1 is 0
+  return text.substr(start, end - start + 1);
+}
+
+TEST_P(VxlinkAlignTest, OneLineAMeasurementAndTheOutcomeLast) {
+  const AlignCase& c = GetParam();
+  EndToEnd e;
+  for (const char* f : {"VX27.PLAN.TOML", "INSTRUMENTS.TOML"}) {
+    std::filesystem::copy_file(std::filesystem::path(VX_BINARY_DIR) / "data" / f, e.Folder() / f);
+  }
+  std::vector<std::string> options = {"--bench", "0"};
+  options.insert(options.end(), c.bench.begin(), c.bench.end());
+  ASSERT_TRUE(e.StartRadio(options)) << e.RadioLog();
+  ASSERT_TRUE(e.WaitForLog("on TCPIP::")) << e.RadioLog();
+  const std::string log = e.RadioLog();
+  const size_t at = log.find("TCPIP::");
+  const std::string address = log.substr(at, log.find('\n', at) - at);
+  std::string out, err;
+  const int status = e.CommandInFolder({std::string(VX_BINARY_DIR) + "/tools/vxlink/vxlink", "--port", e.RadioLine(),
+                                        "align", "low-port", "--instrument", address},
+                                       out, err);
+  EXPECT_EQ(status, c.status) << out << err;
+  EXPECT_NE(out.find("low-port pass 1/8: value 18"), std::string::npos) << out << err;
+  EXPECT_NE(LastLine(out).find(c.last), std::string::npos) << out << err;
+  ASSERT_TRUE(e.StopRadio());
+  EXPECT_NE(e.RadioLog().find("radio left with the transmitter off"), std::string::npos) << e.RadioLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Benches, VxlinkAlignTest,
+    ::testing::Values(AlignCase{"Aligned", {}, 0, "PASS low-port modulation: value"},
+                      AlignCase{"DroppedMidway", {"--bench-fault", "drop@4"}, 5, "dropped; value found restored; the radio holds 18"},
+                      AlignCase{"CannotReach", {"--bench-radio", "0.03,0.5"}, 5, "reaches the target; value found restored; the radio holds 18"}),
+    CaseName());
+
+}  // namespace
