@@ -8,6 +8,7 @@
 #include "alignment/second_block_layout.h"
 #include "alignment/threshold_text.h"
 #include "base/hex_text.h"
+#include "core/block_fields.h"
 #include "base/software_version.h"
 #include "help/printing.h"
 #include "radioinfo/band_limits.h"
@@ -128,8 +129,10 @@ void PrintChanges() {
   }
   if (visit.writes.empty()) Line("  none");
   for (const WriteRow& w : visit.writes) {
-    Line("  " + w.at.substr(11) + " block " + Hex4(w.address) + ": " +
-         (w.result ? *w.result + ", read back " + w.readBack : std::string("INTERRUPTED")));
+    Line("  " + w.at.substr(11) + " block " + Hex4(w.address) + ": " + WriteOutcome(w));
+    for (const ChangedField& f : ChangedBlockFields(w.address, w.before, w.written)) {
+      Line("    " + f.name + ": " + f.before + " -> " + f.after + (f.unit.empty() ? "" : " " + f.unit));
+    }
     HexLines("    before", w.before);
     HexLines("    after ", w.written);
   }

@@ -85,7 +85,7 @@ std::string PortDeviceName(int com);
 std::string PortDeviceCause(int com);
 // Binds COM1 or COM2 to the next of the machine's serial devices after the
 // one it has (the likely interface box adapters first), for the rest of the
-// run; the device now bound, or "" where there is none to bind.
+// run; the device now bound, or "" where there is no other to bind.
 std::string BindPortToNextDevice(int com);
 // Tries the device behind the radio's configured port before the first
 // exchange: false when it cannot be used (RadioPortProblem then tells why).

@@ -90,6 +90,7 @@ std::string BindPortToNextDevice(int com) {
   if (choices.empty()) return "";
   auto next = std::find(choices.begin(), choices.end(), io.DeviceName(com));
   next = next == choices.end() || next + 1 == choices.end() ? choices.begin() : next + 1;
+  if (*next == io.DeviceName(com)) return "";
   return io.BindDevice(com, *next) ? *next : "";
 }
 

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/hex_text.h"
+#include "base/software_version.h"
 
 namespace {
 
@@ -18,6 +19,14 @@ std::string Printable(const std::string& s) {
 }
 
 std::string Time(const std::string& at) { return at.size() > 11 ? at.substr(11) : at; }
+
+std::string Software(const VisitRow& v) {
+  return v.softwareVersion < 0 ? std::string("?") : SoftwareVersionText(static_cast<uint8_t>(v.softwareVersion));
+}
+
+std::vector<ChangedField> Fields(const BlockFieldDecoder& decoder, const WriteRow& w) {
+  return decoder ? decoder(w.address, w.before, w.written) : std::vector<ChangedField>{};
+}
 
 // ---- text
 
@@ -37,18 +46,20 @@ std::string VisitHeading(const VisitRow& v) {
                     (v.ended.empty() ? std::string("(not ended)") : Time(v.ended)) + "  serial " +
                     EscapedSerial(v.serial) + "\n";
   out += "  model " + Printable(v.modelNumber) + " " + Printable(v.modelDescription) + "  code " +
-         HexBytes(v.modelCode) + "  software " + (v.softwareVersion < 0 ? "?" : Hex2(unsigned(v.softwareVersion))) +
+         HexBytes(v.modelCode) + "  software " + Software(v) +
          "  variant " + (v.variant < 0 ? "?" : Hex2(unsigned(v.variant))) + "\n";
   out += "  " + Printable(v.program) + " " + Printable(v.programVersion) + " on " + Printable(v.host) + " by " +
          Printable(v.login) + "\n";
   return out;
 }
 
-std::string WriteText(const WriteRow& w) {
+std::string WriteText(const WriteRow& w, const BlockFieldDecoder& decoder) {
   std::string out = "  " + Time(w.at) + " write " + Hex4(w.address) + " (" + std::to_string(w.written.size()) +
-                    " bytes): ";
-  out += w.result ? *w.result + ", read back " + w.readBack : std::string("INTERRUPTED, no outcome recorded");
-  out += "\n";
+                    " bytes): " + WriteOutcome(w) + "\n";
+  for (const ChangedField& f : Fields(decoder, w)) {
+    out += "      " + Printable(f.name) + ": " + Printable(f.before) + " -> " + Printable(f.after) +
+           (f.unit.empty() ? "" : " " + Printable(f.unit)) + "\n";
+  }
   if (!w.archive.empty()) out += "      archive " + Printable(w.archive) + "\n";
   out += HexLines("      before", w.before);
   out += HexLines("      after ", w.written);
@@ -83,16 +94,17 @@ std::string AlignmentText(const AlignmentRow& a) {
   return out;
 }
 
-std::string ChangesText(const VisitRecord& r, bool withReads) {
+std::string ChangesText(const VisitRecord& r, bool withReads, const BlockFieldDecoder& decoder) {
   std::string out;
   if (withReads) {
+    // A read whose checksum was not read says nothing about the radio.
     for (const ReadRow& x : r.reads) {
+      if (!x.checksumOk) continue;
       out += "  " + Time(x.at) + " read  " + Hex4(x.address) + " (" + std::to_string(x.bytes.size()) + " bytes): " +
-             (!x.checksumOk ? "checksum not read" : *x.checksumOk ? "checksum matches" : "checksum DOES NOT MATCH") +
-             "\n";
+             (*x.checksumOk ? "checksum matches" : "checksum DOES NOT MATCH") + "\n";
     }
   }
-  for (const WriteRow& w : r.writes) out += WriteText(w);
+  for (const WriteRow& w : r.writes) out += WriteText(w, decoder);
   for (const KeyingRow& k : r.keyings) {
     char d[32];
     std::snprintf(d, sizeof d, "%.1f s", static_cast<double>(k.durationMs) / 1000.0);
@@ -140,13 +152,14 @@ std::string JsonBytes(const RecordBytes& b) { return JsonString(std::string(b.be
 std::string JsonOpt(const std::string& s) { return s.empty() ? "null" : JsonString(s); }
 std::string Field(const char* name, const std::string& value) { return std::string("\"") + name + "\":" + value; }
 
-std::string VisitJson(const VisitRecord& r, bool withReads) {
+std::string VisitJson(const VisitRecord& r, bool withReads, const BlockFieldDecoder& decoder) {
   const VisitRow& v = r.visit;
   std::string out = "{" + Field("id", std::to_string(v.id)) + "," + Field("serial", JsonBytes(v.serial)) + "," +
                     Field("serial_hex", JsonString(HexBytes(v.serial))) + "," +
                     Field("model_code", JsonString(HexBytes(v.modelCode))) + "," +
                     Field("model_number", JsonString(v.modelNumber)) + "," +
                     Field("model_description", JsonString(v.modelDescription)) + "," +
+                    Field("software", v.softwareVersion < 0 ? "null" : JsonString(Software(v))) + "," +
                     Field("software_version", v.softwareVersion < 0 ? "null" : std::to_string(v.softwareVersion)) +
                     "," + Field("variant", v.variant < 0 ? "null" : std::to_string(v.variant)) + "," +
                     Field("program", JsonString(v.program)) + "," +
@@ -165,8 +178,15 @@ std::string VisitJson(const VisitRecord& r, bool withReads) {
              Field("checksum_ok", !x.checksumOk ? "null" : *x.checksumOk ? "true" : "false") + "}";
     });
   }
-  list("writes", r.writes, [](const WriteRow& w) {
+  list("writes", r.writes, [&decoder](const WriteRow& w) {
+    std::string fields;
+    for (const ChangedField& f : Fields(decoder, w)) {
+      fields += std::string(fields.empty() ? "" : ",") + "{" + Field("name", JsonString(f.name)) + "," +
+                Field("unit", JsonString(f.unit)) + "," + Field("before", JsonString(f.before)) + "," +
+                Field("after", JsonString(f.after)) + "}";
+    }
     return "{" + Field("at", JsonString(w.at)) + "," + Field("address", JsonString(Hex4(w.address))) + "," +
+           Field("outcome", JsonString(WriteOutcome(w))) + "," + Field("fields", "[" + fields + "]") + "," +
            Field("before", JsonString(HexBytes(w.before))) + "," + Field("written", JsonString(HexBytes(w.written))) +
            "," + Field("archive", JsonOpt(w.archive)) + "," +
            Field("result", w.result ? JsonString(*w.result) : "null") + "," +
@@ -214,7 +234,12 @@ std::string VisitJson(const VisitRecord& r, bool withReads) {
 
 // ---- CSV
 
-const char kCsvHeader[] = "visit,serial,serial_hex,kind,at,until,address,before,after,result,read_back,file,detail\r\n";
+// One table for every kind of row, each column of one meaning, units in the
+// names; a write is a row per field it changed (its bytes where no field is
+// known), so that a spreadsheet filters and sorts it as it is.
+const char kCsvHeader[] =
+    "visit,serial,serial_hex,model_number,model_description,software,kind,at,until,block,field,unit,before,after,"
+    "outcome,duration_s,file,sha256\r\n";
 
 std::string CsvField(const std::string& s) {
   bool quote = false;
@@ -228,50 +253,62 @@ std::string CsvField(const std::string& s) {
 }
 
 struct CsvRow {
-  std::string kind, at, until, address, before, after, result, readBack, file, detail;
+  std::string kind, at, until, block, field, unit, before, after, outcome, duration, file, sha256;
 };
 
-std::string CsvLines(const VisitRecord& r, bool withReads) {
+std::string CsvLines(const VisitRecord& r, bool withReads, const BlockFieldDecoder& decoder) {
   std::vector<CsvRow> rows;
   const VisitRow& v = r.visit;
-  rows.push_back({"visit", v.started, v.ended, "", "", "", v.modelNumber, "", "", v.modelDescription});
+  rows.push_back({"visit", v.started, v.ended, "", "", "", "", "", "", "", "", ""});
   if (withReads) {
     for (const ReadRow& x : r.reads) {
-      rows.push_back({"read", x.at, "", Hex4(x.address), HexBytes(x.bytes), "",
-                      !x.checksumOk ? "checksum not read" : *x.checksumOk ? "checksum matches" : "checksum differs",
-                      "", "", ""});
+      if (!x.checksumOk) continue;
+      rows.push_back({"read", x.at, "", Hex4(x.address), "", "", "", "",
+                      *x.checksumOk ? "checksum matches" : "checksum differs", "", "", ""});
     }
   }
   for (const WriteRow& w : r.writes) {
-    rows.push_back({"write", w.at, w.finished, Hex4(w.address), HexBytes(w.before), HexBytes(w.written),
-                    w.result ? *w.result : "interrupted", w.readBack, w.archive, ""});
+    const std::vector<ChangedField> fields = Fields(decoder, w);
+    if (fields.empty()) {
+      rows.push_back({"write", w.at, w.finished, Hex4(w.address), "bytes", "hex", HexBytes(w.before),
+                      HexBytes(w.written), WriteOutcome(w), "", w.archive, ""});
+    }
+    for (const ChangedField& f : fields) {
+      rows.push_back({"write", w.at, w.finished, Hex4(w.address), f.name, f.unit, f.before, f.after, WriteOutcome(w),
+                      "", w.archive, ""});
+    }
   }
   for (const KeyingRow& k : r.keyings) {
-    rows.push_back({"keying", k.on, k.off, "", "", "", "", "", "", k.durationMs < 0 ? "" : std::to_string(k.durationMs)});
+    rows.push_back({"keying", k.on, k.off, "", "", "", "", "", "",
+                    k.durationMs < 0 ? "" : Fixed(static_cast<double>(k.durationMs) / 1000.0, 1), "", ""});
   }
-  for (const ArchiveRow& a : r.archives) rows.push_back({"archive", a.at, "", Hex4(a.address), "", "", "", "", a.file, a.sha256});
+  for (const ArchiveRow& a : r.archives) {
+    rows.push_back({"archive", a.at, "", Hex4(a.address), "", "", "", "", "", "", a.file, a.sha256});
+  }
   for (const RestoreRow& x : r.restores) {
-    rows.push_back({"restore", x.at, "", Hex4(x.address), "", "", x.outcome, "", x.file, x.sha256});
+    rows.push_back({"restore", x.at, "", Hex4(x.address), "", "", "", "", x.outcome, "", x.file, x.sha256});
   }
   for (const MismatchRow& m : r.mismatches) {
-    rows.push_back({"checksum_mismatch", m.at, "", Hex4(m.address), HexBytes(m.bytes), "", "", "", "", Hex2(m.checksum)});
+    rows.push_back({"checksum_mismatch", m.at, "", Hex4(m.address), "block and checksum", "hex", HexBytes(m.bytes),
+                    Hex2(m.checksum), "", "", "", ""});
   }
   for (const AlignmentRow& a : r.alignments) {
-    rows.push_back({"alignment", a.at, "", "", std::to_string(a.asFoundValue), std::to_string(a.asLeftValue),
-                    a.passed ? "pass" : "fail", a.outcome, a.instrument,
-                    a.name + "; target " + Fixed(a.target, 3) + " " + a.unit + "; tolerance " + Fixed(a.tolerance, 3) +
-                        "; as found " + Measured(a.asFoundMeasured) + "; as left " + Measured(a.asLeftMeasured) +
-                        "; keyed " + Fixed(a.keyedS, 1) + " s; calibration due " + a.calibrationDue});
+    rows.push_back({"alignment", a.at, "", "", a.name, a.unit, Measured(a.asFoundMeasured), Measured(a.asLeftMeasured),
+                    std::string(a.passed ? "pass" : "fail") + "; " + a.outcome + "; target " + Fixed(a.target, 3) +
+                        " +/- " + Fixed(a.tolerance, 3) + "; value " + std::to_string(a.asFoundValue) + " -> " +
+                        std::to_string(a.asLeftValue) + "; calibration due " + a.calibrationDue,
+                    Fixed(a.keyedS, 1), a.instrument, ""});
     for (const AlignmentStepRow& step : a.steps) {
-      rows.push_back({"alignment_step", a.at, "", "", std::to_string(step.value), "", Fixed(step.measured, 3), "", "",
-                      "pass " + std::to_string(step.pass) + "; keyed " + Fixed(step.keyedS, 2) + " s"});
+      rows.push_back({"alignment_step", a.at, "", "", a.name + " pass " + std::to_string(step.pass), a.unit,
+                      std::to_string(step.value), Fixed(step.measured, 3), "", Fixed(step.keyedS, 2), "", ""});
     }
   }
   std::string out;
   for (const CsvRow& row : rows) {
-    out += std::to_string(v.id) + "," + CsvField(EscapedSerial(v.serial)) + "," + HexBytes(v.serial);
-    for (const std::string* f : {&row.kind, &row.at, &row.until, &row.address, &row.before, &row.after, &row.result,
-                                 &row.readBack, &row.file, &row.detail}) {
+    out += std::to_string(v.id) + "," + CsvField(EscapedSerial(v.serial)) + "," + HexBytes(v.serial) + "," +
+           CsvField(v.modelNumber) + "," + CsvField(v.modelDescription) + "," + Software(v);
+    for (const std::string* f : {&row.kind, &row.at, &row.until, &row.block, &row.field, &row.unit, &row.before,
+                                 &row.after, &row.outcome, &row.duration, &row.file, &row.sha256}) {
       out += "," + CsvField(*f);
     }
     out += "\r\n";
@@ -295,22 +332,37 @@ std::string EscapedSerial(const RecordBytes& serial) {
   return out;
 }
 
-RecordBytes UnescapedSerial(const std::string& text) {
+std::optional<RecordBytes> UnescapedSerial(const std::string& text) {
   RecordBytes out;
   for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == '\\') {
+    if (text[i] != '\\') {
+      out.push_back(static_cast<uint8_t>(text[i]));
+    } else if (i + 1 < text.size() && text[i + 1] == '\\') {
       out.push_back('\\');
       ++i;
-    } else if (text[i] == '\\' && i + 3 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+    } else if (i + 3 < text.size() && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
                std::isxdigit(static_cast<unsigned char>(text[i + 2])) &&
                std::isxdigit(static_cast<unsigned char>(text[i + 3]))) {
       out.push_back(static_cast<uint8_t>(std::stoul(text.substr(i + 2, 2), nullptr, 16)));
       i += 3;
     } else {
-      out.push_back(static_cast<uint8_t>(text[i]));
+      return std::nullopt;
     }
   }
   return out;
+}
+
+std::string WriteOutcome(const WriteRow& w) {
+  if (!w.result) return "INTERRUPTED, no outcome recorded";
+  if (*w.result != "verified") return w.readBack == "differs" ? "FAILED, read back differs" : "FAILED";
+  if (w.readBack == "equal") return "verified, read back equal";
+  if (w.readBack == "differs") return "written, read back DIFFERS";
+  return "acknowledged by the radio, not read back";
+}
+
+bool VisitDidSomething(const VisitRecord& r) {
+  return !r.writes.empty() || !r.keyings.empty() || !r.archives.empty() || !r.restores.empty() ||
+         !r.mismatches.empty() || !r.alignments.empty();
 }
 
 std::string HexBytes(const RecordBytes& bytes) {
@@ -319,7 +371,8 @@ std::string HexBytes(const RecordBytes& bytes) {
   return out;
 }
 
-HistoryWriter::HistoryWriter(ReportFormat format, ReportOut out) : format_(format), out_(std::move(out)) {
+HistoryWriter::HistoryWriter(ReportFormat format, ReportOut out, BlockFieldDecoder decoder, bool jobSheets)
+    : format_(format), out_(std::move(out)), decoder_(std::move(decoder)), jobSheets_(jobSheets) {
   if (format_ == ReportFormat::Json) out_("{\"visits\":[");
   if (format_ == ReportFormat::Csv) out_(kCsvHeader);
 }
@@ -327,13 +380,15 @@ HistoryWriter::HistoryWriter(ReportFormat format, ReportOut out) : format_(forma
 void HistoryWriter::Add(const VisitRecord& r) {
   switch (format_) {
     case ReportFormat::Text:
-      out_(VisitHeading(r.visit) + ChangesText(r, false) + "\n");
+      out_((jobSheets_ ? std::string(any_ ? "\n" : "") + "SERVICE JOB SHEET\n\n" : std::string()) +
+           VisitHeading(r.visit) + (jobSheets_ ? "\n" : "") + ChangesText(r, jobSheets_, decoder_) +
+           (jobSheets_ ? "" : "\n"));
       break;
     case ReportFormat::Json:
-      out_((any_ ? ",\n" : "\n") + VisitJson(r, false));
+      out_((any_ ? ",\n" : "\n") + VisitJson(r, jobSheets_, decoder_));
       break;
     case ReportFormat::Csv:
-      out_(CsvLines(r, false));
+      out_(CsvLines(r, jobSheets_, decoder_));
       break;
   }
   any_ = true;
@@ -344,14 +399,14 @@ void HistoryWriter::Finish() {
   if (format_ == ReportFormat::Json) out_("\n]}\n");
 }
 
-std::string FormatJobSheet(const VisitRecord& r, ReportFormat format) {
+std::string FormatJobSheet(const VisitRecord& r, ReportFormat format, const BlockFieldDecoder& decoder) {
   switch (format) {
     case ReportFormat::Text:
-      return "SERVICE JOB SHEET\n\n" + VisitHeading(r.visit) + "\n" + ChangesText(r, true);
+      return "SERVICE JOB SHEET\n\n" + VisitHeading(r.visit) + "\n" + ChangesText(r, true, decoder);
     case ReportFormat::Json:
-      return VisitJson(r, true) + "\n";
+      return VisitJson(r, true, decoder) + "\n";
     case ReportFormat::Csv:
-      return kCsvHeader + CsvLines(r, true);
+      return kCsvHeader + CsvLines(r, true, decoder);
   }
   return "";
 }

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "record/record_store.h"
 
@@ -16,28 +18,52 @@ enum class ReportFormat { Text, Json, Csv };
 // as "\\", any other byte as "\xNN".
 std::string EscapedSerial(const RecordBytes& serial);
 // "\xNN" and "\\" escapes back to bytes (what a technician types for a
-// serial number that holds such bytes).
-RecordBytes UnescapedSerial(const std::string& text);
+// serial number that holds such bytes); nothing when the text holds a
+// backslash that begins neither ("\xZZ", a lone "\").
+std::optional<RecordBytes> UnescapedSerial(const std::string& text);
 // Bytes as upper-case hexadecimal without separators.
 std::string HexBytes(const RecordBytes& bytes);
 
 // Where a report's text goes, a piece at a time.
 using ReportOut = std::function<void(const std::string& text)>;
 
+// One field a write changed, by the name its screen gives it.
+struct ChangedField {
+  std::string name, unit, before, after;
+};
+// The fields a write changed, from the layer that knows the blocks; empty
+// for a block it does not know (the write then shows as its bytes).
+using BlockFieldDecoder =
+    std::function<std::vector<ChangedField>(uint16_t address, const RecordBytes& before, const RecordBytes& after)>;
+
+// A write's outcome in one true phrase: "verified, read back equal",
+// "acknowledged by the radio, not read back", "FAILED", "INTERRUPTED, no
+// outcome recorded".
+std::string WriteOutcome(const WriteRow& write);
+// Whether a visit did anything to the radio or found anything: a write,
+// keying, archive, restore, block apart from its checksum or alignment.
+bool VisitDidSomething(const VisitRecord& visit);
+
 // The visits with their writes, restores, keyings, archives and blocks
 // found apart from their checksums, written visit by visit as they are
 // read: the opening at once, each visit as it is added, the closing at
 // Finish ("No visits recorded." in text when none was added).
+// As job sheets (jobSheets), each visit also lists its blocks read whose
+// checksum was checked. Writes show the fields they changed by name where
+// decoder knows the block.
 class HistoryWriter {
  public:
-  HistoryWriter(ReportFormat format, ReportOut out);
+  HistoryWriter(ReportFormat format, ReportOut out, BlockFieldDecoder decoder = {}, bool jobSheets = false);
   void Add(const VisitRecord& visit);
   void Finish();
 
  private:
   ReportFormat format_;
   ReportOut out_;
+  BlockFieldDecoder decoder_;
+  bool jobSheets_;
   bool any_ = false;
 };
-// The job sheet of one visit: its identity and everything done, reads too.
-std::string FormatJobSheet(const VisitRecord& visit, ReportFormat format);
+// The job sheet of one visit: its identity and everything done, with the
+// blocks read whose checksum was checked.
+std::string FormatJobSheet(const VisitRecord& visit, ReportFormat format, const BlockFieldDecoder& decoder = {});

@@ -4,7 +4,7 @@ namespace {
 
 class SilentReporter final : public RecordReporter {
  public:
-  void RecordNotKept(const LineText&) override {}
+  void RecordNotKept(const std::string&) override {}
   void WriteInterrupted(const LineText&, const LineText&, const LineText&, const LineText&) override {}
   void ShopRecordOffline(const LineText&, const LineText&) override {}
   void LastVisit(const LineText&, const LineText&) override {}

@@ -8,8 +8,9 @@
 class RecordReporter {
  public:
   virtual ~RecordReporter() = default;
-  // The record cannot be kept this run; reason is cut to the status line.
-  virtual void RecordNotKept(const LineText& reason) = 0;
+  // The record cannot be kept this run, and why ("made by a newer version
+  // of the tool (schema 5)"), whole: each reporter shortens it for its line.
+  virtual void RecordNotKept(const std::string& why) = 0;
   // One write to the radio that an earlier visit began and never finished,
   // in the four lines of a box the technician acknowledges.
   virtual void WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,

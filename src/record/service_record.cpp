@@ -76,7 +76,8 @@ void Fail(const std::string& why) {
   R().LastWriteRecorded = false;
   if (R().FailureTold) return;
   R().FailureTold = true;
-  RecordReport().RecordNotKept(Cut(why));
+  R().FailureReason = why;
+  RecordReport().RecordNotKept(why);
 }
 
 const ShopRecordSetting& Shop() {

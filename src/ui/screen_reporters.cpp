@@ -41,8 +41,13 @@ void ScreenReporter::PopupMessage(int n, PopupType type) { ShowPopupMessage(n, t
 
 void ScreenReporter::RadioIdentified() { ShowModelLine(); }
 
-void ScreenReporter::RecordNotKept(const LineText& reason) {
-  ShowStatusLines(Say(TextId::record_not_kept), reason, true, false);
+void ScreenReporter::RecordNotKept(const std::string& why) {
+  // A reason too long for the line loses its parenthesis before its words.
+  constexpr size_t kRoom = 37;
+  std::string reason = " " + why;
+  if (const size_t aside = reason.find(" ("); reason.size() > kRoom && aside != std::string::npos) reason.resize(aside);
+  if (reason.size() > kRoom) reason.resize(kRoom);
+  ShowStatusLines(Say(TextId::record_not_kept), LineText(reason), true, false);
 }
 
 void ScreenReporter::ShopRecordOffline(const LineText& line1, const LineText& line2) {

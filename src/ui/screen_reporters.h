@@ -22,7 +22,7 @@ class ScreenReporter : public LinkReporter, public RecordReporter {
   // Shows the model line.
   void RadioIdentified() override;
 
-  void RecordNotKept(const LineText& reason) override;
+  void RecordNotKept(const std::string& why) override;
   void ShopRecordOffline(const LineText& line1, const LineText& line2) override;
   void LastVisit(const LineText& when, const LineText& what) override;
   void WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,

@@ -116,15 +116,19 @@ class EndToEnd {
     Keys({"Space"});
     return WaitForText("MAIN MENU");
   }
-  // Service, alignment, low port, then F6: the radio transmits.
-  bool KeyedOnTheLowPortScreen() const {
+  // Service, alignment, low port.
+  bool ToTheLowPortScreen() const {
     if (!ToMainMenu()) return false;
     Keys({"F2"});
     if (!WaitForText("SERVICE MENU")) return false;
     Keys({"F2"});
     if (!WaitForText("ALIGNMENT MENU")) return false;
     Keys({"F4"});
-    if (!WaitForText("TRANSMITTER OFF")) return false;
+    return WaitForText("TRANSMITTER OFF");
+  }
+  // The low-port screen, then F6: the radio transmits.
+  bool KeyedOnTheLowPortScreen() const {
+    if (!ToTheLowPortScreen()) return false;
     // Keys typed while the screen still sets the radio up are dropped (the
     // type-ahead is emptied before each wait): F6 again until it is taken.
     bool keyed = false;

@@ -4,7 +4,11 @@
 // radio is de-keyed and reset before the program ends.
 #include <csignal>
 #include <cstdio>
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "end_to_end.h"
 
@@ -19,6 +23,17 @@ class Vx27EndToEnd : public ::testing::Test {
   }
 
   void ToMainMenu() { ASSERT_TRUE(e_.ToMainMenu()) << e_.Screen(); }
+  void ToTheLowPortScreen() { ASSERT_TRUE(e_.ToTheLowPortScreen()) << e_.Screen(); }
+  // Keys typed while the screen still sets the radio up are dropped (the
+  // type-ahead is emptied before each wait): the key again until it is taken.
+  void PressUntil(const std::string& key, const std::string& text) {
+    bool taken = false;
+    for (int i = 0; i < 5 && !taken; ++i) {
+      e_.Keys({key});
+      taken = e_.WaitForText(text, 3000);
+    }
+    ASSERT_TRUE(taken) << e_.Screen();
+  }
   void KeyedOnTheLowPortScreen() { ASSERT_TRUE(e_.KeyedOnTheLowPortScreen()) << e_.Screen() << e_.RadioLog(); }
   void ExpectRadioLeftSafe() { e_.ExpectRadioLeftSafe(); }
 
@@ -68,6 +83,62 @@ TEST_F(Vx27EndToEnd, KeyedThenTheWindowClosedDekeysAndResetsTheRadio) {
   ASSERT_TRUE(e_.WaitForProgramEnd(&ms));
   std::printf("[ figures ] keyed, tmux session killed to the program ended: %.0f ms\n", ms);
   ExpectRadioLeftSafe();
+}
+
+// A pane row's characters (UTF-8 decoded), column 2 to 79 of the screen.
+std::vector<char32_t> WorkRow(const std::string& line) {
+  std::vector<char32_t> out;
+  for (size_t i = 0; i < line.size();) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    const int n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+    char32_t cp = n == 1 ? c : c & (0x3F >> (n - 1));
+    for (int k = 1; k < n && i + k < line.size(); ++k) cp = cp << 6 | (static_cast<unsigned char>(line[i + k]) & 0x3F);
+    out.push_back(cp);
+    i += static_cast<size_t>(n);
+  }
+  out.resize(79, U' ');
+  return std::vector<char32_t>(out.begin() + 1, out.end());
+}
+
+// A printed line shows a pane row: ASCII as it is, line drawing and shades
+// as the screen print's stand-ins.
+bool PrintedAs(const std::string& printed, const std::vector<char32_t>& row) {
+  if (printed.size() != 80 || printed.compare(0, 2, "  ") != 0) return false;
+  for (size_t i = 0; i < row.size(); ++i) {
+    const char p = printed[i + 2];
+    if (row[i] < 0x80 ? p != static_cast<char>(row[i]) : std::string("XI+-.").find(p) == std::string::npos) {
+      return false;
+    }
+  }
+  return true;
+}
+
+TEST_F(Vx27EndToEnd, F5PrintsTheLowPortScreenIntoThePrintFile) {
+  ToTheLowPortScreen();
+  PressUntil("F5", "Print Complete.");
+  const std::string screen = e_.Screen();
+  std::vector<std::string> pane;
+  std::istringstream lines(screen);
+  for (std::string line; std::getline(lines, line);) pane.push_back(line);
+  ASSERT_GE(pane.size(), 21u) << screen;
+  std::ifstream file(e_.Folder() / "VX27.PRN", std::ios::binary);
+  std::vector<std::string> printed;
+  for (std::string line; std::getline(file, line, '\n');) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    printed.push_back(line);
+  }
+  const auto header = std::find_if(printed.begin(), printed.end(),
+                                   [](const std::string& l) { return l.find("SCREEN PRINT UTILITY") != std::string::npos; });
+  ASSERT_NE(header, printed.end()) << "the report header";
+  // The work area's fifteen rows, in order, after the header.
+  auto at = header;
+  for (int row = 6; row <= 20; ++row) {
+    const std::vector<char32_t> cells = WorkRow(pane[static_cast<size_t>(row)]);
+    at = std::find_if(at, printed.end(), [&](const std::string& l) { return PrintedAs(l, cells); });
+    ASSERT_NE(at, printed.end()) << "screen row " << row + 1 << ": " << pane[static_cast<size_t>(row)] << "\n" << screen;
+    ++at;
+  }
+  EXPECT_NE(screen.find("TRANSMITTER OFF  Test Frequency"), std::string::npos) << "the screen as it was";
 }
 
 }  // namespace

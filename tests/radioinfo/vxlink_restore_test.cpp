@@ -16,6 +16,8 @@
 
 #include "files/block_archive.h"
 #include "record/sqlite_record_store.h"
+
+#include <sqlite3.h>
 #include "scratch_dir.h"
 #include "sim/codeplug.h"
 #include "sim/memory_file.h"
@@ -210,6 +212,23 @@ TEST_F(VxlinkRestoreTest, WhatTheRadioHeldGoesToTheConfiguredArchiveFolder) {
   ASSERT_EQ(record.archives.size(), 1u);
   EXPECT_EQ(record.archives[0].file.rfind((std::filesystem::current_path() / folder).string() + "/527H041902_B667_", 0),
             0u) << record.archives[0].file;
+}
+
+// A record vxlink may not write is told once, with its whole reason.
+TEST_F(VxlinkRestoreTest, ARecordOfANewerToolIsToldWithItsWholeReason) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open("VXTOOL.DB", &db), SQLITE_OK);
+  sqlite3_exec(db, "PRAGMA user_version = 99", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+  WriteArchive("band.ARC", FactorySerial(RadioModel::Vx27));
+  Radiosim sim("radio.mem");
+  const Result r = Vxlink({"--port", sim.Device(), "restore", "band.ARC"});
+  sim.Stop();
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string told = "vxlink: Service Record NOT Kept: made by a newer version of the tool (schema 99).\n";
+  ASSERT_NE(r.err.find(told), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(told), r.err.rfind(told)) << "once";
+  EXPECT_EQ(r.err.find(":?"), std::string::npos) << r.err;
 }
 
 TEST_F(VxlinkRestoreTest, RefusesAnotherRadiosArchiveAndABrokenOne) {

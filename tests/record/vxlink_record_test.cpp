@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "alignment/alignment_screens.h"
+#include "core/block_fields.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "record/record_report.h"
 #include "record_fixture.h"
@@ -74,11 +75,11 @@ else:
     for r in csv.DictReader(open(sys.argv[2], newline='')):
         if r['kind'] == 'visit':
             assert unescape(r['serial']).hex().upper() == r['serial_hex']
-            out.append('visit %s %s %s' % (r['visit'], r['serial_hex'], r['result']))
+            out.append('visit %s %s %s' % (r['visit'], r['serial_hex'], r['model_number']))
         elif r['kind'] == 'write':
-            out.append('write %s %s %s %s' % (r['address'], r['before'], r['after'], r['result']))
+            out.append('write %s %s %s %s %s %s' % (r['block'], r['field'], r['unit'], r['before'], r['after'], r['outcome']))
         elif r['kind'] == 'keying':
-            out.append('keying %s %s %s' % (r['at'], r['until'], r['detail']))
+            out.append('keying %s %s %s' % (r['at'], r['until'], r['duration_s']))
 print('\n'.join(out))
 )";
 
@@ -97,6 +98,29 @@ std::string Facts(const std::vector<VisitRecord>& visits) {
              w.result.value_or("interrupted") + "\n";
     }
     for (const KeyingRow& k : r.keyings) out += "keying " + k.on + " " + k.off + " " + std::to_string(k.durationMs) + "\n";
+  }
+  return out;
+}
+
+// The same facts as a spreadsheet reads them from the CSV: a write is a row
+// per field it changed, by name, or its bytes where no field is known.
+std::string CsvFacts(const std::vector<VisitRecord>& visits) {
+  std::string out;
+  for (const VisitRecord& r : visits) {
+    out += "visit " + std::to_string(r.visit.id) + " " + HexBytes(r.visit.serial) + " " + r.visit.modelNumber + "\n";
+    for (const WriteRow& w : r.writes) {
+      std::vector<ChangedField> fields = ChangedBlockFields(w.address, w.before, w.written);
+      if (fields.empty()) fields.push_back({"bytes", "hex", HexBytes(w.before), HexBytes(w.written)});
+      for (const ChangedField& f : fields) {
+        out += "write " + Hex4(w.address) + " " + f.name + " " + f.unit + " " + f.before + " " + f.after + " " +
+               WriteOutcome(w) + "\n";
+      }
+    }
+    for (const KeyingRow& k : r.keyings) {
+      char seconds[32];
+      std::snprintf(seconds, sizeof seconds, "%.1f", static_cast<double>(k.durationMs) / 1000.0);
+      out += "keying " + k.on + " " + k.off + " " + seconds + "\n";
+    }
   }
   return out;
 }
@@ -157,11 +181,22 @@ TEST_F(VxlinkRecordTest, HistoryJsonAndCsvParseBackToTheRecordedFacts) {
   EXPECT_EQ(ReadBack("json", json.out), all);
   const Result csv = Vxlink({"history", "--csv"});
   ASSERT_EQ(csv.exitCode, 0) << csv.err;
-  EXPECT_EQ(ReadBack("csv", csv.out), all);
+  EXPECT_EQ(ReadBack("csv", csv.out), CsvFacts(visits_));
+  // The fields by name with their units, the software as people read it.
+  EXPECT_EQ(csv.out.substr(0, csv.out.find("\r\n")),
+            "visit,serial,serial_hex,model_number,model_description,software,kind,at,until,block,field,unit,before,"
+            "after,outcome,duration_s,file,sha256");
+  EXPECT_NE(csv.out.find(",3.1,write,"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(",B667,Tx Lower,MHz,403.00000,403.00500,\"verified, read back equal\","),
+            std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find(",B62B,Low-Port Modulation,,18,19,\"acknowledged by the radio, not read back\","),
+            std::string::npos) << csv.out;
 
   const std::string one = Facts({visits_[0]});
   EXPECT_EQ(ReadBack("json", Vxlink({"--json", "history", kTypedSerial}).out), one);
-  EXPECT_EQ(ReadBack("csv", Vxlink({"history", kTypedSerial, "--csv"}).out), one);
+  EXPECT_EQ(ReadBack("csv", Vxlink({"history", kTypedSerial, "--csv"}).out), CsvFacts({visits_[0]}));
+  const Result oneJson = Vxlink({"--json", "history", kTypedSerial});
+  EXPECT_NE(oneJson.out.find("\"software\":\"3.1\",\"software_version\":49"), std::string::npos) << oneJson.out;
 }
 
 // Every form of both commands, for a terminal or a file: no control byte of
@@ -195,7 +230,58 @@ TEST_F(VxlinkRecordTest, HistorySinceADate) {
   EXPECT_EQ(Vxlink({"history", "--since", "2999-01-01"}).out, "No visits recorded.\n");
   EXPECT_NE(Vxlink({"history", "--since", visits_[1].visit.started.substr(0, 10)}).out.find("Visit 2"),
             std::string::npos);
-  EXPECT_EQ(Vxlink({"history", "--since", "yesterday"}).exitCode, 2);
+}
+
+// What the command line gives is checked before the record is read: a day
+// that is no day, a serial number's escape that is none, a radio without
+// visits.
+TEST_F(VxlinkRecordTest, ArgumentsThatSayNothingAreRefused) {
+  const struct {
+    std::vector<std::string> args;
+    int exitCode;
+    const char* told;
+  } cases[] = {
+      {{"history", "--since", "yesterday"}, 2, "--since takes a date as YYYY-MM-DD"},
+      {{"history", "--since", "2026-13-45"}, 2, "--since takes a date as YYYY-MM-DD"},
+      {{"history", "--since", "2025-02-29"}, 2, "--since takes a date as YYYY-MM-DD"},
+      {{"history", "\\xZZ"}, 2, "has a backslash that is neither"},
+      {{"report", "AB\\"}, 2, "has a backslash that is neither"},
+      {{"history", "NOSUCH"}, 3, "holds no visit of the radio with serial number NOSUCH."},
+      {{"report", "NOSUCH"}, 3, "holds no visit of the radio with serial number NOSUCH."},
+      {{"report", kTypedSerial, "1", "--since", "2024-02-29"}, 2, "report takes a VISIT or --since"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+    const Result r = Vxlink(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.told), std::string::npos) << r.err;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+  }
+  EXPECT_EQ(Vxlink({"history", "--since", "2024-02-29"}).exitCode, 0) << "a leap day is a day";
+}
+
+// The job sheet is of the last visit that did something, and says one true
+// thing of each write; reads that checked nothing are left out.
+TEST_F(VxlinkRecordTest, ReportSkipsAVisitThatOnlyIdentifiedTheRadio) {
+  ResetProgramState();
+  UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
+  for (size_t i = 0; i < kSerial.size(); ++i) Radio().Poke(static_cast<uint16_t>(0xB600 + i), uint8_t(kSerial[i]));
+  Radio().Poke(0xB62A, BlockChecksumAt(Radio().Memory(), 0xB600, 42));
+  ASSERT_FALSE(IdentifyStopsAtPopup());
+  RecordVisitEnd();
+  ASSERT_EQ(Visits().size(), 3u);
+  const Result text = Vxlink({"report", kTypedSerial});
+  ASSERT_EQ(text.exitCode, 0) << text.err;
+  EXPECT_NE(text.out.find("Visit 1 "), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("checksum not read"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("      Tx Lower: 403.00000 -> 403.00500 MHz"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("(60 bytes): acknowledged by the radio, not read back"), std::string::npos) << text.out;
+  EXPECT_EQ(text.out.find("verified, read back not read back"), std::string::npos) << text.out;
+  // From a day on: every visit of the radio that did something.
+  const Result since = Vxlink({"report", kTypedSerial, "--since", visits_[0].visit.started.substr(0, 10)});
+  ASSERT_EQ(since.exitCode, 0) << since.err;
+  EXPECT_NE(since.out.find("Visit 1 "), std::string::npos) << since.out;
+  EXPECT_EQ(since.out.find("Visit 3 "), std::string::npos) << since.out;
 }
 
 TEST_F(VxlinkRecordTest, ReportIsTheJobSheetOfTheRadiosLastVisit) {
@@ -205,7 +291,7 @@ TEST_F(VxlinkRecordTest, ReportIsTheJobSheetOfTheRadiosLastVisit) {
   EXPECT_NE(text.out.find("read  B62B (60 bytes): checksum matches"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("sha256 " + visits_[0].archives[0].sha256), std::string::npos) << text.out;
   EXPECT_EQ(ReadBack("json", Vxlink({"report", kTypedSerial, "1", "--json"}).out), Facts({visits_[0]}));
-  EXPECT_EQ(ReadBack("csv", Vxlink({"report", kTypedSerial, "--csv"}).out), Facts({visits_[0]}));
+  EXPECT_EQ(ReadBack("csv", Vxlink({"report", kTypedSerial, "--csv"}).out), CsvFacts({visits_[0]}));
 
   const Result printed = Vxlink({"report", kTypedSerial, "--printer", "printer.out"});
   ASSERT_EQ(printed.exitCode, 0) << printed.err;

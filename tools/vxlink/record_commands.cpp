@@ -2,9 +2,11 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <iterator>
 
 #include "configured_folder.h"
+#include "core/block_fields.h"
 #include "link_reports.h"
 #include "platform/posix/posix_printer.h"
 #include "record/journal_forwarder.h"
@@ -23,12 +25,31 @@ int Fail(int code, const std::string& line) {
   return code;
 }
 
+// A day of the calendar as YYYY-MM-DD: 2026-13-45 is none.
 bool IsDate(const std::string& s) {
   if (s.size() != 10 || s[4] != '-' || s[7] != '-') return false;
   for (size_t i : {0u, 1u, 2u, 3u, 5u, 6u, 8u, 9u}) {
     if (s[i] < '0' || s[i] > '9') return false;
   }
-  return true;
+  const int year = std::stoi(s.substr(0, 4)), month = std::stoi(s.substr(5, 2)), day = std::stoi(s.substr(8, 2));
+  if (month < 1 || month > 12 || day < 1) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  return day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0);
+}
+
+// The SERIAL argument as bytes; a failure line when its escapes are not \xNN or \\.
+std::optional<RecordBytes> SerialArgument(const std::string& text, int& failure) {
+  std::optional<RecordBytes> serial = UnescapedSerial(text);
+  if (!serial) {
+    failure = Fail(kExitUsage, "SERIAL " + PrintableText(text) +
+                                   " has a backslash that is neither \\xNN (two hexadecimal digits) nor \\\\");
+  }
+  return serial;
+}
+
+std::string NoVisits(const std::string& serial) {
+  return "the service record holds no visit of the radio with serial number " + PrintableText(serial) + ".";
 }
 
 std::unique_ptr<RecordStore> Open(const RecordCommandOptions& o, std::string& path, int& failure) {
@@ -67,27 +88,36 @@ std::string DefaultRecordPath() {
 int RunHistory(const RecordCommandOptions& o, const std::vector<std::string>& args) {
   if (args.size() > 1) return Fail(kExitUsage, "history takes at most one SERIAL");
   if (!o.since.empty() && !IsDate(o.since)) return Fail(kExitUsage, "--since takes a date as YYYY-MM-DD");
-  std::string path;
   int failure = 0;
+  std::optional<RecordBytes> serial;
+  if (!args.empty() && !(serial = SerialArgument(args[0], failure))) return failure;
+  std::string path;
   auto store = Open(o, path, failure);
   if (!store) return failure;
-  std::optional<RecordBytes> serial;
-  if (!args.empty()) serial = UnescapedSerial(args[0]);
   // Written as it is read: a record of years takes no more memory than one
-  // of a day, and the first visits show at once.
-  HistoryWriter writer(o.format, ToStandardOutput);
+  // of a day, and the first visits show at once. The writer starts with the
+  // first visit, so that a radio with none is an error and no empty list.
+  std::optional<HistoryWriter> writer;
+  const auto start = [&] {
+    if (!writer) writer.emplace(o.format, ToStandardOutput, ChangedBlockFields);
+  };
   VisitRecord record;
   bool loaded = true;
   const bool read = store->EachVisit(serial, o.since, [&](const VisitRow& v) {
     loaded = store->LoadVisit(v.id, record);
-    if (loaded) writer.Add(record);
+    if (loaded) {
+      start();
+      writer->Add(record);
+    }
     return loaded;
   });
   if (!read || !loaded) {
     std::fflush(stdout);
     return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + store->LastError() + ".");
   }
-  writer.Finish();
+  if (!writer && serial) return Fail(kExitFile, NoVisits(args[0]) + (o.since.empty() ? "" : " since " + o.since));
+  start();
+  writer->Finish();
   return 0;
 }
 
@@ -103,27 +133,54 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
       return Fail(kExitUsage, "VISIT is a visit number as vxlink history lists it");
     }
   }
-  std::string path;
+  if (!o.since.empty() && !IsDate(o.since)) return Fail(kExitUsage, "--since takes a date as YYYY-MM-DD");
+  if (!o.since.empty() && wanted != 0) return Fail(kExitUsage, "report takes a VISIT or --since, not both");
   int failure = 0;
+  const std::optional<RecordBytes> serial = SerialArgument(args[0], failure);
+  if (!serial) return failure;
+  std::string path;
   auto store = Open(o, path, failure);
   if (!store) return failure;
-  int64_t chosen = 0;
-  const bool read = store->EachVisit(UnescapedSerial(args[0]), "", [&](const VisitRow& v) {
-    if (wanted == 0 || v.id == wanted) chosen = v.id;
-    return true;
-  });
-  if (!read) {
+  const auto unreadable = [&] {
     return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + store->LastError() + ".");
-  }
-  if (chosen == 0) {
-    return Fail(kExitFile, "the service record holds no " + std::string(wanted ? "such visit" : "visit") +
-                               " of the radio with serial number " + PrintableText(args[0]) + ".");
-  }
+  };
+  // The visit asked for; else the last one that did something (a visit
+  // that only identified the radio says nothing), or the last of all; with
+  // --since every visit from that day on that did something.
+  std::vector<int64_t> chosen;
+  int64_t last = 0;
   VisitRecord record;
-  if (!store->LoadVisit(chosen, record)) {
-    return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + store->LastError() + ".");
+  bool loaded = true;
+  const bool read = store->EachVisit(*serial, o.since, [&](const VisitRow& v) {
+    last = v.id;
+    if (wanted != 0) {
+      if (v.id == wanted) chosen = {v.id};
+      return true;
+    }
+    loaded = store->LoadVisit(v.id, record);
+    if (loaded && VisitDidSomething(record)) {
+      if (o.since.empty()) chosen.clear();
+      chosen.push_back(v.id);
+    }
+    return loaded;
+  });
+  if (!read || !loaded) return unreadable();
+  if (chosen.empty() && wanted == 0 && o.since.empty() && last != 0) chosen = {last};
+  if (chosen.empty()) {
+    if (wanted != 0) {
+      return Fail(kExitFile, "the service record holds no such visit of the radio with serial number " +
+                                 PrintableText(args[0]) + ".");
+    }
+    return Fail(kExitFile, NoVisits(args[0]) + (o.since.empty() ? "" : " that did something since " + o.since));
   }
-  const std::string sheet = FormatJobSheet(record, o.format);
+  std::string sheet;
+  HistoryWriter sheets(o.format, [&sheet](const std::string& text) { sheet += text; }, ChangedBlockFields, true);
+  for (int64_t id : chosen) {
+    if (!store->LoadVisit(id, record)) return unreadable();
+    if (chosen.size() == 1) sheet = FormatJobSheet(record, o.format, ChangedBlockFields);
+    if (chosen.size() > 1) sheets.Add(record);
+  }
+  if (chosen.size() > 1) sheets.Finish();
   if (o.printer.empty()) {
     std::fputs(sheet.c_str(), stdout);
     return 0;
@@ -145,7 +202,7 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
     const std::string problem = printer.Problem();
     return Fail(kExitFile, "cannot print to " + PrintableText(o.printer) + "." + problem);
   }
-  std::printf("Job sheet of visit %ld printed to %s.\n", static_cast<long>(chosen), PrintableText(o.printer).c_str());
+  std::printf("Job sheet of visit %ld printed to %s.\n", static_cast<long>(chosen.back()), PrintableText(o.printer).c_str());
   return 0;
 }
 

@@ -15,7 +15,6 @@
 #include "record/record_report.h"
 #include "record/service_record.h"
 #include "record_commands.h"
-#include "ui/status_prompt.h"
 
 namespace {
 
@@ -39,7 +38,8 @@ int ExitCodeOf(RestoreOutcome outcome) {
 }
 
 // A visit for the radio on the line; writes an earlier visit left unfinished
-// are told on standard error.
+// are told on standard error (a record that cannot be kept is told by the
+// reporter, with its whole reason).
 void BeginVisit(const std::string& recordPath) {
   gServiceRecord.PathOverride = recordPath.empty() ? DefaultRecordPath() : recordPath;
   std::vector<uint8_t> identity;
@@ -50,10 +50,6 @@ void BeginVisit(const std::string& recordPath) {
                  w.address, w.at.c_str());
     if (!w.archive.empty()) std::fprintf(stderr, "; its former bytes are in %s", PrintableText(w.archive).c_str());
     std::fprintf(stderr, ".\n");
-  }
-  if (gServiceRecord.FailureTold) {
-    std::fprintf(stderr, "vxlink: the service record is not kept:%s.\n",
-                 PrintableText(gMessageLines.StatusLine2.view()).c_str());
   }
 }
 

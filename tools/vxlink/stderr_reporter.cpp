@@ -69,7 +69,7 @@ class StderrReporter final : public LinkReporter, public RecordReporter {
   void IdentificationBegun() override {}
   void RadioIdentified() override {}
 
-  void RecordNotKept(const LineText& reason) override { Tell(Joined("Service Record NOT Kept:", reason.view())); }
+  void RecordNotKept(const std::string& why) override { Tell("Service Record NOT Kept: " + PrintableText(why) + "."); }
   void ShopRecordOffline(const LineText& line1, const LineText& line2) override {
     Tell(Joined(line1.view(), line2.view()));
   }

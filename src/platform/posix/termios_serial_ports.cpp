@@ -159,6 +159,7 @@ TermiosSerialPorts::TermiosSerialPorts(std::string com1Device, std::string com2D
     devices_[i] = std::make_unique<Device>();
     devices_[i]->name = i == 0 ? "COM1" : "COM2";
     devices_[i]->path = paths[i];
+    given_[i] = paths[i];
   }
 }
 
@@ -543,6 +544,11 @@ std::vector<std::string> TermiosSerialPorts::DeviceChoices() const {
     (IsUsbSerialAdapter(d) ? likely : others).push_back(LastingDeviceName(d));
   }
   likely.insert(likely.end(), others.begin(), others.end());
+  // The devices the ports were given stay choices, so that a port bound away
+  // from its own can be bound back.
+  for (const std::string& given : given_) {
+    if (!given.empty() && std::find(likely.begin(), likely.end(), given) == likely.end()) likely.push_back(given);
+  }
   return likely;
 }
 

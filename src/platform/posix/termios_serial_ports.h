@@ -89,6 +89,7 @@ class TermiosSerialPorts : public SerialPorts {
   void TellClosed(const Device& d);
 
   std::array<std::unique_ptr<Device>, 2> devices_;
+  std::array<std::string, 2> given_;  // the devices the ports were made with
   uint64_t sleeps_ = 0, receiveCalls_ = 0;
   int active_ = 0;  // the device whose data registers were used last
   long savedTimerSlack_ = -1;
