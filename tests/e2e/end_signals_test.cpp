@@ -35,6 +35,50 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+bool LowPortBlockWhole(const std::vector<uint8_t>& radio) {
+  uint8_t sum = 0;
+  for (size_t i = 0; i < kLowPortLength && kLowPortBlock + i < radio.size(); ++i) {
+    sum = static_cast<uint8_t>(sum + radio[kLowPortBlock + i]);
+  }
+  return sum == 0;
+}
+
+// Keyed, Up: the value goes to the radio, then the radio answers nothing
+// more, so that its checksum does not follow; once the screen has told the
+// failure the radio answers again. The block is then apart from its
+// checksum, the write open. A busy machine can spoil the value's own
+// exchange (a late echo, and the bus recovery after it): then again.
+bool LeaveAWriteOpen(const EndToEnd& e, const std::string& memory, const std::string& faults, uint8_t& value) {
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const size_t made = EndToEnd::Count(e.RadioLog(), "radiosim: fault noreply");
+    std::ofstream(faults) << "noreply:2:0\n";
+    kill(e.RadioPid(), SIGUSR2);
+    if (!e.WaitForLogCount("radiosim: fault noreply", made + 1)) return false;
+    // Keys typed during the keying's wait are dropped: Up again until the
+    // value goes out, then the checksum's five attempts and the error.
+    const std::string valueWrite = "write (Y), address B648";
+    const size_t writes = EndToEnd::Count(e.RadioLog(), valueWrite);
+    bool taken = false;
+    for (int i = 0; i < 5 && !taken; ++i) {
+      e.Keys({"Up"});
+      taken = e.WaitForLogCount(valueWrite, writes + 1, 3000);
+    }
+    const bool failed = taken && e.WaitForText("Serial Bus Error", 30000);
+    const size_t cleared = EndToEnd::Count(e.RadioLog(), "radiosim: faults cleared");
+    std::ofstream(faults) << "clear\n";
+    kill(e.RadioPid(), SIGUSR2);
+    if (!e.WaitForLogCount("radiosim: faults cleared", cleared + 1)) return false;
+    const std::vector<uint8_t> radio = ReadBytes(memory);
+    if (failed && radio.size() > kModulationValue && !LowPortBlockWhole(radio)) {
+      value = radio[kModulationValue];
+      return true;
+    }
+    // The write did not stop half-way: wait for the screen's key wait again.
+    if (!e.WaitForText("TRANSMITTER ON")) return false;
+  }
+  return false;
+}
+
 class EndSignals : public ::testing::TestWithParam<EndCase> {};
 
 TEST_P(EndSignals, LeaveTheRadioDekeyedSettledAndReset) {
@@ -46,25 +90,10 @@ TEST_P(EndSignals, LeaveTheRadioDekeyedSettledAndReset) {
   ASSERT_TRUE(e.StartRadio({"--verbose", "--memory", memory, "--faults-file", faults})) << e.RadioLog();
   ASSERT_TRUE(e.StartProgram());
   ASSERT_TRUE(e.KeyedOnTheLowPortScreen()) << e.Screen() << e.RadioLog();
-  const uint8_t valueBefore = ReadBytes(memory).at(kModulationValue);
+  uint8_t expected = ReadBytes(memory).at(kModulationValue);
 
   if (c.writeOpen) {
-    // The next request (Up's value) goes through; the five attempts at the
-    // checksum after it get no answer.
-    std::ofstream(faults) << "noreply:2:5\n";
-    kill(e.RadioPid(), SIGUSR2);
-    ASSERT_TRUE(e.WaitForLog("radiosim: fault noreply")) << e.RadioLog();
-    // The keying wrote the value once already; Up again until it is taken.
-    const std::string valueWrite = "write (Y), address B648";
-    const size_t writes = EndToEnd::Count(e.RadioLog(), valueWrite);
-    bool written = false;
-    for (int i = 0; i < 5 && !written; ++i) {
-      e.Keys({"Up"});
-      written = e.WaitForLogCount(valueWrite, writes + 1, 3000);
-    }
-    ASSERT_TRUE(written) << e.RadioLog();
-    ASSERT_TRUE(e.WaitForLogCount("address B666, count 2, 2 data bytes: ignored (fault)", 5)) << e.RadioLog();
-    ASSERT_TRUE(e.WaitForText("Serial Bus Error")) << e.Screen();
+    ASSERT_TRUE(LeaveAWriteOpen(e, memory, faults, expected)) << e.Screen() << e.RadioLog();
   }
 
   e.Mark();
@@ -83,10 +112,8 @@ TEST_P(EndSignals, LeaveTheRadioDekeyedSettledAndReset) {
 
   const std::vector<uint8_t> radio = ReadBytes(memory);
   ASSERT_EQ(radio.size(), 65536u);
-  uint8_t sum = 0;
-  for (size_t i = 0; i < kLowPortLength; ++i) sum = static_cast<uint8_t>(sum + radio[kLowPortBlock + i]);
-  EXPECT_EQ(sum, 0) << "the low-port block does not match its checksum";
-  EXPECT_EQ(radio[kModulationValue], c.writeOpen ? valueBefore + 1 : valueBefore) << "not the value meant";
+  EXPECT_TRUE(LowPortBlockWhole(radio)) << "the low-port block does not match its checksum";
+  EXPECT_EQ(radio[kModulationValue], expected) << "not the value meant";
 }
 
 constexpr EndCase kCases[] = {

@@ -199,7 +199,7 @@ class Server {
   }
 
   // Each line of the faults file a fault, its requests counted from the
-  // next one the PC starts.
+  // next one the PC starts, or "clear": the faults made so far are dropped.
   void TakeFaults() {
     while (faultsTaken_ < gFaultRequests) {
       ++faultsTaken_;
@@ -207,6 +207,11 @@ class Server {
       std::string text, error;
       while (std::getline(in, text)) {
         if (text.empty()) continue;
+        if (text == "clear") {
+          radio_->Faults().Clear();
+          std::fprintf(stderr, "radiosim: faults cleared\n");
+          continue;
+        }
         std::optional<Fault> f = ParseFault(text, error);
         if (!f) {
           std::fprintf(stderr, "radiosim: faults file: %s\n", error.c_str());
