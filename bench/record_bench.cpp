@@ -4,6 +4,9 @@
 // the line's own speed, with the record kept and without, in turns. Target:
 // the record adds under 2 % to the time; none of its commits falls inside a
 // radio exchange (between a request going out and its reply coming in).
+// Run by scripts/with-postgres, it also programs with the shop record's
+// server up, slow (its event table locked) and down, in turns with none:
+// target, the radio's time within 1 % of it in each.
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,7 +14,9 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +34,7 @@
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
+#include "record/pg_session.h"
 #include "record/service_record.h"
 
 extern char** environ;
@@ -88,6 +94,73 @@ double RecordAlone(const std::vector<uint8_t>& block) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The shop record's server for what follows ("" for none), as a bench's
+// setting would name it.
+void UseShopServer(const std::string& server) {
+  gServiceRecord.Forwarder.reset();
+  gServiceRecord.ShopSettingRead = true;
+  gServiceRecord.Shop.server = server;
+}
+
+// The programming with the shop record's server up, slow and down, each in
+// turn with none.
+void WithShopServer(const char* pgDir) {
+  const char* port = std::getenv("PGPORT");
+  const std::string up = std::string("host=") + pgDir + " port=" + (port ? port : "5432") + " dbname=shop user=bench";
+  const std::string down = "host=" + std::string(pgDir) + "/away port=5432 dbname=shop user=bench";
+  PgSession lock;
+  lock.Configure(std::string("host=") + pgDir + " port=" + (port ? port : "5432") + " dbname=shop user=vxadmin", 60000,
+                 false);
+  if (!lock.Connect(5000)) {
+    std::printf("  (no shop record server: %s)\n", lock.LastError().c_str());
+    return;
+  }
+  enum Mode { None, Up, Slow, Down, kModes };
+  const char* const names[] = {"no server", "server up", "server slow", "server down"};
+  double total[kModes] = {};
+  constexpr int kRounds = 6;
+  for (int i = 0; i < kRounds; ++i) {
+    for (int m = None; m < kModes; ++m) {
+      UseShopServer(m == None ? "" : m == Down ? down : up);
+      if (m == Slow) {
+        lock.Run("BEGIN", {}, 5000);
+        lock.Run("LOCK TABLE vxrecord.event IN ACCESS EXCLUSIVE MODE", {}, 5000);
+      }
+      total[m] += ProgramBandwidth((i + m) % 2 == 0);
+      if (m == Slow) lock.Run("ROLLBACK", {}, 5000);
+    }
+  }
+  // The record's own part of a programming with each, without the radio
+  // (the line's jitter is as large as the whole difference above).
+  constexpr int kAlone = 50;
+  double alone[kModes] = {};
+  const std::vector<uint8_t> block(kRadioBandLimitBlockSize, 0x5A);
+  for (int m = None; m < kModes; ++m) {
+    UseShopServer(m == None ? "" : m == Down ? down : up);
+    if (m == Slow) {
+      lock.Run("BEGIN", {}, 5000);
+      lock.Run("LOCK TABLE vxrecord.event IN ACCESS EXCLUSIVE MODE", {}, 5000);
+    }
+    for (int i = 0; i < kAlone; ++i) alone[m] += RecordAlone(block);
+    if (m == Slow) lock.Run("ROLLBACK", {}, 5000);
+  }
+  UseShopServer(up);
+  ShopRecordForwarder()->Drain(10000);
+  const double programming = total[None] / kRounds;
+  std::printf("bandwidth programming with the shop record, %d of each in turns\n", kRounds);
+  for (int m = None; m < kModes; ++m) {
+    const double ratio = total[m] / total[None];
+    const double added = (alone[m] - alone[None]) / kAlone;
+    std::printf("  %-12s %8.1f ms each, ratio to no server %.4f; the record's own work %6.3f ms, added %+6.3f ms"
+                " = %+.3f %% of a programming%s\n",
+                names[m], 1e3 * total[m] / kRounds, ratio, 1e3 * alone[m] / kAlone, 1e3 * added,
+                100 * added / programming,
+                m == None ? "" : std::abs(added / programming) <= 0.01 ? " (target 1 % met)" : " (target 1 % MISSED)");
+  }
+  std::printf("  commits inside a radio exchange %d (target 0 %s)\n", gCommitsInExchange,
+              gCommitsInExchange == 0 ? "met" : "MISSED");
+}
+
 }  // namespace
 
 int main() {
@@ -144,8 +217,6 @@ int main() {
   double alone = 0;
   const std::vector<uint8_t> block(kRadioBandLimitBlockSize, 0x5A);
   for (int i = 0; i < kAlone; ++i) alone += RecordAlone(block);
-  RecordVisitEnd();
-
   const double added = 100.0 * (with - without) / without;
   std::printf("bandwidth programming at 9600 over %s, radiosim pacing at the line's speed, %d of each\n",
               device.c_str(), kPairs);
@@ -158,6 +229,8 @@ int main() {
   std::printf("  commits in the programmings %d (%.1f each), inside a radio exchange %d (target 0 %s)\n",
               commitsInProgramming, static_cast<double>(commitsInProgramming) / kPairs, gCommitsInExchange,
               gCommitsInExchange == 0 ? "met" : "MISSED");
+  if (const char* pgDir = std::getenv("VXTEST_PG_DIR")) WithShopServer(pgDir);
+  RecordVisitEnd();
 
   CloseRadioPort();
   ports.Release();

@@ -207,7 +207,7 @@ AlignmentRow AlignLowPort(InstrumentSession& session, const AutoAlignRun& run, A
   StopTxTimer();
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
   visit.SettleWith([&r] { return SettleAlignmentBlock(r.block, gAlignment.AlignmentBlock); },
-                   kLowPortChecksumOffset + 1);
+                   kLowPortChecksumOffset + 1, [&r] { return OpenWriteOf(r.block, "Low Port"); });
   visit.Run([&] {
     Align(session, run, observer, r);
     if (!r.row.passed) PutBack(r, observer);

@@ -45,6 +45,14 @@ struct AutoAlignRun {
 // identified. The row returned is also in the service record.
 AlignmentRow AlignLowPort(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserver& observer);
 
+// The receive signal strength: the generator on the receive test
+// frequency at the plan's level, the radio tuned there, settled, and its
+// reading (averaged over the plan's readings) plus one stored as the
+// signal strength screen stores it. The generator is off again however it
+// ends; a fault of the test set leaves the setting as found.
+AlignmentRow AlignRssi(InstrumentSession& session, const RssiPlan& plan, const std::string& calibrationDue,
+                       AlignmentObserver& observer);
+
 // One line of the bench test.
 struct BenchTestLine {
   std::string name, unit;

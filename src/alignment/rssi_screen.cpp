@@ -3,6 +3,7 @@
 
 #include "alignment/alignment_block.h"
 #include "alignment/alignment_screens.h"
+#include "alignment/rssi_tuning.h"
 #include "alignment/second_block_layout.h"
 #include "files/texts.h"
 #include "help/help_topics.h"
@@ -34,9 +35,6 @@ constexpr int kValueField = 3;
 constexpr int kBarRow = 6;
 constexpr int kMaximum = 255;
 constexpr int kSettingOffset = kSignalStrengthSetting;
-constexpr uint16_t kSignalPointerOffset = 0x21;
-constexpr uint16_t kReadingOffset = 2;
-constexpr uint8_t kUhfBand = 0xCC;
 
 //                             label              column row layout access
 constexpr FieldRecord kRssiFields[] = {NumberField(TextId::field_rssi_adjustment, 30, 2, 2, 1),
@@ -60,38 +58,12 @@ std::span<uint8_t> Block() { return gAlignment.AlignmentBlock; }
 
 bool Ok() { return gBusStatusVariable == BusOk; }
 
-// The receive test frequency by the band byte, and the channel word n of it
-// above the radio's base frequency, in 5 kHz steps. False when the reads
-// fail, or when the frequency lies outside what a channel word can reach.
-bool ReceiveTestChannel(uint16_t& n, const char*& label, bool& outOfBand) {
-  uint16_t base = 0;
-  uint8_t band = 0;
-  if (!ReadRadioWord(kRadioBaseFrequency, base)) return false;
-  (void)ReadRadioByte(band, kRadioBandVariantByte);
-  if (!Ok()) return false;
-  const bool uhf = band == kUhfBand;
-  label = uhf ? " 435.1" : " 150.1";
-  // In kHz both frequencies are whole multiples of 5 kHz, so the word is exact.
-  const long offsetKhz = (uhf ? 435100L : 150100L) - 25L * base;
-  outOfBand = offsetKhz < 0 || offsetKhz / 5 > 0xFFFF;
-  if (outOfBand) {
-    Beep();
-    ShowStatusLines(Say(TextId::rssi_outside_band_1), Say(TextId::rssi_outside_band_2), true, false);
-    return false;
-  }
-  n = static_cast<uint16_t>(offsetKhz / 5);
-  return true;
-}
-
 // Opening steps 4 to 7: the reading's address and the reading, the block,
 // and the radio tuned to the receive test frequency, shown on row 14.
 bool OpenRssi(RssiScreenState& s) {
   s.opened = false;
   s.block.ReadWhole = false;
-  uint16_t control = 0, signal = 0;
-  if (!ReadRadioWord(kRadioControlBlockPointer, control)) return false;
-  if (!ReadPointerWord(control, kSignalPointerOffset, signal)) return false;
-  if (!PointerTarget(signal, kReadingOffset, 1, s.readingAddress)) return false;
+  if (!LocateSignalReading(s.readingAddress)) return false;
   uint8_t r = 0;
   (void)ReadRadioByte(r, s.readingAddress);
   if (!Ok()) return false;
@@ -101,8 +73,9 @@ bool OpenRssi(RssiScreenState& s) {
   s.fields[kValueField - 1].Value = ThreeDigits(r);
   DrawFields(s.fields, 1, 3, false);
   uint16_t n = 0;
+  double mhz = 0;
   const char* label = "";
-  if (!gRadioReadout.PointersValid || !ReceiveTestChannel(n, label, s.outOfBand)) return false;
+  if (!gRadioReadout.PointersValid || !ReceiveTestChannel(n, mhz, label, s.outOfBand)) return false;
   if (!RadioVisitAllowsWrite() || !UseScratchChannel(n)) return false;
   DrawLevelBarAt(true, 0, kMaximum, r);
   MoveCursor(25, 14);

@@ -1,6 +1,7 @@
 #include "core/radio_info_print.h"
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -127,7 +128,7 @@ void PrintChanges() {
     Line("  (not in the service record)");
     return;
   }
-  if (visit.writes.empty()) Line("  none");
+  if (visit.writes.empty() && visit.alignments.empty()) Line("  none");
   for (const WriteRow& w : visit.writes) {
     Line("  " + w.at.substr(11) + " block " + Hex4(w.address) + ": " + WriteOutcome(w));
     for (const ChangedField& f : ChangedBlockFields(w.address, w.before, w.written)) {
@@ -135,6 +136,10 @@ void PrintChanges() {
     }
     HexLines("    before", w.before);
     HexLines("    after ", w.written);
+  }
+  for (const AlignmentRow& a : visit.alignments) {
+    std::istringstream lines(FormatAlignmentReport(a));
+    for (std::string line; std::getline(lines, line);) Line(line);
   }
 }
 

@@ -12,10 +12,28 @@ HelpViewerState gHelpViewer;
 
 void ResetHelpViewerState() { gHelpViewer = HelpViewerState{}; }
 
+namespace {
+
+constexpr char kEnglishHelpEnd[] = ".HLP";
+
+bool HelpFileExists(const Text<13>& name) {
+  FileSystem& files = ThePlatform().Files();
+  const int handle = files.Open(LocateDataFile(name.str()), OpenMode::Read);
+  if (handle < 0) return false;
+  files.Close(handle);
+  return true;
+}
+
+}  // namespace
+
 Text<13> HelpFileName() {
-  Text<13> name(gModel.ModelInfo.Name.view());
-  name.Append(".HLP");
-  return name;
+  Text<13> english(gModel.ModelInfo.Name.view());
+  english.Append(kEnglishHelpEnd);
+  Text<13> own(gModel.ModelInfo.Name.view());
+  own.Append(Say(TextId::help_file_end));
+  if (own.view() == english.view() || HelpFileExists(own)) return own;
+  if (!gHelpViewer.EnglishFallbackTold) gHelpViewer.EnglishFallbackPending = true;
+  return english;
 }
 
 namespace {
@@ -333,6 +351,11 @@ KeyCode ShowHelpTopic(int topic) {
 
   ShowPrompt(kPagerPrompt);
   ShowStatus(false, false, 0);
+  if (v.EnglishFallbackPending) {
+    v.EnglishFallbackPending = false;
+    v.EnglishFallbackTold = true;
+    ShowStatusLines(Say(TextId::help_in_english_1), Say(TextId::help_in_english_2), false, false);
+  }
   SetRegionCorners(2, 7, 79, 21);
   ClearRegion();
   v.LineCount = 0;

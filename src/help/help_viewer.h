@@ -47,6 +47,9 @@ struct HelpViewerState {
   int Handle = -1;
   HelpTopicPlace Topic;
   HelpTextBuffer Text;
+  // The language has no help file of its own: the English one is read, and
+  // the first topic shown says so, once a run.
+  bool EnglishFallbackPending = false, EnglishFallbackTold = false;
 };
 extern HelpViewerState gHelpViewer;
 void ResetHelpViewerState();
@@ -73,6 +76,8 @@ void ShowPageNumber(int page, int pages);
 // model number, radio serial number and software, panel number and band.
 void ShowIdentityBlock();
 
-// The help file of this build: the model's name and ".HLP", opened from the
-// current directory or else from the installed data directory.
+// The help file of this build in the configured language: the model's name
+// and the language's ending (".HLP" for English, "ES.HLP" for Spanish ...),
+// opened from the current directory or else from the installed data
+// directory. A language without its own file reads the English one.
 Text<13> HelpFileName();

@@ -1,9 +1,9 @@
 #include "instrument/instrument_definition.h"
 
 #include <cctype>
-#include <toml++/toml.h>
 
 #include "files/data_file_location.h"
+#include "instrument/toml_file.h"
 
 namespace {
 
@@ -32,16 +32,22 @@ bool WildcardMatch(std::string_view pattern, std::string_view text) {
 
 std::string Text(const toml::table& t, const char* key) { return t[key].value_or(std::string()); }
 
+// An array of texts; anything in it that is not a text is passed over.
+std::vector<std::string> Texts(const toml::table& t, const char* key) {
+  std::vector<std::string> texts;
+  if (const toml::array* a = t[key].as_array()) {
+    for (const toml::node& n : *a) {
+      if (const auto s = n.value<std::string>()) texts.push_back(*s);
+    }
+  }
+  return texts;
+}
+
 }  // namespace
 
 bool LoadInstrumentDefinitions(const std::string& path, std::vector<InstrumentDefinition>& into, std::string& why) {
   toml::table file;
-  try {
-    file = toml::parse_file(path);
-  } catch (const toml::parse_error& e) {
-    why = path + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
-    return false;
-  }
+  if (!ParseTomlFile(path, file, why)) return false;
   const toml::array* entries = file["instrument"].as_array();
   if (!entries || entries->empty()) {
     why = path + ": no [[instrument]] entry";
@@ -53,21 +59,13 @@ bool LoadInstrumentDefinitions(const std::string& path, std::vector<InstrumentDe
     if (!t) continue;
     InstrumentDefinition d;
     d.name = Text(*t, "name");
-    if (const toml::array* ids = (*t)["identity"].as_array()) {
-      for (const toml::node& id : *ids) {
-        if (const auto s = id.value<std::string>()) d.identity.push_back(*s);
-      }
-    }
+    d.identity = Texts(*t, "identity");
     d.receiverFrequency = Text(*t, "receiver_frequency");
     d.rfPower = Text(*t, "rf_power");
     d.powerInDbm = Text(*t, "power_unit") == "dBm";
     d.frequencyError = Text(*t, "frequency_error");
     d.fmDeviation = Text(*t, "fm_deviation");
-    if (const toml::array* filters = (*t)["deviation_filter"].as_array()) {
-      for (const toml::node& f : *filters) {
-        if (const auto s = f.value<std::string>()) d.deviationFilter.push_back(*s);
-      }
-    }
+    d.deviationFilter = Texts(*t, "deviation_filter");
     d.generatorFrequency = Text(*t, "generator_frequency");
     d.generatorLevel = Text(*t, "generator_level");
     d.generatorOn = Text(*t, "generator_on");

@@ -1,8 +1,7 @@
 #include "instrument/test_plan.h"
 
-#include <toml++/toml.h>
-
 #include "files/data_file_location.h"
+#include "instrument/toml_file.h"
 
 namespace {
 
@@ -42,12 +41,7 @@ struct Reader {
 
 bool LoadTestPlan(const std::string& path, TestPlan& into, std::string& why) {
   toml::table file;
-  try {
-    file = toml::parse_file(path);
-  } catch (const toml::parse_error& e) {
-    why = path + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
-    return false;
-  }
+  if (!ParseTomlFile(path, file, why)) return false;
   TestPlan plan;
   plan.isDefault = false;
   plan.model = file["model"].value_or(std::string());

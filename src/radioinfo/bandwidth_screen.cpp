@@ -167,7 +167,7 @@ bool CheckLimitFields(const BandwidthState& s, FieldTable& fields, int& current,
   return true;
 }
 
-void ProgramBandLimits(BandwidthState& s, FieldTable& fields, int& current) {
+void ProgramBandLimits(RadioScreenVisit& visit, BandwidthState& s, FieldTable& fields, int& current) {
   if (!s.Image.ReadOk) {
     Beep();
     const bool readOk = ReadBandLimits(s);
@@ -199,7 +199,13 @@ void ProgramBandLimits(BandwidthState& s, FieldTable& fields, int& current) {
     }
     if (!ArchiveBlockAsRead(s.Image, std::string(serial.begin(), serial.end()))) return;
   }
-  if (WriteAndVerifyBlock(s.Image, block)) s.Image.Block = block;
+  if (WriteAndVerifyBlock(s.Image, block)) {
+    s.Image.Block = block;
+  } else {
+    // Not left apart until the screen is left: the radio may be unplugged
+    // as soon as the technician reads that it was not programmed.
+    visit.SettleNow();
+  }
 }
 
 }  // namespace
@@ -261,7 +267,7 @@ void BandwidthScreen(int callerBar) {
           PrintScreenPage(kRadioInfoBar);
           break;
         case KeyF8:
-          ProgramBandLimits(s, fields, current);
+          ProgramBandLimits(visit, s, fields, current);
           break;
         case KeyF10:
         case KeyEscape:

@@ -76,6 +76,10 @@ void ProgramSerialNumber(RadioScreenVisit& visit, RadioBlockImage& image, FieldT
   if (WriteAndVerifyBlock(image, block)) {
     image.Block = block;
     visit.SerialProgrammed(SerialOf(block));
+  } else {
+    // Not left apart until the screen is left: the radio may be unplugged
+    // as soon as the technician reads that it was not programmed.
+    visit.SettleNow();
   }
 }
 

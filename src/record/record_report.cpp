@@ -79,7 +79,10 @@ std::string AlignmentText(const AlignmentRow& a) {
   const std::string unit = " " + Printable(a.unit);
   std::string out = "  " + Time(a.at) + " alignment " + Printable(a.name) + ": " + (a.passed ? "PASS" : "FAIL") +
                     " (" + Printable(a.outcome) + ")\n";
-  out += "      target " + Fixed(a.target, 2) + unit + " +/- " + Fixed(a.tolerance, 2) + unit + "\n";
+  // A stored reading has no tolerance: what it was taken at is in its outcome.
+  if (a.tolerance > 0) {
+    out += "      target " + Fixed(a.target, 2) + unit + " +/- " + Fixed(a.tolerance, 2) + unit + "\n";
+  }
   out += "      as found  value " + std::to_string(a.asFoundValue) + "  measured " + Measured(a.asFoundMeasured) + unit +
          "\n";
   out += "      as left   value " + std::to_string(a.asLeftValue) + "  measured " + Measured(a.asLeftMeasured) + unit +
@@ -317,6 +320,8 @@ std::string CsvLines(const VisitRecord& r, bool withReads, const BlockFieldDecod
 }
 
 }  // namespace
+
+std::string FormatAlignmentReport(const AlignmentRow& alignment) { return AlignmentText(alignment); }
 
 std::string EscapedSerial(const RecordBytes& serial) {
   std::string out;

@@ -67,3 +67,7 @@ class HistoryWriter {
 // The job sheet of one visit: its identity and everything done, with the
 // blocks read whose checksum was checked.
 std::string FormatJobSheet(const VisitRecord& visit, ReportFormat format, const BlockFieldDecoder& decoder = {});
+// An automatic alignment as a customer reads it on the job sheet: target
+// and tolerance, the values and measurements found and left, the test set
+// with its calibration due date, and every measurement; lines of text.
+std::string FormatAlignmentReport(const AlignmentRow& alignment);

@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <tuple>
 #include <vector>
 
@@ -65,6 +68,26 @@ std::string KindOf(const SchemaRow& row, const std::vector<SchemaRow>& expected)
   return "a table";
 }
 
+// path with its folder resolved: the folder is the technician's choice and
+// may be reached through a link; the file itself may not be one, which
+// SQLite checks at every open.
+std::string InResolvedFolder(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  char resolved[PATH_MAX];
+  if (!::realpath(folder.c_str(), resolved)) return path;
+  return std::string(resolved) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+// The open's result, the connection then in defensive mode and with its
+// schema not trusted to run functions.
+int Hardened(int opened, sqlite3* db) {
+  if (opened != SQLITE_OK || !db) return opened;
+  sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+  return sqlite3_exec(db, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr);
+}
+
 }  // namespace
 
 std::string RecordFileRefusal(const std::string& path) {
@@ -75,25 +98,29 @@ std::string RecordFileRefusal(const std::string& path) {
   return "";
 }
 
-bool RecordWalHoldsChanges(const std::string& path) {
+bool RecordJournalHoldsChanges(const std::string& path, const char* suffix) {
   struct stat st {};
-  return ::lstat((path + "-wal").c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+  return ::lstat((path + suffix).c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
 }
 
 int OpenRecordDatabase(const std::string& path, int flags, sqlite3** db) {
-  // The folder is the technician's choice and may be reached through a link;
-  // the file itself may not be one, which SQLite checks at every open.
-  const size_t slash = path.find_last_of('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  char resolved[PATH_MAX];
-  const std::string file = ::realpath(folder.c_str(), resolved)
-                               ? std::string(resolved) + "/" + path.substr(slash == std::string::npos ? 0 : slash + 1)
-                               : path;
-  const int rc = sqlite3_open_v2(file.c_str(), db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
-  if (rc != SQLITE_OK || !*db) return rc;
-  sqlite3_db_config(*db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-  sqlite3_db_config(*db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
-  return sqlite3_exec(*db, "PRAGMA trusted_schema = OFF", nullptr, nullptr, nullptr);
+  return Hardened(sqlite3_open_v2(InResolvedFolder(path).c_str(), db, flags | SQLITE_OPEN_NOFOLLOW, nullptr), *db);
+}
+
+int PeekRecordDatabase(const std::string& path, sqlite3** db) {
+  std::string uri = "file:";
+  for (const char c : InResolvedFolder(path)) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || std::strchr("/._-", c) != nullptr) {
+      uri += c;
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", static_cast<unsigned char>(c));
+      uri += escaped;
+    }
+  }
+  uri += "?immutable=1";
+  const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOFOLLOW;
+  return Hardened(sqlite3_open_v2(uri.c_str(), db, flags, nullptr), *db);
 }
 
 std::string RecordSchemaDifference(sqlite3* db, const char* const* migrations, int version) {

@@ -589,8 +589,19 @@ class SqliteRecordStore : public RecordStore {
 std::unique_ptr<SqliteRecordStore> Open(const std::string& path, int flags, int busyMs, std::string& why) {
   why = RecordFileRefusal(path);
   if (!why.empty()) return nullptr;
-  const bool walHeldChanges = RecordWalHoldsChanges(path);
+  const bool walHeldChanges = RecordJournalHoldsChanges(path, "-wal");
   sqlite3* db = nullptr;
+  // A journal to roll back would be rolled back by any open: the file as it
+  // lies must be ours first.
+  if (RecordJournalHoldsChanges(path, "-journal")) {
+    PeekRecordDatabase(path, &db);
+    SqliteRecordStore peek(db);
+    if (peek.OurVersion() < 0) {
+      why = peek.LastError();
+      return nullptr;
+    }
+    db = nullptr;
+  }
   if (OpenRecordDatabase(path, flags, &db) != SQLITE_OK) {
     why = db ? sqlite3_errmsg(db) : "out of memory";
     sqlite3_close_v2(db);

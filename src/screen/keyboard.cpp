@@ -1,5 +1,7 @@
 #include "screen/keyboard.h"
 
+#include <algorithm>
+
 #include "platform/pc_scan_codes.h"
 #include "platform/platform.h"
 #include "screen/text_screen.h"
@@ -12,8 +14,11 @@ namespace {
 
 // Short enough that the transmit countdown steps well inside its one-second
 // bound; other modes need no slices but take them anyway, as sleeps.
-constexpr int kCountdownSliceMs = 50;
 constexpr int kIdleSliceMs = 500;
+// The most between two steps of the transmit countdown: well inside the
+// second after which the clock's hundredths come round again, which a step
+// must not miss.
+constexpr int kCountdownStepMs = 500;
 
 constexpr uint8_t kEsc = 27, kEnter = 13, kTab = 9, kCtrlQ = 17;
 
@@ -91,6 +96,15 @@ Decode DecodeOrdinary(char raw, int mode, KeyCode& key) {
 
 }  // namespace
 
+int KeyWaitMs(bool countingDown) {
+  int wait = kIdleSliceMs;
+  // The next countdown step, and the time-out itself on time.
+  if (countingDown) wait = std::clamp(gKeyboard.TxTimeLeft * 10, 10, kCountdownStepMs);
+  // A status message waiting to be cleared is cleared on time.
+  const int64_t untilClear = RunRegionClearWhenDue();
+  return untilClear > 0 && untilClear < wait ? static_cast<int>(untilClear) : wait;
+}
+
 bool EndingProgram() { return gKeyboard.Terminating || ThePlatform().EndRequest() != 0; }
 
 void TerminateProgram() {
@@ -101,16 +115,13 @@ void TerminateProgram() {
 void ReadKeyCode(KeyCode& key, int mode) {
   if (gKeyboard.Terminating) throw EndRequested{0};
   FlushKeyboard();
-  const int slice = mode == TimedNavigationMode ? kCountdownSliceMs : kIdleSliceMs;
   for (;;) {
     if (mode == TimedNavigationMode && CountDownTxTime()) {
       key = KeyTimeout;
       return;
     }
     if (!KeyWaiting()) {
-      // A status message waiting to be cleared is cleared on time.
-      const int64_t untilClear = RunRegionClearWhenDue();
-      ThePlatform().WaitForKey(untilClear > 0 && untilClear < slice ? static_cast<int>(untilClear) : slice);
+      ThePlatform().WaitForKey(KeyWaitMs(mode == TimedNavigationMode));
       continue;
     }
     uint8_t c = ReadRawChar();

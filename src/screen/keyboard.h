@@ -90,6 +90,10 @@ char UpperCaseLetter(char c);
 int ClockHundredths();
 // Waits ms div 10 hundredths of a second; below 10 returns at once.
 void DelayMs(int ms);
+// How long a key wait may sleep before it must look again: until the next
+// step of the transmit countdown (and no later than its time-out) when
+// countingDown, and no later than a status message is due to be cleared.
+int KeyWaitMs(bool countingDown);
 // One countdown step from LastHundredths to now; true when TxTimeLeft has run out.
 bool CountDownTxTime();
 // Every screen starts with the transmit time-out stopped and its clock unset.

@@ -42,8 +42,9 @@ double BenchPhysics::ReadFrequencyErrorHz(const CableState& cable) {
 }
 
 int BenchPhysics::SignalReading(double levelDbm, bool generatorOn) const {
-  if (!generatorOn) return 8;
-  // About 2 counts per dB above -125 dBm, saturating at either end.
-  const double reading = 2.0 * (levelDbm + 125.0 + traits_.rssiOffsetDb);
-  return static_cast<int>(std::clamp(std::lround(reading), 8L, 255L));
+  // The noise floor without a signal; about 2.5 counts per dB around 120
+  // at -110 dBm, saturating at either end.
+  if (!generatorOn) return 38;
+  const double reading = 120.0 + 2.5 * (levelDbm + 110.0 + traits_.rssiOffsetDb);
+  return static_cast<int>(std::clamp(std::lround(reading), 38L, 255L));
 }

@@ -42,7 +42,7 @@ class BenchPhysics {
   double ReadDeviationHz(const CableState& cable, double driftHz);
   double ReadPowerW(const CableState& cable);
   double ReadFrequencyErrorHz(const CableState& cable);
-  // The radio's signal-strength reading, 0..255, for a generator level in dBm.
+  // The radio's signal-strength reading, 38..255, for a generator level in dBm.
   int SignalReading(double levelDbm, bool generatorOn) const;
 
  private:

@@ -54,6 +54,9 @@ uint8_t SimRadio::SignalReading(int64_t t) const {
   const bool tuned = ReadWord(memory_, slot) == ReadWord(memory_, static_cast<uint16_t>(control + 0x1B));
   static constexpr int kWander[8] = {0, 1, 2, 3, 2, 1, 0, -1};
   const int64_t step = t / 200000000;  // a new value every 0.2 s
+  if (tuned && antenna_) {
+    if (const std::optional<uint8_t> r = antenna_()) return *r;
+  }
   return static_cast<uint8_t>((tuned ? 142 : 38) + kWander[step % 8]);
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -84,6 +85,9 @@ class SimRadio {
   // is the scratch channel the PC tuned, weak otherwise; it wanders by a few
   // steps over time.
   uint8_t SignalReading(int64_t t) const;
+  // A signal at the antenna (a test set's generator by cable): while tuned,
+  // the reading is what it gives, when it gives one.
+  void SetAntennaInput(std::function<std::optional<uint8_t>()> input) { antenna_ = std::move(input); }
 
   // --- Used by SimBus ---
   // The PC has put ch on the line; returns its position in the current
@@ -152,6 +156,8 @@ class SimRadio {
   std::deque<RequestRecord> requests_;
 
   // A busy bus.
+  std::function<std::optional<uint8_t>()> antenna_;
+
   bool chattering_ = false;
   int64_t chatterNext_ = 0, chatterEnd_ = 0;
 };

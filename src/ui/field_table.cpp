@@ -192,7 +192,7 @@ void LineEdit(Text<64>& text, bool visible, bool upperCase, bool typeIn, int wid
     } else {
       // Nothing typed: sleep until a key comes, but wake in time for the
       // transmit countdown.
-      ThePlatform().WaitForKey(100);
+      ThePlatform().WaitForKey(KeyWaitMs(gKeyboard.TxTimerRunning));
     }
     if (gKeyboard.TxTimerRunning) {
       const bool timedOut = CountDownTxTime();

@@ -220,4 +220,23 @@ TEST_F(AutoAlignTest, TheRecordHoldsAsFoundAsLeftAndEveryStep) {
   EXPECT_EQ(kept.steps.back().value, row.asLeftValue);
 }
 
+TEST_F(AutoAlignTest, TheSignalStrengthReadingAtThePlansLevelIsStoredPlusOneWithTheGeneratorOffAfter) {
+  Bench({});
+  Radio().SetAntennaInput([this]() -> std::optional<uint8_t> {
+    return static_cast<uint8_t>(physics_->SignalReading(set_->GeneratorLevelDbm(), set_->GeneratorOn()));
+  });
+  RssiPlan plan;
+  plan.levelDbm = -105;
+  const uint16_t block = Radio().PeekWord(0xB691);
+  const AlignmentRow row = AlignRssi(*session_, plan, "2027-06-30", observer_);
+  ASSERT_TRUE(row.passed) << row.outcome;
+  const int expected = physics_->SignalReading(-105, true) + 1;
+  EXPECT_EQ(row.asLeftValue, expected);
+  EXPECT_EQ(Radio().Peek(static_cast<uint16_t>(block + 0x1B)), expected);
+  EXPECT_FALSE(set_->GeneratorOn());
+  EXPECT_DOUBLE_EQ(set_->GeneratorLevelDbm(), -105);
+  EXPECT_NEAR(set_->GeneratorFrequencyHz(), 435.1e6, 1);
+  EXPECT_FALSE(Radio().Keyed());
+}
+
 }  // namespace

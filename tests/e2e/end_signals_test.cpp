@@ -52,7 +52,7 @@ bool LeaveAWriteOpen(const EndToEnd& e, const std::string& memory, const std::st
   for (int attempt = 0; attempt < 3; ++attempt) {
     const size_t made = EndToEnd::Count(e.RadioLog(), "radiosim: fault noreply");
     std::ofstream(faults) << "noreply:2:0\n";
-    kill(e.RadioPid(), SIGUSR2);
+    kill(e.RadioPid(), SIGRTMIN + 1);
     if (!e.WaitForLogCount("radiosim: fault noreply", made + 1)) return false;
     // Keys typed during the keying's wait are dropped: Up again until the
     // value goes out, then the checksum's five attempts and the error.
@@ -66,7 +66,7 @@ bool LeaveAWriteOpen(const EndToEnd& e, const std::string& memory, const std::st
     const bool failed = taken && e.WaitForText("Serial Bus Error", 30000);
     const size_t cleared = EndToEnd::Count(e.RadioLog(), "radiosim: faults cleared");
     std::ofstream(faults) << "clear\n";
-    kill(e.RadioPid(), SIGUSR2);
+    kill(e.RadioPid(), SIGRTMIN + 1);
     if (!e.WaitForLogCount("radiosim: faults cleared", cleared + 1)) return false;
     const std::vector<uint8_t> radio = ReadBytes(memory);
     if (failed && radio.size() > kModulationValue && !LowPortBlockWhole(radio)) {

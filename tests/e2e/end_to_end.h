@@ -104,7 +104,8 @@ class EndToEnd {
     if (radioPid_ > 0) kill(radioPid_, SIGUSR1);
   }
 
-  // radiosim's process: its signals make faults (SIGUSR2) and swap radios (SIGUSR1).
+  // radiosim's process: its signals swap radios (SIGUSR1), pull the adapter (SIGUSR2)
+  // and make faults (SIGRTMIN + 1).
   pid_t RadioPid() const { return radioPid_; }
 
   // A first start opens the computer setup; F10 leaves it, any key the

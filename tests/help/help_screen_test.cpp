@@ -5,6 +5,7 @@
 
 #include "core/main_menu.h"
 #include "files/model_identity.h"
+#include "files/configuration.h"
 #include "files/data_file_location.h"
 #include "help_viewer_fixture.h"
 #include "radiolink/radio_readout.h"
@@ -107,6 +108,34 @@ TEST_F(HelpScreenTest, AMissingTopicSaysSoAndWaitsForACommandKey) {
   EXPECT_EQ(Beeps(), 1);
   EXPECT_TRUE(RunHelp(3000, "F2"));
   EXPECT_EQ(WorkRow(1), "Keyboard help");
+}
+
+// A language reads its own help file; without one it reads the English file
+// and says so on the first topic of the run only.
+TEST_F(HelpScreenTest, ALanguageWithoutItsOwnHelpFileReadsTheEnglishOneAndSaysSoOnce) {
+  PutHelpFile(kTopics);
+  Fresh();
+  gConfig.Language = 2;
+  DrawCallingScreen();
+  Keys("");
+  EXPECT_TRUE(Help(2250));
+  EXPECT_EQ(WorkRow(1), "Line 1");
+  EXPECT_EQ(StatusLine(), "No hay ayuda en espa\xA4ol:");
+  Keys("F10");
+  EXPECT_FALSE(Help(2250));
+  DrawCallingScreen();
+  Keys("");
+  EXPECT_TRUE(Help(2250));
+  EXPECT_EQ(StatusLine(), "");
+
+  Fresh();
+  gConfig.Language = 3;
+  files_->PutText("VX27FR.HLP", HelpFileImage({{2250, {"Aide", ".", "Page 2"}}}));
+  DrawCallingScreen();
+  Keys("");
+  EXPECT_TRUE(Help(2250));
+  EXPECT_EQ(WorkRow(1), "Aide");
+  EXPECT_EQ(StatusLine(), "");
 }
 
 TEST_F(HelpScreenTest, AMissingFileOffersARetry) {

@@ -168,6 +168,12 @@ class LxiLinkTest : public ::testing::Test {
     }
     close(fd);
   }
+  std::vector<InstrumentDefinition> Definitions() {
+    std::vector<InstrumentDefinition> defs;
+    std::string why;
+    EXPECT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", defs, why)) << why;
+    return defs;
+  }
   std::unique_ptr<InstrumentLink> Connect() {
     InstrumentAddress a;
     std::string why;
@@ -185,9 +191,7 @@ class LxiLinkTest : public ::testing::Test {
 TEST_F(LxiLinkTest, IdentifiesSetsWithTheErrorQueueReadAndMeasures) {
   auto link = Connect();
   ASSERT_TRUE(link);
-  std::vector<InstrumentDefinition> defs;
-  std::string why;
-  ASSERT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", defs, why)) << why;
+  const std::vector<InstrumentDefinition> defs = Definitions();
   InstrumentSession session(*link, 2000);
   ASSERT_TRUE(session.Identify(defs)) << session.FaultText();
   EXPECT_TRUE(session.SetReceiverFrequency(435.2e6)) << session.FaultText();
@@ -206,9 +210,7 @@ TEST_F(LxiLinkTest, ADroppedConnectionIsTold) {
   faults_.kind = TestSetFault::DropConnection;
   auto link = Connect();
   ASSERT_TRUE(link);
-  std::vector<InstrumentDefinition> defs;
-  std::string why;
-  ASSERT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", defs, why)) << why;
+  const std::vector<InstrumentDefinition> defs = Definitions();
   InstrumentSession session(*link, 1000);
   ASSERT_TRUE(session.Identify(defs));
   double hz = 0;

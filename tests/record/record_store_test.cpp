@@ -6,6 +6,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <set>
@@ -175,6 +176,26 @@ void OurRecordThen(const char* sql) {
 constexpr char kOtherProgram[] =
     "CREATE TABLE contacts(name TEXT, phone TEXT); INSERT INTO contacts VALUES('Ann', '555');";
 
+// Another program that dies in the middle of a transaction of its own,
+// leaving its rollback journal beside the file.
+void OtherProgramDiesMidTransaction() {
+  Tamper("VXTOOL.DB", kOtherProgram);
+  const pid_t child = fork();
+  if (child == 0) {
+    sqlite3* db = nullptr;
+    sqlite3_open("VXTOOL.DB", &db);
+    sqlite3_exec(db, "PRAGMA cache_size = 1; BEGIN; INSERT INTO contacts SELECT name, phone FROM contacts;",
+                 nullptr, nullptr, nullptr);
+    for (int i = 0; i < 12; ++i) {
+      sqlite3_exec(db, "INSERT INTO contacts SELECT hex(randomblob(100)), phone FROM contacts", nullptr, nullptr,
+                   nullptr);
+    }
+    _exit(0);
+  }
+  waitpid(child, nullptr, 0);
+  ASSERT_GT(ScratchDir::ReadFile("VXTOOL.DB-journal").size(), 0u);
+}
+
 struct HostileCase {
   const char* name;
   void (*make)();
@@ -216,6 +237,7 @@ const HostileCase kHostile[] = {
        ASSERT_TRUE(ScratchDir::Exists("VXTOOL.DB-wal"));
      },
      "another program's database"},
+    {"foreign_file_with_a_transaction_to_roll_back", OtherProgramDiesMidTransaction, "another program's database"},
     {"version_one_without_tables", [] { Tamper("VXTOOL.DB", "PRAGMA user_version = 1"); },
      "another program's database"},
     {"link_to_another_programs_file",

@@ -7,7 +7,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <iterator>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -64,6 +66,10 @@ class Radiosim {
     }
     line.pop_back();
     return line;
+  }
+
+  void Signal(int signal) {
+    if (pid_ > 0) kill(pid_, signal);
   }
 
   Finished Stop(int signal = SIGTERM) {
@@ -181,6 +187,44 @@ TEST_F(RadiosimTest, ReadsTheChosenModelAtBothSpeeds) {
   b = h.ReplyBytes();
   ASSERT_EQ(b.size(), 8u);
   EXPECT_EQ(b[6], 0x01);
+}
+
+// SIGUSR2 pulls the adapter out: the PC's terminal hangs up, and the path
+// behind --link leads to a new one with another radio on it, at power-on.
+TEST_F(RadiosimTest, APulledAdapterComesBackBehindItsLinkWithAnotherRadio) {
+  char dir[] = "/tmp/radiosim-link-XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string link = std::string(dir) + "/ttyRADIO";
+  Radiosim sim({"--link", link});
+  ASSERT_EQ(sim.FirstLine(), link);
+  char first[256] = {};
+  ASSERT_GT(readlink(link.c_str(), first, sizeof first - 1), 0);
+  PtyClient before(link);
+  ASSERT_TRUE(before.Ok());
+  before.SetSpeed(B1200);
+  ASSERT_EQ(before.Exchange(kStop, 13).reply.size(), 13u);
+
+  sim.Signal(SIGUSR2);
+  char now[256] = {};
+  for (int i = 0; i < 200; ++i) {
+    std::fill(std::begin(now), std::end(now), 0);
+    if (readlink(link.c_str(), now, sizeof now - 1) > 0 && std::string(now) != first) break;
+    usleep(10000);
+  }
+  ASSERT_NE(std::string(now), std::string(first)) << "the link still leads to the old terminal";
+  EXPECT_TRUE(before.Exchange(kStop, 13, 300).reply.empty()) << "the old terminal still answers";
+
+  PtyClient after(link);
+  ASSERT_TRUE(after.Ok());
+  after.SetSpeed(B1200);
+  const std::vector<uint8_t> b = after.Exchange(RequestChars(kOpRead, 11, kIdentityAddress), 2 * 11 + 13).ReplyBytes();
+  ASSERT_EQ(b.size(), 17u);
+  EXPECT_EQ(std::string(b.begin() + 6, b.begin() + 16), "BACK000001");
+  const Finished f = sim.Stop();
+  EXPECT_EQ(f.exitCode, 0);
+  EXPECT_NE(f.stderrText.find("plugged back"), std::string::npos) << f.stderrText;
+  EXPECT_NE(access(link.c_str(), F_OK), 0) << "the link is left behind";
+  rmdir(dir);
 }
 
 TEST_F(RadiosimTest, WrongSpeedOnThePcSideGetsTheEchoButNoReply) {

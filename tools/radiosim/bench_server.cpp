@@ -96,13 +96,17 @@ const char* BenchUsage() {
          "  --bench-seed N        the measurement noise's seed\n";
 }
 
-BenchServer::BenchServer(const BenchOptions& options, const SimRadio& radio)
-    : options_(options), physics_(options.traits, options.seed),
+BenchServer::BenchServer(const BenchOptions& options, SimRadio& radio)
+    : options_(options), radio_(radio), physics_(options.traits, options.seed),
       set_(options.dialect, physics_, [&radio] { return ReadCable(radio); }) {
   set_.Faults() = options.faults;
+  radio_.SetAntennaInput([this]() -> std::optional<uint8_t> {
+    return static_cast<uint8_t>(physics_.SignalReading(set_.GeneratorLevelDbm(), set_.GeneratorOn()));
+  });
 }
 
 BenchServer::~BenchServer() {
+  radio_.SetAntennaInput(nullptr);
   if (client_ >= 0) close(client_);
   if (listen_ >= 0) close(listen_);
 }

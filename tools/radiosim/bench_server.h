@@ -31,7 +31,8 @@ const char* BenchUsage();
 
 class BenchServer {
  public:
-  BenchServer(const BenchOptions& options, const SimRadio& radio);
+  // The radio's antenna hears the test set's generator while the server lasts.
+  BenchServer(const BenchOptions& options, SimRadio& radio);
   ~BenchServer();
   // Listens on 127.0.0.1:port; false with error.
   bool Open(std::string& error);
@@ -50,6 +51,7 @@ class BenchServer {
   void Line(const std::string& line, int64_t nowNs);
 
   BenchOptions options_;
+  SimRadio& radio_;
   BenchPhysics physics_;
   SimTestSet set_;
   int listen_ = -1, client_ = -1, port_ = 0;

@@ -33,9 +33,22 @@ void OnStopSignal(int signal) { gStopSignal = signal; }
 // SIGUSR1: another radio takes this one's place on the line.
 volatile sig_atomic_t gSwapRequests = 0;
 void OnSwapSignal(int) { gSwapRequests = gSwapRequests + 1; }
-// SIGUSR2: the faults of the faults file are made from the next request on.
+// SIGRTMIN+1: the faults of the faults file are made from the next request on.
 volatile sig_atomic_t gFaultRequests = 0;
 void OnFaultSignal(int) { gFaultRequests = gFaultRequests + 1; }
+// SIGUSR2: the adapter pulled out and plugged back with another radio on it.
+volatile sig_atomic_t gReconnectRequests = 0;
+void OnReconnectSignal(int) { gReconnectRequests = gReconnectRequests + 1; }
+
+// Points link at target, replacing what it pointed at in one step.
+bool Relink(const std::string& link, const std::string& target) {
+  const std::string fresh = link + ".new";
+  unlink(fresh.c_str());
+  if (symlink(target.c_str(), fresh.c_str()) == 0 && rename(fresh.c_str(), link.c_str()) == 0) return true;
+  std::fprintf(stderr, "radiosim: cannot point %s at %s: %s\n", link.c_str(), target.c_str(), std::strerror(errno));
+  unlink(fresh.c_str());
+  return false;
+}
 
 // More than this much output that the PC side does not read is dropped, as
 // a UART would overrun.
@@ -85,12 +98,18 @@ void LogRequest(const RequestRecord& r) {
 
 class Server {
  public:
-  Server(const RadiosimOptions& options, std::shared_ptr<SimRadio> radio, PtyLine& line, BenchServer* bench)
-      : options_(options), radio_(radio), bus_(std::move(radio)), line_(line), bench_(bench), start_(MonotonicNs()) {}
+  Server(const RadiosimOptions& options, std::shared_ptr<SimRadio> radio, std::unique_ptr<PtyLine> line,
+         BenchServer* bench)
+      : options_(options),
+        radio_(radio),
+        bus_(std::move(radio)),
+        line_(std::move(line)),
+        bench_(bench),
+        start_(MonotonicNs()) {}
 
   // Serves until a stop signal; returns the exit code.
   int Run(const sigset_t& waitMask) {
-    LineFormat pc = line_.PcFormat();
+    LineFormat pc = line_->PcFormat();
     while (gStopSignal == 0) {
       timespec timeout{};
       timespec* timeoutPtr = nullptr;
@@ -109,7 +128,7 @@ class Server {
         timeout.tv_nsec = *wait % 1000000000;
         timeoutPtr = &timeout;
       }
-      std::vector<pollfd> fds{{line_.MasterFd(), static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0}};
+      std::vector<pollfd> fds{{line_->MasterFd(), static_cast<short>(POLLIN | (output_.empty() ? 0 : POLLOUT)), 0}};
       if (bench_) bench_->AddPollFds(fds);
       const int ready = ppoll(fds.data(), fds.size(), timeoutPtr, &waitMask);
       const pollfd& pfd = fds[0];
@@ -119,9 +138,10 @@ class Server {
       }
       if (gStopSignal != 0) break;
       Swap();
+      if (!Reconnect()) return 1;
       TakeFaults();
       // The PC side sets its speed before it writes: take the settings after the wait.
-      pc = line_.PcFormat();
+      pc = line_->PcFormat();
       bool heard = false;
       if (ready > 0 && (pfd.revents & POLLIN)) heard = ReadPc(pc);
       const int64_t now = Now();
@@ -146,7 +166,7 @@ class Server {
 
   bool ReadPc(const LineFormat& pc) {
     uint8_t buffer[1024];
-    const ssize_t n = read(line_.MasterFd(), buffer, sizeof buffer);
+    const ssize_t n = read(line_->MasterFd(), buffer, sizeof buffer);
     if (n <= 0) return false;
     const int64_t now = Now();
     for (ssize_t i = 0; i < n; ++i) bus_.PcTransmit(buffer[i], pc, now);
@@ -176,7 +196,7 @@ class Server {
       if (output_.size() < kOutputLimit) output_.push_back(held_.front().second);
     }
     while (!output_.empty()) {
-      const ssize_t n = write(line_.MasterFd(), output_.data(), output_.size());
+      const ssize_t n = write(line_->MasterFd(), output_.data(), output_.size());
       if (n <= 0) break;
       output_.erase(0, static_cast<size_t>(n));
     }
@@ -224,6 +244,33 @@ class Server {
     }
   }
 
+  // A new terminal for each pull of the adapter; the old one closes, which
+  // the PC side sees as a hang-up. False when no terminal can be made.
+  bool Reconnect() {
+    while (reconnectsDone_ < gReconnectRequests) {
+      ++reconnectsDone_;
+      auto fresh = std::make_unique<PtyLine>();
+      std::string error;
+      if (!fresh->Open(error)) {
+        std::fprintf(stderr, "radiosim: %s\n", error.c_str());
+        return false;
+      }
+      line_ = std::move(fresh);
+      output_.clear();
+      held_.clear();
+      char serial[16];
+      std::snprintf(serial, sizeof serial, "BACK%06d", reconnectsDone_);
+      radio_->BecomeAnother(serial);
+      radio_->PowerOn();
+      if (!options_.link.empty() && !Relink(options_.link, line_->Path())) return false;
+      std::fprintf(stderr,
+                   "radiosim: the adapter was pulled out and plugged back on %s with another radio, "
+                   "serial number \"%s\", at power-on\n",
+                   line_->Path().c_str(), serial);
+    }
+    return true;
+  }
+
   void Swap() {
     while (swapsDone_ < gSwapRequests) {
       ++swapsDone_;
@@ -255,7 +302,8 @@ class Server {
   const RadiosimOptions& options_;
   std::shared_ptr<SimRadio> radio_;
   SimBus bus_;
-  PtyLine& line_;
+  std::unique_ptr<PtyLine> line_;
+  int reconnectsDone_ = 0;
   BenchServer* bench_;
   const int64_t start_;
   int64_t offset_ = 0;
@@ -314,11 +362,13 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGUSR1);
   sigaddset(&stopSignals, SIGUSR2);
+  sigaddset(&stopSignals, SIGRTMIN + 1);
   sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
   sigdelset(&waitMask, SIGINT);
   sigdelset(&waitMask, SIGTERM);
   sigdelset(&waitMask, SIGUSR1);
   sigdelset(&waitMask, SIGUSR2);
+  sigdelset(&waitMask, SIGRTMIN + 1);
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigaction(SIGINT, &action, nullptr);
@@ -326,20 +376,24 @@ int main(int argc, char** argv) {
   struct sigaction swap {};
   swap.sa_handler = OnSwapSignal;
   sigaction(SIGUSR1, &swap, nullptr);
+  struct sigaction reconnect {};
+  reconnect.sa_handler = OnReconnectSignal;
+  sigaction(SIGUSR2, &reconnect, nullptr);
   struct sigaction faults {};
   faults.sa_handler = OnFaultSignal;
-  sigaction(SIGUSR2, &faults, nullptr);
+  sigaction(SIGRTMIN + 1, &faults, nullptr);
 
-  PtyLine line;
-  if (!line.Open(error)) {
+  auto line = std::make_unique<PtyLine>();
+  if (!line->Open(error)) {
     std::fprintf(stderr, "radiosim: %s\n", error.c_str());
     return 1;
   }
-  std::printf("%s\n", line.Path().c_str());
+  if (!options.link.empty() && !Relink(options.link, line->Path())) return 1;
+  std::printf("%s\n", options.link.empty() ? line->Path().c_str() : options.link.c_str());
   std::fflush(stdout);
   const std::string serial(reinterpret_cast<const char*>(&radio->Memory()[kIdentityAddress]), 10);
   std::fprintf(stderr, "radiosim: %s radio, serial number \"%s\", on %s%s\n",
-               options.model.Build().model, serial.c_str(), line.Path().c_str(),
+               options.model.Build().model, serial.c_str(), line->Path().c_str(),
                options.pace ? ", paced at the line's speed" : "");
   for (const Fault& f : options.faults) std::fprintf(stderr, "radiosim: fault %s\n", DescribeFault(f).c_str());
   for (const PointerAim& p : options.pointers) std::fprintf(stderr, "radiosim: %s\n", DescribePointerAim(p).c_str());
@@ -359,8 +413,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "radiosim: test set (%s) on TCPIP::127.0.0.1::%d::SOCKET\n",
                  options.bench.dialect == TestSetDialect::Hp8920 ? "HP 8920" : "Viavi 8800", bench->Port());
   }
-  Server server(options, radio, line, bench.get());
+  Server server(options, radio, std::move(line), bench.get());
   const int code = server.Run(waitMask);
+  if (!options.link.empty()) unlink(options.link.c_str());
   std::fprintf(stderr, "radiosim: stopped; radio left with the %s\n", server.State().c_str());
   return code;
 }

@@ -16,7 +16,9 @@ const char* RadiosimUsage() {
          "  --blank-serial        a radio without a serial number (ten spaces)\n"
          "  --memory FILE         keep the radio's 64 KiB memory in FILE: loaded when it exists,\n"
          "                        written after every change and at exit\n"
-         "  --faults-file FILE    on SIGUSR2, make the faults FILE lists, one a line, with\n"
+         "  --link PATH           make PATH a symbolic link to the terminal (a device path\n"
+         "                        that stays the same when the line comes back; SIGUSR2)\n"
+         "  --faults-file FILE    on SIGRTMIN+1, make the faults FILE lists, one a line, with\n"
          "                        their requests counted from the next one (1 = the next);\n"
          "                        a line \"clear\" drops the faults made before\n"
          "  --pace                deliver echoes and replies at the line's own speed\n"
@@ -62,9 +64,11 @@ const char* RadiosimUsage() {
          "          --fault short:9  --fault stale:9:2  --apart band-limits  --pointer scratch=B600\n"
          "\n"
          "SIGUSR1 puts another radio (serial number SWAPnnnnnn, other band limits) in its place\n"
-         "on the line; SIGUSR2 makes the faults of the faults file; SIGINT or SIGTERM stop it.\n"
-         "The log always tells the transmitter keyed and de-keyed and each reset, and how the\n"
-         "radio was left.\n"
+         "on the line. SIGUSR2 pulls the adapter out and plugs it back with another radio on\n"
+         "it, at power-on: the terminal hangs up and a new one is served, behind --link's\n"
+         "path when given. SIGRTMIN+1 makes the faults of the faults file. SIGINT or SIGTERM\n"
+         "stop it. The log always tells the transmitter keyed and de-keyed and each reset, and\n"
+         "how the radio was left.\n"
          "\n"
          "A pseudo-terminal carries no parity and keeps only some of the PC side's settings:\n"
          "the speed, the stop bits and odd parity are read from it and compared with the\n"
@@ -107,6 +111,9 @@ bool ParseRadiosimOptions(int argc, char** argv, RadiosimOptions& o, std::string
     } else if (arg == "--memory") {
       if (!value(v)) return false;
       o.memoryFile = v;
+    } else if (arg == "--link") {
+      if (!value(v)) return false;
+      o.link = v;
     } else if (arg == "--faults-file") {
       if (!value(v)) return false;
       o.faultsFile = v;

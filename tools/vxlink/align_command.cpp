@@ -138,18 +138,32 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
         result = kExitFail;
       }
     } else {
-      if (o.what == "all") std::printf("rssi, battery: not automatic in this version; aligned by hand on their screens\n");
-      AutoAlignRun run;
-      run.plan = plan.lowPort;
-      run.calibrationDue = gInstrumentSettings.calibrationDue;
-      const AlignmentRow row = AlignLowPort(session, run, observer);
-      if (row.passed) {
-        std::printf("PASS low-port modulation: value %d (found %d), %.3f kHz\n", row.asLeftValue, row.asFoundValue,
-                    row.asLeftMeasured.value_or(0));
-      } else {
-        std::printf("FAIL low-port modulation: %s; the radio holds %d\n", row.outcome.c_str(), row.asLeftValue);
-        result = kExitFail;
+      if (o.what == "all") std::printf("battery: not automatic in this version; align it on its screen\n");
+      bool passed = true;
+      if (o.what == "low-port" || o.what == "all") {
+        AutoAlignRun run;
+        run.plan = plan.lowPort;
+        run.calibrationDue = gInstrumentSettings.calibrationDue;
+        const AlignmentRow row = AlignLowPort(session, run, observer);
+        if (row.passed) {
+          std::printf("PASS low-port modulation: value %d (found %d), %.3f kHz\n", row.asLeftValue, row.asFoundValue,
+                      row.asLeftMeasured.value_or(0));
+        } else {
+          std::printf("FAIL low-port modulation: %s; the radio holds %d\n", row.outcome.c_str(), row.asLeftValue);
+        }
+        passed = row.passed;
       }
+      if (passed && (o.what == "rssi" || o.what == "all")) {
+        const AlignmentRow row = AlignRssi(session, plan.rssi, gInstrumentSettings.calibrationDue, observer);
+        for (const AlignmentStepRow& step : row.steps) {
+          std::printf("rssi: generator %.1f dBm, reading %.1f (average of %d), to store %d\n", plan.rssi.levelDbm,
+                      step.measured, plan.rssi.readings, step.value);
+        }
+        std::printf("%s receive signal strength: %s; the radio holds %d (found %d)\n", row.passed ? "PASS" : "FAIL",
+                    row.outcome.c_str(), row.asLeftValue, row.asFoundValue);
+        passed = row.passed;
+      }
+      if (!passed) result = kExitFail;
     }
     RecordVisitEnd();
   }

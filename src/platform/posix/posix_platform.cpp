@@ -188,17 +188,18 @@ bool PosixPlatform::KeyReady() {
 void PosixPlatform::WaitForKey(int maxMs) {
   Present();
   const uint64_t deadline = MonotonicMs() + static_cast<uint64_t>(maxMs > 0 ? maxMs : 0);
-  int timeout = 0;
-  for (;;) {
-    Pump(timeout, true);
+  // One poll a wake-up: what is already there is looked at without one,
+  // and the poll that sleeps also takes what arrives.
+  for (bool slept = false;; slept = true) {
     if (PendingEndSignal() != 0) throw EndRequested{PendingEndSignal()};
     if (endAsked_) throw EndRequested{kEndedByTechnician};
     if (KeyAvailable()) return;
     const uint64_t now = MonotonicMs();
-    if (now >= deadline) return;
-    timeout = static_cast<int>(deadline - now);
+    if (slept && now >= deadline) return;
+    int timeout = now >= deadline ? 0 : static_cast<int>(deadline - now);
     const int expiry = decoder_.MsUntilExpiry(now);
     if (expiry >= 0 && expiry < timeout) timeout = expiry;
+    Pump(timeout, true);
   }
 }
 
