@@ -53,6 +53,13 @@ AlignmentRow AlignLowPort(InstrumentSession& session, const AutoAlignRun& run, A
 AlignmentRow AlignRssi(InstrumentSession& session, const RssiPlan& plan, const std::string& calibrationDue,
                        AlignmentObserver& observer);
 
+// The four battery thresholds set to the plan's voltages (the nearest
+// converter value of each), each written with the block's checksum as the
+// battery threshold screen writes it; a write that fails puts back the
+// thresholds already written. One row per threshold.
+std::vector<AlignmentRow> AlignBattery(const BatteryPlan& plan, const std::string& instrument,
+                                       const std::string& calibrationDue, AlignmentObserver& observer);
+
 // One line of the bench test.
 struct BenchTestLine {
   std::string name, unit;

@@ -32,6 +32,8 @@ void FillMainMenuPage() {
 void MainMenu() {
   KeyCode& key = gKeyboard.CurrentKey;
   PathText saved;
+  // The bars in the language the setup may just have changed.
+  LoadMenuBars();
   EnterScreen(saved, LineText::Blank(), kMainMenuBar);
   key = KeyNone;
   while (key != KeyLeave) {

@@ -61,8 +61,10 @@ bool LoadTestPlan(const std::string& path, TestPlan& into, std::string& why) {
                   r.Number(rssi, "level_dbm", -140, 0, plan.rssi.levelDbm) &&
                   r.Whole(rssi, "settle_ms", 0, 10000, plan.rssi.settleMs) &&
                   r.Whole(rssi, "readings", 1, 20, plan.rssi.readings) &&
-                  r.Number(battery, "low_volts", 3, 20, plan.battery.lowVolts) &&
-                  r.Number(battery, "critical_volts", 3, 20, plan.battery.criticalVolts) &&
+                  r.Number(battery, "nicad_rx_volts", 3, 13.9, plan.battery.nicadRxVolts) &&
+                  r.Number(battery, "nicad_tx_volts", 3, 13.9, plan.battery.nicadTxVolts) &&
+                  r.Number(battery, "alkaline_rx_volts", 3, 13.9, plan.battery.alkalineRxVolts) &&
+                  r.Number(battery, "alkaline_tx_volts", 3, 13.9, plan.battery.alkalineTxVolts) &&
                   r.Number(bench, "power_min_w", 0, 100, plan.bench.powerMinW) &&
                   r.Number(bench, "power_max_w", 0, 100, plan.bench.powerMaxW) &&
                   r.Number(bench, "frequency_error_max_hz", 0, 100000, plan.bench.frequencyErrorMaxHz) &&

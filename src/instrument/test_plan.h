@@ -26,9 +26,11 @@ struct RssiPlan {
   int readings = 3;
 };
 
+// The battery thresholds the radio warns at, in volts: nickel-cadmium and
+// alkaline packs, receiving and transmitting.
 struct BatteryPlan {
-  double lowVolts = 6.6;
-  double criticalVolts = 6.2;
+  double nicadRxVolts = 8.6, nicadTxVolts = 8.2;
+  double alkalineRxVolts = 7.9, alkalineTxVolts = 7.6;
 };
 
 struct BenchTestPlan {

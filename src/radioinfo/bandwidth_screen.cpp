@@ -116,19 +116,24 @@ bool InsideModelRange(long lowerKhz, long upperKhz, double& low, double& high) {
   return !anyRange;
 }
 
-const char* LimitName(int field) {
+std::string LimitName(int field) {
   switch (field) {
-    case kTxLowerField: return "Tx Lower";
-    case kTxUpperField: return "Tx Upper";
-    case kRxLowerField: return "Rx Lower";
-    default: return "Rx Upper";
+    case kTxLowerField: return std::string(Say(TextId::bandwidth_tx_lower));
+    case kTxUpperField: return std::string(Say(TextId::bandwidth_tx_upper));
+    case kRxLowerField: return std::string(Say(TextId::bandwidth_rx_lower));
+    default: return std::string(Say(TextId::bandwidth_rx_upper));
   }
 }
 
-std::string RangeLine(int field, double low, double high) {
-  char text[48];
-  std::snprintf(text, sizeof text, " %s: %.4f To %.4f MHz.", LimitName(field), low, high);
+std::string Mhz(double mhz) {
+  char text[24];
+  std::snprintf(text, sizeof text, "%.4f", mhz);
   return text;
+}
+
+// " Tx Upper: 403.0000 To 470.0000 MHz."
+std::string RangeLine(int field, double low, double high) {
+  return " " + LimitName(field) + ": " + Mhz(low) + std::string(Say(TextId::bandwidth_range_to)) + Mhz(high) + " MHz.";
 }
 
 // The step count of every edited field, in the order the block is filled;
@@ -147,7 +152,7 @@ bool CheckLimitFields(const BandwidthState& s, FieldTable& fields, int& current,
     const LimitTextCheck check = LimitSteps(FieldAt(fields, i).Value.view(), s.Base, steps[static_cast<size_t>(i)]);
     if (check == LimitTextCheck::Ok) continue;
     if (check == LimitTextCheck::NotANumber) {
-      return refuse(i, kNotValidStatus, std::string(" ") + LimitName(i) + ": Enter Frequency In MHz.");
+      return refuse(i, kNotValidStatus, " " + LimitName(i) + std::string(Say(TextId::bandwidth_enter_mhz)));
     }
     return refuse(i, kOutOfRangeStatus, RangeLine(i, s.Base, s.Base + 65535 * kLimitStepMhz));
   }
@@ -155,7 +160,8 @@ bool CheckLimitFields(const BandwidthState& s, FieldTable& fields, int& current,
     const long lowerKhz = LimitKhz(s, steps[static_cast<size_t>(lower)]);
     const long upperKhz = LimitKhz(s, steps[static_cast<size_t>(upper)]);
     if (lowerKhz > upperKhz) {
-      return refuse(lower, kOutOfRangeStatus, std::string(" ") + LimitName(lower) + " Above " + LimitName(upper) + ".");
+      return refuse(lower, kOutOfRangeStatus,
+                    " " + LimitName(lower) + std::string(Say(TextId::bandwidth_above)) + LimitName(upper) + ".");
     }
     double low = 0, high = 0;
     if (!InsideModelRange(lowerKhz, upperKhz, low, high)) {

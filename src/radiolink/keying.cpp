@@ -117,9 +117,10 @@ void DekeyTransmitter() {
 bool KeyForMeasurement(bool keyOn) {
   if (keyOn && EndingProgram()) return false;
   SendKeyCommand(keyOn ? kKeyOn : kKeyOff);
-  if (gBusStatusVariable != BusOk) return false;
-  RecordKeying(keyOn);
-  return true;
+  if (gBusStatusVariable == BusOk) RecordKeying(keyOn);
+  // The guardian knows the transmitter may be keyed, should the program die now.
+  KeepRadioGuardState();
+  return gBusStatusVariable == BusOk;
 }
 
 bool NotWhileKeyed(bool keyed) {

@@ -290,10 +290,11 @@ void RadioScreenVisit::TellLeftApart() {
   const OpenWrite open = open_();
   if (open.block.empty()) return;
   leftApartTold_ = true;
-  const std::string who = expected_.empty() ? std::string("Radio") : "Radio " + expected_;
-  LinkReport().Popup(LineText(who + ": " + open.block), "Block Left Apart From Its Checksum.",
-                     open.archive.empty() ? LineText("Repeat The Work On That Radio.")
-                                          : LineText("Restore It With: vxlink restore"),
+  const std::string radio(Say(TextId::left_apart_radio));
+  const std::string who = expected_.empty() ? radio : radio + " " + expected_;
+  LinkReport().Popup(LineText(who + ": " + open.block), Say(TextId::left_apart_2),
+                     open.archive.empty() ? LineText(Say(TextId::left_apart_repeat))
+                                          : LineText(Say(TextId::left_apart_restore)),
                      LineText(open.archive), PopupContinue);
 }
 

@@ -1,4 +1,5 @@
 #include "record/service_record.h"
+#include "files/texts.h"
 
 #include <pwd.h>
 #include <unistd.h>
@@ -85,7 +86,7 @@ const ShopRecordSetting& Shop() {
     R().ShopSettingRead = true;
     R().Shop = ShopRecordSettingInForce(ReadShopRecordSettingFile());
     if (!R().Shop.refused.empty()) {
-      RecordReport().ShopRecordOffline(LineText("Shop Record Setting Refused:"), Cut(R().Shop.refused));
+      RecordReport().ShopRecordOffline(LineText(Say(TextId::shop_setting_refused)), Cut(R().Shop.refused));
     }
   }
   return R().Shop;
@@ -99,8 +100,9 @@ void Forward(int waitMs) {
   f->Pump(waitMs);
   if (!f->TakeNewOutage()) return;
   const int64_t waiting = f->Waiting();
-  RecordReport().ShopRecordOffline(LineText("Shop Record Offline:"),
-                                   LineText(" " + std::to_string(waiting < 0 ? 0 : waiting) + " Events Waiting."));
+  RecordReport().ShopRecordOffline(LineText(Say(TextId::shop_offline)),
+                                   LineText(" " + std::to_string(waiting < 0 ? 0 : waiting) +
+                                            std::string(Say(TextId::shop_events_waiting))));
 }
 
 RecordStore* Store() {
@@ -147,11 +149,12 @@ void TellInterruptedWrites(const std::vector<WriteRow>& writes) {
   int shown = 0;
   for (const WriteRow& w : writes) {
     if (++shown > kMaxInterruptedShown) break;
-    std::string when = "Block " + Hex4(w.address) + " On " + w.at;
-    std::string archive = w.archive.empty() ? "No Archive Holds Its Former Bytes." : BaseName(w.archive);
+    std::string when = std::string(Say(TextId::interrupted_block)) + Hex4(w.address) +
+                       std::string(Say(TextId::interrupted_on)) + w.at;
+    std::string archive = w.archive.empty() ? std::string(Say(TextId::no_archive_holds)) : BaseName(w.archive);
     if (archive.size() > kStatusWidth) archive.resize(kStatusWidth);
-    RecordReport().WriteInterrupted(LineText("Write To Radio Was Interrupted:"), LineText(when),
-                                    LineText(w.archive.empty() ? "" : "Its Former Bytes Are In Archive"),
+    RecordReport().WriteInterrupted(LineText(Say(TextId::write_interrupted)), LineText(when),
+                                    LineText(w.archive.empty() ? "" : Say(TextId::former_bytes_in)),
                                     LineText(archive));
   }
 }
@@ -189,15 +192,15 @@ std::string VisitSummary(const VisitRecord& r) {
   int interrupted = 0;
   for (const WriteRow& w : r.writes) interrupted += !w.result;
   std::string s;
-  const auto add = [&s](size_t n, const char* what) {
+  const auto add = [&s](size_t n, TextId one, TextId more) {
     if (n == 0) return;
-    s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    s += (s.empty() ? "" : ", ") + std::to_string(n) + " " + std::string(Say(n == 1 ? one : more));
   };
-  add(r.writes.size(), "Write");
-  add(r.restores.size(), "Restore");
-  add(r.keyings.size(), "Keying");
-  add(static_cast<size_t>(interrupted), "Interrupted");
-  return s.empty() ? "Identified Only." : s + ".";
+  add(r.writes.size(), TextId::visit_write, TextId::visit_writes);
+  add(r.restores.size(), TextId::visit_restore, TextId::visit_restores);
+  add(r.keyings.size(), TextId::visit_keying, TextId::visit_keyings);
+  add(static_cast<size_t>(interrupted), TextId::visit_interrupted, TextId::visit_interrupteds);
+  return s.empty() ? std::string(Say(TextId::visit_identified_only)) : s + ".";
 }
 
 // The radio's last visit on any bench but this one, and the writes other
@@ -454,6 +457,6 @@ void RecordedWrite::Finish(const char* result) {
 
 RecordedWrite::~RecordedWrite() { Finish("failed"); }
 
-const char* RecordedNote() {
-  return R().LastWriteRecorded ? " Recorded In Service Record." : " NOT In Service Record.";
+std::string_view RecordedNote() {
+  return Say(R().LastWriteRecorded ? TextId::recorded_note : TextId::not_recorded_note);
 }

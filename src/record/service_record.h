@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "record/journal_forwarder.h"
@@ -139,4 +140,4 @@ class RecordedWrite {
 
 // The second status line after a programming or alignment write: whether
 // the record holds it.
-const char* RecordedNote();
+std::string_view RecordedNote();

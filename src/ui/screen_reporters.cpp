@@ -56,7 +56,7 @@ void ScreenReporter::ShopRecordOffline(const LineText& line1, const LineText& li
 
 // A box, since the menu the radio was identified for takes the status lines.
 void ScreenReporter::LastVisit(const LineText& when, const LineText& what) {
-  ShowPopup("Last Visit Of This Radio:", when, what, "", PopupContinue);
+  ShowPopup(Say(TextId::last_visit), when, what, "", PopupContinue);
 }
 
 void ScreenReporter::WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "alignment/auto_alignment.h"
+#include "alignment/threshold_text.h"
 #include "alignment_fixture.h"
 #include "case_names.h"
 #include "instrument/instrument_definition.h"
@@ -236,6 +237,26 @@ TEST_F(AutoAlignTest, TheSignalStrengthReadingAtThePlansLevelIsStoredPlusOneWith
   EXPECT_FALSE(set_->GeneratorOn());
   EXPECT_DOUBLE_EQ(set_->GeneratorLevelDbm(), -105);
   EXPECT_NEAR(set_->GeneratorFrequencyHz(), 435.1e6, 1);
+  EXPECT_FALSE(Radio().Keyed());
+}
+
+TEST_F(AutoAlignTest, TheBatteryThresholdsAreSetToThePlansVoltagesWithTheirChecksum) {
+  BatteryPlan plan;
+  plan.nicadRxVolts = 6.5;
+  plan.alkalineTxVolts = 7.1;
+  const uint16_t block = Radio().PeekWord(0xB691);
+  const std::vector<AlignmentRow> rows = AlignBattery(plan, "bench", "", observer_);
+  ASSERT_EQ(rows.size(), 4u);
+  const double volts[] = {plan.nicadRxVolts, plan.nicadTxVolts, plan.alkalineRxVolts, plan.alkalineTxVolts};
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_TRUE(rows[i].passed) << rows[i].outcome;
+    const uint8_t held = Radio().Peek(static_cast<uint16_t>(block + 0x16 + i));
+    EXPECT_EQ(rows[i].asLeftValue, held);
+    EXPECT_NEAR(ThresholdVolts(held), volts[i], ThresholdVolts(1) / 2 + 1e-9);
+  }
+  const int length = Radio().Peek(0xB60D) > 0x10 ? 34 : (Radio().Peek(0xB60C) == 0x2B ? 31 : 29);
+  EXPECT_TRUE(ChecksumHolds(block, length));
   EXPECT_FALSE(Radio().Keyed());
 }
 

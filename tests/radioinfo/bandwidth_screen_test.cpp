@@ -6,6 +6,7 @@
 
 #include "case_names.h"
 #include "radio_info_fixture.h"
+#include "files/configuration.h"
 #include "files/model_info.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "screen/keyboard.h"
@@ -216,6 +217,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusalCase{"Tab text:480.0 Tab F8", "Value Out Of Range.", 2, " Tx Upper: 403.0000 To 470.0000 MHz."},
         RefusalCase{"text:420 Tab text:410 Tab F8", "Value Out Of Range.", 1, " Tx Lower Above Tx Upper."}),
     CaseName());
+
+// The field's name and the range's words in the language of the configuration.
+TEST_F(BandwidthRefusalTest, TheRefusalIsToldInTheConfiguredLanguage) {
+  gConfig.Language = 2;
+  ASSERT_TRUE(Run("Tab text:480.0 Tab F8"));
+  EXPECT_EQ(gMessageLines.StatusLine2, " Tx Sup.: 403.0000 A 470.0000 MHz.");
+  EXPECT_EQ(CountRequests(kWrite, kBlock), 0);
+}
 
 TEST_F(BandwidthTest, ArchivesTheBlockAsReadBeforeTheFirstWrite) {
   const std::vector<uint8_t> before = Memory(kBlock, 45);

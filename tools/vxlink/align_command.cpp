@@ -138,7 +138,6 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
         result = kExitFail;
       }
     } else {
-      if (o.what == "all") std::printf("battery: not automatic in this version; align it on its screen\n");
       bool passed = true;
       if (o.what == "low-port" || o.what == "all") {
         AutoAlignRun run;
@@ -162,6 +161,15 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
         std::printf("%s receive signal strength: %s; the radio holds %d (found %d)\n", row.passed ? "PASS" : "FAIL",
                     row.outcome.c_str(), row.asLeftValue, row.asFoundValue);
         passed = row.passed;
+      }
+      if (passed && (o.what == "battery" || o.what == "all")) {
+        for (const AlignmentRow& row : AlignBattery(plan.battery, session.Identity(), gInstrumentSettings.calibrationDue,
+                                                    observer)) {
+          std::printf("%s %s: %.2f V (value %d, found %d, %.2f V): %s\n", row.passed ? "PASS" : "FAIL",
+                      row.name.c_str(), row.asLeftMeasured.value_or(0), row.asLeftValue, row.asFoundValue,
+                      row.asFoundMeasured.value_or(0), row.outcome.c_str());
+          passed = passed && row.passed;
+        }
       }
       if (!passed) result = kExitFail;
     }

@@ -281,8 +281,6 @@ int main(int argc, char** argv) {
     } else if (command.args.size() != 1 || (command.args[0] != "low-port" && command.args[0] != "rssi" &&
                                             command.args[0] != "battery" && command.args[0] != "all")) {
       return Fail(kExitUsage, "align needs one of low-port, rssi, battery or all");
-    } else if (command.args[0] == "battery") {
-      return Fail(kExitUsage, "align battery is not automatic in this version: align it on its screen");
     } else {
       alignOptions.what = command.args[0];
     }
