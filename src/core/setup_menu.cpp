@@ -16,6 +16,9 @@
 #include "instrument/instrument_address.h"
 #include "instrument/instrument_settings.h"
 #include "radiolink/communications_test.h"
+#include "record/pg_session.h"
+#include "record/service_record.h"
+#include "record/shop_record_setting.h"
 #include "radiolink/serial_driver.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
@@ -60,8 +63,8 @@ void SaveAndTell() {
 
 // ---- PC CONFIG: path names, serial port, language ---------------------------
 
-enum class PcField { Archive, Backup, Port, Language, TestSet, CalibrationDue };
-constexpr int kPcFieldCount = 6;
+enum class PcField { Archive, Backup, Port, Language, TestSet, CalibrationDue, ShopRecord };
+constexpr int kPcFieldCount = 7;
 constexpr int kTestSetWidth = 40, kDateWidth = 10;
 constexpr int kValueColumn = 14;  // 64 path characters end at column 77
 
@@ -72,11 +75,17 @@ struct PcRow {
 };
 constexpr PcRow kPcRows[kPcFieldCount] = {
     {PcField::Archive, kArchive, 5}, {PcField::Backup, kBackup, 6}, {PcField::Port, kLbx, 9},
-    {PcField::Language, kLanguageLabel, 11}, {PcField::TestSet, -1, 13}, {PcField::CalibrationDue, -1, 14}};
+    {PcField::Language, kLanguageLabel, 11}, {PcField::TestSet, -1, 13}, {PcField::CalibrationDue, -1, 14},
+    {PcField::ShopRecord, -1, 15}};
 
-// The test set's settings are kept beside the configuration, in a file of their own.
-bool IsTestSetField(PcField f) { return f == PcField::TestSet || f == PcField::CalibrationDue; }
-std::string& TestSetText(PcField f) {
+// The test set's settings and the shop record's server are kept beside the
+// configuration, each in a file of its own.
+std::string gShopRecordServer;  // as VXTOOL.INI holds it
+bool IsTypedField(PcField f) {
+  return f == PcField::TestSet || f == PcField::CalibrationDue || f == PcField::ShopRecord;
+}
+std::string& TypedText(PcField f) {
+  if (f == PcField::ShopRecord) return gShopRecordServer;
   return f == PcField::TestSet ? gInstrumentSettings.address : gInstrumentSettings.calibrationDue;
 }
 int TextWidthOf(PcField f) { return f == PcField::TestSet ? kTestSetWidth : f == PcField::CalibrationDue ? kDateWidth : 64; }
@@ -92,6 +101,28 @@ bool TestSetSettingsUsable(std::string& why) {
     return false;
   }
   return true;
+}
+
+// A connection string with a password is not taken: told, and the field
+// keeps what it held.
+void TakeShopRecordServer(const std::string& typed, const std::string& before) {
+  const std::string why = RefusedConnectionString(typed);
+  if (why.empty()) return;
+  gShopRecordServer = before;
+  ShowStatusLines(LineText(Say(TextId::shop_setting_refused)), LineText(" " + why.substr(0, 36)), false, false);
+  Beep();
+}
+
+void SaveShopRecordAndTell() {
+  ShopRecordSetting setting = ParseShopRecordSetting(ReadShopRecordSettingFile());
+  if (setting.server == gShopRecordServer) return;
+  setting.server = gShopRecordServer;
+  if (!SaveShopRecordSetting(setting)) {
+    ShowStatusLines(LineText(Say(TextId::shop_setting_not_saved)), LineText(std::string(" ") + kShopRecordSettingFile),
+                    false, false);
+    Beep();
+  }
+  ShopRecordSettingChanged();
 }
 
 void SaveTestSetAndTell() {
@@ -153,8 +184,8 @@ void DrawPcValue(const PcRow& r) {
   if (r.field == PcField::Archive || r.field == PcField::Backup) {
     WriteText(PathOf(r.field).view());
     WriteText(std::string(64 - PathOf(r.field).size(), ' '));
-  } else if (IsTestSetField(r.field)) {
-    std::string text = TestSetText(r.field);
+  } else if (IsTypedField(r.field)) {
+    std::string text = TypedText(r.field);
     text.resize(static_cast<size_t>(TextWidthOf(r.field)), ' ');
     WriteText(text);
   } else {
@@ -177,8 +208,9 @@ void DrawPcScreen() {
     if (r.label >= 0) {
       PadWithDots(label, GetLabel(r.label), 9);
     } else {
-      PadWithDots(label, LabelText(Say(r.field == PcField::TestSet ? TextId::pcconfig_test_set
-                                                                     : TextId::pcconfig_calibration)),
+      PadWithDots(label, LabelText(Say(r.field == PcField::TestSet      ? TextId::pcconfig_test_set
+                                       : r.field == PcField::ShopRecord ? TextId::pcconfig_shop_record
+                                                                        : TextId::pcconfig_calibration)),
                   9);
     }
     MoveCursor(3, r.row);
@@ -210,30 +242,34 @@ void PcConfigScreen() {
   EnterScreen(saved, Say(TextId::path_pc_config), kPcConfigBar);
   std::string unusable;
   const bool settingsRead = LoadInstrumentSettings(unusable);
+  gShopRecordServer = ParseShopRecordSetting(ReadShopRecordSettingFile()).server;
   DrawPcScreen();
   if (!settingsRead) ShowStatusLines(LineText(unusable), BlankText(), false, false);
   int current = 0;
   while (key != KeyLeave) {
     const PcRow& r = kPcRows[current];
     const bool isPath = r.field == PcField::Archive || r.field == PcField::Backup;
-    const bool isTestSet = IsTestSetField(r.field);
-    if (isTestSet) {
-      gMessageLines.PromptLine1 = LineText(Say(r.field == PcField::TestSet ? TextId::pcconfig_test_set_prompt
-                                                                           : TextId::pcconfig_date_prompt));
+    const bool isTyped = IsTypedField(r.field);
+    if (isTyped) {
+      gMessageLines.PromptLine1 = LineText(Say(r.field == PcField::TestSet      ? TextId::pcconfig_test_set_prompt
+                                               : r.field == PcField::ShopRecord ? TextId::pcconfig_shop_record_prompt
+                                                                                : TextId::pcconfig_date_prompt));
       gMessageLines.PromptLine2 = BlankText();
       ShowPrompt(-1);
     } else {
       ShowPrompt(isPath ? kPathPrompt : kSelectPrompt);
     }
     Text<64> text = isPath      ? Text<64>(PathOf(r.field).view())
-                    : isTestSet ? Text<64>(TestSetText(r.field))
+                    : isTyped ? Text<64>(TypedText(r.field))
                                 : Text<64>(OptionValue(r.field).view());
-    LineEdit(text, true, false, isPath || isTestSet, isPath ? 64 : isTestSet ? TextWidthOf(r.field) : 16, kValueColumn,
+    LineEdit(text, true, false, isPath || isTyped, isPath ? 64 : isTyped ? TextWidthOf(r.field) : 16, kValueColumn,
              r.row, key);
-    if (isTestSet) {
+    if (isTyped) {
       std::string typed = text.str();
       while (!typed.empty() && typed.back() == ' ') typed.pop_back();
-      TestSetText(r.field) = typed;
+      const std::string before = TypedText(r.field);
+      TypedText(r.field) = typed;
+      if (r.field == PcField::ShopRecord) TakeShopRecordServer(typed, before);
     }
     if (isPath) {
       // Trailing blanks are the field's padding, not part of the path.
@@ -257,7 +293,7 @@ void PcConfigScreen() {
       case KeyPageUp:
       case KeyPageDown: {
         const int direction = (key == KeyUp || key == KeyStepUp || key == KeyPageUp) ? 1 : -1;
-        if (!isPath && !isTestSet) {
+        if (!isPath && !isTyped) {
           StepOption(r.field, direction);
           // A new language changes every text on the screen.
           if (r.field == PcField::Language) ShowLanguageChange(); else DrawPcValue(r);
@@ -282,6 +318,7 @@ void PcConfigScreen() {
       case KeyF8:
         SaveAndTell();
         SaveTestSetAndTell();
+        SaveShopRecordAndTell();
         break;
       case KeyF9:
         ChooseColorScheme(2);

@@ -47,7 +47,7 @@ std::string RefusedConnectionString(const std::string& server) {
   std::string why;
   for (const PQconninfoOption* o = options; o->keyword; ++o) {
     if (std::string(o->keyword) == "password" && o->val && *o->val) {
-      why = "it holds a password; keep passwords in ~/.pgpass";
+      why = "it holds a password: use ~/.pgpass";
     }
   }
   PQconninfoFree(options);

@@ -12,6 +12,7 @@
 #include "base/hex_text.h"
 #include "files/block_archive.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "platform/platform.h"
 #include "record/record_reporter.h"
 #include "record/server_record_store.h"
@@ -140,6 +141,15 @@ bool Commit(Body body) {
   return true;
 }
 
+// Text from elsewhere (another bench's name and files, through the shop
+// record) as the screen may show it: printable ASCII, anything else '?'.
+std::string ScreenSafe(std::string s) {
+  for (char& c : s) {
+    if (c < 0x20 || c > 0x7E) c = '?';
+  }
+  return s;
+}
+
 std::string BaseName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -151,7 +161,7 @@ void TellInterruptedWrites(const std::vector<WriteRow>& writes) {
     if (++shown > kMaxInterruptedShown) break;
     std::string when = std::string(Say(TextId::interrupted_block)) + Hex4(w.address) +
                        std::string(Say(TextId::interrupted_on)) + w.at;
-    std::string archive = w.archive.empty() ? std::string(Say(TextId::no_archive_holds)) : BaseName(w.archive);
+    std::string archive = w.archive.empty() ? std::string(Say(TextId::no_archive_holds)) : ScreenSafe(BaseName(w.archive));
     if (archive.size() > kStatusWidth) archive.resize(kStatusWidth);
     RecordReport().WriteInterrupted(LineText(Say(TextId::write_interrupted)), LineText(when),
                                     LineText(w.archive.empty() ? "" : Say(TextId::former_bytes_in)),
@@ -187,9 +197,9 @@ ReadRow ReadOf(int64_t visit, uint16_t address, std::span<const uint8_t> bytes, 
   return read;
 }
 
-// What a visit did, in a few words: "2 Writes, 1 Keying."
+// What a visit did, in a few words: "Writes 2, Keyings 1."
 std::string VisitSummary(const VisitRecord& r) {
-  int interrupted = 0;
+  size_t interrupted = 0;
   for (const WriteRow& w : r.writes) interrupted += !w.result;
   std::string s;
   const auto add = [&s](size_t n, TextId one, TextId more) {
@@ -276,7 +286,8 @@ void RecordRadioIdentified() {
   const std::vector<WriteRow> interrupted = BeginRecordVisit();
   if (R().LastVisitElsewhere) {
     const VisitRecord& last = *R().LastVisitElsewhere;
-    std::string when = last.visit.started.substr(0, 16) + " On " + last.visit.host;
+    std::string when = ScreenSafe(last.visit.started.substr(0, 16)) + std::string(Say(TextId::shop_last_visit_on)) +
+                       ScreenSafe(last.visit.host);
     if (when.size() > kStatusLineRoom) when.resize(kStatusLineRoom);
     RecordReport().LastVisit(LineText(when), LineText(VisitSummary(last)));
   }

@@ -480,6 +480,7 @@ bool TermiosSerialPorts::WaitReceive(uint16_t base, int64_t deadlineNs) {
   // wait, and a shorter one, is one ppoll (which also sees a hang-up).
   if (const int64_t tenths = (deadlineNs - NowNs() - kReadWaitMarginNs) / kTenthNs; tenths > 0) {
     SetReadWait(d, static_cast<int>(std::min<int64_t>(tenths, 255)));
+    ++sleeps_;
     PullInput(d);
     if (d.fd < 0) {
       SleepUntil(deadlineNs);

@@ -66,7 +66,8 @@ class TermiosSerialPorts : public SerialPorts {
   // The same without the port's name, for programs that name the device only.
   std::string DeviceProblem(int com) const;
   std::string DevicePath(int com) const;
-  // How many times a wait has slept (one system call each), for the benchmark.
+  // How many times a wait has slept (a ppoll, a read that waits, or a
+  // sleep), for the benchmark.
   uint64_t Sleeps() const { return sleeps_; }
   // How many system calls the waits and reads have made, for the benchmark.
   uint64_t ReceiveCalls() const { return receiveCalls_; }
