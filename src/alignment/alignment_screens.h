@@ -17,3 +17,7 @@ void RssiScreen(int callerBar);
 // The automatic low-port alignment against the test set PC CONFIG sets up:
 // each measurement shown as it is made, Esc stops it at once.
 void AutoAlignScreen(int callerBar);
+// The bench test against the test set PC CONFIG sets up: power, frequency
+// error and deviation keyed once on the test channel, against the plan's
+// limits, as a table (F5 prints it).
+void BenchTestScreen(int callerBar);

@@ -25,6 +25,7 @@ constexpr MenuChoice kAlignmentChoices[] = {
     {KeyF5, TextId::menu_alignment_f5, ShowNotSupported},
     {KeyF6, TextId::menu_alignment_f6, AutoAlignScreen},
     {KeyF7, TextId::menu_alignment_f7, ShowNotSupported},
+    {KeyF8, TextId::menu_alignment_f8, BenchTestScreen},
     {KeyF9, TextId::menu_alignment_f9, BatteryThresholdScreen},
 };
 

@@ -248,7 +248,10 @@ TEST_F(VxlinkRecordTest, ArgumentsThatSayNothingAreRefused) {
       {{"report", "AB\\"}, 2, "has a backslash that is neither"},
       {{"history", "NOSUCH"}, 3, "holds no visit of the radio with serial number NOSUCH."},
       {{"report", "NOSUCH"}, 3, "holds no visit of the radio with serial number NOSUCH."},
-      {{"report", kTypedSerial, "1", "--since", "2024-02-29"}, 2, "report takes a VISIT or --since"},
+      {{"report", kTypedSerial, "1", "--since", "2024-02-29"}, 2, "report takes a VISIT or --since and --until"},
+      {{"history", "--until", "2026-02-30"}, 2, "--until takes a date as YYYY-MM-DD"},
+      {{"history", "--since", "2026-02-02", "--until", "2026-02-01"}, 2, "--until is before --since"},
+      {{"history", "NOSUCH", "--until", "2026-02-01"}, 3, "serial number NOSUCH up to 2026-02-01."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -282,6 +285,13 @@ TEST_F(VxlinkRecordTest, ReportSkipsAVisitThatOnlyIdentifiedTheRadio) {
   ASSERT_EQ(since.exitCode, 0) << since.err;
   EXPECT_NE(since.out.find("Visit 1 "), std::string::npos) << since.out;
   EXPECT_EQ(since.out.find("Visit 3 "), std::string::npos) << since.out;
+  // A period that ends before the first visit holds none.
+  const Result before = Vxlink({"report", kTypedSerial, "--until", "1990-01-01"});
+  EXPECT_EQ(before.exitCode, 3) << before.out;
+  EXPECT_NE(before.err.find("that did something up to 1990-01-01."), std::string::npos) << before.err;
+  const std::string day = visits_[0].visit.started.substr(0, 10);
+  const Result within = Vxlink({"--since", day, "--until", day, "report", kTypedSerial});
+  EXPECT_NE(within.out.find("Visit 1 "), std::string::npos) << within.out << within.err;
 }
 
 TEST_F(VxlinkRecordTest, ReportIsTheJobSheetOfTheRadiosLastVisit) {

@@ -48,8 +48,27 @@ std::optional<RecordBytes> SerialArgument(const std::string& text, int& failure)
   return serial;
 }
 
-std::string NoVisits(const std::string& serial) {
-  return "the service record holds no visit of the radio with serial number " + PrintableText(serial) + ".";
+// The dates the command line gives: "" when they are days, one after the other.
+std::string DatesProblem(const RecordCommandOptions& o) {
+  if (!o.since.empty() && !IsDate(o.since)) return "--since takes a date as YYYY-MM-DD";
+  if (!o.until.empty() && !IsDate(o.until)) return "--until takes a date as YYYY-MM-DD";
+  if (!o.since.empty() && !o.until.empty() && o.until < o.since) return "--until is before --since";
+  return "";
+}
+
+// A visit begun after the --until day is left out.
+bool AfterUntil(const RecordCommandOptions& o, const VisitRow& v) {
+  return !o.until.empty() && v.started.substr(0, 10) > o.until;
+}
+
+// " since 2026-12-01", " up to 2026-12-24", both, or "".
+std::string Period(const RecordCommandOptions& o) {
+  return (o.since.empty() ? "" : " since " + o.since) + (o.until.empty() ? "" : " up to " + o.until);
+}
+
+// tail says of which period: " since 2026-12-01".
+std::string NoVisits(const std::string& serial, const std::string& tail) {
+  return "the service record holds no visit of the radio with serial number " + PrintableText(serial) + tail + ".";
 }
 
 std::unique_ptr<RecordStore> Open(const RecordCommandOptions& o, std::string& path, int& failure) {
@@ -87,7 +106,7 @@ std::string DefaultRecordPath() {
 
 int RunHistory(const RecordCommandOptions& o, const std::vector<std::string>& args) {
   if (args.size() > 1) return Fail(kExitUsage, "history takes at most one SERIAL");
-  if (!o.since.empty() && !IsDate(o.since)) return Fail(kExitUsage, "--since takes a date as YYYY-MM-DD");
+  if (const std::string problem = DatesProblem(o); !problem.empty()) return Fail(kExitUsage, problem);
   int failure = 0;
   std::optional<RecordBytes> serial;
   if (!args.empty() && !(serial = SerialArgument(args[0], failure))) return failure;
@@ -104,6 +123,7 @@ int RunHistory(const RecordCommandOptions& o, const std::vector<std::string>& ar
   VisitRecord record;
   bool loaded = true;
   const bool read = store->EachVisit(serial, o.since, [&](const VisitRow& v) {
+    if (AfterUntil(o, v)) return true;
     loaded = store->LoadVisit(v.id, record);
     if (loaded) {
       start();
@@ -115,7 +135,7 @@ int RunHistory(const RecordCommandOptions& o, const std::vector<std::string>& ar
     std::fflush(stdout);
     return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + store->LastError() + ".");
   }
-  if (!writer && serial) return Fail(kExitFile, NoVisits(args[0]) + (o.since.empty() ? "" : " since " + o.since));
+  if (!writer && serial) return Fail(kExitFile, NoVisits(args[0], Period(o)));
   start();
   writer->Finish();
   return 0;
@@ -133,8 +153,9 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
       return Fail(kExitUsage, "VISIT is a visit number as vxlink history lists it");
     }
   }
-  if (!o.since.empty() && !IsDate(o.since)) return Fail(kExitUsage, "--since takes a date as YYYY-MM-DD");
-  if (!o.since.empty() && wanted != 0) return Fail(kExitUsage, "report takes a VISIT or --since, not both");
+  if (const std::string problem = DatesProblem(o); !problem.empty()) return Fail(kExitUsage, problem);
+  const bool period = !o.since.empty() || !o.until.empty();
+  if (period && wanted != 0) return Fail(kExitUsage, "report takes a VISIT or --since and --until, not both");
   int failure = 0;
   const std::optional<RecordBytes> serial = SerialArgument(args[0], failure);
   if (!serial) return failure;
@@ -146,12 +167,13 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
   };
   // The visit asked for; else the last one that did something (a visit
   // that only identified the radio says nothing), or the last of all; with
-  // --since every visit from that day on that did something.
+  // --since or --until every visit of that period that did something.
   std::vector<int64_t> chosen;
   int64_t last = 0;
   VisitRecord record;
   bool loaded = true;
   const bool read = store->EachVisit(*serial, o.since, [&](const VisitRow& v) {
+    if (AfterUntil(o, v)) return true;
     last = v.id;
     if (wanted != 0) {
       if (v.id == wanted) chosen = {v.id};
@@ -159,19 +181,19 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
     }
     loaded = store->LoadVisit(v.id, record);
     if (loaded && VisitDidSomething(record)) {
-      if (o.since.empty()) chosen.clear();
+      if (!period) chosen.clear();
       chosen.push_back(v.id);
     }
     return loaded;
   });
   if (!read || !loaded) return unreadable();
-  if (chosen.empty() && wanted == 0 && o.since.empty() && last != 0) chosen = {last};
+  if (chosen.empty() && wanted == 0 && !period && last != 0) chosen = {last};
   if (chosen.empty()) {
     if (wanted != 0) {
       return Fail(kExitFile, "the service record holds no such visit of the radio with serial number " +
                                  PrintableText(args[0]) + ".");
     }
-    return Fail(kExitFile, NoVisits(args[0]) + (o.since.empty() ? "" : " that did something since " + o.since));
+    return Fail(kExitFile, NoVisits(args[0], period ? " that did something" + Period(o) : ""));
   }
   std::string sheet;
   HistoryWriter sheets(o.format, [&sheet](const std::string& text) { sheet += text; }, ChangedBlockFields, true);

@@ -11,6 +11,7 @@ struct RecordCommandOptions {
   std::string recordPath;  // "" for DefaultRecordPath()
   ReportFormat format = ReportFormat::Text;
   std::string since;    // YYYY-MM-DD, or ""
+  std::string until;    // YYYY-MM-DD, the last day, or ""
   std::string printer;  // a job sheet in text goes there (appended) instead of standard output
   bool local = false;   // the bench's own file even when a shop record is set
 };

@@ -60,6 +60,7 @@ const char* const kUsage =
     "  --record FILE   the service record (default VXTOOL.DB in the configured archive path)\n"
     "  --local         history and report from this bench's own record, not the shop record\n"
     "  --since DATE    history and report from this day on (YYYY-MM-DD)\n"
+    "  --until DATE    history and report up to this day (YYYY-MM-DD)\n"
     "  --json, --csv   history and report for other programs instead of text\n"
     "  --printer PATH  report: the job sheet to this printer device or file (appended)\n"
     "  --instrument ADDRESS  align, test: the test set, e.g. TCPIP::10.0.0.5::5025::SOCKET,\n"
@@ -236,6 +237,8 @@ int main(int argc, char** argv) {
       if (!value(recordOptions.recordPath)) return Fail(kExitUsage, "--record needs the service record FILE");
     } else if (arg == "--since") {
       if (!value(recordOptions.since)) return Fail(kExitUsage, "--since needs a date, e.g. --since 2026-01-31");
+    } else if (arg == "--until") {
+      if (!value(recordOptions.until)) return Fail(kExitUsage, "--until needs a date, e.g. --until 2026-01-31");
     } else if (arg == "--printer") {
       if (!value(recordOptions.printer)) return Fail(kExitUsage, "--printer needs a device or file");
     } else if (arg == "--instrument") {

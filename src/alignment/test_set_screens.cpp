@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -100,15 +101,16 @@ std::unique_ptr<InstrumentLink> OpenTestSet(std::unique_ptr<InstrumentSession>& 
   return link;
 }
 
-}  // namespace
-
-void AutoAlignScreen(int callerBar) {
+// The screens with the test set: the title, the test set of PC CONFIG and
+// its calibration date, then work with it, then the keys to leave.
+void RunWithTestSet(int callerBar, TextId path, TextId title,
+                    const std::function<void(InstrumentSession&, const TestPlan&)>& work) {
   PathText saved;
-  EnterScreen(saved, Say(TextId::path_auto_align), kBatteryBar);
+  EnterScreen(saved, Say(path), kBatteryBar);
   SelectRegion(WorkRegion);
   SetColorsNormal();
-  const std::string_view title = Say(TextId::auto_title);
-  WriteAt(40 - static_cast<int>(title.size()) / 2, 3, title);
+  const std::string_view heading = Say(title);
+  WriteAt(40 - static_cast<int>(heading.size()) / 2, 3, heading);
 
   TestPlan plan;
   std::string why;
@@ -123,18 +125,7 @@ void AutoAlignScreen(int callerBar) {
                                          : gInstrumentSettings.calibrationDue);
     Prompt(TextId::auto_stop_prompt);
     FlushKeyboard();
-    ScreenObserver observer;
-    AutoAlignRun run;
-    run.plan = plan.lowPort;
-    run.calibrationDue = gInstrumentSettings.calibrationDue;
-    const AlignmentRow row = AlignLowPort(*session, run, observer);
-    const std::string result = std::string(Say(row.passed ? TextId::auto_passed : TextId::auto_failed)) + "  " +
-                               row.outcome;
-    WriteAt(kLabelColumn, 15, std::string(60, ' '));
-    WriteAt(kLabelColumn, 15, result.substr(0, 60));
-    if (!row.passed) Beep();
-    ShowStatusLines(LineText(Say(row.passed ? TextId::auto_passed : TextId::auto_failed)), LineText(row.outcome), false,
-                    false);
+    work(*session, plan);
   }
   Prompt(TextId::auto_leave_prompt);
   KeyCode& key = gKeyboard.CurrentKey;
@@ -146,4 +137,43 @@ void AutoAlignScreen(int callerBar) {
   } while (key != KeyF10 && key != KeyEscape);
   EndScreen();
   LeaveScreen(saved, callerBar);
+}
+
+void ShowOutcome(bool passed, TextId pass, TextId fail, const std::string& why, int row) {
+  const std::string result = std::string(Say(passed ? pass : fail)) + (why.empty() ? "" : "  " + why);
+  WriteAt(kLabelColumn, row, std::string(60, ' '));
+  WriteAt(kLabelColumn, row, result.substr(0, 60));
+  if (!passed) Beep();
+  ShowStatusLines(LineText(Say(passed ? pass : fail)), LineText(why), false, false);
+}
+
+}  // namespace
+
+void AutoAlignScreen(int callerBar) {
+  RunWithTestSet(callerBar, TextId::path_auto_align, TextId::auto_title,
+                 [](InstrumentSession& session, const TestPlan& plan) {
+                   ScreenObserver observer;
+                   AutoAlignRun run;
+                   run.plan = plan.lowPort;
+                   run.calibrationDue = gInstrumentSettings.calibrationDue;
+                   const AlignmentRow row = AlignLowPort(session, run, observer);
+                   ShowOutcome(row.passed, TextId::auto_passed, TextId::auto_failed, row.outcome, 15);
+                 });
+}
+
+void BenchTestScreen(int callerBar) {
+  RunWithTestSet(callerBar, TextId::path_bench_test, TextId::bench_title,
+                 [](InstrumentSession& session, const TestPlan& plan) {
+                   ScreenObserver observer;
+                   const BenchTestResult test = RunBenchTest(session, plan, observer);
+                   WriteAt(kLabelColumn - 5, 8, Say(TextId::bench_heading));
+                   int y = 10;
+                   for (const BenchTestLine& l : test.lines) {
+                     char line[80];
+                     std::snprintf(line, sizeof line, "%-16s  %9.3f %-3s %8.3f to %-8.3f %s", l.name.c_str(),
+                                   l.measured, l.unit.c_str(), l.low, l.high, l.passed ? "pass" : "FAIL");
+                     WriteAt(kLabelColumn - 5, y++, line);
+                   }
+                   ShowOutcome(test.passed, TextId::bench_passed, TextId::bench_failed, test.failure, 15);
+                 });
 }
