@@ -206,8 +206,10 @@ class Server {
   // that what the PC left the radio in can be seen in the log.
   void Report() {
     for (const RequestRecord& r : radio_->Requests()) {
-      if (r.at <= lastLogged_) continue;
-      lastLogged_ = r.at;
+      // By the PC's count: two requests can end at the same moment of the
+      // line's clock, and neither may go unlogged.
+      if (r.number <= lastLogged_) continue;
+      lastLogged_ = r.number;
       if (options_.verbose) LogRequest(r);
       if (r.outcome != RequestOutcome::Acknowledged) continue;
       if (r.opcode == 0x4C && r.data.size() >= 2) {
@@ -309,7 +311,7 @@ class Server {
   int64_t offset_ = 0;
   std::string output_;
   std::deque<std::pair<int64_t, char>> held_;  // by a slow adapter, until their time
-  int64_t lastLogged_ = -1;
+  int lastLogged_ = 0;
   int swapsDone_ = 0;
   int faultsTaken_ = 0;
 };
