@@ -1,6 +1,6 @@
 // The labels and the names of setting values that the setup, service and view
-// menus show, in the language the configuration selects. Every language block
-// has the same numbering.
+// menus show, in the language the configuration selects: the texts label.N.1
+// and option.N.1 of po/*.po, numbered as the old tool's label tables.
 #pragma once
 
 #include <cstddef>

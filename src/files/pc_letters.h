@@ -1,8 +1,7 @@
-// Texts of the program's own tables are written in the source as UTF-8 and
+// Texts of the program's own tables are written (in po/*.po) as UTF-8 and
 // held on screen and in files as PC character codes (code page 437). These
-// compile-time helpers turn the one into the other, so that a table with a
-// letter the PC cannot show, or a text too long for its capacity, does not
-// compile.
+// helpers turn the one into the other; the text tables' generator uses them,
+// so that a letter the PC cannot show fails the build.
 #pragma once
 
 #include <cstddef>
@@ -57,15 +56,6 @@ constexpr size_t ToPc(std::string_view s, char* out) {
   size_t n = 0;
   for (size_t i = 0; i < s.size();) out[n++] = static_cast<char>(NextPcCode(s, i));
   return n;
-}
-
-// True when every text of the table becomes at most capacity PC characters.
-template <typename Table>
-constexpr bool AllFit(const Table& table, size_t capacity) {
-  for (std::string_view s : table) {
-    if (PcLength(s) > capacity) return false;
-  }
-  return true;
 }
 
 }  // namespace pc_letters

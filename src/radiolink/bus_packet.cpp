@@ -115,13 +115,12 @@ bool DeviceOpenedAgain() {
   return l.DeviceReopened;
 }
 
-// A memory write or keying on: what a radio not yet identified may not get.
+}  // namespace
+
 bool ChangesTheRadio(uint16_t opcode, std::span<const uint8_t> data) {
   const auto op = static_cast<uint8_t>(opcode & 0xFF);
   return op == kWriteOpcode || op == kWriteXOpcode || (op == kKeyOpcode && data.size() >= 2 && data[1] == 0x01);
 }
-
-}  // namespace
 
 void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint8_t lead, uint16_t d) {

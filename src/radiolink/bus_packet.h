@@ -72,6 +72,10 @@ ExpectedReply ExpectedReplyTo(uint16_t opcode, uint16_t count, uint16_t address,
 // BusBadChecksum, and leaves buffer untouched.
 BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer, const ExpectedReply& expected);
 
+// A memory write ("Y", "X") or keying on (data byte 1 = 0x01): what a radio
+// not known to be the one identified may not get.
+bool ChangesTheRadio(uint16_t opcode, std::span<const uint8_t> data);
+
 // One complete exchange: sends buffer[0 .. d-1] with the header built from
 // address, count and opcode, and on success unpacks the reply into buffer as
 // DecodeReply does (byte 0 is never touched); a reply that does not answer

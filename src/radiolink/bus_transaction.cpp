@@ -44,6 +44,18 @@ void TakeReadData(std::span<uint8_t> buffer, uint16_t count, uint16_t opcode, Bu
   }
 }
 
+// The radio on the line answers with a serial number it may have; true
+// without a read while none is known.
+bool SameRadioAnswers() {
+  if (!gRadioLink.SerialKnown) return true;
+  std::array<uint8_t, 32> read{};
+  constexpr uint16_t kSerialRead = kRadioSerialNumberSize + 1;
+  BusStatus status = BusOk;
+  ExchangePacket(status, read, kRadioIdentityBlock, kSerialRead, kReadOpcode, kLeadByte, 0);
+  TakeReadData(read, kSerialRead, kReadOpcode, status);
+  return status == BusOk && SerialMayBeThisRadios(std::span(read).first(kRadioSerialNumberSize));
+}
+
 void RecoverBus(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                 uint16_t d, std::span<const uint8_t> savedData) {
   LinkReport().PromptLines(Say(TextId::bus_recovery), "");
@@ -77,6 +89,13 @@ void RecoverBus(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, 
     buffer[0] = 0x00;
     buffer[1] = 0x80;
     ExchangePacket(status, buffer, 0, 2, kRxTestOpcode, kLeadByte, 2);
+  }
+  // A write or a keying goes again only to the radio it was meant for: the
+  // failure may have been another radio put on the line.
+  if (ChangesTheRadio(opcode, savedData) && !SameRadioAnswers()) {
+    status = BusNotIdentified;
+    LinkReport().PromptMessage(0);
+    return;
   }
   std::copy(savedData.begin(), savedData.end(), buffer.begin());
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, d);

@@ -16,7 +16,10 @@
 // reaches), and buffer[0 .. count-1] is zero when the read failed; after any
 // other command the buffer keeps what was sent. Any failure other than
 // BusNoReply, BusCancelled and BusNotIdentified is followed by one recovery
-// pass and a repeat of the command; status is that repeat's result.
+// pass and a repeat of the command; status is that repeat's result. A memory
+// write or a key-on is repeated only when the radio's serial number, read
+// in the recovery, is one it may have (SerialMayBeThisRadios); otherwise
+// the status is BusNotIdentified.
 void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint16_t d);
 

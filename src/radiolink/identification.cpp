@@ -136,6 +136,10 @@ bool IdentifyRadio(int, bool strict) {
   const std::vector<uint8_t> identity(gRadioLink.BusBuffer.begin(),
                                       gRadioLink.BusBuffer.begin() + kRadioIdentityBlockSize);
   if (!Failed()) ReadSerialText(serial);
+  if (!Failed()) {
+    const std::string read = serial.str();
+    NoteKnownSerial(std::span(reinterpret_cast<const uint8_t*>(read.data()), read.size()));
+  }
   if (!Failed()) (void)ReadRadioByte(index, kRadioModelVariantByte);
 
   if (key == KeyF10) {  // given up at the model definition file's prompt

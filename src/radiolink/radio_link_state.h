@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "radiolink/bus_status.h"
 
@@ -51,9 +52,22 @@ struct RadioLinkState {
   // it) no memory write or key-on goes out.
   uint32_t DeviceOpenings = 0;
   bool DeviceReopened = false;
+  // The serial numbers the radio on the line may answer with: the one last
+  // read and found to be the radio identified, and one being programmed
+  // into it (a write cut short leaves it there). Empty while none is known.
+  std::array<uint8_t, 10> KnownSerial{};
+  std::array<uint8_t, 10> SerialBeingWritten{};
+  bool SerialKnown = false;
+  bool SerialBeingWrittenSet = false;
 };
 
 extern RadioLinkState gRadioLink;
+// The radio's serial number (ten bytes) read and found to be the one
+// identified, or being programmed into it.
+void NoteKnownSerial(std::span<const uint8_t> serial);
+void NoteSerialBeingWritten(std::span<const uint8_t> serial);
+// True when no serial number is known yet, or serial is one of those noted.
+bool SerialMayBeThisRadios(std::span<const uint8_t> serial);
 // The same variable under the name callers test after every radio operation.
 extern BusStatus& gBusStatusVariable;
 void ResetRadioLinkState();

@@ -183,11 +183,15 @@ void RadioScreenVisit::WarnLeavingWithoutRadio() {
                      PopupContinue);
 }
 
-void RadioScreenVisit::AcceptSerial(const std::string& serial) { accepted_.push_back(serial); }
+void RadioScreenVisit::AcceptSerial(const std::string& serial) {
+  accepted_.push_back(serial);
+  NoteSerialBeingWritten(std::span(reinterpret_cast<const uint8_t*>(serial.data()), serial.size()));
+}
 
 void RadioScreenVisit::SerialProgrammed(const std::string& serial) {
   gRadioReadout.RadioSerialText = serial;
   expected_ = serial;
+  NoteKnownSerial(std::span(reinterpret_cast<const uint8_t*>(serial.data()), serial.size()));
 }
 
 bool RadioScreenVisit::MayWrite() {
@@ -254,6 +258,7 @@ bool RadioScreenVisit::CheckRadio() {
     return false;
   }
   gRadioLink.DeviceReopened = false;
+  NoteKnownSerial(std::span(reinterpret_cast<const uint8_t*>(serial.data()), serial.size()));
   confirmed_ = true;
   failuresSeen_ = gRadioLink.FailedExchanges;
   if (restarted_ && !restartedBefore) SettleRestartedRadio();

@@ -8,6 +8,7 @@
 
 #include "record/journal_events.h"
 #include "record/sqlite_record_schema.h"
+#include "record/sqlite_record_store.h"
 
 namespace {
 
@@ -95,6 +96,12 @@ bool JournalForwarder::OpenJournal() {
   sqlite3* db = nullptr;
   if (OpenRecordDatabase(path_, SQLITE_OPEN_READWRITE, &db) != SQLITE_OK) {
     error_ = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close_v2(db);
+    return false;
+  }
+  // The journal is the record's own file, and only ours is sent on.
+  if (const std::string why = WhyNotOurRecord(db); !why.empty()) {
+    error_ = why;
     sqlite3_close_v2(db);
     return false;
   }

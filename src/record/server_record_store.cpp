@@ -72,16 +72,29 @@ class ServerRecordStore : public RecordStore {
     return rows;
   }
 
+  // Through a cursor, a page at a time, so that a record of any size is
+  // read in the same memory and each may load its visit meanwhile.
   bool EachVisit(const std::optional<RecordBytes>& serial, const std::string& since,
                  const std::function<bool(const VisitRow&)>& each) override {
     std::vector<PgParam> params = {{"", true, true}, {"", true, true}, {since}};
     if (serial) params[0] = Binary(Trimmed(*serial)), params[1] = Binary(Padded(*serial));
-    const std::optional<PgRows> rows = Query(std::string(kVisits) + kOfSerial, params);
-    if (!rows) return false;
-    for (const VisitRow& v : VisitRows(rows)) {
-      if (!each(v)) break;
+    if (!Query("BEGIN READ ONLY", {})) return false;
+    bool ok = Query(std::string("DECLARE visits NO SCROLL CURSOR FOR ") + kVisits + kOfSerial, params).has_value();
+    for (bool more = ok; more;) {
+      const std::optional<PgRows> page = Query("FETCH 200 FROM visits", {});
+      ok = page.has_value();
+      more = ok && page->Count() > 0;
+      for (const VisitRow& v : VisitRows(page)) {
+        if (!each(v)) {
+          more = false;
+          break;
+        }
+      }
     }
-    return true;
+    const std::string why = error_;
+    Query(ok ? "COMMIT" : "ROLLBACK", {});
+    if (!ok) error_ = why;
+    return ok;
   }
 
   bool LoadVisit(int64_t visit, VisitRecord& record) override {

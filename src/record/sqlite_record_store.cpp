@@ -534,21 +534,8 @@ class SqliteRecordStore : public RecordStore {
   // migrations make at that version; -1 with the reason kept otherwise.
   int64_t OurVersion() {
     int64_t version = -1;
-    {
-      Statement s(*cache_, "PRAGMA user_version");
-      if (s.Step()) version = s.Int(0);
-      if (!Check(s.ok())) return -1;
-    }
-    if (version > kRecordSchemaVersion) {
-      error_ = "made by a newer version of the tool (schema " + std::to_string(version) + ")";
-      return -1;
-    }
-    const std::string difference = RecordSchemaDifference(db_, Migrations(), static_cast<int>(version));
-    if (!difference.empty()) {
-      error_ = difference;
-      return -1;
-    }
-    return version;
+    error_ = WhyNotOurRecord(db_, &version);
+    return error_.empty() ? version : -1;
   }
 
   // Brings the schema to the current version in one transaction, looking at
@@ -621,6 +608,19 @@ std::unique_ptr<SqliteRecordStore> Open(const std::string& path, int flags, int 
 }
 
 }  // namespace
+
+std::string WhyNotOurRecord(sqlite3* db, int64_t* version) {
+  sqlite3_stmt* s = nullptr;
+  const bool read =
+      sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW;
+  const int64_t found = read ? sqlite3_column_int64(s, 0) : -1;
+  sqlite3_finalize(s);
+  if (!read) return db ? sqlite3_errmsg(db) : "out of memory";
+  if (found < 0) return "another program's database";
+  if (found > kRecordSchemaVersion) return "made by a newer version of the tool (schema " + std::to_string(found) + ")";
+  if (version) *version = found;
+  return RecordSchemaDifference(db, Migrations(), static_cast<int>(found));
+}
 
 const char* RecordMigration(int version) { return Migrations()[version]; }
 

@@ -2,11 +2,14 @@
 // PRAGMA user_version, migrated forward on open).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 
 #include "record/record_store.h"
+
+struct sqlite3;
 
 constexpr int kRecordSchemaVersion = 4;
 
@@ -25,6 +28,11 @@ struct SqliteRecordOptions {
 // The statements that bring the schema from version to version + 1
 // (0 <= version < kRecordSchemaVersion), for the tests' older files.
 const char* RecordMigration(int version);
+
+// Why the open database db is not our record ("" when it is): a schema not
+// exactly the one our migrations make at its version, or a newer version;
+// *version gets its version when it is ours.
+std::string WhyNotOurRecord(sqlite3* db, int64_t* version = nullptr);
 
 // Opens (creating when missing) the record at path; nullptr with why set
 // ("attempt to write a readonly database", "file is not a database", ...)

@@ -26,6 +26,8 @@
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_screen_visit.h"
 #include "radiolink/serial_driver.h"
+#include "record/service_record.h"
+#include "record/sqlite_record_store.h"
 #include "scratch_dir.h"
 #include "sim/sim_serial_ports.h"
 
@@ -285,6 +287,29 @@ TEST_F(RadioScreenExitTest, ARadioSwappedMidScreenGetsNoWrite) {
   ExpectRadioSafe();
 }
 
+// Another radio on the line between two chunks of a programming, the next
+// chunk refused: the bus recovery reads the serial number before it repeats
+// the write, and the other radio gets none.
+TEST_F(RadioScreenExitTest, TheRecoveryRepeatsNoWriteToAnotherRadio) {
+  UseHookedRadio(false);
+  SimRadio probe(RadioModel::Vx27);
+  probe.BecomeAnother("OTHER00001");
+  const std::vector<uint8_t> other(probe.Memory().begin(), probe.Memory().end());
+  Line().AfterWriteTo(kBandLimitAddress, kBandLimitAddress + kBandLimitLength, [this] {
+    Radio().BecomeAnother("OTHER00001");
+    FailRequest(1, 5, FaultKind::Nak);
+  });
+  int refills = 0;
+  World().SetScriptRefill([this, &refills] {
+    if (++refills <= 12) Keys(refills % 2 ? "F2" : "F10");
+  });
+  Press("Up F8");
+  EXPECT_EQ(RunToEnd([] { BandwidthScreen(2); }), -1) << GridDump();
+  World().SetScriptRefill(nullptr);
+  EXPECT_EQ(std::vector<uint8_t>(Radio().Memory().begin(), Radio().Memory().end()), other)
+      << "the other radio was written";
+}
+
 // The radio gone mid-screen: F10 on the serial number screen leaves with a
 // warning instead of trapping the technician, and the way out is short.
 TEST_F(RadioScreenExitTest, AScreenCanBeLeftWhenTheRadioHasGone) {
@@ -418,6 +443,21 @@ TEST_P(ReconnectTest, TheRadioOnTheLineThatCameBackGetsNothing) {
   if (c.screen == BandwidthScreen || c.screen == SerialNumberScreen) {
     EXPECT_NE(seen.find(".ARC"), std::string::npos) << seen;
   }
+  // The record shows who answered on the line that came back.
+  RecordVisitEnd();
+  std::string why;
+  auto record = OpenSqliteRecordForReading("VXTOOL.DB", why);
+  ASSERT_TRUE(record) << why;
+  bool shown = false;
+  for (const VisitRow& v : record->Visits(std::nullopt, "")) {
+    VisitRecord r;
+    ASSERT_TRUE(record->LoadVisit(v.id, r));
+    for (const ReadRow& read : r.reads) {
+      shown = shown || (read.address == kIdentityAddress && read.bytes.size() >= 10 &&
+                        std::string(read.bytes.begin(), read.bytes.begin() + 10) == "OTHER00001");
+    }
+  }
+  EXPECT_TRUE(shown) << "the record does not show the other radio's answer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ReconnectTest, ::testing::ValuesIn(kReconnects),

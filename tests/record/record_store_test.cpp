@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 
+#include "record/journal_forwarder.h"
 #include "record/sha256.h"
 #include "record/sqlite_record_store.h"
 #include "scratch_dir.h"
@@ -238,6 +239,8 @@ const HostileCase kHostile[] = {
      },
      "another program's database"},
     {"foreign_file_with_a_transaction_to_roll_back", OtherProgramDiesMidTransaction, "another program's database"},
+    {"negative_version", [] { Tamper("VXTOOL.DB", (std::string(kOtherProgram) + "PRAGMA user_version = -1;").c_str()); },
+     "another program's database"},
     {"version_one_without_tables", [] { Tamper("VXTOOL.DB", "PRAGMA user_version = 1"); },
      "another program's database"},
     {"link_to_another_programs_file",
@@ -308,6 +311,16 @@ TEST_P(HostileRecordTest, RefusedWithWhyAndLeftAsItWas) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileRecordTest, ::testing::ValuesIn(kHostile),
                          [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
+
+// What sends the local journal on to a shop's server opens the same file:
+// it sends on only our record.
+TEST(RecordSchemaTest, TheJournalOfAFileThatIsNotOursIsNotSentOn) {
+  ScratchDir dir;
+  OurRecordThen("CREATE TRIGGER t AFTER UPDATE ON journal BEGIN DELETE FROM visit; END;");
+  JournalForwarder forwarder("VXTOOL.DB", "host=127.0.0.1 port=1");
+  EXPECT_EQ(forwarder.Waiting(), -1);
+  EXPECT_NE(forwarder.LastError().find("(a trigger)"), std::string::npos) << forwarder.LastError();
+}
 
 TEST(RecordSchemaTest, AFolderReachedThroughALinkIsTheTechniciansChoice) {
   ScratchDir dir;

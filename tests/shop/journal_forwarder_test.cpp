@@ -84,7 +84,7 @@ class ForwarderTest : public ::testing::Test {
 };
 
 TEST_F(ForwarderTest, EightBenchesAtOnceLandEveryEventExactlyOnce) {
-  constexpr int kBenches = 8, kVisits = 20;
+  constexpr int kBenches = 8, kVisits = 30;
   std::vector<std::unique_ptr<Bench>> benches;
   for (int b = 0; b < kBenches; ++b) benches.push_back(std::make_unique<Bench>("bench" + std::to_string(b) + ".db"));
   std::vector<std::thread> threads;
@@ -102,6 +102,20 @@ TEST_F(ForwarderTest, EightBenchesAtOnceLandEveryEventExactlyOnce) {
   EXPECT_EQ(ShopServer::Count("SELECT count(*) FROM vxrecord.visit WHERE ended IS NOT NULL"), kBenches * kVisits);
   EXPECT_EQ(ShopServer::Count("SELECT count(*) FROM vxrecord.block_write WHERE result = 'verified'"),
             kBenches * kVisits);
+  // Read back a page at a time (more than one page), each visit loaded on the way.
+  std::string why;
+  auto shop = OpenServerRecord(ShopServer::Desk(), 5000, why);
+  ASSERT_TRUE(shop) << why;
+  size_t visits = 0, writes = 0;
+  EXPECT_TRUE(shop->EachVisit(std::nullopt, "", [&](const VisitRow& v) {
+    VisitRecord r;
+    EXPECT_TRUE(shop->LoadVisit(v.id, r)) << shop->LastError();
+    ++visits;
+    writes += r.writes.size();
+    return true;
+  })) << shop->LastError();
+  EXPECT_EQ(visits, size_t{kBenches * kVisits});
+  EXPECT_EQ(writes, size_t{kBenches * kVisits});
 }
 
 TEST_F(ForwarderTest, ServerStoppedMidWorkBenchesGoOnAndJournalsDrain) {
