@@ -101,7 +101,7 @@ void WriteValueAndKey(LowPortScreenState& s) {
 }
 
 void Dekey() {
-  gKeyboard.TxTimerRunning = false;
+  StopTxTimer();
   gRadioReadout.ScreenKeyed = 0;
   KeyTransmitter(false, true, kTransmitterRow, kTestChannel);
 }
