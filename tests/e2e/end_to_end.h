@@ -103,6 +103,11 @@ class EndToEnd {
   void SwapRadio() const {
     if (radioPid_ > 0) kill(radioPid_, SIGUSR1);
   }
+  // The adapter pulled out and plugged back with another radio on it
+  // (radiosim started with --link keeps the device path).
+  void PullAdapterForAnotherRadio() const {
+    if (radioPid_ > 0) kill(radioPid_, SIGUSR2);
+  }
 
   // radiosim's process: its signals swap radios (SIGUSR1), pull the adapter (SIGUSR2)
   // and make faults (SIGRTMIN + 1).
