@@ -7,7 +7,7 @@
 
 bool IdentifyThenRunMenu(void (*menu)(int), int callerBar) {
   // Identification reads the pointers the screens write through.
-  IdentifyRadio(callerBar, false);
+  IdentifyRadio();
   if (gKeyboard.CurrentKey == KeyF10) return false;
   menu(callerBar);
   RecordVisitEnd();
