@@ -51,7 +51,7 @@ void CentredHeading(int label, int row) {
 }
 
 void SaveAndTell() {
-  if (SaveConfiguration()) {
+  if (SaveConfiguration() == ConfigFileResult::Failed) {
     ShowStatusLines(Say(TextId::config_not_saved), " " + ConfigurationFileName() +
                         std::string(Say(ConfigurationPlaceNotAFile() ? TextId::config_not_a_file : TextId::config_unchanged)),
                     false, false);

@@ -88,7 +88,7 @@ int RunProgram() {
     InstallCriticalErrorHandler();
     gConfig.Language = 1;
     ChooseColorScheme(0);
-    if (LoadConfiguration()) {
+    if (LoadConfiguration() == ConfigFileResult::Failed) {
       gConfig.Language = 1;
       ChooseColorScheme(0);
       SelectRegion(WholeScreenRegion);
