@@ -39,10 +39,8 @@ TEST(RecordEndToEnd, BandwidthProgrammedIsInVxlinkHistoryWithItsBytesBeforeAndAf
   ASSERT_TRUE(e.StartProgram());
   // A first start opens the computer setup; F10 leaves it, any key the sign-on.
   ASSERT_TRUE(e.WaitForText("CONFIGURE COMPUTER")) << e.Screen();
-  e.Keys({"F10"});
-  ASSERT_TRUE(e.WaitForText("Press Any Key To Continue")) << e.Screen();
-  e.Keys({"Space"});
-  ASSERT_TRUE(e.WaitForText("MAIN MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F10", "Press Any Key To Continue")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("Space", "MAIN MENU")) << e.Screen();
   e.Keys({"F4"});
   ASSERT_TRUE(e.WaitForText("RADIO INFORMATION MENU")) << e.Screen();
   e.Keys({"F2"});
@@ -62,8 +60,7 @@ TEST(RecordEndToEnd, BandwidthProgrammedIsInVxlinkHistoryWithItsBytesBeforeAndAf
   // Out of the screen, the menu and the program.
   e.Keys({"F10"});
   ASSERT_TRUE(e.WaitForText("RADIO INFORMATION MENU")) << e.Screen();
-  e.Keys({"F10"});
-  ASSERT_TRUE(e.WaitForText("MAIN MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F10", "MAIN MENU")) << e.Screen();
   e.Keys({"F10"});
   ASSERT_TRUE(e.WaitForText("Press F10 to Exit to DOS")) << e.Screen();
   e.Keys({"F10"});

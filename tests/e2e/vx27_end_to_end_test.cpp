@@ -26,10 +26,8 @@ class Vx27EndToEnd : public ::testing::Test {
   // A first start opens the computer setup; F10 leaves it, any key the sign-on.
   void ToMainMenu() {
     ASSERT_TRUE(e_.WaitForText("CONFIGURE COMPUTER")) << e_.Screen();
-    e_.Keys({"F10"});
-    ASSERT_TRUE(e_.WaitForText("Press Any Key To Continue")) << e_.Screen();
-    e_.Keys({"Space"});
-    ASSERT_TRUE(e_.WaitForText("MAIN MENU")) << e_.Screen();
+    ASSERT_TRUE(e_.PressUntil("F10", "Press Any Key To Continue")) << e_.Screen();
+    ASSERT_TRUE(e_.PressUntil("Space", "MAIN MENU")) << e_.Screen();
   }
   // Service, alignment, low port.
   void ToTheLowPortScreen() {
