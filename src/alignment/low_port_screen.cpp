@@ -101,7 +101,7 @@ void WriteValueAndKey(LowPortScreenState& s) {
 }
 
 void Dekey() {
-  gKeyboard.TxTimerRunning = false;
+  StopTxTimer();
   gRadioReadout.ScreenKeyed = 0;
   KeyTransmitter(false, true, kTransmitterRow, kTestChannel);
 }
@@ -158,7 +158,7 @@ void LowPortScreen(int callerBar) {
           break;
         case KeyDisplayHidden:
           Dekey();
-          ShowStatusLines("Transmitter De-Keyed:", " The Window Was Too Small To Show It.", false, false);
+          ShowStatusLines(Say(TextId::dekeyed_small_window_1), Say(TextId::dekeyed_small_window_2), false, false);
           break;
         case KeyF5:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) PrintScreenPage(kLowPortBar);

@@ -14,6 +14,7 @@
 #include "help/help_viewer.h"
 #include "help/printing.h"
 #include "radiolink/bus_packet.h"
+#include "radiolink/identification.h"
 #include "radiolink/link_cancel.h"
 #include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
@@ -47,6 +48,7 @@ void ResetProgramState() {
   ResetPacketLayerState();
   ResetLinkCancelState();
   ResetRadioLinkState();
+  ResetIdentificationState();
   ResetRadioReadoutState();
   ResetRadioScreenVisitState();
   ResetRadioGuardState();

@@ -230,9 +230,20 @@ void StepOption(PcField f, int direction) {
   gConfig.Language = static_cast<uint16_t>(language);
 }
 
-void ShowLanguageChange() {
+// The bars, the screen path (the setup menu's part named anew) and the
+// screen in the language just chosen; before is the language they were in.
+void ShowLanguageChange(int before, PathText& saved) {
   SetConfigMenuBars();
   ShowMenuBar(kPcConfigBar);
+  const std::string_view setupBefore = SayIn(before, TextId::menu_setup_path);
+  std::string path(saved.view());
+  if (path.ends_with(setupBefore)) {
+    path.resize(path.size() - setupBefore.size());
+    saved = path + std::string(Say(TextId::menu_setup_path));
+  }
+  gMenuState.ScreenPath = saved;
+  gMenuState.ScreenPath.Append(Say(TextId::path_pc_config));
+  DrawScreenPath();
   DrawPcScreen();
 }
 
@@ -294,9 +305,10 @@ void PcConfigScreen() {
       case KeyPageDown: {
         const int direction = (key == KeyUp || key == KeyStepUp || key == KeyPageUp) ? 1 : -1;
         if (!isPath && !isTyped) {
+          const int before = gConfig.Language;
           StepOption(r.field, direction);
           // A new language changes every text on the screen.
-          if (r.field == PcField::Language) ShowLanguageChange(); else DrawPcValue(r);
+          if (r.field == PcField::Language) ShowLanguageChange(before, saved); else DrawPcValue(r);
         } else {
           current = (current + kPcFieldCount + (direction > 0 ? -1 : 1)) % kPcFieldCount;
         }
@@ -320,11 +332,13 @@ void PcConfigScreen() {
         SaveTestSetAndTell();
         SaveShopRecordAndTell();
         break;
-      case KeyF9:
+      case KeyF9: {
         ChooseColorScheme(2);
+        const int before = gConfig.Language;
         gConfig.Language = 1;
-        ShowLanguageChange();
+        ShowLanguageChange(before, saved);
         break;
+      }
       case KeyF10:
       case KeyEscape:
         EndScreen();

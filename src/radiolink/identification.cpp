@@ -39,23 +39,26 @@ bool Failed() { return gBusStatusVariable != BusOk; }
 // Why the last radio's model was not found, for the status line after the
 // "Model NOT Supported." box: the file that could not be used, or the
 // program that serves the radio.
-std::string gNotFoundWhy1, gNotFoundWhy2;
+struct IdentificationState {
+  std::string NotFoundWhy1, NotFoundWhy2;
+};
+IdentificationState gIdentification;
 
 void FindWhyModelNotFound(const std::array<uint8_t, 3>& keys, bool extended) {
-  gNotFoundWhy1 = gModelDefinitions.Problem1;
-  gNotFoundWhy2 = gModelDefinitions.Problem2;
-  if (!gNotFoundWhy1.empty()) return;
+  gIdentification.NotFoundWhy1 = gModelDefinitions.Problem1;
+  gIdentification.NotFoundWhy2 = gModelDefinitions.Problem2;
+  if (!gIdentification.NotFoundWhy1.empty()) return;
   const std::string program = ProgramServingModel(keys[0], keys[1], extended ? &keys[2] : nullptr);
   if (!program.empty()) {
-    gNotFoundWhy1 = Say(TextId::served_by_1);
-    gNotFoundWhy2 = std::string(Say(TextId::served_by_2)) + program + std::string(Say(TextId::served_by_3));
+    gIdentification.NotFoundWhy1 = Say(TextId::served_by_1);
+    gIdentification.NotFoundWhy2 = std::string(Say(TextId::served_by_2)) + program + std::string(Say(TextId::served_by_3));
     return;
   }
   // The code as vxlink identify shows it (bytes 11 and 12), and the file searched.
-  gNotFoundWhy1 = std::string(Say(TextId::model_code)) + Hex2(keys[1]) + " " + Hex2(keys[0]);
-  gNotFoundWhy1 += extended ? std::string(Say(TextId::model_variant)) + Hex2(keys[2]) + ":" : ":";
+  gIdentification.NotFoundWhy1 = std::string(Say(TextId::model_code)) + Hex2(keys[1]) + " " + Hex2(keys[0]);
+  gIdentification.NotFoundWhy1 += extended ? std::string(Say(TextId::model_variant)) + Hex2(keys[2]) + ":" : ":";
   const std::string kNotIn(Say(TextId::model_not_in)), file = LocateDataFile(ModelDefinitionFileName());
-  gNotFoundWhy2 = kNotIn + NameByItsEnd(file, 36 - kNotIn.size()) + ".";
+  gIdentification.NotFoundWhy2 = kNotIn + NameByItsEnd(file, 36 - kNotIn.size()) + ".";
 }
 
 // A radio that answered part of the identification has been stopped: it is
@@ -71,6 +74,8 @@ void Refuse(int popup) {
 }
 
 }  // namespace
+
+void ResetIdentificationState() { gIdentification = IdentificationState{}; }
 
 void ReadSerialText(Text<17>& result) {
   UseLowSpeed();
@@ -174,8 +179,8 @@ bool IdentifyRadio(int, bool strict) {
   if (model == kInvalidModel) {
     ResetRadio();
     Refuse(kModelNotSupportedPopup);
-    if (!gNotFoundWhy1.empty()) {
-      LinkReport().StatusLines(gNotFoundWhy1, gNotFoundWhy2, true, false);
+    if (!gIdentification.NotFoundWhy1.empty()) {
+      LinkReport().StatusLines(gIdentification.NotFoundWhy1, gIdentification.NotFoundWhy2, true, false);
     }
     return result;
   }

@@ -24,3 +24,7 @@ bool IsUnsupportedVersion();
 // popup 48 when strict. Without strict, a radio with a blank serial number
 // gives true (and goes on when its model is known); otherwise false.
 bool IdentifyRadio(int callerBar, bool strict);
+
+// Puts identification's own state (why the last model was not found) to its
+// start values.
+void ResetIdentificationState();

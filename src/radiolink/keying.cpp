@@ -96,15 +96,14 @@ void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel) {
       SetColors(kBlinkingBrightWhite, gColors.BackgroundColor);
       WriteText(Say(TextId::transmitter_on));
       WriteFrequencyTail(known, mhz);
-      gKeyboard.TxTimeLeft = kTransmitTimeOut;
-      gKeyboard.TxTimerRunning = true;
+      StartTxTimer(kTransmitTimeOut);
     } else {
       WriteText(Say(TextId::transmitter_off));
       WriteFrequencyTail(known, mhz);
     }
     DelayMs(kKeyingSettleMs);
   }
-  if (!keyOn) gKeyboard.TxTimerRunning = false;
+  if (!keyOn) StopTxTimer();
 }
 
 void DekeyTransmitter() {

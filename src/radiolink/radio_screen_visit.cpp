@@ -146,7 +146,7 @@ void RadioScreenVisit::PublishEndAllowance(bool ending) {
 
 void RadioScreenVisit::Dekey(bool ending) {
   const bool keyed = gRadioLink.KeyCommandSent || gKeyboard.TxTimerRunning || gRadioReadout.ScreenKeyed != 0;
-  gKeyboard.TxTimerRunning = false;
+  StopTxTimer();
   gRadioReadout.ScreenKeyed = 0;
   if (!keyed) return;
   for (int i = 0; i < kDekeyTries; ++i) {

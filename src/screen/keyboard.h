@@ -96,6 +96,9 @@ void DelayMs(int ms);
 int KeyWaitMs(bool countingDown);
 // One countdown step from LastHundredths to now; true when TxTimeLeft has run out.
 bool CountDownTxTime();
-// Every screen starts with the transmit time-out stopped and its clock unset.
+// Every screen starts with the transmit time-out stopped and its clock unset;
+// a de-keyed transmitter, a time-out and a screen's way out stop it the same.
 void StopTxTimer();
+// A transmitter keyed: the time-out counts down from hundredths.
+void StartTxTimer(int32_t hundredths);
 void Beep();

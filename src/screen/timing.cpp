@@ -29,3 +29,8 @@ void StopTxTimer() {
   gKeyboard.TxTimerRunning = false;
   gKeyboard.LastHundredths = 0;
 }
+
+void StartTxTimer(int32_t hundredths) {
+  gKeyboard.TxTimeLeft = hundredths;
+  gKeyboard.TxTimerRunning = true;
+}

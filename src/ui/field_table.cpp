@@ -201,7 +201,7 @@ void LineEdit(Text<64>& text, bool visible, bool upperCase, bool typeIn, int wid
       if (timedOut || ThePlatform().DisplayHidden()) {
         key = timedOut ? KeyTimeout : KeyDisplayHidden;
         done = true;
-        gKeyboard.TxTimerRunning = false;
+        StopTxTimer();
         DrawEdit(e, visible, typeIn, width, x, y);
       }
     }

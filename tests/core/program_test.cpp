@@ -197,8 +197,9 @@ TEST_F(SetupScreens, PcConfigEditsPortPathAndLanguage) {
   EXPECT_EQ(gConfig.PathName1, std::string_view("/srv/arc"));
   EXPECT_EQ(gConfig.RadioPort, 2);
   EXPECT_EQ(gConfig.Language, 3);
-  // Told in the language just chosen.
+  // Told, and the screen path named, in the language just chosen.
   EXPECT_EQ(StatusLine(), "Configuration sauv\x82" "e.");
+  EXPECT_EQ(gMenuState.ScreenPath, "CONFIG - CONFIG PC");
   const std::string cfg = ScratchDir::ReadFile("VX27.CFG");
   ASSERT_EQ(cfg.size(), 211u);
   EXPECT_EQ(cfg[205], 2);

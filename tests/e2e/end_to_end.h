@@ -107,6 +107,11 @@ class EndToEnd {
   void SwapRadio() const {
     if (radioPid_ > 0) kill(radioPid_, SIGUSR1);
   }
+  // The adapter pulled out and plugged back with another radio on it
+  // (radiosim started with --link keeps the device path).
+  void PullAdapterForAnotherRadio() const {
+    if (radioPid_ > 0) kill(radioPid_, SIGUSR2);
+  }
 
   // vx27 in the pane, on radiosim's line; the shell around it writes vx27's
   // exit status (128 + the signal for a signal) into a file when it ends.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "end_to_end.h"
@@ -110,6 +111,46 @@ TEST_F(Vx27EndToEnd, KeyedThenKillKillTheGuardianDekeysAndResetsTheRadio) {
   EXPECT_LT(ms, 1000.0);
   EXPECT_EQ(e_.ProgramStatus(), std::to_string(128 + SIGKILL));
   ExpectRadioLeftSafe();
+}
+
+// Keyed, the adapter pulled out and plugged back on the same path with
+// another radio: the next keyed pass writes nothing into it and keys nothing.
+TEST(Vx27LineEndToEnd, AnotherRadioOnAnAdapterPluggedBackGetsNothing) {
+  if (!EndToEnd::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
+  EndToEnd e;
+  ASSERT_TRUE(e.StartRadio({"--verbose", "--link", (e.Folder() / "ttyRADIO").string()})) << e.RadioLog();
+  ASSERT_TRUE(e.StartProgram());
+  ASSERT_TRUE(e.WaitForText("CONFIGURE COMPUTER")) << e.Screen();
+  for (const auto& [key, text] : {std::pair<const char*, const char*>{"F10", "Press Any Key To Continue"},
+                                  {"Space", "MAIN MENU"}, {"F2", "SERVICE MENU"}, {"F2", "ALIGNMENT MENU"},
+                                  {"F4", "TRANSMITTER OFF"}}) {
+    e.Keys({key});
+    ASSERT_TRUE(e.WaitForText(text)) << e.Screen();
+  }
+  for (int i = 0; i < 5 && !e.WaitForLog("radiosim: transmitter on", 3000); ++i) e.Keys({"F6"});
+  ASSERT_TRUE(e.WaitForLog("radiosim: transmitter on")) << e.RadioLog();
+  e.PullAdapterForAnotherRadio();
+  ASSERT_TRUE(e.WaitForLog("plugged back")) << e.RadioLog();
+  // A key typed while the screen works is dropped: Up again until it is taken.
+  bool told = false;
+  for (int i = 0; i < 6 && !told; ++i) {
+    e.Keys({"Up"});
+    told = e.WaitForText("Another Radio Is Connected.", 8000);
+  }
+  ASSERT_TRUE(told) << e.Screen() << e.RadioLog();
+  e.Mark();
+  // Each popup answered (F2), then F10 leaves the screen.
+  for (int i = 0; i < 12 && !e.WaitForText("ALIGNMENT MENU", 1500); ++i) {
+    e.Keys({e.Screen().find("CONTINUE") != std::string::npos ? "F2" : "F10"});
+  }
+  ASSERT_TRUE(e.WaitForText("ALIGNMENT MENU")) << "the screen was not left\n" << e.Screen();
+  std::printf("[ figures ] another radio told, F2 and F10 to the screen left: %.0f ms\n", e.MsSinceMark());
+  ASSERT_TRUE(e.StopRadio());
+  const std::string log = e.RadioLog();
+  const std::string after = log.substr(log.find("plugged back"));
+  EXPECT_EQ(after.find("write ("), std::string::npos) << after;
+  EXPECT_EQ(after.find("key on"), std::string::npos) << after;
+  EXPECT_EQ(after.find("transmitter on"), std::string::npos) << after;
 }
 
 TEST_F(Vx27EndToEnd, KeyedThenTheWindowClosedDekeysAndResetsTheRadio) {

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <string>
 #include <thread>
@@ -269,6 +270,54 @@ TEST_F(PtyTest, ADeviceBackOnItsPathIsOpenedAgainAsAnExchangeBegins) {
   ports.Release();
   unlink(link.c_str());
   rmdir(dir);
+}
+
+// A wait a tenth of a second or more long is a read that waits for the
+// character itself: it gives the character as it comes, in one system call
+// when the read's wait is already set, and never returns before its
+// deadline when nothing comes.
+TEST_F(PtyTest, ALongWaitIsOneReadThatKeepsItsDeadline) {
+  TermiosSerialPorts ports(slave_, "");
+  Program(ports, 96, 0x1A);
+  ASSERT_TRUE(ports.OpenDevice(1));
+  ports.BeginExchange();
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ports.WaitReceive(kBase, ports.LineNowNs() + 950000000));
+  EXPECT_GE(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0.95);
+
+  std::thread radio([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    SendFromRadio("x");
+  });
+  const uint64_t calls = ports.ReceiveCalls();
+  start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(ports.WaitReceive(kBase, ports.LineNowNs() + 950000000));
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  radio.join();
+  EXPECT_LT(wall, 0.9) << "the character ends the wait";
+  EXPECT_EQ(ports.ReceiveCalls() - calls, 1u) << "one read, its wait already set";
+  EXPECT_EQ(ports.In(kBase), 'x');
+  ports.EndExchange();
+}
+
+TEST_F(PtyTest, ALongWaitOnADeviceThatGoesAwayKeepsItsDeadlineWithoutSpinning) {
+  TermiosSerialPorts ports(slave_, "");
+  Program(ports, 96, 0x1A);
+  ASSERT_TRUE(ports.OpenDevice(1));
+  close(watcher_);
+  watcher_ = -1;
+  close(master_);
+  master_ = -1;
+  ports.BeginExchange();
+  const auto start = std::chrono::steady_clock::now();
+  const std::clock_t cpuStart = std::clock();
+  EXPECT_FALSE(ports.WaitReceive(kBase, ports.LineNowNs() + 500000000));
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+  ports.EndExchange();
+  EXPECT_GE(wall, 0.5);
+  EXPECT_LT(cpu, wall / 2);
+  EXPECT_NE(ports.DeviceError(1).find("stopped working"), std::string::npos) << ports.DeviceError(1);
 }
 
 TEST_F(PtyTest, WaitsIgnoreInputOnAPortTheProgramHasLeft) {
