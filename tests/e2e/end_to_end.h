@@ -69,11 +69,11 @@ class EndToEnd {
     return WaitUntil([&] { return !(port_ = FirstLine(dir_ / "radiosim.out")).empty(); });
   }
   // Stops radiosim (SIGTERM) and waits for it, so that its log is complete.
-  // Not before every other process let the radio's line go: a guardian may
-  // still be talking to the radio after the program ended.
+  // Once the program ended, not before every other process let the radio's
+  // line go: its guardian may still be talking to the radio.
   bool StopRadio() {
     if (radioPid_ <= 0) return false;
-    if (!WaitUntil([&] { return !LineHeldByOthers(); })) return false;
+    if (!WaitUntil([&] { return ProgramRunning() || !LineHeldByOthers(); })) return false;
     kill(radioPid_, SIGTERM);
     int status = 0;
     const bool ended = WaitUntil([&] { return waitpid(radioPid_, &status, WNOHANG) == radioPid_; });
@@ -132,14 +132,21 @@ class EndToEnd {
   }
   // The program empties the type-ahead before each key wait, and a screen
   // can show before its wait begins, so a key typed as soon as the screen
-  // shows may be dropped: the key again while the screen stays as it was,
+  // shows may be dropped: the key again, while the screen stays as it was
+  // (or while it still shows stillShowing, where other parts of it change),
   // until text shows.
-  bool PressUntil(const std::string& key, const std::string& text, int deadlineMs = kDefaultDeadlineMs) const {
+  bool PressUntil(const std::string& key, const std::string& text, const std::string& stillShowing = "",
+                  int deadlineMs = kDefaultDeadlineMs) const {
     const auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
     for (;;) {
       const std::string before = Screen();
       Keys({key});
-      if (WaitUntil([&] { return Screen() != before; }, 5000)) break;
+      const bool moved = WaitUntil([&] {
+        const std::string now = Screen();
+        return now.find(text) != std::string::npos ||
+               (stillShowing.empty() ? now != before : now.find(stillShowing) == std::string::npos);
+      }, 5000);
+      if (moved) break;
       if (Clock::now() >= deadline) return false;
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -253,6 +260,9 @@ class EndToEnd {
     const size_t close = stat.rfind(')');
     return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
   }
+  // The program started and has not ended (its guardian holds the line
+  // as long as it runs).
+  bool ProgramRunning() const { return programPid_ > 0 && !Ended(programPid_); }
   // Some process other than radiosim has the radio's line open.
   bool LineHeldByOthers() const {
     std::error_code error;

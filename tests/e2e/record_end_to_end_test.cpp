@@ -47,12 +47,7 @@ TEST(RecordEndToEnd, BandwidthProgrammedIsInVxlinkHistoryWithItsBytesBeforeAndAf
   ASSERT_TRUE(e.WaitForText("Tx Bandwidth =    403.00000")) << e.Screen();
   // Keys typed while the screen still reads the radio are dropped (the
   // type-ahead is emptied before each wait): Up again until it is taken.
-  bool raised = false;
-  for (int i = 0; i < 5 && !raised; ++i) {
-    e.Keys({"Up"});
-    raised = e.WaitForText("Tx Bandwidth =    403.00500", 3000);
-  }
-  ASSERT_TRUE(raised) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("Up", "Tx Bandwidth =    403.00500", "Tx Bandwidth =    403.00000")) << e.Screen();
   e.Keys({"F8"});
   ASSERT_TRUE(e.WaitForText("Radio Programmed And Verified.")) << e.Screen();
   EXPECT_TRUE(e.WaitForText("Recorded In Service Record.")) << e.Screen();

@@ -36,12 +36,7 @@ TEST(ShopEndToEnd, BenchBShowsBenchAsVisitAndTheDeskListsBoth) {
   ASSERT_TRUE(a.WaitForText("RADIO INFORMATION MENU")) << a.Screen();
   a.Keys({"F2"});
   ASSERT_TRUE(a.WaitForText("Tx Bandwidth =    403.00000")) << a.Screen();
-  bool raised = false;
-  for (int i = 0; i < 5 && !raised; ++i) {
-    a.Keys({"Up"});
-    raised = a.WaitForText("Tx Bandwidth =    403.00500", 3000);
-  }
-  ASSERT_TRUE(raised) << a.Screen();
+  ASSERT_TRUE(a.PressUntil("Up", "Tx Bandwidth =    403.00500", "Tx Bandwidth =    403.00000")) << a.Screen();
   a.Keys({"F8"});
   ASSERT_TRUE(a.WaitForText("Recorded In Service Record.")) << a.Screen();
   // Leaving the menu ends the visit, and the visit's end sends it on.
