@@ -285,7 +285,7 @@ TEST_F(SetupScreens, RadioMustBeConnectedIsFollowedByTheUnusableDevice) {
   Keys("F2");
   EXPECT_FALSE(RunUntilScriptEnds([] {
     gKeyboard.CurrentKey = KeyF4;
-    IdentifyRadio(3, false);
+    IdentifyRadio();
   }));
   EXPECT_EQ(gKeyboard.CurrentKey, KeyF10);
   EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "COM1 /dev/ttyUSB0");

@@ -30,6 +30,8 @@
 #include <thread>
 #include <vector>
 
+#include "sim/codeplug.h"
+
 extern char** environ;
 
 class EndToEnd {
@@ -113,6 +115,57 @@ class EndToEnd {
     if (radioPid_ > 0) kill(radioPid_, SIGUSR2);
   }
 
+  // radiosim's process: its signals swap radios (SIGUSR1), pull the adapter (SIGUSR2)
+  // and make faults (SIGRTMIN + 1).
+  pid_t RadioPid() const { return radioPid_; }
+
+  // A first start opens the computer setup; F10 leaves it, any key the
+  // sign-on. False at the first screen that did not come.
+  bool ToMainMenu() const {
+    return WaitForText("CONFIGURE COMPUTER") && PressUntil("F10", "Press Any Key To Continue") &&
+           PressUntil("Space", "MAIN MENU");
+  }
+  // Service, alignment, low port.
+  bool ToTheLowPortScreen() const {
+    if (!ToMainMenu()) return false;
+    Keys({"F2"});
+    if (!WaitForText("SERVICE MENU")) return false;
+    Keys({"F2"});
+    if (!WaitForText("ALIGNMENT MENU")) return false;
+    Keys({"F4"});
+    return WaitForText("TRANSMITTER OFF");
+  }
+  // The low-port screen, then F6: the radio transmits.
+  bool KeyedOnTheLowPortScreen() const {
+    if (!ToTheLowPortScreen()) return false;
+    // Keys typed while the screen still sets the radio up are dropped (the
+    // type-ahead is emptied before each wait): F6 again until it is taken.
+    bool keyed = false;
+    for (int i = 0; i < 5 && !keyed; ++i) {
+      Keys({"F6"});
+      keyed = WaitForText("TRANSMITTER ON", 3000);
+    }
+    return keyed && WaitForLog("radiosim: transmitter on");
+  }
+
+  // radiosim stopped, its log then says: the last keying is a de-key, a
+  // reset follows it, the radio was left de-keyed at 1200; and the record
+  // has every keying closed, with its length.
+  void ExpectRadioLeftSafe() {
+    ASSERT_TRUE(StopRadio());
+    const std::string log = RadioLog();
+    EXPECT_EQ(LastOf(log, {"radiosim: transmitter on", "radiosim: transmitter off"}), "radiosim: transmitter off")
+        << log;
+    EXPECT_EQ(LastOf(log, {"radiosim: transmitter o", "radiosim: reset"}),
+              "radiosim: reset, back to 1200 bits per second")
+        << "no reset after the de-key\n" << log;
+    EXPECT_NE(log.find("radio left with the transmitter off, 1200 bits per second, running"), std::string::npos)
+        << log;
+    const std::string history = History(FactorySerial(RadioModel::Vx27));
+    EXPECT_NE(history.find(" keyed on, off "), std::string::npos) << history;
+    EXPECT_EQ(history.find("off not recorded"), std::string::npos) << history;
+  }
+
   // vx27 in the pane, on radiosim's line; the shell around it writes vx27's
   // exit status (128 + the signal for a signal) into a file when it ends.
   bool StartProgram() {
@@ -159,6 +212,16 @@ class EndToEnd {
   bool WaitForLog(const std::string& text, int deadlineMs = kDefaultDeadlineMs) const {
     return WaitUntil([&] { return RadioLog().find(text) != std::string::npos; }, deadlineMs);
   }
+  // How many times text holds what.
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+  }
+  // Until the radio's log holds text n times.
+  bool WaitForLogCount(const std::string& text, size_t n, int deadlineMs = kDefaultDeadlineMs) const {
+    return WaitUntil([&] { return Count(RadioLog(), text) >= n; }, deadlineMs);
+  }
   // Until the last line of the radio's log that holds one of texts is want.
   bool WaitForLastOfLog(std::initializer_list<const char*> texts, const std::string& want,
                         int deadlineMs = kDefaultDeadlineMs) const {
@@ -176,6 +239,10 @@ class EndToEnd {
     const bool ended = WaitUntil([&] { return Ended(programPid_); }, deadlineMs, 2);
     if (ms != nullptr) *ms = std::chrono::duration<double, std::milli>(Clock::now() - mark_).count();
     return ended;
+  }
+  // Until no guardian of a vx27 run in this folder is left.
+  bool WaitForGuardianEnd(int deadlineMs = kDefaultDeadlineMs) const {
+    return WaitUntil([&] { return !GuardianRunning(); }, deadlineMs);
   }
   void Mark() { mark_ = Clock::now(); }
   double MsSinceMark() const { return std::chrono::duration<double, std::milli>(Clock::now() - mark_).count(); }
@@ -251,6 +318,15 @@ class EndToEnd {
     std::string line;
     std::getline(in, line);
     return line;
+  }
+  bool GuardianRunning() const {
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+      std::error_code ec;
+      const std::string stat = ReadFile(e.path() / "stat");
+      if (stat.find("(vx-guardian) ") == std::string::npos || stat.find(" Z ") != std::string::npos) continue;
+      if (std::filesystem::read_symlink(e.path() / "cwd", ec) == dir_) return true;
+    }
+    return false;
   }
   // Gone, or a zombie: a program whose shell went first (the window closed)
   // is left to a process 1 that need not reap it.
