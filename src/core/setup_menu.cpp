@@ -398,7 +398,7 @@ void DrawColourRow(int item) {
 
 // Everything on screen shows the colours in force, so a change redraws it all.
 void DrawColourScreen() {
-  SelectRegion(10);
+  SelectRegion(WholeScreenRegion);
   SetColorsNormal();
   DrawScreenFrame();
   SetBorderColor();
@@ -407,7 +407,7 @@ void DrawColourScreen() {
   ShowPrompt(-1);
   ShowStatus(false, false, -1);
   if (!gModel.ModelNumberText.IsBlank()) ShowModelLine();
-  SelectRegion(9);
+  SelectRegion(WorkRegion);
   SetColorsNormal();
   ClearRegion();
   CentredHeading(kConfigureComputer, 1);

@@ -3,8 +3,8 @@
 // checksum not. It starts from nothing but the state the program kept. The
 // visit's radio is de-keyed, its block settled on the value meant and the
 // radio reset, and the record has the keying closed; another radio on the
-// line, or one that does not answer, gets nothing but the read of its
-// serial number.
+// line is de-keyed and reset with its memory untouched, and one that does
+// not answer gets nothing but the read of its serial number.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -42,7 +42,7 @@ void PrintTo(const RescueCase& c, std::ostream* os) {
 
 class GuardianRescueTest : public AlignmentTest, public ::testing::WithParamInterface<RescueCase> {};
 
-TEST_P(GuardianRescueTest, ActsOnlyOnTheVisitsRadio) {
+TEST_P(GuardianRescueTest, WritesOnlyToTheVisitsRadioAndLeavesAnyRadioSafe) {
   const RescueCase& c = GetParam();
   Identify();
   const uint8_t value = Radio().Peek(kValueAddress);
@@ -73,10 +73,17 @@ TEST_P(GuardianRescueTest, ActsOnlyOnTheVisitsRadio) {
   MakeRadioSafeAfterProgram(kept);
   LetTheRadioCatchUp();
 
-  if (c.line != OnTheLine::TheVisitsRadio) {
-    EXPECT_TRUE(HeardWrites().empty());
+  if (c.line == OnTheLine::NoAnswer) {
     for (const std::string& r : Heard()) EXPECT_EQ(r.rfind("y B600/11", 0), 0u) << r;
+    return;
+  }
+  if (c.line == OnTheLine::AnotherRadio) {
+    EXPECT_TRUE(HeardWrites().empty());
     EXPECT_TRUE(Radio().Memory() == before) << "the radio's memory changed";
+    EXPECT_FALSE(Radio().Keyed());
+    EXPECT_EQ(Radio().BitRate(), 1200u);
+    EXPECT_FALSE(Radio().Stopped());
+    EXPECT_EQ(Heard().back(), "#") << "reset";
     return;
   }
   const Strings heard = Heard();

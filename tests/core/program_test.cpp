@@ -134,7 +134,7 @@ class MainMenuKeys : public Program {
   void SetUp() override {
     Program::SetUp();
     LoadMenuBars();
-    SelectRegion(10);
+    SelectRegion(WholeScreenRegion);
     SetColorsNormal();
     DrawScreenFrame();
   }
