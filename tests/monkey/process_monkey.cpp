@@ -34,6 +34,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "radio_harm.h"
@@ -337,8 +338,12 @@ int ProcessMonkey::Run() {
     // start's setup, the sign-on, service, alignment, low port, F6), so
     // that many end keyed; the keys go in slowly enough to be taken.
     if (Pick(2) == 0) {
-      for (const char* key : {"\x1b[21~", " ", "\x1bOQ", "\x1bOQ", "\x1bOS", "\x1b[17~", "\x1b[17~", "\x1b[17~"}) {
-        for (int i = 0; i < 20; ++i) {
+      // The screen's opening de-keys and waits two seconds: F6 after it.
+      static constexpr std::pair<const char*, int> kWalk[] = {{"\x1b[21~", 600}, {" ", 600},        {"\x1bOQ", 600},
+                                                              {"\x1bOQ", 600},   {"\x1bOS", 600},   {"\x1b[17~", 3000},
+                                                              {"\x1b[17~", 1500}};
+      for (const auto& [key, pauseMs] : kWalk) {
+        for (int waited = 0; waited < pauseMs; waited += 20) {
           std::this_thread::sleep_for(std::chrono::milliseconds(20));
           Drain();
         }
