@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -36,7 +37,9 @@ extern char** environ;
 class EndToEnd {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr int kDefaultDeadlineMs = 10000;
+  // Generous: a sanitized build on a loaded machine of two cores is slow, and
+  // a wait that is met returns at once.
+  static constexpr int kDefaultDeadlineMs = 30000;
 
   EndToEnd() {
     dir_ = std::filesystem::temp_directory_path() / ("vx-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++Count()));
@@ -68,8 +71,11 @@ class EndToEnd {
     return WaitUntil([&] { return !(port_ = FirstLine(dir_ / "radiosim.out")).empty(); });
   }
   // Stops radiosim (SIGTERM) and waits for it, so that its log is complete.
+  // Once the program ended, not before every other process let the radio's
+  // line go: its guardian may still be talking to the radio.
   bool StopRadio() {
     if (radioPid_ <= 0) return false;
+    if (!WaitUntil([&] { return ProgramRunning() || !LineHeldByOthers(); })) return false;
     kill(radioPid_, SIGTERM);
     int status = 0;
     const bool ended = WaitUntil([&] { return waitpid(radioPid_, &status, WNOHANG) == radioPid_; });
@@ -116,11 +122,8 @@ class EndToEnd {
   // A first start opens the computer setup; F10 leaves it, any key the
   // sign-on. False at the first screen that did not come.
   bool ToMainMenu() const {
-    if (!WaitForText("CONFIGURE COMPUTER")) return false;
-    Keys({"F10"});
-    if (!WaitForText("Press Any Key To Continue")) return false;
-    Keys({"Space"});
-    return WaitForText("MAIN MENU");
+    return WaitForText("CONFIGURE COMPUTER") && PressUntil("F10", "Press Any Key To Continue") &&
+           PressUntil("Space", "MAIN MENU");
   }
   // Service, alignment, low port.
   bool ToTheLowPortScreen() const {
@@ -180,6 +183,28 @@ class EndToEnd {
     argv.insert(argv.end(), keys.begin(), keys.end());
     Run(argv);
   }
+  // The program empties the type-ahead before each key wait, and a screen
+  // can show before its wait begins, so a key typed as soon as the screen
+  // shows may be dropped: the key again, while the screen stays as it was
+  // (or while it still shows stillShowing, where other parts of it change),
+  // until text shows.
+  bool PressUntil(const std::string& key, const std::string& text, const std::string& stillShowing = "",
+                  int deadlineMs = kDefaultDeadlineMs) const {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+    for (;;) {
+      const std::string before = Screen();
+      Keys({key});
+      const bool moved = WaitUntil([&] {
+        const std::string now = Screen();
+        return now.find(text) != std::string::npos ||
+               (stillShowing.empty() ? now != before : now.find(stillShowing) == std::string::npos);
+      }, 5000);
+      if (moved) break;
+      if (Clock::now() >= deadline) return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return WaitForText(text, static_cast<int>(std::max<long long>(left, 0)));
+  }
   std::string Screen() const { return Output({"tmux", "-L", socket_, "capture-pane", "-p", "-t", "vx"}); }
   bool WaitForText(const std::string& text, int deadlineMs = kDefaultDeadlineMs) const {
     return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, deadlineMs);
@@ -211,7 +236,7 @@ class EndToEnd {
   void KillSession() const { Run({"tmux", "-L", socket_, "kill-session", "-t", "vx"}); }
   // Waits for vx27 to end; its run time after the last Mark() in *ms.
   bool WaitForProgramEnd(double* ms = nullptr, int deadlineMs = kDefaultDeadlineMs) const {
-    const bool ended = WaitUntil([&] { return kill(programPid_, 0) != 0; }, deadlineMs, 2);
+    const bool ended = WaitUntil([&] { return Ended(programPid_); }, deadlineMs, 2);
     if (ms != nullptr) *ms = std::chrono::duration<double, std::milli>(Clock::now() - mark_).count();
     return ended;
   }
@@ -224,7 +249,7 @@ class EndToEnd {
   // What the shell wrote: vx27's exit status, or "" when the shell went too.
   std::string ProgramStatus() const {
     std::string status;
-    WaitUntil([&] { return !(status = FirstLine(dir_ / "vx27.status")).empty(); }, 2000);
+    WaitUntil([&] { return !(status = FirstLine(dir_ / "vx27.status")).empty(); });
     return status;
   }
 
@@ -300,6 +325,32 @@ class EndToEnd {
       const std::string stat = ReadFile(e.path() / "stat");
       if (stat.find("(vx-guardian) ") == std::string::npos || stat.find(" Z ") != std::string::npos) continue;
       if (std::filesystem::read_symlink(e.path() / "cwd", ec) == dir_) return true;
+    }
+    return false;
+  }
+  // Gone, or a zombie: a program whose shell went first (the window closed)
+  // is left to a process 1 that need not reap it.
+  static bool Ended(pid_t pid) {
+    if (kill(pid, 0) != 0) return true;
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+  }
+  // The program started and has not ended (its guardian holds the line
+  // as long as it runs).
+  bool ProgramRunning() const { return programPid_ > 0 && !Ended(programPid_); }
+  // Some process other than radiosim has the radio's line open.
+  bool LineHeldByOthers() const {
+    std::error_code error;
+    const std::filesystem::path line = std::filesystem::canonical(port_, error);
+    if (error) return false;
+    for (const auto& p : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = p.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == radioPid_) continue;
+      std::error_code ignored;
+      for (const auto& fd : std::filesystem::directory_iterator(p.path() / "fd", ignored)) {
+        if (std::filesystem::read_symlink(fd.path(), ignored) == line) return true;
+      }
     }
     return false;
   }
