@@ -3,7 +3,7 @@
 #include "alignment/alignment_block.h"
 #include "alignment/auto_alignment.h"
 #include "alignment/threshold_text.h"
-#include "radiolink/radio_readout.h"
+#include "radiolink/keying.h"
 #include "radiolink/radio_screen_visit.h"
 #include "record/service_record.h"
 #include "screen/keyboard.h"
@@ -58,8 +58,7 @@ std::vector<AlignmentRow> AlignBattery(const BatteryPlan& plan, const std::strin
     row.calibrationDue = calibrationDue;
     rows.push_back(row);
   }
-  StopTxTimer();
-  gRadioReadout.ScreenKeyed = 0;
+  ForgetScreenKeying();
   RadioBlock block;
   RadioScreenVisit visit(LinkOpening::StopFirst);
   visit.SettleWith([&block] { return SettleAlignmentBlock(block, gAlignment.AlignmentBlock); }, kAlignmentBlockSize,

@@ -6,6 +6,7 @@
 #include "alignment/auto_alignment.h"
 #include "alignment/rssi_tuning.h"
 #include "alignment/second_block_layout.h"
+#include "radiolink/keying.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_pointers.h"
@@ -108,8 +109,7 @@ AlignmentRow AlignRssi(InstrumentSession& session, const RssiPlan& plan, const s
   r.row.tolerance = 0;
   r.row.instrument = session.Identity();
   r.row.calibrationDue = calibrationDue;
-  StopTxTimer();
-  gRadioReadout.ScreenKeyed = 0;
+  ForgetScreenKeying();
   RadioScreenVisit visit(LinkOpening::StopFirst);
   visit.SettleWith([&r] { return SettleAlignmentBlock(r.block, gAlignment.AlignmentBlock); }, kAlignmentBlockSize,
                    [&r] { return OpenWriteOf(r.block, "2nd Alignment"); });

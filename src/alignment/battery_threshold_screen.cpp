@@ -8,9 +8,9 @@
 #include "help/help_topics.h"
 #include "help/radio_screen_keys.h"
 #include "help/screen_print.h"
+#include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
-#include "radiolink/radio_readout.h"
 #include "radiolink/radio_screen_visit.h"
 #include "record/service_record.h"
 #include "screen/keyboard.h"
@@ -76,8 +76,7 @@ void ShowThresholds(FieldTable& fields) {
 
 void BatteryThresholdScreen(int callerBar) {
   KeyCode& key = gKeyboard.CurrentKey;
-  StopTxTimer();
-  gRadioReadout.ScreenKeyed = 0;
+  ForgetScreenKeying();
   FieldTable fields = BatteryFields();
   PathText saved;
   EnterScreen(saved, Say(TextId::path_battery), kBatteryBar);

@@ -101,8 +101,7 @@ void WriteValueAndKey(LowPortScreenState& s) {
 }
 
 void Dekey() {
-  StopTxTimer();
-  gRadioReadout.ScreenKeyed = 0;
+  ForgetScreenKeying();
   KeyTransmitter(false, true, kTransmitterRow, kTestChannel);
 }
 

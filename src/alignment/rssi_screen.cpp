@@ -9,6 +9,7 @@
 #include "help/help_topics.h"
 #include "help/radio_screen_keys.h"
 #include "help/screen_print.h"
+#include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -116,8 +117,7 @@ void StoreReadingPlusOne(RssiScreenState& s) {
 
 void RssiScreen(int callerBar) {
   KeyCode& key = gKeyboard.CurrentKey;
-  StopTxTimer();
-  gRadioReadout.ScreenKeyed = 0;
+  ForgetScreenKeying();
   RssiScreenState s;
   PathText saved;
   EnterScreen(saved, Say(TextId::path_rssi), kRssiBar);

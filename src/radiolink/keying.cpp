@@ -122,6 +122,11 @@ bool KeyForMeasurement(bool keyOn) {
   return gBusStatusVariable == BusOk;
 }
 
+void ForgetScreenKeying() {
+  StopTxTimer();
+  gRadioReadout.ScreenKeyed = 0;
+}
+
 bool NotWhileKeyed(bool keyed) {
   if (!keyed) return true;
   Beep();

@@ -32,6 +32,10 @@ void DekeyTransmitter();
 // ending. True when the command went through.
 bool KeyForMeasurement(bool keyOn);
 
+// The screen's transmitter counts as not keyed: the time-out stopped and no
+// keying asked for. A screen starts so; a de-key begins so.
+void ForgetScreenKeying();
+
 // True when a function may go ahead; while keyed, tells "Function Not
 // Available While Keyed." for two seconds with a beep and returns false.
 bool NotWhileKeyed(bool keyed);
