@@ -84,7 +84,7 @@ int main() {
       platform.SetSerial(std::make_unique<SimSerialPorts>(sim));
       SetBusSpeed(1200, kLineControl7E1);
       gKeyboard.CurrentKey = KeyNone;
-      IdentifyRadio(2, false);
+      IdentifyRadio();
       BenchPhysics physics(traits, static_cast<uint32_t>(radio + 1));
       SimTestSet set(TestSetDialect::Hp8920, physics, [&sim] { return ReadCable(*sim); });
       SimTestSetLink link(set);

@@ -351,12 +351,12 @@ int main(int argc, char** argv) {
   // reference client, which sends them at the same speeds.
   std::vector<SentFrame> frames;
   gSentFrames = &frames;
-  IdentifyRadio(2, false);
+  IdentifyRadio();
   gSentFrames = nullptr;
   if (gKeyboard.CurrentKey == KeyF10 || frames.empty()) std::printf("  (the identification did not go through)\n");
   auto identify = [] {
     gKeyboard.CurrentKey = KeyNone;
-    IdentifyRadio(2, false);
+    IdentifyRadio();
   };
   auto clientIdentify = [&] {
     for (const SentFrame& f : frames) {

@@ -118,9 +118,11 @@ void WithShopServer(const char* pgDir) {
   enum Mode { None, Up, Slow, Down, kModes };
   const char* const names[] = {"no server", "server up", "server slow", "server down"};
   double total[kModes] = {};
-  constexpr int kRounds = 6;
+  constexpr int kRounds = 8;
   for (int i = 0; i < kRounds; ++i) {
-    for (int m = None; m < kModes; ++m) {
+    // Each mode in each place of the round in turn, so that none always follows another.
+    for (int k = 0; k < kModes; ++k) {
+      const int m = (i + k) % kModes;
       UseShopServer(m == None ? "" : m == Down ? down : up);
       if (m == Slow) {
         lock.Run("BEGIN", {}, 5000);

@@ -6,9 +6,8 @@
 #include "alignment/threshold_text.h"
 #include "files/texts.h"
 #include "help/help_topics.h"
-#include "help/help_viewer.h"
+#include "help/radio_screen_keys.h"
 #include "help/screen_print.h"
-#include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_readout.h"
@@ -127,10 +126,6 @@ void BatteryThresholdScreen(int callerBar) {
           DrawLevelBarAt(false, 0, kMaximum, n);
           break;
         }
-        case KeyF1:
-        case KeyShiftF1:
-          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kBatteryHelpTopic, kBatteryBar);
-          break;
         case KeyF5:
           PrintScreenPage(kBatteryBar);
           break;
@@ -141,14 +136,10 @@ void BatteryThresholdScreen(int callerBar) {
         case KeyShiftTab:
           PreviousField(fields, current, kFieldCount);
           break;
-        case KeyF10:
-        case KeyEscape:
-          EndScreen();
-          break;
         case KeyNone:
           break;
         default:
-          Beep();
+          RadioScreenSharedKey(key, kBatteryHelpTopic, kBatteryBar);
           break;
       }
     }

@@ -6,7 +6,7 @@
 #include "alignment/low_port_keying.h"
 #include "files/texts.h"
 #include "help/help_topics.h"
-#include "help/help_viewer.h"
+#include "help/radio_screen_keys.h"
 #include "help/screen_print.h"
 #include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
@@ -152,10 +152,6 @@ void LowPortScreen(int callerBar) {
         case KeyEnter:
         case KeyNone:
           break;
-        case KeyF1:
-        case KeyShiftF1:
-          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kLowPortHelpTopic, kLowPortBar);
-          break;
         case KeyDisplayHidden:
           Dekey();
           ShowStatusLines(Say(TextId::dekeyed_small_window_1), Say(TextId::dekeyed_small_window_2), false, false);
@@ -174,13 +170,9 @@ void LowPortScreen(int callerBar) {
           if (timedOut) ShowTimeoutPopup();
           break;
         }
-        case KeyF10:
-        case KeyEscape:
-          // The visit de-keys (with the transmitter line) on the way out.
-          EndScreen();
-          break;
         default:
-          Beep();
+          // The visit de-keys (with the transmitter line) on the way out.
+          RadioScreenSharedKey(key, kLowPortHelpTopic, kLowPortBar);
           break;
       }
     }

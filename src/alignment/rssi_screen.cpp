@@ -7,9 +7,8 @@
 #include "alignment/second_block_layout.h"
 #include "files/texts.h"
 #include "help/help_topics.h"
-#include "help/help_viewer.h"
+#include "help/radio_screen_keys.h"
 #include "help/screen_print.h"
-#include "radiolink/keying.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -154,20 +153,11 @@ void RssiScreen(int callerBar) {
         case KeyEnter:
         case KeyNone:
           break;
-        case KeyF1:
-        case KeyShiftF1:
-          if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) HelpScreen(kRssiHelpTopic, kRssiBar);
-          break;
         case KeyF5:
           PrintScreenPage(kRssiBar);
           break;
-        case KeyF10:
-        case KeyEscape:
-          // The visit de-keys on the way out should the transmitter be keyed.
-          EndScreen();
-          break;
         default:
-          Beep();
+          RadioScreenSharedKey(key, kRssiHelpTopic, kRssiBar);
           break;
       }
     }

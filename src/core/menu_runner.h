@@ -32,3 +32,8 @@ struct Menu {
 
 // Runs the menu until it is left; callerBar is shown again afterwards.
 void RunMenu(const Menu& menu, int callerBar);
+
+// A radio's visit from a menu: identifies the radio, then runs menu and
+// records the visit's end. False, the menu not run, when identification left
+// F10 in CurrentKey.
+bool IdentifyThenRunMenu(void (*menu)(int), int callerBar);

@@ -5,8 +5,6 @@
 #include "core/menus.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
-#include "radiolink/identification.h"
-#include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "ui/menu_bar_numbers.h"
 #include "ui/popups.h"
@@ -33,13 +31,7 @@ constexpr Menu kAlignmentMenu = {TextId::menu_alignment_path, kAlignmentBar, kAl
                                  TextId::menu_alignment_title, nullptr, kAlignmentChoices,
                                  TextId::menu_alignment_f10, true};
 
-void OpenAlignment(int bar) {
-  // Identification reads the pointers the alignment screens write through.
-  IdentifyRadio(bar, false);
-  if (gKeyboard.CurrentKey == KeyF10) return;
-  AlignmentMenu(bar);
-  RecordVisitEnd();
-}
+void OpenAlignment(int bar) { IdentifyThenRunMenu(AlignmentMenu, bar); }
 
 constexpr MenuChoice kServiceChoices[] = {
     {KeyF2, TextId::menu_service_f2, OpenAlignment},

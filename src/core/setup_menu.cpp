@@ -51,7 +51,7 @@ void CentredHeading(int label, int row) {
 }
 
 void SaveAndTell() {
-  if (SaveConfiguration()) {
+  if (SaveConfiguration() == ConfigFileResult::Failed) {
     ShowStatusLines(Say(TextId::config_not_saved), " " + ConfigurationFileName() +
                         std::string(Say(ConfigurationPlaceNotAFile() ? TextId::config_not_a_file : TextId::config_unchanged)),
                     false, false);
@@ -398,7 +398,7 @@ void DrawColourRow(int item) {
 
 // Everything on screen shows the colours in force, so a change redraws it all.
 void DrawColourScreen() {
-  SelectRegion(10);
+  SelectRegion(WholeScreenRegion);
   SetColorsNormal();
   DrawScreenFrame();
   SetBorderColor();
@@ -407,7 +407,7 @@ void DrawColourScreen() {
   ShowPrompt(-1);
   ShowStatus(false, false, -1);
   if (!gModel.ModelNumberText.IsBlank()) ShowModelLine();
-  SelectRegion(9);
+  SelectRegion(WorkRegion);
   SetColorsNormal();
   ClearRegion();
   CentredHeading(kConfigureComputer, 1);

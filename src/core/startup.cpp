@@ -52,7 +52,7 @@ bool Obtain(std::unique_ptr<uint8_t[]>& block) {
 
 void Shutdown(const SavedVideoState& saved) {
   RecordVisitEnd();
-  SelectRegion(10);
+  SelectRegion(WholeScreenRegion);
   SetColorsNormal();
   ClearRegion();
   CloseRadioPort();
@@ -88,10 +88,10 @@ int RunProgram() {
     InstallCriticalErrorHandler();
     gConfig.Language = 1;
     ChooseColorScheme(0);
-    if (LoadConfiguration()) {
+    if (LoadConfiguration() == ConfigFileResult::Failed) {
       gConfig.Language = 1;
       ChooseColorScheme(0);
-      SelectRegion(10);
+      SelectRegion(WholeScreenRegion);
       SetColorsNormal();
       ClearRegion();
       SetBorderColor();
@@ -104,7 +104,7 @@ int RunProgram() {
       SetupMenu(3);
     }
     SetBusSpeed(1200, 0x03);
-    SelectRegion(10);
+    SelectRegion(WholeScreenRegion);
     SetColorsNormal();
     ClearRegion();
     SetBorderColor();

@@ -32,15 +32,17 @@ void SetConfigurationDefaults();
 void ChooseColorScheme(int mode);
 // The configuration file's name: ModelInfo's Name + ".CFG".
 std::string ConfigurationFileName();
-// True when the file cannot be opened or holds less than a whole record; the
-// record is then unchanged.
-bool LoadConfiguration();
+// What a load or a save of the configuration file came to.
+enum class ConfigFileResult { Done, Failed };
+// Failed when the file cannot be opened or holds less than a whole record;
+// the record is then unchanged.
+[[nodiscard]] ConfigFileResult LoadConfiguration();
 // After LoadConfiguration: true when there was a file but it held no whole
 // record (cut short, or unreadable), as against no file at all.
 bool ConfigurationFileWasUnusable();
-// True when the record could not be written whole. A failed save leaves the
-// previous file as it was.
-bool SaveConfiguration();
+// Failed when the record could not be written whole. A failed save leaves
+// the previous file as it was.
+[[nodiscard]] ConfigFileResult SaveConfiguration();
 // After a failed save: true when the file's place holds a link or anything
 // else that is not a file, which is left as it is.
 bool ConfigurationPlaceNotAFile();

@@ -62,21 +62,21 @@ void ResetConfigurationState() {
   gConfigurationPlaceNotAFile = false;
 }
 
-bool LoadConfiguration() {
+ConfigFileResult LoadConfiguration() {
   FileSystem& fs = ThePlatform().Files();
   gConfigurationUnusable = false;
   const int handle = fs.Open(ConfigurationFileName(), OpenMode::Read);
   if (handle < 0) {
     // No file at all is a first start; any other failure is a file to replace.
     gConfigurationUnusable = fs.LastError() != DosError::kFileNotFound && fs.LastError() != DosError::kPathNotFound;
-    return true;
+    return ConfigFileResult::Failed;
   }
   Record r{};
   const long got = ReadUpTo(fs, handle, r.data(), kConfigFileSize);
   fs.Close(handle);
   if (got < kConfigFileSize) {
     gConfigurationUnusable = true;
-    return true;
+    return ConfigFileResult::Failed;
   }
 
   std::memcpy(&gColors, &r[kColoursAt], sizeof gColors);
@@ -86,12 +86,12 @@ bool LoadConfiguration() {
   gConfig.RadioPort = GetWord(r, kRadioPortAt);
   gConfig.AuxiliarySetting = GetWord(r, kAuxiliaryAt);
   gConfig.Language = GetWord(r, kLanguageAt);
-  return false;
+  return ConfigFileResult::Done;
 }
 
 // The record goes to a new file that then replaces the old one in one step,
 // so a failed or interrupted save never leaves a half-written configuration.
-bool SaveConfiguration() {
+ConfigFileResult SaveConfiguration() {
   static_assert(sizeof(ColorScheme) == 8);
   Record r{};
   PutWord(r, 0, 0);
@@ -108,13 +108,13 @@ bool SaveConfiguration() {
   const std::string fresh = name + ".new";
   gConfigurationPlaceNotAFile = false;
   const int handle = CreateAnew(fs, fresh);
-  if (handle < 0) return true;
+  if (handle < 0) return ConfigFileResult::Failed;
   const bool written = fs.Write(handle, r.data(), kConfigFileSize) == kConfigFileSize && fs.Sync(handle);
   const bool closed = fs.Close(handle);
   if (!written || !closed || !fs.Rename(fresh, name)) {
     gConfigurationPlaceNotAFile = fs.LastError() == DosError::kNotAFile;
     fs.Remove(fresh);
-    return true;
+    return ConfigFileResult::Failed;
   }
-  return false;
+  return ConfigFileResult::Done;
 }

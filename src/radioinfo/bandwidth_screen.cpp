@@ -9,7 +9,7 @@
 #include <string>
 
 #include "files/texts.h"
-#include "help/help_viewer.h"
+#include "help/radio_screen_keys.h"
 #include "help/screen_print.h"
 #include "files/model_info.h"
 #include "radioinfo/band_limits.h"
@@ -266,21 +266,14 @@ void BandwidthScreen(int callerBar) {
           field.Value = text;
           PreviousField(fields, current, kFieldCount);
           break;
-        case KeyF1:
-          HelpScreen(kRadioInfoHelpTopic, kRadioInfoBar);
-          break;
         case KeyF5:
           PrintScreenPage(kRadioInfoBar);
           break;
         case KeyF8:
           ProgramBandLimits(visit, s, fields, current);
           break;
-        case KeyF10:
-        case KeyEscape:
-          EndScreen();
-          break;
         default:
-          Beep();
+          RadioScreenSharedKey(key, kRadioInfoHelpTopic, kRadioInfoBar);
           break;
       }
       // The editor leaves its own copy on the screen; show what was accepted.

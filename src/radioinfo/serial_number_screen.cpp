@@ -6,7 +6,7 @@
 
 #include "files/texts.h"
 #include "help/help_topics.h"
-#include "help/help_viewer.h"
+#include "help/radio_screen_keys.h"
 #include "help/screen_print.h"
 #include "radioinfo/block_programming.h"
 #include "radioinfo/radio_info_fields.h"
@@ -147,9 +147,6 @@ void SerialNumberScreen(int callerBar) {
       ValueText text = field.Value;
       EditField(fields, kSerialField, key, text);
       switch (key) {
-        case KeyF1:
-          HelpScreen(kSerialNumberHelpTopic, kRadioInfoBar);
-          break;
         case KeyF5:
           PrintScreenPage(kRadioInfoBar);
           break;
@@ -165,7 +162,7 @@ void SerialNumberScreen(int callerBar) {
           if (MayLeave(visit, image)) EndScreen();
           break;
         default:
-          Beep();
+          RadioScreenSharedKey(key, kSerialNumberHelpTopic, kRadioInfoBar);
           break;
       }
       if (key != KeyLeave) RedrawFieldValue(fields, kSerialField, shown);

@@ -29,7 +29,6 @@ constexpr char kTenBlanks[] = "          ";
 constexpr char kInvalidModel[] = "INVALID";
 
 constexpr int kRadioMustBeConnectedPopup = 47;
-constexpr int kReplacementBoardPopup = 48;
 constexpr int kCodeplugErrorPopup = 49;
 constexpr int kModelNotSupportedPopup = 50;
 constexpr int kUnsupportedVersionPopup = 51;
@@ -118,7 +117,7 @@ bool IsUnsupportedVersion() {
   return major != 0x10 && major != 0x20 && major != 0x30;
 }
 
-bool IdentifyRadio(int, bool strict) {
+bool IdentifyRadio() {
   bool result = false;
   KeyCode& key = gKeyboard.CurrentKey;
   LinkReport().IdentificationBegun();
@@ -160,16 +159,11 @@ bool IdentifyRadio(int, bool strict) {
   const bool serialBlank = serial == kTenBlanks;
   if (serialBlank) {
     ResetRadio();
-    if (strict) {
-      Refuse(kReplacementBoardPopup);
-      return result;
-    }
     result = true;
   }
   if (model == kTenBlanks) {
     ResetRadio();
     if (serialBlank) {
-      if (strict) LinkReport().PopupMessage(kReplacementBoardPopup, PopupContinue);
       key = KeyF10;
     } else {
       Refuse(kCodeplugErrorPopup);

@@ -20,10 +20,9 @@ bool IsUnsupportedVersion();
 // Identifies the radio: reads model, serial number and test-frequency set,
 // the pointer block, and shows the model line. Every problem is told in one
 // popup (continue only) and leaves KeyF10 in CurrentKey, which tells the
-// caller not to go on; a radio without a serial number is refused with
-// popup 48 when strict. Without strict, a radio with a blank serial number
-// gives true (and goes on when its model is known); otherwise false.
-bool IdentifyRadio(int callerBar, bool strict);
+// caller not to go on. A radio with a blank serial number gives true (and
+// goes on when its model is known); otherwise false.
+bool IdentifyRadio();
 
 // Puts identification's own state (why the last model was not found) to its
 // start values.

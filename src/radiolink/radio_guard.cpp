@@ -195,13 +195,12 @@ void MakeRadioSafeAfterProgram(std::span<const uint8_t> state) {
   SetBusSpeed(s.busSpeed == 9600 ? 9600 : 1200, kLineControl7E1);
 
   const std::string serial = ReadSerial(s);
+  // A radio that answers at neither speed hears nothing more.
   if (serial.empty()) return;
-  // Another radio gets nothing at all. One that the program had not yet
-  // identified (it died identifying it) cannot have been keyed or written
-  // to: it is only reset.
-  const bool ours = OneOfOurs(s, serial);
-  if (!ours && s.serialCount > 0) return;
-  if (ours) {
+  // Only the visit's radio has its write settled and its record carried
+  // on. Whichever radio is on the line is de-keyed and reset, as the
+  // program's own end does: neither writes its memory.
+  if (OneOfOurs(s, serial)) {
     if (s.recordPath[0] != 0) ResumeRecord({TextOf(s.recordPath), s.visit, s.keying, s.keyedAtMs, TextOf(s.archive)});
     if (l.KeyCommandSent) DekeyTransmitter();
     if (s.writeOpen) SettleOpenWrite(s);

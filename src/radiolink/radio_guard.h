@@ -6,10 +6,11 @@
 // how it is settled, and the service record's visit and keying.
 //
 // In the guardian, once the program is gone, MakeRadioSafeAfterProgram
-// reads the radio's serial number first and does nothing to another radio
-// or to one that does not answer; to the radio identified it sends the
-// de-key, settles the open write, resets it, and records the keying closed
-// and the settling write.
+// reads the radio's serial number first (at either speed) and sends nothing
+// more to a radio that does not answer. The radio identified is de-keyed,
+// its open write settled, and it is reset; the record has the keying closed
+// and the settling write. Another radio on the line is only de-keyed and
+// reset, as the program's own end would: its memory is never written.
 #pragma once
 
 #include <cstdint>

@@ -103,7 +103,7 @@ void RadioScreenVisit::Run(const std::function<void()>& body) {
     if (gVisit.identityStale) {
       // The radio on the line is not the one identified last: who it is,
       // its model and its pointers come first, as at the menu.
-      IdentifyRadio(0, false);
+      IdentifyRadio();
       gKeyboard.CurrentKey = KeyNone;
       if (gRadioReadout.PointersValid) {
         gVisit.identityStale = false;

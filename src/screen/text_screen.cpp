@@ -12,12 +12,14 @@ void ResetTextScreenState() { gTextScreen = TextScreenState{}; }
 namespace {
 
 struct RegionPreset {
-  int number, left, top, right, bottom;  // 1-based, inclusive
+  RegionNumber number;
+  int left, top, right, bottom;  // 1-based, inclusive
 };
 
 constexpr RegionPreset kRegionPresets[] = {
-    {1, 42, 4, 79, 5}, {2, 42, 2, 79, 3}, {3, 2, 3, 40, 4},   {4, 2, 4, 40, 5},
-    {8, 1, 23, 80, 25}, {9, 2, 7, 79, 21}, {10, 1, 1, 80, 25},
+    {StatusRegion, 42, 4, 79, 5}, {PromptRegion, 42, 2, 79, 3}, {ModelLineRegion, 2, 3, 40, 4},
+    {PathRegion, 2, 4, 40, 5},    {KeyBarRegion, 1, 23, 80, 25}, {WorkRegion, 2, 7, 79, 21},
+    {WholeScreenRegion, 1, 1, 80, 25},
 };
 
 VideoGrid& Grid() { return ThePlatform().Video(); }
@@ -52,7 +54,7 @@ void PutAndAdvance(uint8_t ch, uint8_t attr) {
 
 }  // namespace
 
-void SelectRegion(int n) {
+void SelectRegion(RegionNumber n) {
   const auto* preset = std::find_if(std::begin(kRegionPresets), std::end(kRegionPresets),
                                     [n](const RegionPreset& p) { return p.number == n; });
   if (preset == std::end(kRegionPresets)) return;
@@ -60,7 +62,7 @@ void SelectRegion(int n) {
   MoveCursor(1, 1);
 }
 
-void ClearRegionLater(int n, uint8_t attribute, uint64_t dueMs) {
+void ClearRegionLater(RegionNumber n, uint8_t attribute, uint64_t dueMs) {
   const auto* preset = std::find_if(std::begin(kRegionPresets), std::end(kRegionPresets),
                                     [n](const RegionPreset& p) { return p.number == n; });
   if (preset == std::end(kRegionPresets)) return;

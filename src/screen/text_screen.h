@@ -43,7 +43,7 @@ extern TextScreenState gTextScreen;
 void ResetTextScreenState();
 
 // Selects preset n and homes the cursor; a number without a preset changes nothing.
-void SelectRegion(int n);
+void SelectRegion(RegionNumber n);
 // 1-based corners; the cursor stays where it is.
 void SetRegionCorners(int left, int top, int right, int bottom);
 
@@ -78,7 +78,7 @@ void ClearRegion();
 // Blanks preset region n in attribute once the platform's clock reaches dueMs,
 // without waiting for it: the key waits do it when its time has come
 // (keyboard.h). One waits at a time; a new one replaces it.
-void ClearRegionLater(int n, uint8_t attribute, uint64_t dueMs);
+void ClearRegionLater(RegionNumber n, uint8_t attribute, uint64_t dueMs);
 // Drops the waiting blanking (its region is being drawn anew).
 void CancelRegionClear();
 // Does the waiting blanking if its time has come, leaving the region, the

@@ -28,7 +28,7 @@ class AlignmentTest : public RadioScenarioTest {
   }
   void Identify() {
     gKeyboard.CurrentKey = KeyNone;
-    IdentifyRadio(2, false);
+    IdentifyRadio();
     ASSERT_NE(gKeyboard.CurrentKey, KeyF10) << GridDump();
     ForgetRequests();
   }

@@ -134,7 +134,7 @@ class MainMenuKeys : public Program {
   void SetUp() override {
     Program::SetUp();
     LoadMenuBars();
-    SelectRegion(10);
+    SelectRegion(WholeScreenRegion);
     SetColorsNormal();
     DrawScreenFrame();
   }
@@ -285,7 +285,7 @@ TEST_F(SetupScreens, RadioMustBeConnectedIsFollowedByTheUnusableDevice) {
   Keys("F2");
   EXPECT_FALSE(RunUntilScriptEnds([] {
     gKeyboard.CurrentKey = KeyF4;
-    IdentifyRadio(3, false);
+    IdentifyRadio();
   }));
   EXPECT_EQ(gKeyboard.CurrentKey, KeyF10);
   EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "COM1 /dev/ttyUSB0");

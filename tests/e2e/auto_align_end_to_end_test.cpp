@@ -33,10 +33,8 @@ TEST(AutoAlignEndToEnd, Vx27AlignsTheLowPortAgainstTheBenchAndTheReportShowsIt) 
   }
   ASSERT_TRUE(e.StartProgram());
   ASSERT_TRUE(e.WaitForText("CONFIGURE COMPUTER")) << e.Screen();
-  e.Keys({"F10"});
-  ASSERT_TRUE(e.WaitForText("Press Any Key To Continue")) << e.Screen();
-  e.Keys({"Space"});
-  ASSERT_TRUE(e.WaitForText("MAIN MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F10", "Press Any Key To Continue")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("Space", "MAIN MENU")) << e.Screen();
   e.Keys({"F2"});
   ASSERT_TRUE(e.WaitForText("SERVICE MENU")) << e.Screen();
   e.Keys({"F2"});
@@ -58,8 +56,7 @@ TEST(AutoAlignEndToEnd, Vx27AlignsTheLowPortAgainstTheBenchAndTheReportShowsIt) 
   ASSERT_TRUE(left) << e.Screen();
   e.Keys({"F10"});
   ASSERT_TRUE(e.WaitForText("SERVICE MENU")) << e.Screen();
-  e.Keys({"F10"});
-  ASSERT_TRUE(e.WaitForText("MAIN MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F10", "MAIN MENU")) << e.Screen();
   e.Keys({"F10"});
   ASSERT_TRUE(e.WaitForText("Press F10 to Exit to DOS")) << e.Screen();
   e.Keys({"F10"});

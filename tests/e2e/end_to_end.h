@@ -19,6 +19,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -29,12 +30,16 @@
 #include <thread>
 #include <vector>
 
+#include "sim/codeplug.h"
+
 extern char** environ;
 
 class EndToEnd {
  public:
   using Clock = std::chrono::steady_clock;
-  static constexpr int kDefaultDeadlineMs = 10000;
+  // Generous: a sanitized build on a loaded machine of two cores is slow, and
+  // a wait that is met returns at once.
+  static constexpr int kDefaultDeadlineMs = 30000;
 
   EndToEnd() {
     dir_ = std::filesystem::temp_directory_path() / ("vx-e2e-" + std::to_string(getpid()) + "-" + std::to_string(++Count()));
@@ -66,8 +71,11 @@ class EndToEnd {
     return WaitUntil([&] { return !(port_ = FirstLine(dir_ / "radiosim.out")).empty(); });
   }
   // Stops radiosim (SIGTERM) and waits for it, so that its log is complete.
+  // Once the program ended, not before every other process let the radio's
+  // line go: its guardian may still be talking to the radio.
   bool StopRadio() {
     if (radioPid_ <= 0) return false;
+    if (!WaitUntil([&] { return ProgramRunning() || !LineHeldByOthers(); })) return false;
     kill(radioPid_, SIGTERM);
     int status = 0;
     const bool ended = WaitUntil([&] { return waitpid(radioPid_, &status, WNOHANG) == radioPid_; });
@@ -107,6 +115,57 @@ class EndToEnd {
     if (radioPid_ > 0) kill(radioPid_, SIGUSR2);
   }
 
+  // radiosim's process: its signals swap radios (SIGUSR1), pull the adapter (SIGUSR2)
+  // and make faults (SIGRTMIN + 1).
+  pid_t RadioPid() const { return radioPid_; }
+
+  // A first start opens the computer setup; F10 leaves it, any key the
+  // sign-on. False at the first screen that did not come.
+  bool ToMainMenu() const {
+    return WaitForText("CONFIGURE COMPUTER") && PressUntil("F10", "Press Any Key To Continue") &&
+           PressUntil("Space", "MAIN MENU");
+  }
+  // Service, alignment, low port.
+  bool ToTheLowPortScreen() const {
+    if (!ToMainMenu()) return false;
+    Keys({"F2"});
+    if (!WaitForText("SERVICE MENU")) return false;
+    Keys({"F2"});
+    if (!WaitForText("ALIGNMENT MENU")) return false;
+    Keys({"F4"});
+    return WaitForText("TRANSMITTER OFF");
+  }
+  // The low-port screen, then F6: the radio transmits.
+  bool KeyedOnTheLowPortScreen() const {
+    if (!ToTheLowPortScreen()) return false;
+    // Keys typed while the screen still sets the radio up are dropped (the
+    // type-ahead is emptied before each wait): F6 again until it is taken.
+    bool keyed = false;
+    for (int i = 0; i < 5 && !keyed; ++i) {
+      Keys({"F6"});
+      keyed = WaitForText("TRANSMITTER ON", 3000);
+    }
+    return keyed && WaitForLog("radiosim: transmitter on");
+  }
+
+  // radiosim stopped, its log then says: the last keying is a de-key, a
+  // reset follows it, the radio was left de-keyed at 1200; and the record
+  // has every keying closed, with its length.
+  void ExpectRadioLeftSafe() {
+    ASSERT_TRUE(StopRadio());
+    const std::string log = RadioLog();
+    EXPECT_EQ(LastOf(log, {"radiosim: transmitter on", "radiosim: transmitter off"}), "radiosim: transmitter off")
+        << log;
+    EXPECT_EQ(LastOf(log, {"radiosim: transmitter o", "radiosim: reset"}),
+              "radiosim: reset, back to 1200 bits per second")
+        << "no reset after the de-key\n" << log;
+    EXPECT_NE(log.find("radio left with the transmitter off, 1200 bits per second, running"), std::string::npos)
+        << log;
+    const std::string history = History(FactorySerial(RadioModel::Vx27));
+    EXPECT_NE(history.find(" keyed on, off "), std::string::npos) << history;
+    EXPECT_EQ(history.find("off not recorded"), std::string::npos) << history;
+  }
+
   // vx27 in the pane, on radiosim's line; the shell around it writes vx27's
   // exit status (128 + the signal for a signal) into a file when it ends.
   bool StartProgram() {
@@ -124,12 +183,44 @@ class EndToEnd {
     argv.insert(argv.end(), keys.begin(), keys.end());
     Run(argv);
   }
+  // The program empties the type-ahead before each key wait, and a screen
+  // can show before its wait begins, so a key typed as soon as the screen
+  // shows may be dropped: the key again, while the screen stays as it was
+  // (or while it still shows stillShowing, where other parts of it change),
+  // until text shows.
+  bool PressUntil(const std::string& key, const std::string& text, const std::string& stillShowing = "",
+                  int deadlineMs = kDefaultDeadlineMs) const {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(deadlineMs);
+    for (;;) {
+      const std::string before = Screen();
+      Keys({key});
+      const bool moved = WaitUntil([&] {
+        const std::string now = Screen();
+        return now.find(text) != std::string::npos ||
+               (stillShowing.empty() ? now != before : now.find(stillShowing) == std::string::npos);
+      }, 5000);
+      if (moved) break;
+      if (Clock::now() >= deadline) return false;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return WaitForText(text, static_cast<int>(std::max<long long>(left, 0)));
+  }
   std::string Screen() const { return Output({"tmux", "-L", socket_, "capture-pane", "-p", "-t", "vx"}); }
   bool WaitForText(const std::string& text, int deadlineMs = kDefaultDeadlineMs) const {
     return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, deadlineMs);
   }
   bool WaitForLog(const std::string& text, int deadlineMs = kDefaultDeadlineMs) const {
     return WaitUntil([&] { return RadioLog().find(text) != std::string::npos; }, deadlineMs);
+  }
+  // How many times text holds what.
+  static size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+  }
+  // Until the radio's log holds text n times.
+  bool WaitForLogCount(const std::string& text, size_t n, int deadlineMs = kDefaultDeadlineMs) const {
+    return WaitUntil([&] { return Count(RadioLog(), text) >= n; }, deadlineMs);
   }
   // Until the last line of the radio's log that holds one of texts is want.
   bool WaitForLastOfLog(std::initializer_list<const char*> texts, const std::string& want,
@@ -145,16 +236,20 @@ class EndToEnd {
   void KillSession() const { Run({"tmux", "-L", socket_, "kill-session", "-t", "vx"}); }
   // Waits for vx27 to end; its run time after the last Mark() in *ms.
   bool WaitForProgramEnd(double* ms = nullptr, int deadlineMs = kDefaultDeadlineMs) const {
-    const bool ended = WaitUntil([&] { return kill(programPid_, 0) != 0; }, deadlineMs, 2);
+    const bool ended = WaitUntil([&] { return Ended(programPid_); }, deadlineMs, 2);
     if (ms != nullptr) *ms = std::chrono::duration<double, std::milli>(Clock::now() - mark_).count();
     return ended;
+  }
+  // Until no guardian of a vx27 run in this folder is left.
+  bool WaitForGuardianEnd(int deadlineMs = kDefaultDeadlineMs) const {
+    return WaitUntil([&] { return !GuardianRunning(); }, deadlineMs);
   }
   void Mark() { mark_ = Clock::now(); }
   double MsSinceMark() const { return std::chrono::duration<double, std::milli>(Clock::now() - mark_).count(); }
   // What the shell wrote: vx27's exit status, or "" when the shell went too.
   std::string ProgramStatus() const {
     std::string status;
-    WaitUntil([&] { return !(status = FirstLine(dir_ / "vx27.status")).empty(); }, 2000);
+    WaitUntil([&] { return !(status = FirstLine(dir_ / "vx27.status")).empty(); });
     return status;
   }
 
@@ -223,6 +318,41 @@ class EndToEnd {
     std::string line;
     std::getline(in, line);
     return line;
+  }
+  bool GuardianRunning() const {
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+      std::error_code ec;
+      const std::string stat = ReadFile(e.path() / "stat");
+      if (stat.find("(vx-guardian) ") == std::string::npos || stat.find(" Z ") != std::string::npos) continue;
+      if (std::filesystem::read_symlink(e.path() / "cwd", ec) == dir_) return true;
+    }
+    return false;
+  }
+  // Gone, or a zombie: a program whose shell went first (the window closed)
+  // is left to a process 1 that need not reap it.
+  static bool Ended(pid_t pid) {
+    if (kill(pid, 0) != 0) return true;
+    const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] == 'Z';
+  }
+  // The program started and has not ended (its guardian holds the line
+  // as long as it runs).
+  bool ProgramRunning() const { return programPid_ > 0 && !Ended(programPid_); }
+  // Some process other than radiosim has the radio's line open.
+  bool LineHeldByOthers() const {
+    std::error_code error;
+    const std::filesystem::path line = std::filesystem::canonical(port_, error);
+    if (error) return false;
+    for (const auto& p : std::filesystem::directory_iterator("/proc", error)) {
+      const std::string name = p.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos || std::stoi(name) == radioPid_) continue;
+      std::error_code ignored;
+      for (const auto& fd : std::filesystem::directory_iterator(p.path() / "fd", ignored)) {
+        if (std::filesystem::read_symlink(fd.path(), ignored) == line) return true;
+      }
+    }
+    return false;
   }
   // The pane's shell's child: vx27.
   pid_t ProgramPid() const {

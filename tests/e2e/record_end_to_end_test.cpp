@@ -39,22 +39,15 @@ TEST(RecordEndToEnd, BandwidthProgrammedIsInVxlinkHistoryWithItsBytesBeforeAndAf
   ASSERT_TRUE(e.StartProgram());
   // A first start opens the computer setup; F10 leaves it, any key the sign-on.
   ASSERT_TRUE(e.WaitForText("CONFIGURE COMPUTER")) << e.Screen();
-  e.Keys({"F10"});
-  ASSERT_TRUE(e.WaitForText("Press Any Key To Continue")) << e.Screen();
-  e.Keys({"Space"});
-  ASSERT_TRUE(e.WaitForText("MAIN MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F10", "Press Any Key To Continue")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("Space", "MAIN MENU")) << e.Screen();
   e.Keys({"F4"});
   ASSERT_TRUE(e.WaitForText("RADIO INFORMATION MENU")) << e.Screen();
   e.Keys({"F2"});
   ASSERT_TRUE(e.WaitForText("Tx Bandwidth =    403.00000")) << e.Screen();
   // Keys typed while the screen still reads the radio are dropped (the
   // type-ahead is emptied before each wait): Up again until it is taken.
-  bool raised = false;
-  for (int i = 0; i < 5 && !raised; ++i) {
-    e.Keys({"Up"});
-    raised = e.WaitForText("Tx Bandwidth =    403.00500", 3000);
-  }
-  ASSERT_TRUE(raised) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("Up", "Tx Bandwidth =    403.00500", "Tx Bandwidth =    403.00000")) << e.Screen();
   e.Keys({"F8"});
   ASSERT_TRUE(e.WaitForText("Radio Programmed And Verified.")) << e.Screen();
   EXPECT_TRUE(e.WaitForText("Recorded In Service Record.")) << e.Screen();
@@ -62,8 +55,7 @@ TEST(RecordEndToEnd, BandwidthProgrammedIsInVxlinkHistoryWithItsBytesBeforeAndAf
   // Out of the screen, the menu and the program.
   e.Keys({"F10"});
   ASSERT_TRUE(e.WaitForText("RADIO INFORMATION MENU")) << e.Screen();
-  e.Keys({"F10"});
-  ASSERT_TRUE(e.WaitForText("MAIN MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F10", "MAIN MENU")) << e.Screen();
   e.Keys({"F10"});
   ASSERT_TRUE(e.WaitForText("Press F10 to Exit to DOS")) << e.Screen();
   e.Keys({"F10"});

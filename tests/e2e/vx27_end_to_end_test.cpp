@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "end_to_end.h"
-#include "sim/codeplug.h"
 
 namespace {
 
@@ -24,24 +23,8 @@ class Vx27EndToEnd : public ::testing::Test {
     ASSERT_TRUE(e_.StartProgram());
   }
 
-  // A first start opens the computer setup; F10 leaves it, any key the sign-on.
-  void ToMainMenu() {
-    ASSERT_TRUE(e_.WaitForText("CONFIGURE COMPUTER")) << e_.Screen();
-    e_.Keys({"F10"});
-    ASSERT_TRUE(e_.WaitForText("Press Any Key To Continue")) << e_.Screen();
-    e_.Keys({"Space"});
-    ASSERT_TRUE(e_.WaitForText("MAIN MENU")) << e_.Screen();
-  }
-  // Service, alignment, low port.
-  void ToTheLowPortScreen() {
-    ToMainMenu();
-    e_.Keys({"F2"});
-    ASSERT_TRUE(e_.WaitForText("SERVICE MENU")) << e_.Screen();
-    e_.Keys({"F2"});
-    ASSERT_TRUE(e_.WaitForText("ALIGNMENT MENU")) << e_.Screen();
-    e_.Keys({"F4"});
-    ASSERT_TRUE(e_.WaitForText("TRANSMITTER OFF")) << e_.Screen();
-  }
+  void ToMainMenu() { ASSERT_TRUE(e_.ToMainMenu()) << e_.Screen(); }
+  void ToTheLowPortScreen() { ASSERT_TRUE(e_.ToTheLowPortScreen()) << e_.Screen(); }
   // Keys typed while the screen still sets the radio up are dropped (the
   // type-ahead is emptied before each wait): the key again until it is taken.
   void PressUntil(const std::string& key, const std::string& text) {
@@ -52,30 +35,8 @@ class Vx27EndToEnd : public ::testing::Test {
     }
     ASSERT_TRUE(taken) << e_.Screen();
   }
-  // The low-port screen, then F6: the radio transmits.
-  void KeyedOnTheLowPortScreen() {
-    ToTheLowPortScreen();
-    PressUntil("F6", "TRANSMITTER ON");
-    ASSERT_TRUE(e_.WaitForLog("radiosim: transmitter on")) << e_.RadioLog();
-  }
-  // The radio's log after radiosim stopped: the last keying is a de-key,
-  // a reset follows it, and the radio was left de-keyed at 1200.
-  void ExpectRadioLeftSafe() {
-    ASSERT_TRUE(e_.StopRadio());
-    const std::string log = e_.RadioLog();
-    EXPECT_EQ(EndToEnd::LastOf(log, {"radiosim: transmitter on", "radiosim: transmitter off"}),
-              "radiosim: transmitter off")
-        << log;
-    EXPECT_EQ(EndToEnd::LastOf(log, {"radiosim: transmitter o", "radiosim: reset"}),
-              "radiosim: reset, back to 1200 bits per second")
-        << "no reset after the de-key\n" << log;
-    EXPECT_NE(log.find("radio left with the transmitter off, 1200 bits per second, running"), std::string::npos)
-        << log;
-    // The record has the keying closed, with its length.
-    const std::string history = e_.History(FactorySerial(RadioModel::Vx27));
-    EXPECT_NE(history.find(" keyed on, off "), std::string::npos) << history;
-    EXPECT_EQ(history.find("off not recorded"), std::string::npos) << history;
-  }
+  void KeyedOnTheLowPortScreen() { ASSERT_TRUE(e_.KeyedOnTheLowPortScreen()) << e_.Screen() << e_.RadioLog(); }
+  void ExpectRadioLeftSafe() { e_.ExpectRadioLeftSafe(); }
 
   EndToEnd e_;
 };

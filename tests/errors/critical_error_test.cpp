@@ -220,7 +220,7 @@ TEST_F(CriticalErrorBox, SaveOnAWriteProtectedDiskReachesTheBox) {
   World().SetFiles(std::move(files));
 
   Keys("F2 F10");
-  EXPECT_TRUE(SaveConfiguration());  // failed
+  EXPECT_EQ(SaveConfiguration(), ConfigFileResult::Failed);  // failed
   EXPECT_TRUE(World().ScriptEmpty());
   EXPECT_EQ(faulty->retries, 1);
   EXPECT_EQ(gCriticalErrors.CriticalErrorFailed, 1);

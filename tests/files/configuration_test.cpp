@@ -51,7 +51,7 @@ TEST_F(ConfigurationFile, SaveWritesTheRecordAtItsOffsets) {
   gConfig.PathName1 = "C:\\ARCHIVE";
   gConfig.RadioPort = 2;
   gConfig.Language = 3;
-  ASSERT_FALSE(SaveConfiguration());
+  ASSERT_EQ(SaveConfiguration(), ConfigFileResult::Done);
   const std::string f = ScratchDir::ReadFile("VX27.CFG");
   ASSERT_EQ(f.size(), 211u);
   EXPECT_EQ(f.substr(0, 2), std::string(2, '\0'));
@@ -66,7 +66,7 @@ TEST_F(ConfigurationFile, SaveWritesTheRecordAtItsOffsets) {
 
 TEST_F(ConfigurationFile, LoadTakesTheRecordAsStored) {
   ScratchDir::WriteFile("VX27.CFG", StoredRecord(3, 2, "ARC"));
-  ASSERT_FALSE(LoadConfiguration());
+  ASSERT_EQ(LoadConfiguration(), ConfigFileResult::Done);
   EXPECT_EQ(gColors.StatusColor, 10);
   EXPECT_EQ(gColors.BackgroundColor, 5);
   EXPECT_EQ(gConfig.PathName1, std::string_view("ARC"));
@@ -80,15 +80,15 @@ TEST_F(ConfigurationFile, ShortOrMissingFilesLeaveTheDefaults) {
   for (size_t size : {size_t{0}, size_t{1}, size_t{210}}) {
     SCOPED_TRACE(size);
     ScratchDir::WriteFile("VX27.CFG", StoredRecord(2, 2, "A").substr(0, size));
-    EXPECT_TRUE(LoadConfiguration());
+    EXPECT_EQ(LoadConfiguration(), ConfigFileResult::Failed);
     EXPECT_EQ(gConfig.RadioPort, 1);
     EXPECT_EQ(gColors.StatusColor, 15);
   }
   ScratchDir::WriteFile("VX29.CFG", StoredRecord(2, 2, "A"));
   gModel.ModelInfo.Name = "VX29";
-  EXPECT_FALSE(LoadConfiguration());
+  EXPECT_EQ(LoadConfiguration(), ConfigFileResult::Done);
   gModel.ModelInfo.Name = "VX28";
-  EXPECT_TRUE(LoadConfiguration());
+  EXPECT_EQ(LoadConfiguration(), ConfigFileResult::Failed);
 }
 
 TEST_F(ConfigurationFile, LongerFileIsReadForItsFirstRecordAndOversizedPathsAreCut) {
@@ -96,7 +96,7 @@ TEST_F(ConfigurationFile, LongerFileIsReadForItsFirstRecordAndOversizedPathsAreC
   r[10] = static_cast<char>(200);  // a length beyond the field's 64 positions
   r.replace(11, 64, std::string(64, 'p'));
   ScratchDir::WriteFile("VX27.CFG", r + "trailing bytes");
-  ASSERT_FALSE(LoadConfiguration());
+  ASSERT_EQ(LoadConfiguration(), ConfigFileResult::Done);
   EXPECT_EQ(gConfig.PathName1.size(), 64u);
   EXPECT_EQ(gConfig.RadioPort, 2);
 }
@@ -112,7 +112,7 @@ TEST_F(ConfigurationFile, FailedSaveKeepsThePreviousFileWhole) {
     fs->FailOn(c.op, c.dos);
     platform_.SetFiles(std::move(fs));
     gConfig.PathName1 = "NEW";
-    EXPECT_TRUE(SaveConfiguration());
+    EXPECT_EQ(SaveConfiguration(), ConfigFileResult::Failed);
     EXPECT_EQ(ScratchDir::ReadFile("VX27.CFG"), before);
     EXPECT_FALSE(ScratchDir::Exists("VX27.CFG.new"));
   }
@@ -122,10 +122,10 @@ TEST_F(ConfigurationFile, SaveThenLoadGivesTheSameRecord) {
   gColors = kMonochromeScheme;
   gConfig.PathName2 = "B:";
   gConfig.AuxiliarySetting = 7;
-  ASSERT_FALSE(SaveConfiguration());
+  ASSERT_EQ(SaveConfiguration(), ConfigFileResult::Done);
   gColors = kColourScheme;
   SetConfigurationDefaults();
-  ASSERT_FALSE(LoadConfiguration());
+  ASSERT_EQ(LoadConfiguration(), ConfigFileResult::Done);
   EXPECT_EQ(gColors.NormalColor, 7);
   EXPECT_EQ(gConfig.PathName2, std::string_view("B:"));
   EXPECT_EQ(gConfig.AuxiliarySetting, 7);
@@ -175,7 +175,7 @@ TEST_P(PlantedConfigurationTest, NeverWrittenThroughAndRefusedInTheFilesPlace) {
   char before[64] = {};
   const bool wasLink = readlink("VX27.CFG", before, sizeof before - 1) >= 0;
   gConfig.PathName1 = "NEW";
-  EXPECT_EQ(SaveConfiguration(), !GetParam().saved);
+  EXPECT_EQ(SaveConfiguration() == ConfigFileResult::Done, GetParam().saved);
   EXPECT_EQ(ConfigurationPlaceNotAFile(), !GetParam().saved);
   if (ScratchDir::Exists("victim")) {
     EXPECT_EQ(ScratchDir::ReadFile("victim"), "someone else's");

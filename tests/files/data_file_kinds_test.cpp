@@ -52,7 +52,7 @@ TEST_P(DataFileKinds, ConfigurationIsUnusableAndTheDefaultsStay) {
   PutInPlace("VX27.CFG", GetParam().kind);
   gColors = kColourScheme;
   SetConfigurationDefaults();
-  EXPECT_TRUE(LoadConfiguration()) << "reported as loaded";
+  EXPECT_EQ(LoadConfiguration(), ConfigFileResult::Failed) << "reported as loaded";
   EXPECT_EQ(gConfig.RadioPort, 1);
 }
 

@@ -29,14 +29,14 @@ class FileAccesses : public HeadlessTest {
 };
 
 TEST_F(FileAccesses, SavingTheConfigurationTouchesOnlyItsOwnFile) {
-  ASSERT_FALSE(SaveConfiguration());
+  ASSERT_EQ(SaveConfiguration(), ConfigFileResult::Done);
   EXPECT_EQ(recording_->Touched(),
             (std::vector<std::string>{"create VX27.CFG.new", "rename VX27.CFG.new to VX27.CFG"}));
   EXPECT_EQ(memory_->Get("VX27.CFG").size(), kConfigFileSize);
 }
 
 TEST_F(FileAccesses, LoadingAMissingConfigurationOpensItOnceAndWritesNothing) {
-  EXPECT_TRUE(LoadConfiguration());
+  EXPECT_EQ(LoadConfiguration(), ConfigFileResult::Failed);
   EXPECT_EQ(recording_->Touched(), (std::vector<std::string>{"open VX27.CFG"}));
 }
 
@@ -52,7 +52,7 @@ TEST(FaultyMemoryFiles, AFailedWriteKeepsThePreviousFileWhole) {
   auto faulty = std::make_unique<FaultyFileSystem>(std::move(memory));
   faulty->FailOn(FaultyFileSystem::Op::Write, 29);
   platform.SetFiles(std::move(faulty));
-  EXPECT_TRUE(SaveConfiguration());
+  EXPECT_EQ(SaveConfiguration(), ConfigFileResult::Failed);
   EXPECT_EQ(files.Get("VX27.CFG"), std::vector<uint8_t>(kConfigFileSize, 7));
   EXPECT_TRUE(files.Get("VX27.CFG.new").empty());
   SetPlatform(nullptr);

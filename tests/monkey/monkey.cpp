@@ -35,62 +35,10 @@
 #include "sim/sim_radio.h"
 #include "sim/sim_serial_ports.h"
 #include "headless_test.h"
+#include "radio_harm.h"
 #include "ui/menu_bars.h"
 
 namespace {
-
-struct Block {
-  const char* name;
-  uint16_t address;
-  int length;  // the checksum byte follows
-};
-// The radio's checksummed blocks.
-constexpr Block kBlocks[] = {{"identity", 0xB600, 42},
-                             {"low-port alignment", 0xB62B, 59},
-                             {"band limits", 0xB667, 44},
-                             {"second alignment", 0xB6A0, 34}};
-
-bool BlockWhole(const SimRadio& radio, const Block& b) {
-  uint8_t sum = 0;
-  for (int i = 0; i <= b.length; ++i) sum = static_cast<uint8_t>(sum + radio.Peek(static_cast<uint16_t>(b.address + i)));
-  return sum == 0;
-}
-
-// What the screens may change: the fields a technician edits, the block
-// checksums, and the radio's working memory they set up for keying and for
-// the receive test (the channel pointer, the scratch channel record and the
-// modulation control bytes).
-std::vector<bool> EditableBytes(const SimRadio& radio) {
-  std::vector<bool> editable(65536, false);
-  auto mark = [&editable](uint32_t from, uint32_t n) {
-    for (uint32_t i = 0; i < n && from + i < editable.size(); ++i) editable[from + i] = true;
-  };
-  mark(0xB600, 10);    // serial number
-  mark(0xB62A, 1);     // its block's checksum
-  mark(0xB648, 1);     // low-port value
-  mark(0xB666, 1);     // its checksum
-  mark(0xB66B, 12);    // transmit pairs and receive limits
-  mark(0xB693, 1);     // their checksum
-  const uint16_t second = radio.PeekWord(0xB691);
-  mark(second + 0x16u, 4);  // battery thresholds
-  mark(second + 0x1Bu, 1);  // signal strength setting
-  mark(second + static_cast<uint32_t>(SecondBlockLength(radio.Memory())), 1);  // its checksum
-  const uint16_t control = radio.PeekWord(0xFF95);
-  mark(radio.PeekWord(control), 2);          // the channel pointer slot
-  mark(radio.PeekWord(control + 0x1Bu), 8);  // the scratch channel record
-  const uint16_t modulation = radio.PeekWord(control + 0x1Du);
-  mark(modulation + 8u, 1);
-  mark(modulation + 0x0Au, 1);
-  mark(radio.PeekWord(control + 0x21u) + 2u, 1);  // the radio's own signal strength reading
-  return editable;
-}
-
-bool BlockAsBefore(const SimRadio& radio, const std::vector<uint8_t>& before, const Block& b) {
-  for (int i = 0; i <= b.length; ++i) {
-    if (radio.Peek(static_cast<uint16_t>(b.address + i)) != before[b.address + i]) return false;
-  }
-  return true;
-}
 
 // Keys as the keyboard gives them: 0 then the scan code for extended keys.
 struct Key {
@@ -265,7 +213,7 @@ int Monkey::Run(const std::string& dataDir) {
   });
 
   radio_ = std::make_shared<SimRadio>(RadioModel::Vx27);
-  std::vector<uint8_t> before(radio_->Memory().begin(), radio_->Memory().end());
+  const MemoryImage before = radio_->Memory();
   while (!timeUp_) {
     HeadlessPlatform platform{HeadlessPlatform::Disk::Real};  // the data files are in a folder of its own
     platform_ = &platform;
@@ -312,7 +260,7 @@ int Monkey::Run(const std::string& dataDir) {
   }
   int inconsistent = 0;
   // Compared on the memory as the run left it, before it was saved below.
-  const std::vector<bool> editable = EditableBytes(*radio_);
+  const std::vector<bool> editable = EditableBytes(radio_->Memory());
   int changedElsewhere = 0;
   for (size_t a = 0; a < before.size(); ++a) {
     if (editable[a] || radio_->Memory()[a] == before[a]) continue;
@@ -320,8 +268,8 @@ int Monkey::Run(const std::string& dataDir) {
       std::printf("byte changed outside the edited fields: %04zX %02X -> %02X\n", a, before[a], radio_->Memory()[a]);
     }
   }
-  for (const Block& b : kBlocks) {
-    if (!BlockWhole(*radio_, b) && !BlockAsBefore(*radio_, before, b)) {
+  for (const RadioBlock& b : kRadioBlocks) {
+    if (!BlockWhole(radio_->Memory(), b) && !BlockAsBefore(radio_->Memory(), before, b)) {
       std::printf("inconsistent block: %s at %04X\n", b.name, b.address);
       ++inconsistent;
     }

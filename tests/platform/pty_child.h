@@ -161,8 +161,8 @@ class PtyChild {
   }
 
   // The child's wait status, or -1 when it had not ended within timeoutMs
-  // (it is killed then).
-  int Wait(int timeoutMs = 5000) {
+  // (it is killed then): generous, for a sanitized build on a loaded machine.
+  int Wait(int timeoutMs = 30000) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
       int status = 0;

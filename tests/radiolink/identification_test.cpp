@@ -48,15 +48,15 @@ class IdentifyTest : public RadioScenarioTest {
     ClearRegion();
     SelectRegion(WorkRegion);
   }
-  bool Identify(bool strict) {
+  bool Identify() {
     gKeyboard.CurrentKey = KeyF4;
-    return IdentifyRadio(3, strict);
+    return IdentifyRadio();
   }
 };
 
 TEST_F(IdentifyTest, KnownRadioIsIdentifiedAndLeftReset) {
   gProgram.CodeplugState = 3;
-  EXPECT_FALSE(Identify(false));
+  EXPECT_FALSE(Identify());
   EXPECT_EQ(gKeyboard.CurrentKey, KeyF4) << "nothing tells the caller to stop";
   EXPECT_EQ(gProgram.CodeplugState, 1);
   EXPECT_EQ(gModel.ModelNumberText, "VX27U1        ");
@@ -93,7 +93,7 @@ TEST_F(IdentifyTest, SecondBlockIsCheckedAtTheLengthTheVersionByteGives) {
     Radio().Poke(kIdentityAddress + 13, c.version);
     FixChecksums(Radio().Memory());
     ForgetRequests();
-    Identify(false);
+    Identify();
     EXPECT_EQ(gKeyboard.CurrentKey, KeyF4) << c.length;
     EXPECT_EQ(gRadioReadout.SecondBlockLength, c.length);
     const Strings heard = Heard();
@@ -106,7 +106,7 @@ TEST_F(IdentifyTest, OlderSoftwareIsLookedUpByTwoBytes) {
   Radio().Poke(kIdentityAddress + 13, 0x21);
   Radio().Poke(kIdentityAddress + 14, 0x77);  // would match nothing in the extended lookup
   FixChecksums(Radio().Memory());
-  Identify(false);
+  Identify();
   EXPECT_EQ(gKeyboard.CurrentKey, KeyF4);
   EXPECT_EQ(gModel.ModelNumberText, "VX27U1        ");
   EXPECT_EQ(gRadioReadout.RadioSoftwareText, "2.1");
@@ -118,7 +118,7 @@ TEST_F(IdentifyTest, ThePrintHeaderCarriesTheIdentifiedRadioOnly) {
     PrintPageHeader("", "", true);
     return World().Paper().printed.substr(before);
   };
-  Identify(false);
+  Identify();
   std::string printed = header();
   EXPECT_NE(printed.find("Serial:   527H041902"), std::string::npos) << printed;
   EXPECT_NE(printed.find("Software: 3.1"), std::string::npos) << printed;
@@ -126,7 +126,7 @@ TEST_F(IdentifyTest, ThePrintHeaderCarriesTheIdentifiedRadioOnly) {
   FailRequest(1);
   Pause(60000);
   Keys("F2");  // answers the popup
-  EXPECT_FALSE(RunUntilScriptEnds([&] { Identify(false); }));
+  EXPECT_FALSE(RunUntilScriptEnds([&] { Identify(); }));
   printed = header();
   EXPECT_EQ(printed.find("527H041902"), std::string::npos) << printed;
   EXPECT_EQ(printed.find("3.1"), std::string::npos) << printed;
@@ -136,7 +136,6 @@ struct Outcome {
   const char* name;
   std::function<void(IdentifyTest&, SimRadio&)> prepare;
   bool blankSerial;
-  bool strict;
   const char* popupLine;  // the popup's first line; "" for none
   bool result;
   bool stops;  // KeyF10 left in CurrentKey
@@ -156,7 +155,7 @@ TEST_P(IdentifyOutcomeTest, EveryProblemIsOnePopupAndStopsTheCaller) {
   const Outcome& o = GetParam();
   // First with no key to answer, to see the popup while it waits.
   FreshRadio();
-  const bool waited = RunUntilScriptEnds([&] { Identify(o.strict); });
+  const bool waited = RunUntilScriptEnds([&] { Identify(); });
   EXPECT_EQ(waited, *o.popupLine != '\0');
   if (waited) {
     EXPECT_NE(GridDump().find(o.popupLine), std::string::npos) << GridDump();
@@ -172,7 +171,7 @@ TEST_P(IdentifyOutcomeTest, EveryProblemIsOnePopupAndStopsTheCaller) {
   Pause(60000);  // longer than any identification takes, so that the key is not type-ahead
   Keys("F2");
   bool result = false;
-  EXPECT_FALSE(RunUntilScriptEnds([&] { result = Identify(o.strict); }));
+  EXPECT_FALSE(RunUntilScriptEnds([&] { result = Identify(); }));
   EXPECT_EQ(result, o.result);
   EXPECT_EQ(gKeyboard.CurrentKey == KeyF10, o.stops);
   EXPECT_EQ(World().ScriptEmpty(), waited) << "the popup takes the one key";
@@ -192,22 +191,21 @@ void Nothing(IdentifyTest&, SimRadio&) {}
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, IdentifyOutcomeTest,
     ::testing::Values(
-        Outcome{"Identified", Nothing, false, false, "", false, false},
-        Outcome{"NoRadio", [](IdentifyTest& test, SimRadio&) { test.FailRequest(1); }, false, false,
+        Outcome{"Identified", Nothing, false, "", false, false},
+        Outcome{"NoRadio", [](IdentifyTest& test, SimRadio&) { test.FailRequest(1); }, false,
                 "Radio MUST Be Connected", false, true},
-        Outcome{"BlankSerialAccepted", Nothing, true, false, "", true, false},
-        Outcome{"BlankSerialStrict", Nothing, true, true, "A Replacement Logic Board Must Be", false, true},
+        Outcome{"BlankSerialAccepted", Nothing, true, "", true, false},
         Outcome{"ErasedModel", [](IdentifyTest&, SimRadio& r) { r.Poke(kIdentityAddress + 11, 0xFF); }, false,
-                false, "An Error Has Been Detected in Radio", false, true},
+                "An Error Has Been Detected in Radio", false, true},
         Outcome{"ErasedModelBlankSerial", [](IdentifyTest&, SimRadio& r) { r.Poke(kIdentityAddress + 11, 0xFF); },
-                true, false, "", true, true},
+                true, "", true, true},
         Outcome{"UnknownModel", [](IdentifyTest& test, SimRadio&) { test.ForgetTheRadiosModels(); }, false,
-                false, "Model NOT Supported.", false, true},
+                "Model NOT Supported.", false, true},
         Outcome{"UnsupportedVersion", [](IdentifyTest&, SimRadio& r) { r.Poke(kIdentityAddress + 13, 0x41); },
-                false, false, "The Version Of Software In Your Radio", false, true},
-        Outcome{"VersionUnread", [](IdentifyTest& test, SimRadio&) { test.FailRequest(8); }, false, false, "", false,
+                false, "The Version Of Software In Your Radio", false, true},
+        Outcome{"VersionUnread", [](IdentifyTest& test, SimRadio&) { test.FailRequest(8); }, false, "", false,
                 true},
-        Outcome{"PointersUnread", [](IdentifyTest& test, SimRadio&) { test.FailRequest(10); }, false, false,
+        Outcome{"PointersUnread", [](IdentifyTest& test, SimRadio&) { test.FailRequest(10); }, false,
                 "Radio MUST Be Connected", false, true}),
     [](const ::testing::TestParamInfo<Outcome>& p) { return std::string(p.param.name); });
 
@@ -246,7 +244,7 @@ TEST_F(IdentifyTest, ModelNotSupportedTellsWhy) {
     c.prepare(*this);
     Pause(60000);  // the popup's key, not type-ahead
     Keys("F2");
-    EXPECT_FALSE(RunUntilScriptEnds([&] { Identify(false); }));
+    EXPECT_FALSE(RunUntilScriptEnds([&] { Identify(); }));
     EXPECT_EQ(gKeyboard.CurrentKey, KeyF10);
     EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), c.line1);
     EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), c.line2);
@@ -259,7 +257,7 @@ TEST_F(IdentifyTest, AMissingDeviceIsToldBeforeAnyExchange) {
   World().SetSerial(
       std::make_unique<TermiosSerialPorts>("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0", ""));
   Keys("F2");
-  EXPECT_FALSE(RunUntilScriptEnds([&] { Identify(false); }));
+  EXPECT_FALSE(RunUntilScriptEnds([&] { Identify(); }));
   EXPECT_EQ(gKeyboard.CurrentKey, KeyF10);
   EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "COM1 ..._USB_UART_A6008isP-if00-port0");
   EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), "does not exist. Adapter plugged in?");

@@ -62,7 +62,7 @@ class UntrustedRadioTest : public AlignmentTest {
   void IdentifyAnsweringPopups() {
     Pause(kSettleMs);
     Keys("F2");
-    ASSERT_FALSE(RunUntilScriptEnds([] { IdentifyRadio(2, false); })) << GridDump();
+    ASSERT_FALSE(RunUntilScriptEnds([] { IdentifyRadio(); })) << GridDump();
     ForgetRequests();
     LetTheRadioCatchUp();
   }
@@ -165,7 +165,7 @@ class ApartBlockTest : public UntrustedRadioTest, public ::testing::WithParamInt
 
 TEST_P(ApartBlockTest, IsFoundAtIdentification) {
   gKeyboard.CurrentKey = KeyNone;
-  ASSERT_TRUE(RunUntilScriptEnds([] { IdentifyRadio(2, false); }));
+  ASSERT_TRUE(RunUntilScriptEnds([] { IdentifyRadio(); }));
   EXPECT_NE(GridDump().find("Block(s) Not Matching Checksum:"), std::string::npos) << GridDump();
   EXPECT_NE(GridDump().find(GetParam().shownAs), std::string::npos) << GridDump();
   EXPECT_NE(GridDump().find("vxlink restore"), std::string::npos);

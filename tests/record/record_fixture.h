@@ -17,7 +17,7 @@ class RecordTest : public AlignmentTest {
   // that waits for a key.
   bool IdentifyStopsAtPopup() {
     gKeyboard.CurrentKey = KeyNone;
-    const bool stopped = RunUntilScriptEnds([] { IdentifyRadio(2, false); });
+    const bool stopped = RunUntilScriptEnds([] { IdentifyRadio(); });
     ForgetRequests();
     return stopped;
   }

@@ -236,7 +236,7 @@ class RecordApartTest : public RecordTest, public ::testing::WithParamInterface<
   void IdentifyOpenTheScreenAndLeave(bool apartBeforeIdentification) {
     if (apartBeforeIdentification) PutApart();
     Press("F2");
-    ASSERT_FALSE(RunUntilScriptEnds([] { IdentifyRadio(2, false); })) << GridDump();
+    ASSERT_FALSE(RunUntilScriptEnds([] { IdentifyRadio(); })) << GridDump();
     if (!apartBeforeIdentification) PutApart();
     Press(GetParam().keys);
     ASSERT_FALSE(Run(GetParam().screen)) << GridDump();
@@ -534,7 +534,7 @@ TEST_P(CrashAfterIntentTest, IsToldExactlyOnceAtTheNextIdentification) {
     if (++popups < 6) Keys("F2");
   });
   gKeyboard.CurrentKey = KeyNone;
-  RunUntilScriptEnds([] { IdentifyRadio(2, false); });
+  RunUntilScriptEnds([] { IdentifyRadio(); });
   World().SetScriptRefill(nullptr);
   // One grid each key wait, each popup answered at once: one sighting a telling.
   size_t told = 0;
@@ -566,7 +566,7 @@ TEST_P(CrashAfterIntentTest, IsToldExactlyOnceAtTheNextIdentification) {
     if (++popups < 12) Keys("F2");
   });
   gKeyboard.CurrentKey = KeyNone;
-  RunUntilScriptEnds([] { IdentifyRadio(2, false); });
+  RunUntilScriptEnds([] { IdentifyRadio(); });
   World().SetScriptRefill(nullptr);
   EXPECT_EQ(seen.find("Write To Radio Was Interrupted:"), std::string::npos) << "told again\n" << seen;
 }

@@ -54,7 +54,7 @@ TEST_F(TextScreenTest, NamedColourSetsReadTheSchemeWhenCalled) {
 }
 
 struct RegionCase {
-  int number;
+  RegionNumber number;
   int left, top, right, bottom;  // 1-based
 };
 
@@ -73,24 +73,27 @@ TEST_P(SelectRegionTest, SetsCornersAndHomesCursor) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Presets, SelectRegionTest,
-                         ::testing::Values(RegionCase{1, 42, 4, 79, 5}, RegionCase{2, 42, 2, 79, 3},
-                                           RegionCase{3, 2, 3, 40, 4}, RegionCase{4, 2, 4, 40, 5},
-                                           RegionCase{8, 1, 23, 80, 25}, RegionCase{9, 2, 7, 79, 21},
-                                           RegionCase{10, 1, 1, 80, 25}),
+                         ::testing::Values(RegionCase{StatusRegion, 42, 4, 79, 5},
+                                           RegionCase{PromptRegion, 42, 2, 79, 3},
+                                           RegionCase{ModelLineRegion, 2, 3, 40, 4},
+                                           RegionCase{PathRegion, 2, 4, 40, 5},
+                                           RegionCase{KeyBarRegion, 1, 23, 80, 25},
+                                           RegionCase{WorkRegion, 2, 7, 79, 21},
+                                           RegionCase{WholeScreenRegion, 1, 1, 80, 25}),
                          CaseName());
 
 TEST_F(TextScreenTest, UnknownRegionNumberChangesNothing) {
-  SelectRegion(9);
+  SelectRegion(WorkRegion);
   MoveCursor(5, 5);
   for (int n : {0, 5, 6, 7, 11, -1}) {
-    SelectRegion(n);
+    SelectRegion(static_cast<RegionNumber>(n));
     EXPECT_EQ(gTextScreen.CurrentRegion, (Region{1, 6, 78, 20})) << n;
     EXPECT_EQ(Cursor(), std::make_pair(11, 6)) << n;
   }
 }
 
 TEST_F(TextScreenTest, CursorMovesRelativeToRegionWithoutClipping) {
-  SelectRegion(9);
+  SelectRegion(WorkRegion);
   MoveCursor(1, 1);
   EXPECT_EQ(Cursor(), std::make_pair(7, 2));
   MoveCursor(2, 16);  // the popup strip row lies below the region
@@ -100,14 +103,14 @@ TEST_F(TextScreenTest, CursorMovesRelativeToRegionWithoutClipping) {
 }
 
 TEST_F(TextScreenTest, EmptyTextLeavesCursor) {
-  SelectRegion(9);
+  SelectRegion(WorkRegion);
   MoveCursor(4, 3);
   WriteText("");
   EXPECT_EQ(Cursor(), std::make_pair(9, 5));
 }
 
 TEST_F(TextScreenTest, LongTextIsCutToEightyCharacters) {
-  SelectRegion(10);
+  SelectRegion(WholeScreenRegion);
   WriteText(std::string(80, 'A') + std::string(20, 'B'));
   EXPECT_EQ(RowText(1), std::string(80, 'A'));
   EXPECT_EQ(RowText(2), std::string(80, ' '));
@@ -115,7 +118,7 @@ TEST_F(TextScreenTest, LongTextIsCutToEightyCharacters) {
 }
 
 TEST_F(TextScreenTest, WrapsAtRightEdgeAboveBottom) {
-  SelectRegion(9);
+  SelectRegion(WorkRegion);
   MoveCursor(77, 1);
   WriteText("ABC");
   EXPECT_EQ(ScreenText(7, 78, 2), "AB");
@@ -125,10 +128,10 @@ TEST_F(TextScreenTest, WrapsAtRightEdgeAboveBottom) {
 }
 
 TEST_F(TextScreenTest, LastCellOfBottomRowScrollsRegionInCurrentAttribute) {
-  SelectRegion(10);
+  SelectRegion(WholeScreenRegion);
   SetColors(7, 0);
   ClearRegion();
-  SelectRegion(1);
+  SelectRegion(StatusRegion);
   SetColors(14, 1);
   WriteText("first line");
   MoveCursor(1, 2);
@@ -144,17 +147,17 @@ TEST_F(TextScreenTest, LastCellOfBottomRowScrollsRegionInCurrentAttribute) {
 }
 
 TEST_F(TextScreenTest, ControlCodesAreWrittenAsGlyphs) {
-  SelectRegion(10);
+  SelectRegion(WholeScreenRegion);
   WriteText(std::string("A\r\n\x07\x08\tB\0C", 9));
   EXPECT_EQ(ScreenText(1, 1, 9), std::string("A\r\n\x07\x08\tB\0C", 9));
   EXPECT_EQ(Cursor(), std::make_pair(1, 10));
 }
 
 TEST_F(TextScreenTest, CursorOutsideRegionMovesRightWithoutScrolling) {
-  SelectRegion(9);
+  SelectRegion(WorkRegion);
   MoveCursor(1, 15);
   WriteText("keep");
-  SelectRegion(9);
+  SelectRegion(WorkRegion);
   MoveCursor(2, 16);
   WriteText("strip");
   EXPECT_EQ(ScreenText(21, 2, 4), "keep");
@@ -163,7 +166,7 @@ TEST_F(TextScreenTest, CursorOutsideRegionMovesRightWithoutScrolling) {
 }
 
 TEST_F(TextScreenTest, WriteTextLineGoesToNextLineAndScrollsAtBottom) {
-  SelectRegion(2);
+  SelectRegion(PromptRegion);
   WriteTextLine("one");
   EXPECT_EQ(Cursor(), std::make_pair(3, 42));
   WriteTextLine("two");
@@ -173,7 +176,7 @@ TEST_F(TextScreenTest, WriteTextLineGoesToNextLineAndScrollsAtBottom) {
 }
 
 TEST_F(TextScreenTest, CornerCharFillsLastCellOfKeyBarWithoutScrolling) {
-  SelectRegion(8);
+  SelectRegion(KeyBarRegion);
   WriteText(std::string(80, 'H'));
   WriteText(std::string(80, 'M'));
   MoveCursor(1, 3);
@@ -186,18 +189,18 @@ TEST_F(TextScreenTest, CornerCharFillsLastCellOfKeyBarWithoutScrolling) {
 }
 
 TEST_F(TextScreenTest, ZeroTerminatedTextStopsAtZeroOrLineFeedAndIsNotCut) {
-  SelectRegion(10);
+  SelectRegion(WholeScreenRegion);
   const std::string longText(100, 'z');
   WriteZText(longText.c_str());
   EXPECT_EQ(RowText(1), std::string(80, 'z'));
   EXPECT_EQ(ScreenText(2, 1, 21), std::string(20, 'z') + " ");
-  SelectRegion(10);
+  SelectRegion(WholeScreenRegion);
   WriteZText("ab\ncd");
   EXPECT_EQ(ScreenText(1, 1, 3), "abz");
 }
 
 TEST_F(TextScreenTest, ConsoleLineUsesConsoleAttributeAndStartsNextScreenLine) {
-  SelectRegion(3);
+  SelectRegion(ModelLineRegion);
   SetColors(11, 1);
   gTextScreen.CurrentAttribute = 0x07;  // put back by a drawing routine
   MoveCursor(16, 1);
@@ -208,7 +211,7 @@ TEST_F(TextScreenTest, ConsoleLineUsesConsoleAttributeAndStartsNextScreenLine) {
 }
 
 TEST_F(TextScreenTest, ConsoleLineOnLastRowScrollsScreen) {
-  SelectRegion(10);
+  SelectRegion(WholeScreenRegion);
   WriteText("top");
   MoveCursor(1, 25);
   WriteConsoleLine("end");
@@ -218,10 +221,10 @@ TEST_F(TextScreenTest, ConsoleLineOnLastRowScrollsScreen) {
 }
 
 TEST_F(TextScreenTest, ClearRegionBlanksOnlyRegionAndHomesCursor) {
-  SelectRegion(10);
+  SelectRegion(WholeScreenRegion);
   SetColors(7, 0);
   for (int row = 0; row < 25; ++row) WriteText(std::string(row == 24 ? 79 : 80, '#'));
-  SelectRegion(9);
+  SelectRegion(WorkRegion);
   SetColors(14, 1);
   MoveCursor(10, 10);
   ClearRegion();

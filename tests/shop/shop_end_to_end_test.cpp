@@ -19,10 +19,8 @@ void JoinShop(const std::filesystem::path& folder, const std::string& user, cons
 // which identifies the radio.
 void ToRadioInformation(EndToEnd& e) {
   ASSERT_TRUE(e.WaitForText("CONFIGURE COMPUTER")) << e.Screen();
-  e.Keys({"F10"});
-  ASSERT_TRUE(e.WaitForText("Press Any Key To Continue")) << e.Screen();
-  e.Keys({"Space"});
-  ASSERT_TRUE(e.WaitForText("MAIN MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F10", "Press Any Key To Continue")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("Space", "MAIN MENU")) << e.Screen();
   e.Keys({"F4"});
 }
 
@@ -38,19 +36,13 @@ TEST(ShopEndToEnd, BenchBShowsBenchAsVisitAndTheDeskListsBoth) {
   ASSERT_TRUE(a.WaitForText("RADIO INFORMATION MENU")) << a.Screen();
   a.Keys({"F2"});
   ASSERT_TRUE(a.WaitForText("Tx Bandwidth =    403.00000")) << a.Screen();
-  bool raised = false;
-  for (int i = 0; i < 5 && !raised; ++i) {
-    a.Keys({"Up"});
-    raised = a.WaitForText("Tx Bandwidth =    403.00500", 3000);
-  }
-  ASSERT_TRUE(raised) << a.Screen();
+  ASSERT_TRUE(a.PressUntil("Up", "Tx Bandwidth =    403.00500", "Tx Bandwidth =    403.00000")) << a.Screen();
   a.Keys({"F8"});
   ASSERT_TRUE(a.WaitForText("Recorded In Service Record.")) << a.Screen();
   // Leaving the menu ends the visit, and the visit's end sends it on.
   a.Keys({"F10"});
   ASSERT_TRUE(a.WaitForText("RADIO INFORMATION MENU")) << a.Screen();
-  a.Keys({"F10"});
-  ASSERT_TRUE(a.WaitForText("MAIN MENU")) << a.Screen();
+  ASSERT_TRUE(a.PressUntil("F10", "MAIN MENU")) << a.Screen();
 
   EndToEnd b;
   JoinShop(b.Folder(), "bench", "Bench B");
@@ -62,8 +54,7 @@ TEST(ShopEndToEnd, BenchBShowsBenchAsVisitAndTheDeskListsBoth) {
   EXPECT_TRUE(b.WaitForText("1 Write.")) << b.Screen();
   b.Keys({"F2"});
   ASSERT_TRUE(b.WaitForText("RADIO INFORMATION MENU")) << b.Screen();
-  b.Keys({"F10"});
-  ASSERT_TRUE(b.WaitForText("MAIN MENU")) << b.Screen();
+  ASSERT_TRUE(b.PressUntil("F10", "MAIN MENU")) << b.Screen();
 
   EndToEnd desk;
   JoinShop(desk.Folder(), "desk", "");

@@ -2,6 +2,8 @@
 // when another identifies the radio, and a write one bench left unfinished
 // is told once, on whichever bench sees the radio next.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "radioinfo/bandwidth_screen.h"
 #include "radiolink/bus_packet.h"
@@ -26,6 +28,19 @@ class ShopRecordTest : public RecordTest {
     gServiceRecord.ShopSettingRead = true;
     gServiceRecord.Shop.server = ShopServer::Bench();
     gServiceRecord.Shop.bench = name;
+  }
+  // Every event the bench's file journalled, sent or not.
+  static long JournalLength(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    long n = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM journal", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+      n = sqlite3_column_int64(s, 0);
+    }
+    sqlite3_finalize(s);
+    sqlite3_close_v2(db);
+    return n;
   }
   static std::vector<VisitRow> ShopVisits() {
     std::string why;
@@ -55,6 +70,57 @@ TEST_F(ShopRecordTest, AnotherBenchShowsTheRadiosLastVisit) {
   ASSERT_EQ(visits.size(), 2u);
   EXPECT_EQ(visits[0].host, "Bench A");
   EXPECT_EQ(visits[1].host, "Bench B");
+}
+
+// Eight programs at once, each a bench recording visits as identification,
+// a programming write and the end of a visit record them: every event of
+// every bench on the server exactly once.
+TEST_F(ShopRecordTest, EightProgramsRecordingAtOnceLandEveryEventOnce) {
+  constexpr int kBenches = 8, kVisits = 15;
+  std::vector<pid_t> children;
+  long journalled = 0;
+  for (int b = 0; b < kBenches; ++b) {
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid > 0) {
+      children.push_back(pid);
+      continue;
+    }
+    BeBench("Bench " + std::to_string(b));
+    std::vector<uint8_t> identity(42, ' ');
+    for (int v = 0; v < kVisits; ++v) {
+      identity[9] = static_cast<uint8_t>('0' + v % 10);
+      RecordIdentityBlock(0xB600, identity);
+      BeginRecordVisit();
+      RecordBlockRead(0xB667, identity, identity.size());
+      {
+        RecordedWrite write(0xB667, identity, identity);
+        write.ReadBack(identity);
+        write.Verified();
+      }
+      RecordVisitEnd();
+    }
+    _exit(ShopRecordForwarder() && ShopRecordForwarder()->Drain(20000) ? 0 : 1);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  for (int b = 0; b < kBenches; ++b) {
+    std::string why;
+    auto local = OpenSqliteRecordForReading("Bench " + std::to_string(b) + ".db", why);
+    ASSERT_TRUE(local) << why;
+    EXPECT_EQ(local->Visits(std::nullopt, "").size(), size_t{kVisits});
+    journalled += JournalLength("Bench " + std::to_string(b) + ".db");
+  }
+  EXPECT_EQ(ShopServer::Count("SELECT count(*) FROM vxrecord.event"), journalled);
+  EXPECT_EQ(ShopServer::Count("SELECT count(DISTINCT (bench, seq)) FROM vxrecord.event"),
+            ShopServer::Count("SELECT count(*) FROM vxrecord.event"));
+  EXPECT_EQ(ShopServer::Count("SELECT count(*) FROM vxrecord.visit WHERE ended IS NOT NULL"), kBenches * kVisits);
+  EXPECT_EQ(ShopServer::Count("SELECT count(*) FROM vxrecord.block_write WHERE result = 'verified'"),
+            kBenches * kVisits);
+  EXPECT_EQ(ShopServer::Count("SELECT count(DISTINCT bench) FROM vxrecord.event"), kBenches);
 }
 
 void StopAtFirstWrite(PacketDirection direction, std::span<const uint8_t> chars, BusStatus, int) {

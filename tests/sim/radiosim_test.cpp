@@ -55,13 +55,14 @@ class Radiosim {
     if (pid_ > 0) Stop();
   }
 
-  // The first line of output, or "" when none comes within 10 s.
+  // The first line of output, or "" when none comes within 30 s (a
+  // sanitized build on a loaded machine starts slowly).
   std::string FirstLine() {
     std::string line;
     char c;
     while (line.find('\n') == std::string::npos) {
       pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 10000) <= 0 || read(out_, &c, 1) != 1) return "";
+      if (poll(&p, 1, 30000) <= 0 || read(out_, &c, 1) != 1) return "";
       line.push_back(c);
     }
     line.pop_back();
@@ -78,7 +79,8 @@ class Radiosim {
     if (pid_ <= 0) return f;
     kill(pid_, signal);
     int status = 0;
-    for (int i = 0; i < 500 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(10000);
+    // Its last words come after the signal: up to 30 s for them.
+    for (int i = 0; i < 3000 && waitpid(pid_, &status, WNOHANG) == 0; ++i) usleep(10000);
     if (waitpid(pid_, &status, WNOHANG) == 0) {
       kill(pid_, SIGKILL);
       waitpid(pid_, &status, 0);
@@ -124,13 +126,15 @@ class PtyClient {
   }
 
   // Sends the request one character after the other's echo, then reads up
-  // to replyLength characters, giving up after waitMs of silence.
+  // to replyLength characters, giving up after waitMs of silence. An echo
+  // always comes back on a live line, so it is waited for longer than the
+  // silence that tells no reply: a loaded machine can be slow to deliver it.
   Heard Exchange(const std::string& request, size_t replyLength, int waitMs = 3000) {
     Heard h;
     for (char c : request) {
       if (write(fd_, &c, 1) != 1) return h;
       char e;
-      if (!ReadOne(e, waitMs)) return h;
+      if (!ReadOne(e, std::max(waitMs, kEchoWaitMs))) return h;
       h.echo.push_back(e);
     }
     char r;
@@ -145,6 +149,7 @@ class PtyClient {
     pollfd p{fd_, POLLIN, 0};
     return poll(&p, 1, waitMs) > 0 && read(fd_, &c, 1) == 1;
   }
+  static constexpr int kEchoWaitMs = 30000;
   int fd_;
 };
 

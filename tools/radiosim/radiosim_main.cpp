@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <deque>
+#include <fstream>
+#include <optional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -31,6 +33,9 @@ void OnStopSignal(int signal) { gStopSignal = signal; }
 // SIGUSR1: another radio takes this one's place on the line.
 volatile sig_atomic_t gSwapRequests = 0;
 void OnSwapSignal(int) { gSwapRequests = gSwapRequests + 1; }
+// SIGRTMIN+1: the faults of the faults file are made from the next request on.
+volatile sig_atomic_t gFaultRequests = 0;
+void OnFaultSignal(int) { gFaultRequests = gFaultRequests + 1; }
 // SIGUSR2: the adapter pulled out and plugged back with another radio on it.
 volatile sig_atomic_t gReconnectRequests = 0;
 void OnReconnectSignal(int) { gReconnectRequests = gReconnectRequests + 1; }
@@ -134,6 +139,7 @@ class Server {
       if (gStopSignal != 0) break;
       Swap();
       if (!Reconnect()) return 1;
+      TakeFaults();
       // The PC side sets its speed before it writes: take the settings after the wait.
       pc = line_->PcFormat();
       bool heard = false;
@@ -200,14 +206,42 @@ class Server {
   // that what the PC left the radio in can be seen in the log.
   void Report() {
     for (const RequestRecord& r : radio_->Requests()) {
-      if (r.at <= lastLogged_) continue;
-      lastLogged_ = r.at;
+      // By the PC's count: two requests can end at the same moment of the
+      // line's clock, and neither may go unlogged.
+      if (r.number <= lastLogged_) continue;
+      lastLogged_ = r.number;
       if (options_.verbose) LogRequest(r);
       if (r.outcome != RequestOutcome::Acknowledged) continue;
       if (r.opcode == 0x4C && r.data.size() >= 2) {
         std::fprintf(stderr, "radiosim: transmitter %s\n", r.data[1] == 0x01 ? "on" : "off");
       } else if (r.opcode == 0x23) {
         std::fprintf(stderr, "radiosim: reset, back to 1200 bits per second\n");
+      }
+    }
+  }
+
+  // Each line of the faults file a fault, its requests counted from the
+  // next one the PC starts, or "clear": the faults made so far are dropped.
+  void TakeFaults() {
+    while (faultsTaken_ < gFaultRequests) {
+      ++faultsTaken_;
+      std::ifstream in(options_.faultsFile);
+      std::string text, error;
+      while (std::getline(in, text)) {
+        if (text.empty()) continue;
+        if (text == "clear") {
+          radio_->Faults().Clear();
+          std::fprintf(stderr, "radiosim: faults cleared\n");
+          continue;
+        }
+        std::optional<Fault> f = ParseFault(text, error);
+        if (!f) {
+          std::fprintf(stderr, "radiosim: faults file: %s\n", error.c_str());
+          continue;
+        }
+        f->request += radio_->RequestsStarted();
+        radio_->Faults().Add(*f);
+        std::fprintf(stderr, "radiosim: fault %s\n", DescribeFault(*f).c_str());
       }
     }
   }
@@ -277,8 +311,9 @@ class Server {
   int64_t offset_ = 0;
   std::string output_;
   std::deque<std::pair<int64_t, char>> held_;  // by a slow adapter, until their time
-  int64_t lastLogged_ = -1;
+  int lastLogged_ = 0;
   int swapsDone_ = 0;
+  int faultsTaken_ = 0;
 };
 
 bool PrepareMemory(const RadiosimOptions& options, SimRadio& radio) {
@@ -329,11 +364,13 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   sigaddset(&stopSignals, SIGUSR1);
   sigaddset(&stopSignals, SIGUSR2);
+  sigaddset(&stopSignals, SIGRTMIN + 1);
   sigprocmask(SIG_BLOCK, &stopSignals, &waitMask);
   sigdelset(&waitMask, SIGINT);
   sigdelset(&waitMask, SIGTERM);
   sigdelset(&waitMask, SIGUSR1);
   sigdelset(&waitMask, SIGUSR2);
+  sigdelset(&waitMask, SIGRTMIN + 1);
   struct sigaction action {};
   action.sa_handler = OnStopSignal;
   sigaction(SIGINT, &action, nullptr);
@@ -344,6 +381,9 @@ int main(int argc, char** argv) {
   struct sigaction reconnect {};
   reconnect.sa_handler = OnReconnectSignal;
   sigaction(SIGUSR2, &reconnect, nullptr);
+  struct sigaction faults {};
+  faults.sa_handler = OnFaultSignal;
+  sigaction(SIGRTMIN + 1, &faults, nullptr);
 
   auto line = std::make_unique<PtyLine>();
   if (!line->Open(error)) {

@@ -18,6 +18,9 @@ const char* RadiosimUsage() {
          "                        written after every change and at exit\n"
          "  --link PATH           make PATH a symbolic link to the terminal (a device path\n"
          "                        that stays the same when the line comes back; SIGUSR2)\n"
+         "  --faults-file FILE    on SIGRTMIN+1, make the faults FILE lists, one a line, with\n"
+         "                        their requests counted from the next one (1 = the next);\n"
+         "                        a line \"clear\" drops the faults made before\n"
          "  --pace                deliver echoes and replies at the line's own speed\n"
          "                        (10 bits a character), for realistic timing\n"
          "  --reply-delay MS      the radio's turnaround before it replies (default 1)\n"
@@ -63,8 +66,9 @@ const char* RadiosimUsage() {
          "SIGUSR1 puts another radio (serial number SWAPnnnnnn, other band limits) in its place\n"
          "on the line. SIGUSR2 pulls the adapter out and plugs it back with another radio on\n"
          "it, at power-on: the terminal hangs up and a new one is served, behind --link's\n"
-         "path when given. SIGINT or SIGTERM stop it. The log always tells the transmitter keyed and\n"
-         "de-keyed and each reset, and how the radio was left.\n"
+         "path when given. SIGRTMIN+1 makes the faults of the faults file. SIGINT or SIGTERM\n"
+         "stop it. The log always tells the transmitter keyed and de-keyed and each reset, and\n"
+         "how the radio was left.\n"
          "\n"
          "A pseudo-terminal carries no parity and keeps only some of the PC side's settings:\n"
          "the speed, the stop bits and odd parity are read from it and compared with the\n"
@@ -110,6 +114,9 @@ bool ParseRadiosimOptions(int argc, char** argv, RadiosimOptions& o, std::string
     } else if (arg == "--link") {
       if (!value(v)) return false;
       o.link = v;
+    } else if (arg == "--faults-file") {
+      if (!value(v)) return false;
+      o.faultsFile = v;
     } else if (arg == "--reply-delay") {
       if (!value(v)) return false;
       const std::string text(v);

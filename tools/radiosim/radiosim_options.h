@@ -18,6 +18,7 @@ struct RadiosimOptions {
   double adapterLatencyMs = 0.0;
   std::string memoryFile;
   std::string link;  // a symbolic link to the terminal, kept pointing at it
+  std::string faultsFile;
   std::vector<Fault> faults;
   std::vector<CodeplugBlock> apart;
   std::vector<PointerAim> pointers;

@@ -116,7 +116,7 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   if (result == 0) {
     gServiceRecord.PathOverride = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
     gKeyboard.CurrentKey = KeyNone;
-    IdentifyRadio(0, false);
+    IdentifyRadio();
     if (gKeyboard.CurrentKey == KeyF10 || !gRadioReadout.PointersValid) {
       result = Fail(kExitLink, "the radio could not be identified; nothing was done");
     }

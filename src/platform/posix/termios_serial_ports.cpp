@@ -558,8 +558,9 @@ int32_t TermiosSerialPorts::ReceiveLatencyMicros() const {
   if (d.sampleCount < kLatencySamplesNeeded) return -1;
   std::vector<int32_t> sorted(d.samples.begin(), d.samples.begin() + static_cast<long>(d.sampleCount));
   std::sort(sorted.begin(), sorted.end());
-  // Most characters: a stray late one or two do not count.
-  return sorted[sorted.size() - 1 - sorted.size() / 8];
+  // The median: a slow adapter holds back every character alike, while a
+  // loaded machine only makes some come late, and that is not the adapter's.
+  return sorted[sorted.size() / 2];
 }
 
 bool TermiosSerialPorts::OpenDevice(int com) {

@@ -1,0 +1,19 @@
+#include "core/menu_runner.h"
+#include "core/menus.h"
+#include "core/view_menu.h"
+#include "radiolink/identification.h"
+#include "record/service_record.h"
+#include "screen/keyboard.h"
+
+bool IdentifyThenRunMenu(void (*menu)(int), int callerBar) {
+  // Identification reads the pointers the screens write through.
+  IdentifyRadio();
+  if (gKeyboard.CurrentKey == KeyF10) return false;
+  menu(callerBar);
+  RecordVisitEnd();
+  return true;
+}
+
+void OpenViewMenu(int callerBar) {
+  if (IdentifyThenRunMenu(ViewMenu, callerBar)) gKeyboard.CurrentKey = KeyNone;
+}
