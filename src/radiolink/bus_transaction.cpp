@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 
 #include "radiolink/bus_packet.h"
 #include "radiolink/link_reporter.h"
@@ -12,25 +11,8 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
 #include "screen/keyboard.h"
-#include "screen/text_screen.h"
 
 namespace {
-
-void ShowBusTraceLine(uint16_t opcode) {
-  const RadioLinkState& link = gRadioLink;
-  SelectRegion(ModelLineRegion);
-  MoveCursor(1, 1);
-  WriteText(link.HighSpeedActive ? "Baud=7600 " : "Baud=952  ");
-  WriteText(link.StopSent ? " Stop=Y " : " Stop=N ");
-  WriteText(link.TuneActive ? " Tune=Y " : " Tune=N ");
-  WriteText(link.RxTestActive ? " RxT0=Y " : " RxT0=N ");
-  WriteText("Op=");
-  char number[16];
-  std::snprintf(number, sizeof number, "%10u", static_cast<unsigned>(opcode));
-  WriteText(number);
-  WriteText("  ");
-  SelectRegion(WorkRegion);
-}
 
 // A read's memory bytes, reply data bytes 1 .. count - 1, sit at buffer[7 ..];
 // the callers want them from 0. Nothing else of a reply is moved, and a read
@@ -115,7 +97,7 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   // The data bytes and the byte after them, as the recovery puts them back.
   const size_t savedCount = sent > 0 ? std::min<size_t>(sent + 1u, buffer.size()) : 0;
   std::copy_n(buffer.begin(), savedCount, saved.begin());
-  if (gRadioLink.BusTrace) ShowBusTraceLine(opcode);
+  if (gRadioLink.BusTrace) LinkReport().ExchangeTraced(opcode, gRadioLink);
   // What the guardian would have to undo, should the program die in the
   // exchange, and what it is after it.
   KeepRadioGuardState();

@@ -1,9 +1,6 @@
 #include "radiolink/keying.h"
 #include "files/texts.h"
 
-#include <cstdio>
-#include <string>
-
 #include "files/model_info.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/link_reporter.h"
@@ -12,16 +9,12 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
-#include "screen/color_scheme.h"
 #include "screen/keyboard.h"
-#include "screen/text_screen.h"
 
 namespace {
 
 constexpr int32_t kTransmitTimeOut = 18000;  // hundredths: three minutes
 constexpr int kKeyingSettleMs = 2000;
-constexpr int kTransmitterLineColumn = 20;
-constexpr int kBlinkingBrightWhite = 31;
 constexpr uint8_t kKeyOn = 0x01;
 constexpr uint8_t kKeyOff = 0x81;
 
@@ -42,14 +35,6 @@ void SendKeyCommand(uint8_t code) {
   BusTransaction(gBusStatusVariable, gRadioLink.BusBuffer, 0, 2, kKeyOpcode, 2);
   if (code == kKeyOff && gBusStatusVariable == BusOk) gRadioLink.KeyCommandSent = false;
   ReportBusError(gBusStatusVariable);
-}
-
-void WriteFrequencyTail(bool known, double mhz) {
-  SetColors(gColors.NormalColor, gColors.BackgroundColor);
-  if (!known) return;
-  char text[32];
-  std::snprintf(text, sizeof text, "%3.4f", mhz);
-  WriteText(std::string(Say(TextId::test_frequency)) + text + " MHz");
 }
 
 void TellNoTestFrequency() {
@@ -85,21 +70,16 @@ void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel) {
     TellNoTestFrequency();
     return;
   }
-  const double mhz = TestFrequency(channel, fromRadio);
+  const std::optional<double> mhz = known ? std::optional(TestFrequency(channel, fromRadio)) : std::nullopt;
   SendKeyCommand(keyOn ? kKeyOn : kKeyOff);
   if (gBusStatusVariable == BusOk) RecordKeying(keyOn);
   KeepRadioGuardState();
   if (gBusStatusVariable == BusOk) {
-    SelectRegion(WorkRegion);
-    MoveCursor(kTransmitterLineColumn, row);
     if (keyOn) {
-      SetColors(kBlinkingBrightWhite, gColors.BackgroundColor);
-      WriteText(Say(TextId::transmitter_on));
-      WriteFrequencyTail(known, mhz);
+      LinkReport().TransmitterKeyed(row, mhz);
       StartTxTimer(kTransmitTimeOut);
     } else {
-      WriteText(Say(TextId::transmitter_off));
-      WriteFrequencyTail(known, mhz);
+      LinkReport().TransmitterDekeyed(row, mhz);
     }
     DelayMs(kKeyingSettleMs);
   }

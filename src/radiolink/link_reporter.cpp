@@ -14,6 +14,9 @@ class SilentReporter final : public LinkReporter {
   void PopupMessage(int, PopupType) override {}
   void IdentificationBegun() override {}
   void RadioIdentified() override {}
+  void TransmitterKeyed(int, std::optional<double>) override {}
+  void TransmitterDekeyed(int, std::optional<double>) override {}
+  void ExchangeTraced(uint16_t, const RadioLinkState&) override {}
 };
 
 SilentReporter gSilent;

@@ -5,8 +5,12 @@
 // Message numbers are those of the status, prompt and popup tables.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 #include "base/popup_type.h"
 #include "base/text.h"
+#include "radiolink/radio_link_state.h"
 
 class LinkReporter {
  public:
@@ -33,6 +37,12 @@ class LinkReporter {
   virtual void IdentificationBegun() = 0;
   // A radio was identified: its description and model number are known.
   virtual void RadioIdentified() = 0;
+  // The screen's transmitter was keyed or de-keyed on the test frequency
+  // (none when it is not known); row is the line its caller keeps for it.
+  virtual void TransmitterKeyed(int row, std::optional<double> mhz) = 0;
+  virtual void TransmitterDekeyed(int row, std::optional<double> mhz) = 0;
+  // With the bus trace on: an exchange with opcode begins, on link's flags.
+  virtual void ExchangeTraced(uint16_t opcode, const RadioLinkState& link) = 0;
 };
 
 // The reporter in use; one that tells nothing until one is installed.

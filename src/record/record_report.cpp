@@ -53,7 +53,7 @@ std::string VisitHeading(const VisitRow& v) {
   return out;
 }
 
-std::string WriteText(const WriteRow& w, const BlockFieldDecoder& decoder) {
+std::string WriteRowText(const WriteRow& w, const BlockFieldDecoder& decoder) {
   std::string out = "  " + Time(w.at) + " write " + Hex4(w.address) + " (" + std::to_string(w.written.size()) +
                     " bytes): " + WriteOutcome(w) + "\n";
   for (const ChangedField& f : Fields(decoder, w)) {
@@ -107,7 +107,7 @@ std::string ChangesText(const VisitRecord& r, bool withReads, const BlockFieldDe
              (*x.checksumOk ? "checksum matches" : "checksum DOES NOT MATCH") + "\n";
     }
   }
-  for (const WriteRow& w : r.writes) out += WriteText(w, decoder);
+  for (const WriteRow& w : r.writes) out += WriteRowText(w, decoder);
   for (const KeyingRow& k : r.keyings) {
     char d[32];
     std::snprintf(d, sizeof d, "%.1f s", static_cast<double>(k.durationMs) / 1000.0);

@@ -1,8 +1,13 @@
 #include "ui/screen_reporters.h"
 
+#include <cstdio>
+#include <string>
+
 #include "files/model_definitions.h"
 #include "files/texts.h"
+#include "screen/color_scheme.h"
 #include "screen/keyboard.h"
+#include "screen/text_screen.h"
 #include "ui/menu_bars.h"
 #include "ui/message_tables.h"
 #include "ui/popups.h"
@@ -40,6 +45,52 @@ void ScreenReporter::Popup(const LineText& line1, const LineText& line2, const L
 void ScreenReporter::PopupMessage(int n, PopupType type) { ShowPopupMessage(n, type); }
 
 void ScreenReporter::RadioIdentified() { ShowModelLine(); }
+
+namespace {
+
+constexpr int kTransmitterLineColumn = 20;
+constexpr int kBlinkingBrightWhite = 31;
+
+void WriteFrequencyTail(std::optional<double> mhz) {
+  SetColors(gColors.NormalColor, gColors.BackgroundColor);
+  if (!mhz) return;
+  char text[32];
+  std::snprintf(text, sizeof text, "%3.4f", *mhz);
+  WriteText(std::string(Say(TextId::test_frequency)) + text + " MHz");
+}
+
+}  // namespace
+
+void ScreenReporter::TransmitterKeyed(int row, std::optional<double> mhz) {
+  SelectRegion(WorkRegion);
+  MoveCursor(kTransmitterLineColumn, row);
+  SetColors(kBlinkingBrightWhite, gColors.BackgroundColor);
+  WriteText(Say(TextId::transmitter_on));
+  WriteFrequencyTail(mhz);
+}
+
+// In the colours in use, as the line was always written.
+void ScreenReporter::TransmitterDekeyed(int row, std::optional<double> mhz) {
+  SelectRegion(WorkRegion);
+  MoveCursor(kTransmitterLineColumn, row);
+  WriteText(Say(TextId::transmitter_off));
+  WriteFrequencyTail(mhz);
+}
+
+void ScreenReporter::ExchangeTraced(uint16_t opcode, const RadioLinkState& link) {
+  SelectRegion(ModelLineRegion);
+  MoveCursor(1, 1);
+  WriteText(link.HighSpeedActive ? "Baud=7600 " : "Baud=952  ");
+  WriteText(link.StopSent ? " Stop=Y " : " Stop=N ");
+  WriteText(link.TuneActive ? " Tune=Y " : " Tune=N ");
+  WriteText(link.RxTestActive ? " RxT0=Y " : " RxT0=N ");
+  WriteText("Op=");
+  char number[16];
+  std::snprintf(number, sizeof number, "%10u", static_cast<unsigned>(opcode));
+  WriteText(number);
+  WriteText("  ");
+  SelectRegion(WorkRegion);
+}
 
 void ScreenReporter::RecordNotKept(const std::string& why) {
   // A reason too long for the line loses its parenthesis before its words.

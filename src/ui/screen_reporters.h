@@ -21,6 +21,11 @@ class ScreenReporter : public LinkReporter, public RecordReporter {
   void IdentificationBegun() override {}
   // Shows the model line.
   void RadioIdentified() override;
+  // The transmitter line at column 20 of row: blinking while keyed.
+  void TransmitterKeyed(int row, std::optional<double> mhz) override;
+  void TransmitterDekeyed(int row, std::optional<double> mhz) override;
+  // The trace line on the model line: the link's flags and the opcode.
+  void ExchangeTraced(uint16_t opcode, const RadioLinkState& link) override;
 
   void RecordNotKept(const std::string& why) override;
   void ShopRecordOffline(const LineText& line1, const LineText& line2) override;

@@ -68,6 +68,10 @@ class StderrReporter final : public LinkReporter, public RecordReporter {
   }
   void IdentificationBegun() override {}
   void RadioIdentified() override {}
+  // Only the radio screens key through these, and vxlink has no trace line.
+  void TransmitterKeyed(int, std::optional<double>) override {}
+  void TransmitterDekeyed(int, std::optional<double>) override {}
+  void ExchangeTraced(uint16_t, const RadioLinkState&) override {}
 
   void RecordNotKept(const std::string& why) override { Tell("Service Record NOT Kept: " + PrintableText(why) + "."); }
   void ShopRecordOffline(const LineText& line1, const LineText& line2) override {
