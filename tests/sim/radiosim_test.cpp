@@ -144,6 +144,20 @@ class PtyClient {
     return h;
   }
 
+  // Sends the request in one write, so that its characters follow each
+  // other on the line as closely as the speed allows, whatever the machine's
+  // load; then takes the echo and up to replyLength characters after it.
+  Heard ExchangeInOneWrite(const std::string& request, size_t replyLength, int waitMs) {
+    Heard h;
+    if (write(fd_, request.data(), request.size()) != static_cast<ssize_t>(request.size())) return h;
+    char c;
+    while (h.echo.size() < request.size() && ReadOne(c, kEchoWaitMs)) h.echo.push_back(c);
+    while (h.reply.size() < replyLength && ReadOne(c, waitMs)) {
+      h.reply.push_back(ReceivedChar{static_cast<uint8_t>(c), 0, 0});
+    }
+    return h;
+  }
+
  private:
   bool ReadOne(char& c, int waitMs) {
     pollfd p{fd_, POLLIN, 0};
@@ -237,9 +251,11 @@ TEST_F(RadiosimTest, WrongSpeedOnThePcSideGetsTheEchoButNoReply) {
   PtyClient pc(sim.FirstLine());
   ASSERT_TRUE(pc.Ok());
   pc.SetSpeed(B9600);
-  const Heard h = pc.Exchange(kStop, 13, 1500);
+  // Sent one character per echo, the gaps between characters would be the
+  // machine's own and could leave the radio a frame it reads as a request.
+  const Heard h = pc.ExchangeInOneWrite(kStop, 13, 1500);
   EXPECT_EQ(h.echo, kStop);
-  EXPECT_TRUE(h.reply.empty());
+  EXPECT_TRUE(h.reply.empty()) << h.ReplyText();
 }
 
 TEST_F(RadiosimTest, PacedExchangeTakesAtLeastTheLinesOwnTime) {
