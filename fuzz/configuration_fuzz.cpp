@@ -42,17 +42,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ResetConfigurationState();
   SetConfigurationDefaults();
 
-  const bool failed = LoadConfiguration();
+  const bool failed = LoadConfiguration() == ConfigFileResult::Failed;
   if (failed != (size < kConfigFileSize)) __builtin_trap();
   for (const PathText* p : {&gConfig.PathName1, &gConfig.PathName2, &gConfig.PathName3}) {
     if (p->size() > 64) __builtin_trap();
   }
   if (!failed) {
     const Loaded first = Now();
-    if (SaveConfiguration()) __builtin_trap();
+    if (SaveConfiguration() == ConfigFileResult::Failed) __builtin_trap();
     if (disk.Get("VX27.CFG").size() != kConfigFileSize) __builtin_trap();
     SetConfigurationDefaults();
-    if (LoadConfiguration() || !Same(first, Now())) __builtin_trap();
+    if (LoadConfiguration() == ConfigFileResult::Failed || !Same(first, Now())) __builtin_trap();
   }
   SetPlatform(nullptr);
   return 0;
