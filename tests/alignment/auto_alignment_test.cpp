@@ -6,10 +6,15 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "alignment/auto_alignment.h"
+#include "alignment/low_port_keying.h"
+#include "files/block_archive.h"
 #include "alignment/threshold_text.h"
 #include "alignment_fixture.h"
 #include "case_names.h"
@@ -360,6 +365,46 @@ TEST_F(AutoAlignTest, TheRecordHoldsAsFoundAsLeftAndEveryStep) {
   }
   EXPECT_EQ(kept.steps.front().value, 12);
   EXPECT_EQ(kept.steps.back().value, row.asLeftValue);
+}
+
+// Aligned, then found off again and aligned once more within the same
+// second of the clock: each alignment's write keeps its own archive of the
+// block as read, neither replacing the other.
+TEST_F(AutoAlignTest, TwoAlignmentsInOneSecondKeepAnArchiveEach) {
+  Bench({});
+  std::vector<std::string> archives;
+  for (int round = 0; round < 2; ++round) {
+    StoreValue(static_cast<uint8_t>(9 + round));
+    World().SetTimeOfDay(10, 20, 30, 0);
+    const AlignmentRow row = Align();
+    ASSERT_TRUE(row.passed) << row.outcome;
+    ASSERT_NE(row.asLeftValue, 9 + round) << "no write, no archive";
+  }
+  RecordVisitEnd();
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    if (e.path().extension() == ".ARC") archives.push_back(e.path().filename().string());
+  }
+  // In reverse order the first alignment's archive ("..._102033.ARC") comes first.
+  std::sort(archives.rbegin(), archives.rend());
+  ASSERT_EQ(archives.size(), 2u);
+  EXPECT_EQ(archives[1], archives[0].substr(0, archives[0].size() - 4) + "-2.ARC");
+  // Each holds the block as its own alignment found it.
+  const std::vector<uint8_t> values = {9, 10};
+  for (size_t i = 0; i < 2; ++i) {
+    std::ifstream in(archives[i], std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    BlockArchive a;
+    std::string why;
+    ASSERT_TRUE(DecodeBlockArchive(bytes, a, why)) << why;
+    EXPECT_EQ(a.block.at(kLowPortValueOffset), values[i]) << archives[i];
+  }
+  std::string why;
+  auto store = OpenSqliteRecordForReading("VXTOOL.DB", why);
+  ASSERT_TRUE(store) << why;
+  VisitRecord record;
+  ASSERT_TRUE(store->LoadVisit(store->Visits(std::nullopt, "").at(0).id, record));
+  ASSERT_EQ(record.archives.size(), 2u);
+  EXPECT_NE(record.archives[0].file, record.archives[1].file);
 }
 
 TEST_F(AutoAlignTest, TheSignalStrengthReadingAtThePlansLevelIsStoredPlusOneWithTheGeneratorOffAfter) {
