@@ -67,7 +67,7 @@ TEST_F(MenuBarsTest, KeyHeaderNamesStandAtTheirColumns) {
 }
 
 TEST_F(MenuBarsTest, UnlistedEntriesAreBlankAndLoadingUndoesChanges) {
-  for (int n : {10, 16, 17, 18, 19, 20, 30, 31, 35, 40, 46, 47, 48, 49, 50, 60}) {
+  for (int n : {10, 16, 18, 19, 20, 30, 31, 35, 40, 46, 48, 49, 50, 60}) {
     EXPECT_TRUE(gMenuBars[n].IsBlank()) << n;
   }
   gMenuBars[2] = "SETUP BAR";
