@@ -73,7 +73,9 @@ class AutoAlignTest : public AlignmentTest {
     if (!store) return record;
     const std::vector<VisitRow> visits = store->Visits(std::nullopt, "");
     EXPECT_EQ(visits.size(), 1u);
-    if (!visits.empty()) EXPECT_TRUE(store->LoadVisit(visits[0].id, record));
+    if (!visits.empty()) {
+      EXPECT_TRUE(store->LoadVisit(visits[0].id, record));
+    }
     return record;
   }
   bool BlockConsistent() { return ChecksumHolds(kLowPortBlockAddress, 0x3B); }
@@ -396,8 +398,8 @@ TEST_P(EndMidSearchTest, PutsTheValueFoundBackAndSaysWhy) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndMidSearchTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                           return std::string("SIG") + sigabbrev_np(info.param);
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                           return std::string("SIG") + sigabbrev_np(signal.param);
                          });
 
 // Killed mid-search, the program leaves the guardian the block as found:
