@@ -44,6 +44,7 @@ bool MeasureReading(InstrumentSession& session, const RssiPlan& plan, AlignmentO
     uint8_t reading = 0;
     if (ReadRadioByte(reading, r.readingAddress) != BusOk) return Failed(r.row, "the radio's reading could not be read");
     sum += reading;
+    observer.Measured({i + 1, plan.readings, reading, sum / (i + 1), plan.levelDbm, 0, 0, 0, 255, AlignKind::Rssi});
   }
   if (!session.CheckErrors()) return Failed(r.row, session.FaultText());
   average = sum / plan.readings;

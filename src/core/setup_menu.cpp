@@ -54,10 +54,10 @@ void SaveAndTell() {
   if (SaveConfiguration() == ConfigFileResult::Failed) {
     ShowStatusLines(Say(TextId::config_not_saved), " " + ConfigurationFileName() +
                         std::string(Say(ConfigurationPlaceNotAFile() ? TextId::config_not_a_file : TextId::config_unchanged)),
-                    false, false);
+                    Blink::No, ClearAfter::No);
     Beep();
   } else {
-    ShowStatusLines(Say(TextId::config_saved), " " + ConfigurationFileName(), false, false);
+    ShowStatusLines(Say(TextId::config_saved), " " + ConfigurationFileName(), Blink::No, ClearAfter::No);
   }
 }
 
@@ -109,7 +109,7 @@ void TakeShopRecordServer(const std::string& typed, const std::string& before) {
   const std::string why = RefusedConnectionString(typed);
   if (why.empty()) return;
   gShopRecordServer = before;
-  ShowStatusLines(LineText(Say(TextId::shop_setting_refused)), LineText(" " + why.substr(0, 36)), false, false);
+  ShowStatusLines(LineText(Say(TextId::shop_setting_refused)), LineText(" " + why.substr(0, 36)), Blink::No, ClearAfter::No);
   Beep();
 }
 
@@ -119,7 +119,7 @@ void SaveShopRecordAndTell() {
   setting.server = gShopRecordServer;
   if (!SaveShopRecordSetting(setting)) {
     ShowStatusLines(LineText(Say(TextId::shop_setting_not_saved)), LineText(std::string(" ") + kShopRecordSettingFile),
-                    false, false);
+                    Blink::No, ClearAfter::No);
     Beep();
   }
   ShopRecordSettingChanged();
@@ -129,7 +129,7 @@ void SaveTestSetAndTell() {
   std::string why;
   if (!TestSetSettingsUsable(why) || !SaveInstrumentSettings()) {
     if (why.empty()) why = InstrumentSettingsFileName() + " unchanged";
-    ShowStatusLines(LineText(Say(TextId::pcconfig_test_set_not_saved)), LineText(" " + why), false, false);
+    ShowStatusLines(LineText(Say(TextId::pcconfig_test_set_not_saved)), LineText(" " + why), Blink::No, ClearAfter::No);
     Beep();
   }
 }
@@ -172,10 +172,10 @@ void NextPortDevice() {
   const std::string device = BindPortToNextDevice(com);
   if (device.empty()) {
     Beep();
-    ShowStatusLines(Say(TextId::no_other_device), "", false, false);
+    ShowStatusLines(Say(TextId::no_other_device), "", Blink::No, ClearAfter::No);
     return;
   }
-  ShowStatusLines("COM" + std::to_string(com) + std::string(Say(TextId::now_uses)), " " + NameByItsEnd(device, 36), false, false);
+  ShowStatusLines("COM" + std::to_string(com) + std::string(Say(TextId::now_uses)), " " + NameByItsEnd(device, 36), Blink::No, ClearAfter::No);
 }
 
 void DrawPcValue(const PcRow& r) {
@@ -255,7 +255,7 @@ void PcConfigScreen() {
   const bool settingsRead = LoadInstrumentSettings(unusable);
   gShopRecordServer = ParseShopRecordSetting(ReadShopRecordSettingFile()).server;
   DrawPcScreen();
-  if (!settingsRead) ShowStatusLines(LineText(unusable), BlankText(), false, false);
+  if (!settingsRead) ShowStatusLines(LineText(unusable), BlankText(), Blink::No, ClearAfter::No);
   int current = 0;
   while (key != KeyLeave) {
     const PcRow& r = kPcRows[current];
@@ -273,7 +273,7 @@ void PcConfigScreen() {
     Text<64> text = isPath      ? Text<64>(PathOf(r.field).view())
                     : isTyped ? Text<64>(TypedText(r.field))
                                 : Text<64>(OptionValue(r.field).view());
-    LineEdit(text, true, false, isPath || isTyped, isPath ? 64 : isTyped ? TextWidthOf(r.field) : 16, kValueColumn,
+    LineEdit(text, {.typeIn = isPath || isTyped}, isPath ? 64 : isTyped ? TextWidthOf(r.field) : 16, kValueColumn,
              r.row, key);
     if (isTyped) {
       std::string typed = text.str();
@@ -405,7 +405,7 @@ void DrawColourScreen() {
   DrawScreenPath();
   ShowMenuBar(kColorConfigBar);
   ShowPrompt(-1);
-  ShowStatus(false, false, -1);
+  ShowStatus(Blink::No, ClearAfter::No, -1);
   if (!gModel.ModelNumberText.IsBlank()) ShowModelLine();
   SelectRegion(WorkRegion);
   SetColorsNormal();
@@ -453,7 +453,7 @@ void ColorConfigScreen() {
     const int row = current == 0 ? kSchemeRow : kFirstColourRow + current - 1;
     const int column = current == 0 ? 26 : 30;
     Text<64> text = current == 0 ? Text<64>(SchemeName()) : Text<64>(ColourValueText(current - 1));
-    LineEdit(text, true, false, false, static_cast<int>(text.size()), column, row, key);
+    LineEdit(text, {}, static_cast<int>(text.size()), column, row, key);
     switch (key) {
       case KeyTab:
       case KeyEnter:

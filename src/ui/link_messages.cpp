@@ -6,18 +6,30 @@
 
 namespace {
 
+// Each notice's words and how it shows, in the order of LinkNotice.
 constexpr NoticeShown kNotices[] = {
-    {TextId::slow_adapter_1, TextId::slow_adapter_2, false, false, false, true},        // HighSpeedRefused
-    {TextId::no_test_frequency_1, TextId::no_test_frequency_2, true, false, false, false},  // NoTestFrequency
-    {TextId::prompt_34_1, TextId::none, true, false, true, false},                      // RefusedWhileKeyed
-    {TextId::block_apart, TextId::restore_with, true, true, false, false},              // BlockApart
-    {TextId::nothing_written, TextId::restore_with, true, true, false, false},          // NothingWrittenOverApartBlock
-    {TextId::not_identified_1, TextId::not_identified_2, true, true, false, false},     // RadioNotIdentified
-    {TextId::not_responding, TextId::nothing_written_2, true, true, false, false},      // RadioNotAnswering
-    {TextId::radio_restarted_1, TextId::radio_restarted_2, true, true, false, false},   // RadioRestarted
-    {TextId::pointer_past_ffff, TextId::nothing_written_2, true, true, false, false},   // PointerPastEnd
-    {TextId::pointer_into_block, TextId::nothing_written_2, true, true, false, false},  // PointerIntoBlock
-    {TextId::control_block_unusable, TextId::nothing_written_2, true, true, false, false},  // ControlBlockUnusable
+    // HighSpeedRefused
+    {TextId::slow_adapter_1, TextId::slow_adapter_2, Beeps::No, Blink::No, ClearAfter::No, Holds::UntilNext},
+    // NoTestFrequency
+    {TextId::no_test_frequency_1, TextId::no_test_frequency_2, Beeps::Yes, Blink::No, ClearAfter::No, Holds::Yes},
+    // RefusedWhileKeyed
+    {TextId::prompt_34_1, TextId::none, Beeps::Yes, Blink::No, ClearAfter::Pause, Holds::Yes},
+    // BlockApart
+    {TextId::block_apart, TextId::restore_with, Beeps::Yes, Blink::Yes, ClearAfter::No, Holds::Yes},
+    // NothingWrittenOverApartBlock
+    {TextId::nothing_written, TextId::restore_with, Beeps::Yes, Blink::Yes, ClearAfter::No, Holds::Yes},
+    // RadioNotIdentified
+    {TextId::not_identified_1, TextId::not_identified_2, Beeps::Yes, Blink::Yes, ClearAfter::No, Holds::Yes},
+    // RadioNotAnswering
+    {TextId::not_responding, TextId::nothing_written_2, Beeps::Yes, Blink::Yes, ClearAfter::No, Holds::Yes},
+    // RadioRestarted
+    {TextId::radio_restarted_1, TextId::radio_restarted_2, Beeps::Yes, Blink::Yes, ClearAfter::No, Holds::Yes},
+    // PointerPastEnd
+    {TextId::pointer_past_ffff, TextId::nothing_written_2, Beeps::Yes, Blink::Yes, ClearAfter::No, Holds::Yes},
+    // PointerIntoBlock
+    {TextId::pointer_into_block, TextId::nothing_written_2, Beeps::Yes, Blink::Yes, ClearAfter::No, Holds::Yes},
+    // ControlBlockUnusable
+    {TextId::control_block_unusable, TextId::nothing_written_2, Beeps::Yes, Blink::Yes, ClearAfter::No, Holds::Yes},
 };
 static_assert(std::size(kNotices) == kLinkNoticeCount, "every notice has its row");
 

@@ -5,15 +5,22 @@
 #include <array>
 
 #include "base/popup_type.h"
+#include "base/status_style.h"
 #include "base/text.h"
 #include "files/texts.h"
 #include "radiolink/link_reporter.h"
 
+enum class Beeps : bool { No, Yes };
+// Held on the status line, or shown at once and cleared by the next status
+// message (vxlink tells it at once).
+enum class Holds : bool { Yes, UntilNext };
+
 struct NoticeShown {
   TextId line1, line2;
-  bool beep, blink, clearAfter;
-  // Shown at once and cleared by the next status message, not held.
-  bool clearingLater;
+  Beeps beep;
+  Blink blink;
+  ClearAfter clearAfter;
+  Holds holds;
 };
 const NoticeShown& NoticeShownFor(LinkNotice notice);
 

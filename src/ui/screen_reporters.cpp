@@ -23,27 +23,28 @@ constexpr int kNoRadioAnswerStatus = 34;
 
 }  // namespace
 
-void ScreenReporter::ExchangeStarted() { ShowStatus(true, false, kAccessingStatus); }
+void ScreenReporter::ExchangeStarted() { ShowStatus(Blink::Yes, ClearAfter::No, kAccessingStatus); }
 
 void ScreenReporter::ExchangeEnded(BusStatus status) {
   switch (status) {
     case BusOk:
-      ShowStatus(false, false, 0);
+      ShowStatus(Blink::No, ClearAfter::No, 0);
       break;
     case BusCancelled:
-      ShowStatusLines(Say(TextId::access_cancelled), "", false, false);
+      ShowStatusLines(Say(TextId::access_cancelled), "", Blink::No, ClearAfter::No);
       break;
     case BusNotIdentified:
-      ShowStatusLines(Say(TextId::line_reconnected_1), Say(TextId::line_reconnected_2), true, false);
+      ShowStatusLines(Say(TextId::line_reconnected_1), Say(TextId::line_reconnected_2), Blink::Yes,
+                      ClearAfter::No);
       break;
     default:
-      ShowStatusLines(Say(TextId::bus_error), BusErrorText(status), true, false);
+      ShowStatusLines(Say(TextId::bus_error), BusErrorText(status), Blink::Yes, ClearAfter::No);
       break;
   }
 }
 
 void ScreenReporter::PortProblem(const std::string& device, const std::string& cause) {
-  ShowStatusLines(device, cause, true, false);
+  ShowStatusLines(device, cause, Blink::Yes, ClearAfter::No);
 }
 
 void ScreenReporter::BusRecoveryBegun() {
@@ -59,19 +60,19 @@ void ScreenReporter::BusRecoveryEnded() { ShowPrompt(0); }
 // line names the port and device (PC CONFIG shows why beside the port).
 void ScreenReporter::CommunicationsTested(bool answered, const std::string& device) {
   if (answered) {
-    ShowStatus(false, false, kRadioAnsweredStatus);
+    ShowStatus(Blink::No, ClearAfter::No, kRadioAnsweredStatus);
   } else if (!device.empty()) {
-    ShowStatusLines(LineText(::StatusMessage(kNoRadioAnswerStatus).Line1), LineText(" " + device.substr(0, 36)), false,
-                    false);
+    ShowStatusLines(LineText(::StatusMessage(kNoRadioAnswerStatus).Line1), LineText(" " + device.substr(0, 36)),
+                    Blink::No, ClearAfter::No);
   } else {
-    ShowStatus(false, false, kNoRadioAnswerStatus);
+    ShowStatus(Blink::No, ClearAfter::No, kNoRadioAnswerStatus);
   }
 }
 
 void ScreenReporter::Notice(LinkNotice notice) {
   const NoticeShown& n = NoticeShownFor(notice);
-  if (n.beep) Beep();
-  if (n.clearingLater) {
+  if (n.beep == Beeps::Yes) Beep();
+  if (n.holds == Holds::UntilNext) {
     gMessageLines.StatusLine1 = Say(n.line1);
     gMessageLines.StatusLine2 = Say(n.line2);
     ShowStatusClearingLater(n.blink, -1);
@@ -81,7 +82,7 @@ void ScreenReporter::Notice(LinkNotice notice) {
 }
 
 void ScreenReporter::ModelNotFound(const std::string& why1, const std::string& why2) {
-  ShowStatusLines(why1, why2, true, false);
+  ShowStatusLines(why1, why2, Blink::Yes, ClearAfter::No);
 }
 
 Answer ScreenReporter::Ask(const Question& question) {
@@ -144,11 +145,11 @@ void ScreenReporter::RecordNotKept(const std::string& why) {
   std::string reason = " " + why;
   if (const size_t aside = reason.find(" ("); reason.size() > kRoom && aside != std::string::npos) reason.resize(aside);
   if (reason.size() > kRoom) reason.resize(kRoom);
-  ShowStatusLines(Say(TextId::record_not_kept), LineText(reason), true, false);
+  ShowStatusLines(Say(TextId::record_not_kept), LineText(reason), Blink::Yes, ClearAfter::No);
 }
 
 void ScreenReporter::ShopRecordOffline(const LineText& line1, const LineText& line2) {
-  ShowStatusLines(line1, line2, false, false);
+  ShowStatusLines(line1, line2, Blink::No, ClearAfter::No);
 }
 
 // A box, since the menu the radio was identified for takes the status lines.

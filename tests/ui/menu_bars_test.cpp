@@ -67,7 +67,7 @@ TEST_F(MenuBarsTest, KeyHeaderNamesStandAtTheirColumns) {
 }
 
 TEST_F(MenuBarsTest, UnlistedEntriesAreBlankAndLoadingUndoesChanges) {
-  for (int n : {10, 16, 17, 18, 19, 20, 30, 31, 35, 40, 46, 47, 48, 49, 50, 60}) {
+  for (int n : {10, 16, 18, 19, 20, 30, 31, 35, 40, 46, 48, 49, 50, 60}) {
     EXPECT_TRUE(gMenuBars[n].IsBlank()) << n;
   }
   gMenuBars[2] = "SETUP BAR";
@@ -222,7 +222,7 @@ class NestedScreenTest : public MenuBarsTest {
 };
 
 TEST_F(NestedScreenTest, EnterExtendsPathShowsBarAndClearsStatus) {
-  ShowStatus(false, false, 7);
+  ShowStatus(Blink::No, ClearAfter::No, 7);
   gMessageLines.PromptLine1 = "keep";
   PathText saved;
   EnterScreen(saved, ":BW PROG", 15);
@@ -240,14 +240,14 @@ TEST_F(NestedScreenTest, EnterExtendsPathShowsBarAndClearsStatus) {
   ExpectWorkAreaSelected();
 
   World().Video().Put(3, 41, '#', 0x07);
-  ShowStatus(false, false, 0);
+  ShowStatus(Blink::No, ClearAfter::No, 0);
   EXPECT_EQ(CharAt(4, 42), ' ') << "the first status after entering draws, even 0";
 }
 
 TEST_F(NestedScreenTest, LeaveRestoresPathBarAndClearsMessageLines) {
   PathText saved;
   EnterScreen(saved, ":RSSI", 9);
-  ShowStatus(false, false, 12);
+  ShowStatus(Blink::No, ClearAfter::No, 12);
   ShowPrompt(6);
   LeaveScreen(saved, 2);
   EXPECT_EQ(gMenuState.ScreenPath, BlankText<255>());

@@ -77,7 +77,7 @@ class StderrReporter final : public LinkReporter, public RecordReporter {
   void Notice(LinkNotice notice) override {
     const NoticeShown& n = NoticeShownFor(notice);
     const std::string text = Joined(Say(n.line1), Say(n.line2));
-    if (n.clearingLater) {
+    if (n.holds == Holds::UntilNext) {
       Tell(text);
     } else {
       held_ = text;
