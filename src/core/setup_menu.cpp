@@ -12,7 +12,6 @@
 #include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
-#include "files/texts.h"
 #include "instrument/instrument_address.h"
 #include "instrument/instrument_settings.h"
 #include "radiolink/communications_test.h"
@@ -37,7 +36,7 @@ constexpr int kSelectPrompt = 8;
 // Label and option-name entries.
 constexpr int kConfigureComputer = 125, kUnderline = 126, kPathNames = 127, kSerialPorts = 128, kArchive = 129,
               kBackup = 130, kLbx = 131, kLanguageLabel = 132;
-constexpr int kFirstPortName = 75, kFirstLanguageName = 77;
+constexpr int kFirstPortName = 75;
 constexpr int kFirstKeyLineLabel = 133;  // "F1  -" .. "F10 -"
 
 void CentredHeading(int label, int row) {
@@ -138,8 +137,8 @@ PathText& PathOf(PcField f) { return f == PcField::Archive ? gConfig.PathName1 :
 
 ValueText OptionValue(PcField f) {
   if (f == PcField::Port) return GetOptionName(kFirstPortName + (gConfig.RadioPort == 2 ? 1 : 0));
-  const int language = gConfig.Language >= 1 && gConfig.Language <= 3 ? gConfig.Language : 1;
-  return GetOptionName(kFirstLanguageName + language - 1);
+  // The screen is in the language chosen, which names itself.
+  return PaddedOption(Say(TextId::language_name));
 }
 
 // The machine's device behind the chosen port, and why it cannot be used
@@ -225,8 +224,7 @@ void StepOption(PcField f, int direction) {
     gConfig.RadioPort = gConfig.RadioPort == 2 ? 1 : 2;
     return;
   }
-  int language = gConfig.Language >= 1 && gConfig.Language <= 3 ? gConfig.Language : 1;
-  language = (language - 1 + direction + 3) % 3 + 1;
+  const int language = (LanguageInUse() - 1 + direction + kLanguageCount) % kLanguageCount + 1;
   gConfig.Language = static_cast<uint16_t>(language);
 }
 

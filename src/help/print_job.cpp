@@ -1,4 +1,6 @@
 #include "help/printing.h"
+
+#include "files/place_line.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "screen/keyboard.h"
@@ -24,7 +26,7 @@ bool StartPrinting() {
   gPrint.PrintError = PrinterStatus(0);
   if (gPrint.PrintError != 0) {
     // The message as ever, and on its free second line why, when known.
-    ShowStatusLines(StatusMessage(kNotReadyStatus).Line1, ThePlatform().PrinterPort().Problem(), Blink::Yes, ClearAfter::No);
+    ShowStatusLines(StatusMessage(kNotReadyStatus).Line1, PrinterProblemLine(ThePlatform().PrinterPort().Problem()), Blink::Yes, ClearAfter::No);
     Beep();
     TimedWait(kPrinterRetryMs);
     gPrint.PrintError = PrinterStatus(0);
