@@ -1,4 +1,5 @@
 #include "radiolink/radio_blocks.h"
+#include "files/texts.h"
 
 #include <vector>
 
