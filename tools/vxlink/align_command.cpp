@@ -20,6 +20,7 @@
 #include "radiolink/identification.h"
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
+#include "screen/keyboard.h"
 #include "radio_rescue.h"
 #include "record_commands.h"
 #include "files/model_identity.h"
