@@ -22,8 +22,6 @@ constexpr int kDekeyExchanges = 5;
 constexpr int kDekeyTries = 3;
 constexpr int kResetTries = 2;
 
-constexpr const char* kRestartedLine1 = "Radio Restarted: Its Block Put Back.";
-constexpr const char* kRestartedLine2 = " Leave The Screen And Open It Again.";
 
 struct VisitState {
   RadioScreenVisit* current = nullptr;
@@ -205,7 +203,7 @@ bool RadioScreenVisit::MayWrite() {
   // After a restart only the settling of the block goes out: what the screen
   // set up in the radio's working memory is gone with it.
   if (restarted_ && !settling_) {
-    TellAndBeep(kRestartedLine1, kRestartedLine2);
+    TellAndBeep(Say(TextId::radio_restarted_1), Say(TextId::radio_restarted_2));
     return false;
   }
   return true;
@@ -285,7 +283,7 @@ bool RadioScreenVisit::Settle() {
   if (!settled) {
     TellLeftApart();
   } else if (restarted_) {
-    TellAndBeep(kRestartedLine1, kRestartedLine2);
+    TellAndBeep(Say(TextId::radio_restarted_1), Say(TextId::radio_restarted_2));
   }
   return settled;
 }
