@@ -1,6 +1,7 @@
 #include "files/texts.h"
 
 #include "files/configuration.h"
+#include "files/pc_letters.h"
 
 int LanguageInUse() { return gConfig.Language >= 1 && gConfig.Language <= kLanguageCount ? gConfig.Language : 1; }
 
@@ -32,3 +33,7 @@ std::string FillIn(std::string_view text, std::initializer_list<TextSlot> slots)
 }
 
 std::string SayWith(TextId id, std::initializer_list<TextSlot> slots) { return FillIn(Say(id), slots); }
+
+std::string SayUtf8(TextId id, std::initializer_list<TextSlot> slots) {
+  return FillIn(pc_letters::PcToSource(Say(id)), slots);
+}

@@ -39,3 +39,6 @@ struct TextSlot {
 std::string FillIn(std::string_view text, std::initializer_list<TextSlot> slots);
 // Say(id) filled in.
 std::string SayWith(TextId id, std::initializer_list<TextSlot> slots);
+// The text for a terminal or a file outside the program (the tools' lines):
+// Say(id) in UTF-8, then filled in; the values are put in as they are.
+std::string SayUtf8(TextId id, std::initializer_list<TextSlot> slots = {});
