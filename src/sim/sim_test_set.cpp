@@ -88,7 +88,10 @@ struct SimTestSet::Outcome {
 std::optional<std::string> SimTestSet::Measure(int what) {
   ++readings_;
   const bool faulty = readings_ >= faults_.fromReading;
-  const CableState cable = cable_();
+  CableState cable = cable_();
+  // A receiver tuned away from the radio's channel hears no carrier.
+  constexpr double kReceiverBandwidthHz = 25e3;
+  if (cable.mhz > 0 && std::fabs(receiverHz_ - cable.mhz * 1e6) > kReceiverBandwidthHz) cable.keyed = false;
   const double drift =
       faults_.kind == TestSetFault::Drift && faulty ? faults_.driftHzPerReading * (readings_ - faults_.fromReading + 1)
                                                     : 0.0;
