@@ -94,7 +94,7 @@ class ScreenObserver : public AlignmentObserver {
   }
   void Finished(AlignKind, const AlignmentRow& row) override { done_.push_back(row); }
   void Stage(const std::string& text) override {
-    ShowStatusLines(LineText(text), BlankText(), false, false);
+    ShowStatusLines(LineText(text), BlankText(), Blink::No, ClearAfter::No);
   }
   bool StopRequested() override { return EscapeTypedSinceKeyWait() || EndingProgram(); }
   const std::vector<AlignmentRow>& Done() const { return done_; }
@@ -112,7 +112,7 @@ std::unique_ptr<InstrumentLink> OpenTestSet(std::unique_ptr<InstrumentSession>& 
   InstrumentAddress address;
   if (!LoadInstrumentSettings(why) || gInstrumentSettings.address.empty()) {
     Beep();
-    ShowStatusLines(LineText(Say(TextId::auto_no_test_set)), LineText(Say(TextId::auto_not_started)), false, false);
+    ShowStatusLines(LineText(Say(TextId::auto_no_test_set)), LineText(Say(TextId::auto_not_started)), Blink::No, ClearAfter::No);
     return nullptr;
   }
   std::unique_ptr<InstrumentLink> link;
@@ -120,13 +120,13 @@ std::unique_ptr<InstrumentLink> OpenTestSet(std::unique_ptr<InstrumentSession>& 
       !LoadInstrumentDefinitions(InstrumentDefinitionsPath(), definitions, why) ||
       !(link = OpenInstrumentLink(address, ThePlatform().Serial(), kConnectTimeoutMs, why))) {
     Beep();
-    ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + why), false, false);
+    ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + why), Blink::No, ClearAfter::No);
     return nullptr;
   }
   session = std::make_unique<InstrumentSession>(*link, timeoutMs);
   if (!session->Identify(definitions)) {
     Beep();
-    ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + session->FaultText()), false, false);
+    ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + session->FaultText()), Blink::No, ClearAfter::No);
     return nullptr;
   }
   return link;
@@ -182,7 +182,7 @@ void ShowOutcome(bool passed, TextId pass, TextId fail, const std::string& why, 
   WriteAt(kLabelColumn, row, std::string(60, ' '));
   WriteAt(kLabelColumn, row, result.substr(0, 60));
   if (!passed) Beep();
-  ShowStatusLines(LineText(Say(passed ? pass : fail)), LineText(why), false, false);
+  ShowStatusLines(LineText(Say(passed ? pass : fail)), LineText(why), Blink::No, ClearAfter::No);
 }
 
 }  // namespace

@@ -12,7 +12,6 @@
 #include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
-#include "files/texts.h"
 #include "instrument/instrument_address.h"
 #include "instrument/instrument_settings.h"
 #include "radiolink/communications_test.h"
@@ -37,7 +36,7 @@ constexpr int kSelectPrompt = 8;
 // Label and option-name entries.
 constexpr int kConfigureComputer = 125, kUnderline = 126, kPathNames = 127, kSerialPorts = 128, kArchive = 129,
               kBackup = 130, kLbx = 131, kLanguageLabel = 132;
-constexpr int kFirstPortName = 75, kFirstLanguageName = 77;
+constexpr int kFirstPortName = 75;
 constexpr int kFirstKeyLineLabel = 133;  // "F1  -" .. "F10 -"
 
 void CentredHeading(int label, int row) {
@@ -54,10 +53,10 @@ void SaveAndTell() {
   if (SaveConfiguration() == ConfigFileResult::Failed) {
     ShowStatusLines(Say(TextId::config_not_saved), " " + ConfigurationFileName() +
                         std::string(Say(ConfigurationPlaceNotAFile() ? TextId::config_not_a_file : TextId::config_unchanged)),
-                    false, false);
+                    Blink::No, ClearAfter::No);
     Beep();
   } else {
-    ShowStatusLines(Say(TextId::config_saved), " " + ConfigurationFileName(), false, false);
+    ShowStatusLines(Say(TextId::config_saved), " " + ConfigurationFileName(), Blink::No, ClearAfter::No);
   }
 }
 
@@ -109,7 +108,7 @@ void TakeShopRecordServer(const std::string& typed, const std::string& before) {
   const std::string why = RefusedConnectionString(typed);
   if (why.empty()) return;
   gShopRecordServer = before;
-  ShowStatusLines(LineText(Say(TextId::shop_setting_refused)), LineText(" " + why.substr(0, 36)), false, false);
+  ShowStatusLines(LineText(Say(TextId::shop_setting_refused)), LineText(" " + why.substr(0, 36)), Blink::No, ClearAfter::No);
   Beep();
 }
 
@@ -119,7 +118,7 @@ void SaveShopRecordAndTell() {
   setting.server = gShopRecordServer;
   if (!SaveShopRecordSetting(setting)) {
     ShowStatusLines(LineText(Say(TextId::shop_setting_not_saved)), LineText(std::string(" ") + kShopRecordSettingFile),
-                    false, false);
+                    Blink::No, ClearAfter::No);
     Beep();
   }
   ShopRecordSettingChanged();
@@ -129,7 +128,7 @@ void SaveTestSetAndTell() {
   std::string why;
   if (!TestSetSettingsUsable(why) || !SaveInstrumentSettings()) {
     if (why.empty()) why = InstrumentSettingsFileName() + " unchanged";
-    ShowStatusLines(LineText(Say(TextId::pcconfig_test_set_not_saved)), LineText(" " + why), false, false);
+    ShowStatusLines(LineText(Say(TextId::pcconfig_test_set_not_saved)), LineText(" " + why), Blink::No, ClearAfter::No);
     Beep();
   }
 }
@@ -138,8 +137,8 @@ PathText& PathOf(PcField f) { return f == PcField::Archive ? gConfig.PathName1 :
 
 ValueText OptionValue(PcField f) {
   if (f == PcField::Port) return GetOptionName(kFirstPortName + (gConfig.RadioPort == 2 ? 1 : 0));
-  const int language = gConfig.Language >= 1 && gConfig.Language <= 3 ? gConfig.Language : 1;
-  return GetOptionName(kFirstLanguageName + language - 1);
+  // The screen is in the language chosen, which names itself.
+  return PaddedOption(Say(TextId::language_name));
 }
 
 // The machine's device behind the chosen port, and why it cannot be used
@@ -172,10 +171,10 @@ void NextPortDevice() {
   const std::string device = BindPortToNextDevice(com);
   if (device.empty()) {
     Beep();
-    ShowStatusLines(Say(TextId::no_other_device), "", false, false);
+    ShowStatusLines(Say(TextId::no_other_device), "", Blink::No, ClearAfter::No);
     return;
   }
-  ShowStatusLines("COM" + std::to_string(com) + std::string(Say(TextId::now_uses)), " " + NameByItsEnd(device, 36), false, false);
+  ShowStatusLines("COM" + std::to_string(com) + std::string(Say(TextId::now_uses)), " " + NameByItsEnd(device, 36), Blink::No, ClearAfter::No);
 }
 
 void DrawPcValue(const PcRow& r) {
@@ -225,8 +224,7 @@ void StepOption(PcField f, int direction) {
     gConfig.RadioPort = gConfig.RadioPort == 2 ? 1 : 2;
     return;
   }
-  int language = gConfig.Language >= 1 && gConfig.Language <= 3 ? gConfig.Language : 1;
-  language = (language - 1 + direction + 3) % 3 + 1;
+  const int language = (LanguageInUse() - 1 + direction + kLanguageCount) % kLanguageCount + 1;
   gConfig.Language = static_cast<uint16_t>(language);
 }
 
@@ -255,7 +253,7 @@ void PcConfigScreen() {
   const bool settingsRead = LoadInstrumentSettings(unusable);
   gShopRecordServer = ParseShopRecordSetting(ReadShopRecordSettingFile()).server;
   DrawPcScreen();
-  if (!settingsRead) ShowStatusLines(LineText(unusable), BlankText(), false, false);
+  if (!settingsRead) ShowStatusLines(LineText(unusable), BlankText(), Blink::No, ClearAfter::No);
   int current = 0;
   while (key != KeyLeave) {
     const PcRow& r = kPcRows[current];
@@ -273,7 +271,7 @@ void PcConfigScreen() {
     Text<64> text = isPath      ? Text<64>(PathOf(r.field).view())
                     : isTyped ? Text<64>(TypedText(r.field))
                                 : Text<64>(OptionValue(r.field).view());
-    LineEdit(text, true, false, isPath || isTyped, isPath ? 64 : isTyped ? TextWidthOf(r.field) : 16, kValueColumn,
+    LineEdit(text, {.typeIn = isPath || isTyped}, isPath ? 64 : isTyped ? TextWidthOf(r.field) : 16, kValueColumn,
              r.row, key);
     if (isTyped) {
       std::string typed = text.str();
@@ -405,7 +403,7 @@ void DrawColourScreen() {
   DrawScreenPath();
   ShowMenuBar(kColorConfigBar);
   ShowPrompt(-1);
-  ShowStatus(false, false, -1);
+  ShowStatus(Blink::No, ClearAfter::No, -1);
   if (!gModel.ModelNumberText.IsBlank()) ShowModelLine();
   SelectRegion(WorkRegion);
   SetColorsNormal();
@@ -453,7 +451,7 @@ void ColorConfigScreen() {
     const int row = current == 0 ? kSchemeRow : kFirstColourRow + current - 1;
     const int column = current == 0 ? 26 : 30;
     Text<64> text = current == 0 ? Text<64>(SchemeName()) : Text<64>(ColourValueText(current - 1));
-    LineEdit(text, true, false, false, static_cast<int>(text.size()), column, row, key);
+    LineEdit(text, {}, static_cast<int>(text.size()), column, row, key);
     switch (key) {
       case KeyTab:
       case KeyEnter:

@@ -46,7 +46,7 @@ void HelpScreen(int topic, int bar) {
   const bool startGeneral = key == KeyShiftF1;
   PathText savedPath;
   EnterScreen(savedPath, Say(TextId::path_help), kHelpBar);
-  ShowStatus(true, false, kPleaseWaitStatus);
+  ShowStatus(Blink::Yes, ClearAfter::No, kPleaseWaitStatus);
 
   int current = topic;
   key = startGeneral ? KeyShiftF1 : ShowHelpTopic(current);

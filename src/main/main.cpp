@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -45,18 +44,6 @@ void PrintUsage(FILE* to) {
                "The configuration is read and written in the current directory; the model definition\n"
                "and help files are read from the current directory, or else from %s.\n",
                kBuildConstants.programName, kBuildConstants.programName, InstalledDataDirectory().c_str());
-}
-
-// A package unpacked away from its prefix (dpkg -x into a scratch root, a
-// copy under /opt) keeps its data files beside its programs, in
-// ../share/vxtool: they are used when the installed directory is missing.
-void UseDataFilesBesideTheProgram() {
-  std::error_code error;
-  if (std::filesystem::is_directory(InstalledDataDirectory(), error)) return;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return;
-  const std::filesystem::path beside = program.parent_path().parent_path() / "share" / "vxtool";
-  if (std::filesystem::is_directory(beside, error)) SetInstalledDataDirectory(beside.string());
 }
 
 // 0 to run, otherwise the exit code to end with at once.

@@ -52,7 +52,7 @@ bool SecondBlockPlaceFrom(std::span<const uint8_t> band, std::span<const uint8_t
   return true;
 }
 
-void Append(std::string& names, const char* name) {
+void Append(std::string& names, std::string_view name) {
   if (!names.empty()) names += ", ";
   names += name;
 }
@@ -91,15 +91,17 @@ std::string CheckRadioBlocks(std::span<const uint8_t> identity, std::vector<Chec
     if (ReadRadioByte(checksum, kRadioIdentityBlock + kRadioIdentityBlockSize) == BusOk) {
       std::vector<uint8_t> bytes(identity.begin(), identity.end());
       bytes.push_back(checksum);
-      if (!BlockMatchesChecksum(identity, checksum)) Append(names, "Identity");
+      if (!BlockMatchesChecksum(identity, checksum)) Append(names, Say(TextId::block_identity));
       read.push_back({kRadioIdentityBlock, std::move(bytes)});
     }
   } else if (ReadsMatching(kRadioIdentityBlock, kRadioIdentityBlockSize, matches, read) && !matches) {
-    Append(names, "Identity");
+    Append(names, Say(TextId::block_identity));
   }
-  if (ReadsMatching(kRadioLowPortBlock, kLowPortChecksummed, matches, read) && !matches) Append(names, "Low Port");
+  if (ReadsMatching(kRadioLowPortBlock, kLowPortChecksummed, matches, read) && !matches) {
+    Append(names, Say(TextId::block_low_port));
+  }
   const bool bandRead = ReadsMatching(kRadioBandVariantByte, kRadioBandLimitBlockSize, matches, read);
-  if (bandRead && !matches) Append(names, "Band Limits");
+  if (bandRead && !matches) Append(names, Say(TextId::block_band_limits));
   uint16_t second = 0;
   int length = 0;
   // The second block's pointer lies in the band-limit block, and the
@@ -110,7 +112,7 @@ std::string CheckRadioBlocks(std::span<const uint8_t> identity, std::vector<Chec
                           : ReadSecondBlockPlace(second, length);
   // A pointer into the other blocks does not lead to a block of its own.
   if (placed && SecondBlockPlaceUsable(second, length) && ReadsMatching(second, length, matches, read) && !matches) {
-    Append(names, "2nd Alignment");
+    Append(names, Say(TextId::block_second_alignment));
   }
   return names;
 }

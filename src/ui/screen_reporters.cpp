@@ -13,20 +13,22 @@
 #include "ui/popups.h"
 #include "ui/status_prompt.h"
 
-void ScreenReporter::StatusMessage(int n, bool blink, bool clearAfter) { ShowStatus(blink, clearAfter, n); }
+void ScreenReporter::StatusMessage(int n, bool blink, bool clearAfter) {
+  ShowStatus(blink ? Blink::Yes : Blink::No, clearAfter ? ClearAfter::Pause : ClearAfter::No, n);
+}
 
 void ScreenReporter::StatusMessageWith(int n, const LineText& line2) {
-  ShowStatusLines(LineText(::StatusMessage(n).Line1), line2, false, false);
+  ShowStatusLines(LineText(::StatusMessage(n).Line1), line2, Blink::No, ClearAfter::No);
 }
 
 void ScreenReporter::StatusLines(const LineText& line1, const LineText& line2, bool blink, bool clearAfter) {
-  ShowStatusLines(line1, line2, blink, clearAfter);
+  ShowStatusLines(line1, line2, blink ? Blink::Yes : Blink::No, clearAfter ? ClearAfter::Pause : ClearAfter::No);
 }
 
 void ScreenReporter::StatusLinesClearingLater(const LineText& line1, const LineText& line2) {
   gMessageLines.StatusLine1 = line1;
   gMessageLines.StatusLine2 = line2;
-  ShowStatusClearingLater(false, -1);
+  ShowStatusClearingLater(Blink::No, -1);
 }
 
 void ScreenReporter::PromptMessage(int n) { ShowPrompt(n); }
@@ -98,11 +100,11 @@ void ScreenReporter::RecordNotKept(const std::string& why) {
   std::string reason = " " + why;
   if (const size_t aside = reason.find(" ("); reason.size() > kRoom && aside != std::string::npos) reason.resize(aside);
   if (reason.size() > kRoom) reason.resize(kRoom);
-  ShowStatusLines(Say(TextId::record_not_kept), LineText(reason), true, false);
+  ShowStatusLines(Say(TextId::record_not_kept), LineText(reason), Blink::Yes, ClearAfter::No);
 }
 
 void ScreenReporter::ShopRecordOffline(const LineText& line1, const LineText& line2) {
-  ShowStatusLines(line1, line2, false, false);
+  ShowStatusLines(line1, line2, Blink::No, ClearAfter::No);
 }
 
 // A box, since the menu the radio was identified for takes the status lines.

@@ -46,7 +46,7 @@ class EndToEnd {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     socket_ = "vx-e2e-" + std::to_string(getpid()) + "-" + std::to_string(Count());
-    for (const char* f : {"VX27.MDF", "VX27.HLP"}) {
+    for (const char* f : {"VX27.MDF", "VX27.HLP", "VX27ES.HLP", "VX27FR.HLP"}) {
       std::filesystem::copy_file(std::filesystem::path(VX_BINARY_DIR) / "data" / f, dir_ / f);
     }
   }
@@ -225,6 +225,31 @@ class EndToEnd {
     return WaitForText(text, static_cast<int>(std::max<long long>(left, 0)));
   }
   std::string Screen() const { return Output({"tmux", "-L", socket_, "capture-pane", "-p", "-t", "vx"}); }
+  // The pane's cursor row, 1 to 25 (0 when tmux does not answer).
+  int CursorRow() const {
+    return std::atoi(Output({"tmux", "-L", socket_, "display-message", "-p", "-t", "vx", "#{cursor_y}"}).c_str()) + 1;
+  }
+  // The row of the screen that holds text, 1 to 25 (0 when none does).
+  int RowOf(const std::string& text) const {
+    std::istringstream in(Screen());
+    std::string line;
+    for (int row = 1; std::getline(in, line); ++row) {
+      if (line.find(text) != std::string::npos) return row;
+    }
+    return 0;
+  }
+  // Tab until the cursor is in the field on the row of label; false when it
+  // does not get there.
+  bool TabToFieldOf(const std::string& label) const {
+    const int row = RowOf(label);
+    for (int tabs = 0; row > 0 && tabs < 12; ++tabs) {
+      const int before = CursorRow();
+      if (before == row) return true;
+      Keys({"Tab"});
+      WaitUntil([&] { return CursorRow() != before; }, 3000);
+    }
+    return row > 0 && CursorRow() == row;
+  }
   bool WaitForText(const std::string& text, int deadlineMs = kDefaultDeadlineMs) const {
     return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, deadlineMs);
   }

@@ -222,7 +222,7 @@ class NestedScreenTest : public MenuBarsTest {
 };
 
 TEST_F(NestedScreenTest, EnterExtendsPathShowsBarAndClearsStatus) {
-  ShowStatus(false, false, 7);
+  ShowStatus(Blink::No, ClearAfter::No, 7);
   gMessageLines.PromptLine1 = "keep";
   PathText saved;
   EnterScreen(saved, ":BW PROG", 15);
@@ -240,14 +240,14 @@ TEST_F(NestedScreenTest, EnterExtendsPathShowsBarAndClearsStatus) {
   ExpectWorkAreaSelected();
 
   World().Video().Put(3, 41, '#', 0x07);
-  ShowStatus(false, false, 0);
+  ShowStatus(Blink::No, ClearAfter::No, 0);
   EXPECT_EQ(CharAt(4, 42), ' ') << "the first status after entering draws, even 0";
 }
 
 TEST_F(NestedScreenTest, LeaveRestoresPathBarAndClearsMessageLines) {
   PathText saved;
   EnterScreen(saved, ":RSSI", 9);
-  ShowStatus(false, false, 12);
+  ShowStatus(Blink::No, ClearAfter::No, 12);
   ShowPrompt(6);
   LeaveScreen(saved, 2);
   EXPECT_EQ(gMenuState.ScreenPath, BlankText<255>());
