@@ -49,9 +49,7 @@ std::string Fixed(const char* format, double v) {
 }
 
 void Prompt(TextId id) {
-  gMessageLines.PromptLine1 = LineText(Say(id));
-  gMessageLines.PromptLine2 = BlankText();
-  ShowPrompt(-1);
+  ShowPromptLines(LineText(Say(id)), BlankText());
 }
 
 TextId KindName(AlignKind kind) {
