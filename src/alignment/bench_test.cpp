@@ -149,7 +149,7 @@ class BenchTest {
     double sum = 0;
     for (int i = 0; i < plan_.rssi.readings; ++i) {
       if (observer_.StopRequested()) {
-        Fail("stopped by the technician");
+        Fail(StopCause());
         return false;
       }
       uint8_t r = 0;

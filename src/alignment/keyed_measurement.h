@@ -50,7 +50,7 @@ class KeyedMeasurement {
     return false;
   }
   static bool Stop(std::string& why) {
-    why = "stopped by the technician";
+    why = StopCause();
     return false;
   }
 

@@ -170,8 +170,7 @@ TEST_F(BenchTest, ADroppedTestSetEndsItDekeyedAndTheRecordHoldsEveryLineMeasured
   EXPECT_NE(r.failure.find("dropped"), std::string::npos) << r.failure;
   EXPECT_EQ(r.lines.size(), 6u);
   EXPECT_FALSE(Radio().Keyed());
-  VisitRecord record;
-  ASSERT_TRUE(LoadTheVisit(record));
+  const VisitRecord record = TheVisit();
   ASSERT_EQ(record.alignments.size(), 6u);
   EXPECT_EQ(record.alignments[0].name, "bench test RF power 403.100 MHz");
   EXPECT_EQ(record.alignments[5].name, "bench test FM deviation 410.100 MHz");

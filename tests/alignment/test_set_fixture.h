@@ -58,17 +58,20 @@ class AutoAlignTest : public AlignmentTest {
     FixChecksums(Radio().Memory());
   }
   AlignmentRow Align() { return AlignLowPort(*session_, run_, observer_); }
-  // The one visit of the service record, as kept; false (with the test
-  // failed) when there is not exactly one.
-  bool LoadTheVisit(VisitRecord& record) {
+  // The visit ended, and the one visit the record then holds.
+  VisitRecord TheVisit() {
     RecordVisitEnd();
     std::string why;
     auto store = OpenSqliteRecordForReading("VXTOOL.DB", why);
+    VisitRecord record;
     EXPECT_TRUE(store) << why;
-    if (!store) return false;
+    if (!store) return record;
     const std::vector<VisitRow> visits = store->Visits(std::nullopt, "");
     EXPECT_EQ(visits.size(), 1u);
-    return visits.size() == 1 && store->LoadVisit(visits[0].id, record);
+    if (!visits.empty()) {
+      EXPECT_TRUE(store->LoadVisit(visits[0].id, record));
+    }
+    return record;
   }
   bool BlockConsistent() { return ChecksumHolds(kLowPortBlockAddress, 0x3B); }
 
