@@ -21,7 +21,6 @@
 #include "radiolink/radio_screen_visit.h"
 #include "record/record_report.h"
 #include "record/service_record.h"
-#include "screen/keyboard.h"
 #include "ui/menu_bars.h"
 
 namespace {
@@ -208,5 +207,4 @@ void PrintRadioInformation(int callerBar) {
     PrintFormFeed();
   }
   EndPrinting(callerBar);
-  gKeyboard.CurrentKey = KeyNone;
 }

@@ -1,6 +1,5 @@
 #include "core/setup_menu.h"
 
-#include <cstring>
 #include <string>
 
 #include "base/name_by_its_end.h"
@@ -239,8 +238,10 @@ void ShowLanguageChange(int before, PathText& saved) {
     path.resize(path.size() - setupBefore.size());
     saved = path + std::string(Say(TextId::menu_setup_path));
   }
-  gMenuState.ScreenPath = saved;
-  gMenuState.ScreenPath.Append(Say(TextId::path_pc_config));
+  ScreenPathText shown;
+  shown = saved;
+  shown.Append(Say(TextId::path_pc_config));
+  SetScreenPath(shown);
   DrawScreenPath();
   DrawPcScreen();
 }
@@ -260,11 +261,10 @@ void PcConfigScreen() {
     const bool isPath = r.field == PcField::Archive || r.field == PcField::Backup;
     const bool isTyped = IsTypedField(r.field);
     if (isTyped) {
-      gMessageLines.PromptLine1 = LineText(Say(r.field == PcField::TestSet      ? TextId::pcconfig_test_set_prompt
-                                               : r.field == PcField::ShopRecord ? TextId::pcconfig_shop_record_prompt
-                                                                                : TextId::pcconfig_date_prompt));
-      gMessageLines.PromptLine2 = BlankText();
-      ShowPrompt(-1);
+      ShowPromptLines(LineText(Say(r.field == PcField::TestSet      ? TextId::pcconfig_test_set_prompt
+                                   : r.field == PcField::ShopRecord ? TextId::pcconfig_shop_record_prompt
+                                                                    : TextId::pcconfig_date_prompt)),
+                      BlankText());
     } else {
       ShowPrompt(isPath ? kPathPrompt : kSelectPrompt);
     }
@@ -360,10 +360,8 @@ constexpr int kColourFieldCount = 9;
 constexpr int kSchemeRow = 4;
 constexpr int kFirstColourRow = 6;
 
-uint8_t& ColourAt(int item) { return reinterpret_cast<uint8_t*>(&gColors)[item]; }
-
 std::string ColourValueText(int item) {
-  const int value = ColourAt(item);
+  const int value = SchemeColour(item);
   std::string text = std::to_string(value);
   if (text.size() < 2) text.insert(0, " ");
   text += "  ";
@@ -376,8 +374,8 @@ std::string ColourValueText(int item) {
 // Padded to 16 so that a shorter name covers a longer one.
 std::string SchemeName() {
   TextId name = TextId::scheme_custom;
-  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) name = TextId::scheme_colour;
-  if (std::memcmp(&gColors, &kMonochromeScheme, sizeof gColors) == 0) name = TextId::scheme_monochrome;
+  if (gColors == kColourScheme) name = TextId::scheme_colour;
+  if (gColors == kMonochromeScheme) name = TextId::scheme_monochrome;
   std::string text(Say(name));
   text.resize(16, ' ');
   return text;
@@ -388,8 +386,8 @@ void DrawColourRow(int item) {
   SetColorsHighlight();
   WriteText(ColourValueText(item));
   // A sample of the colour on the background in force.
-  if (item < 7) SetColors(ColourAt(item), gColors.BackgroundColor & 7);
-  else SetColors(gColors.NormalColor, ColourAt(item) & 7);
+  if (item < 7) SetColors(SchemeColour(item), gColors.BackgroundColor & 7);
+  else SetColors(gColors.NormalColor, SchemeColour(item) & 7);
   WriteText(Say(TextId::colour_sample));
   SetColorsNormal();
 }
@@ -426,13 +424,13 @@ void DrawColourScreen() {
 
 void StepColour(int item, int direction) {
   const int limit = item == 7 ? 8 : 32;
-  ColourAt(item) = static_cast<uint8_t>((ColourAt(item) + direction + limit) % limit);
+  SetSchemeColour(item, static_cast<uint8_t>((SchemeColour(item) + direction + limit) % limit));
 }
 
 void StepScheme(int direction) {
   // Colour <-> Monochrome; a custom scheme steps to the display's own.
-  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) ChooseColorScheme(3);
-  else if (std::memcmp(&gColors, &kMonochromeScheme, sizeof gColors) == 0) ChooseColorScheme(4);
+  if (gColors == kColourScheme) ChooseColorScheme(3);
+  else if (gColors == kMonochromeScheme) ChooseColorScheme(4);
   else ChooseColorScheme(direction > 0 ? 4 : 3);
 }
 
@@ -440,10 +438,7 @@ void ColorConfigScreen() {
   KeyCode& key = gKeyboard.CurrentKey;
   PathText saved;
   EnterScreen(saved, Say(TextId::path_color_config), kColorConfigBar);
-  gMessageLines.StatusLine1 = LineText("");
-  gMessageLines.StatusLine2 = LineText("");
-  gMessageLines.PromptLine1 = LineText("");
-  gMessageLines.PromptLine2 = LineText("");
+  SetMessageTexts(LineText(""));
   DrawColourScreen();
   int current = 0;
   while (key != KeyLeave) {
@@ -501,9 +496,9 @@ void ColorConfigScreen() {
 }
 
 // The title and the empty key lines in the configured language.
-void FillSetupMenuPage() {
-  gMenuPage[0] = GetLabel(kConfigureComputer).view();
-  for (int i = 1; i <= 10; ++i) gMenuPage[i] = GetLabel(kFirstKeyLineLabel + i - 1).view();
+void FillSetupMenuPage(MenuPageTable& page) {
+  page[0] = GetLabel(kConfigureComputer).view();
+  for (int i = 1; i <= 10; ++i) page[static_cast<size_t>(i)] = GetLabel(kFirstKeyLineLabel + i - 1).view();
 }
 
 constexpr MenuChoice kSetupChoices[] = {

@@ -48,8 +48,6 @@ void EndPrinting(int bar) {
     status = kOutOfPaperStatus;
   }
   ShowStatus(Blink::No, ClearAfter::No, status);
-  gMessageLines.PromptLine1 = gPrint.SavedPrompt1;
-  gMessageLines.PromptLine2 = gPrint.SavedPrompt2;
-  ShowPrompt(-1);
+  ShowPromptLines(gPrint.SavedPrompt1, gPrint.SavedPrompt2);
   ShowMenuBar(bar);
 }

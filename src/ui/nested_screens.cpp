@@ -45,6 +45,8 @@ void LeaveScreen(const PathText& saved, int bar) {
   ClearRegion();
 }
 
+void SetScreenPath(const ScreenPathText& path) { gMenuState.ScreenPath = path; }
+
 void EndScreen() {
   ClearRegion();
   if (gKeyboard.CurrentKey == KeyEscape) gMenuState.EscapePending = true;

@@ -56,7 +56,7 @@ void DrawStatus(Blink blink, StatusClear clear, int n) {
     } else if (clear == StatusClear::Later) {
       ClearRegionLater(StatusRegion, areaAttribute, ThePlatform().MonotonicMs() + kStatusClearDelayMs);
     }
-    gTextScreen.CurrentAttribute = found;
+    RestoreAttribute(found);
     SelectRegion(WorkRegion);
   }
   m.LastStatusNumber = n;
@@ -90,8 +90,19 @@ void ShowPrompt(int n) {
   ClearRegion();
   FillLines(n, PromptMessage, m.PromptLine1, m.PromptLine2);
   WriteTwoLines(m.PromptLine1, m.PromptLine2);
-  gTextScreen.CurrentAttribute = found;
+  RestoreAttribute(found);
   SelectRegion(WorkRegion);
+}
+
+void ShowPromptLines(const LineText& line1, const LineText& line2) {
+  gMessageLines.PromptLine1 = line1;
+  gMessageLines.PromptLine2 = line2;
+  ShowPrompt(-1);
+}
+
+void SetMessageTexts(const LineText& text) {
+  MessageLineState& m = gMessageLines;
+  m.StatusLine1 = m.StatusLine2 = m.PromptLine1 = m.PromptLine2 = text;
 }
 
 void RefuseUndefinedKey() {

@@ -34,6 +34,11 @@ void ShowStatusOnce(Blink blink, ClearAfter clearAfter, int n);
 // Shows prompt message n (0 clears, negative shows the PromptLine texts);
 // always redraws. Leaves the work area selected and the attribute as found.
 void ShowPrompt(int n);
+// Sets the two prompt texts and shows them (ShowPrompt with -1).
+void ShowPromptLines(const LineText& line1, const LineText& line2);
+// Sets the status and prompt texts, all four, to text, drawing nothing: what
+// a negative number shows until a message replaces them.
+void SetMessageTexts(const LineText& text);
 
 // The answer to a key the screen does not take: status 7 ("Key Not Defined.
 // See Menu Below.") and a beep.

@@ -90,13 +90,23 @@ class EndToEnd {
   // A command run in the folder: its exit status (-1 when it did not exit),
   // what it wrote on standard output and on standard error.
   int CommandInFolder(const std::vector<std::string>& argv, std::string& out, std::string& err) const {
+    return FinishCommand(StartInFolder(argv), out, err);
+  }
+  // A command started in the folder and not waited for: its pid, or -1.
+  pid_t StartInFolder(const std::vector<std::string>& argv) const {
     std::vector<std::string> shell = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir_.string()};
     shell.insert(shell.end(), argv.begin(), argv.end());
-    const pid_t pid = Spawn(shell, (dir_ / "command.out").string(), (dir_ / "command.err").string());
+    return Spawn(shell, (dir_ / "command.out").string(), (dir_ / "command.err").string());
+  }
+  // Waits for a command StartInFolder started: its exit status (128 + the
+  // signal that ended it, as a shell tells it; -1 when it did not start)
+  // and what it wrote.
+  int FinishCommand(pid_t pid, std::string& out, std::string& err) const {
     int status = 0;
     if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
     out = ReadFile(dir_ / "command.out");
     err = ReadFile(dir_ / "command.err");
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // What a command (a tool such as vxlink) wrote on its standard output.
@@ -168,8 +178,27 @@ class EndToEnd {
 
   // vx27 in the pane, on radiosim's line; the shell around it writes vx27's
   // exit status (128 + the signal for a signal) into a file when it ends.
-  bool StartProgram() {
-    const std::string command = "cd '" + dir_.string() + "' && '" + VX_BINARY_DIR + "/vx27' --com1 " + port_ +
+  // The test set's address, from radiosim's log line that tells it ("" before).
+  std::string TestSetAddress() const {
+    const std::string log = RadioLog();
+    const size_t at = log.find("TCPIP::");
+    return at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
+  }
+  // The shipped VX27 plan in the folder, keyed on the frequencies given (a
+  // TOML list) instead of the model's, so that a bench test is short.
+  void WritePlanKeyedOn(const std::string& frequencies) const {
+    std::ifstream in(std::filesystem::path(VX_BINARY_DIR) / "data" / "VX27.PLAN.TOML");
+    std::ofstream out(dir_ / "VX27.PLAN.TOML");
+    std::string line;
+    while (std::getline(in, line)) {
+      out << line << "\n";
+      if (line.starts_with("[bench_test]")) out << "frequencies_mhz = " << frequencies << "\n";
+    }
+  }
+  bool StartProgram(const std::vector<std::string>& options = {}) {
+    std::string more;
+    for (const std::string& o : options) more += " '" + o + "'";
+    const std::string command = "cd '" + dir_.string() + "' && '" + VX_BINARY_DIR + "/vx27' --com1 " + port_ + more +
                                 "; echo $? > vx27.status";
     if (Run({"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "vx", "-x", "80", "-y", "25",
              command}) != 0) {

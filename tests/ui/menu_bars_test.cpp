@@ -115,10 +115,11 @@ TEST_F(MenuBarsTest, BarNumberOutsideTableShowsBlankLabels) {
 
 TEST_F(MenuBarsTest, UntitledMenuPageIsCentredAndReadsOneKey) {
   SelectRegion(WorkRegion);
-  gMenuPage[2] = "F2  - SERVICE Radio Alignment";
-  gMenuPage[10] = "F10 - EXIT";
+  MenuPageTable page;
+  page[2] = "F2  - SERVICE Radio Alignment";
+  page[10] = "F10 - EXIT";
   Keys("F4");
-  ShowMenuPage();
+  ShowMenuPage(page);
   EXPECT_EQ(ScreenText(8, 33, 17), "Menu With No Name");
   EXPECT_EQ(ScreenText(9, 32, 19), " " + std::string(17, '\xC4') + " ");
   EXPECT_EQ(ScreenText(11, 8, 12), " F1  - HELP ");
@@ -126,14 +127,14 @@ TEST_F(MenuBarsTest, UntitledMenuPageIsCentredAndReadsOneKey) {
   EXPECT_EQ(ScreenText(20, 9, 10), "F10 - EXIT");
   EXPECT_EQ(ScreenText(2, 42, 29), "Select Function Key F1 - F10.");
   EXPECT_EQ(gKeyboard.CurrentKey, KeyF4);
-  for (const BarText& line : gMenuPage) EXPECT_TRUE(line.empty());
 }
 
 TEST_F(MenuBarsTest, MenuPageDoesNotCheckTheKey) {
   SelectRegion(WorkRegion);
-  gMenuPage[0] = "MAIN MENU!";
+  MenuPageTable page;
+  page[0] = "MAIN MENU!";
   Keys("F7");
-  ShowMenuPage();
+  ShowMenuPage(page);
   EXPECT_EQ(ScreenText(8, 36, 10), "MAIN MENU!");
   EXPECT_EQ(ScreenText(9, 36, 11), std::string(10, '\xC4') + " ");
   EXPECT_EQ(gKeyboard.CurrentKey, KeyF7);

@@ -13,15 +13,18 @@
 #include "instrument/instrument_settings.h"
 #include "instrument/test_plan.h"
 #include "link_reports.h"
+#include "platform/posix/guardian_process.h"
 #include "platform/posix/line_platform.h"
+#include "platform/posix/terminal_signals.h"
 #include "platform/posix/termios_serial_ports.h"
 #include "radiolink/identification.h"
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
+#include "screen/keyboard.h"
+#include "radio_rescue.h"
 #include "record_commands.h"
 #include "files/model_identity.h"
 #include "files/model_info.h"
-#include "screen/keyboard.h"
 
 namespace {
 
@@ -31,6 +34,14 @@ constexpr int kConnectTimeoutMs = 3000;
 int Fail(int code, const std::string& line) {
   std::fprintf(stderr, "vxlink: %s\n", line.c_str());
   return code;
+}
+
+void PrintBenchLine(const BenchTestLine& l) {
+  char at[32] = "";
+  if (l.levelDbm) std::snprintf(at, sizeof at, " at %.1f dBm", *l.levelDbm);
+  std::printf("%9.3f MHz  %-15s%-13s %10.3f %-6s limits %.3f to %.3f  %s\n", l.mhz, l.name.c_str(), at, l.measured,
+              l.unit.c_str(), l.low, l.high, l.passed ? "pass" : "FAIL");
+  std::fflush(stdout);
 }
 
 class PrintingObserver : public AlignmentObserver {
@@ -54,6 +65,8 @@ class PrintingObserver : public AlignmentObserver {
     std::fflush(stdout);
   }
   void Stage(const std::string& text) override { std::fprintf(stderr, "vxlink: %s\n", text.c_str()); }
+  void BenchLine(const BenchTestLine& line) override { PrintBenchLine(line); }
+  bool StopRequested() override { return EndingProgram(); }
   void Finished(AlignKind kind, const AlignmentRow& row) override {
     switch (kind) {
       case AlignKind::LowPort:
@@ -79,6 +92,18 @@ class PrintingObserver : public AlignmentObserver {
     }
     std::fflush(stdout);
   }
+};
+
+// The line platform of an alignment, which keys the radio and writes to it:
+// an end signal (Ctrl-C, a closed terminal, kill) asks it to end, so that
+// it puts the radio back as found and de-keys it first; should that take
+// longer than the radio work still needs, it is ended by force and its
+// guardian does the rest.
+class AlignPlatform : public LinePlatform {
+ public:
+  using LinePlatform::LinePlatform;
+  int EndRequest() const override { return PendingEndSignal(); }
+  void SetEndAllowanceMs(int ms) override { SetEndAllowance(ms); }
 };
 
 AlignWhat WhatOf(const std::string& what) {
@@ -111,9 +136,21 @@ bool ChoosePlan(const AlignOptions& o, TestPlan& plan, std::string& why) {
 }  // namespace
 
 int RunAlign(const LinkOptions& link, const AlignOptions& o) {
+  // First, while nothing is open: the guardian that leaves the radio safe
+  // however vxlink ends (SIGKILL too).
+  GuardianProcess guardian;
+  std::string guardianError;
+  const bool guarded = guardian.Start(RescueRadio, &guardianError);
+  if (!guarded) std::fprintf(stderr, "vxlink: %s\n", guardianError.c_str());
+  InstallFailureHandlers();
+  if (!InstallEndAndResizeHandlers()) std::fprintf(stderr, "vxlink: end signals cannot be caught\n");
   auto owned = std::make_unique<TermiosSerialPorts>(link.device, o.gpibDevice);
   TermiosSerialPorts& ports = *owned;
-  LinePlatform platform(std::move(owned));
+  if (guarded) {
+    ports.SetDeviceWatch(&guardian);
+    SetGuardian(&guardian);
+  }
+  AlignPlatform platform(std::move(owned));
   SetPlatform(&platform);
   if (link.trace) StartPacketTrace(stderr);
   // The build's model, as the program knows it at start: its data files' names.
@@ -142,6 +179,8 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   if (result != 0) {
     ports.Release();
     SetPlatform(nullptr);
+    SetGuardian(nullptr);
+    RemoveTerminalSignalHandlers();
     return result;
   }
   InstrumentSession session(*instrument, plan.lowPort.commandTimeoutMs);
@@ -159,9 +198,7 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   }
   if (result == 0) {
     gServiceRecord.PathOverride = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
-    gKeyboard.CurrentKey = KeyNone;
-    IdentifyRadio();
-    if (gKeyboard.CurrentKey == KeyF10 || !gRadioReadout.PointersValid) {
+    if (!IdentifiedToGoOn(IdentifyRadio())) {
       result = Fail(kExitLink, "the radio could not be identified; nothing was done");
     }
   }
@@ -170,13 +207,10 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
                 PrintableText(gRadioReadout.RadioSerialText.str()).c_str());
     PrintingObserver observer;
     if (o.what.empty()) {
-      const BenchTestResult test = RunBenchTest(session, plan, observer);
-      for (const BenchTestLine& l : test.lines) {
-        std::printf("%-16s %10.3f %-3s  limits %.3f to %.3f  %s\n", l.name.c_str(), l.measured, l.unit.c_str(), l.low,
-                    l.high, l.passed ? "pass" : "FAIL");
-      }
+      const BenchTestResult test = RunBenchTest(session, plan, gInstrumentSettings.calibrationDue, observer);
       if (test.passed) {
-        std::printf("PASS bench test\n");
+        std::printf("PASS bench test: %zu measurements within the plan's limits, keyed %.1f s\n", test.lines.size(),
+                    test.keyedS);
       } else {
         std::printf("FAIL bench test%s%s\n", test.failure.empty() ? "" : ": ", test.failure.c_str());
         result = kExitFail;
@@ -193,5 +227,14 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   }
   CloseLinkSession(ports);
   SetPlatform(nullptr);
+  SetGuardian(nullptr);
+  const int endSignal = PendingEndSignal();
+  RemoveTerminalSignalHandlers();
+  if (endSignal != 0) {
+    // Ended as the signal asked, now that the radio is safe.
+    ports.Release();
+    std::fflush(stdout);
+    EndBySignal(endSignal);
+  }
   return result;
 }
