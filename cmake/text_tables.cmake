@@ -1,11 +1,16 @@
 # The program's texts: po/en.po (the source) and one translation per
 # language, made into C++ tables at build time (files/text_tables.h and
 # text_tables.cpp under generated/). The order of VX_PO_FILES is the order of
-# the configuration's language numbers (1 English, 2 Spanish, 3 French).
+# the configuration's language numbers (1 English, 2 Spanish, 3 French): a
+# new language is its file on a line of its own at the end.
 # msgfmt --check must accept each file and po_tables refuses a text that is
 # missing, untranslated, fuzzy, of another width or too long for it: either
 # fails the build.
-set(VX_PO_FILES ${CMAKE_SOURCE_DIR}/po/en.po ${CMAKE_SOURCE_DIR}/po/es.po ${CMAKE_SOURCE_DIR}/po/fr.po)
+set(VX_PO_FILES
+  ${CMAKE_SOURCE_DIR}/po/en.po
+  ${CMAKE_SOURCE_DIR}/po/es.po
+  ${CMAKE_SOURCE_DIR}/po/fr.po
+)
 find_program(VX_MSGFMT msgfmt REQUIRED)
 find_path(VX_GETTEXTPO_INCLUDE gettext-po.h REQUIRED)
 find_library(VX_GETTEXTPO_LIBRARY gettextpo REQUIRED)

@@ -37,7 +37,7 @@ bool Ok() { return gBusStatusVariable == BusOk; }
 
 void TellAndBeep(std::string_view line1, std::string_view line2) {
   Beep();
-  ShowStatusLines(line1, line2, true, false);
+  ShowStatusLines(line1, line2, Blink::Yes, ClearAfter::No);
 }
 
 std::string Trimmed(std::string_view s) {
@@ -227,11 +227,11 @@ int LimitReachedStatus() {
 }
 
 void ShowLimitAgain(int status) {
-  if (status != 0) ShowStatus(false, false, status);
+  if (status != 0) ShowStatus(Blink::No, ClearAfter::No, status);
 }
 
 void RefuseUnreadBlock(BusStatus why) {
   TellAndBeep(Say(TextId::radio_not_read), BusErrorText(why));
 }
 
-void ShowAlignmentRecorded() { ShowStatusLines(Say(TextId::alignment_written), RecordedNote(), false, false); }
+void ShowAlignmentRecorded() { ShowStatusLines(Say(TextId::alignment_written), RecordedNote(), Blink::No, ClearAfter::No); }

@@ -14,9 +14,14 @@ void BatteryThresholdScreen(int callerBar);
 // The receive signal strength setting: Up stores the radio's own reading
 // plus one, with the radio tuned to the receive test frequency.
 void RssiScreen(int callerBar);
-// The automatic low-port alignment against the test set PC CONFIG sets up:
-// each measurement shown as it is made, Esc stops it at once.
-void AutoAlignScreen(int callerBar);
+// The automatic alignments against the test set PC CONFIG sets up: the low
+// port, the signal strength, the battery thresholds, or all three in turn;
+// each measurement shown as it is made, Esc stops at once, the rows done
+// listed at the end.
+void AutoLowPortScreen(int callerBar);
+void AutoRssiScreen(int callerBar);
+void AutoBatteryScreen(int callerBar);
+void AutoAllScreen(int callerBar);
 // The bench test against the test set PC CONFIG sets up: power, frequency
 // error and deviation keyed once on the test channel, against the plan's
 // limits, as a table (F5 prints it).

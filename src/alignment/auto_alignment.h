@@ -14,14 +14,21 @@
 #include "instrument/test_plan.h"
 #include "record/record_store.h"
 
-// One measurement as it is made.
+// What is being aligned.
+enum class AlignKind { LowPort, Rssi, Battery };
+
+// One measurement as it is made. Low port: the value, the deviation in kHz
+// and its target. Signal strength: the radio's reading, the average so far
+// and the generator's level in dBm as the target. Battery: the threshold
+// value, its voltage and the plan's voltage.
 struct AlignProgress {
   int pass = 0, cap = 0;
   int value = 0;
-  double measured = 0;  // kHz
+  double measured = 0;
   double target = 0, tolerance = 0;
   double keyedS = 0;  // keyed time of the alignment so far
   int minimum = 0, maximum = 31;
+  AlignKind kind = AlignKind::LowPort;
 };
 
 // What the alignment tells as it goes; it draws nothing itself.
@@ -33,6 +40,10 @@ class AlignmentObserver {
   virtual void Stage(const std::string&) {}
   // Asked between readings: true stops the alignment at once.
   virtual bool StopRequested() { return false; }
+  // An alignment of a run of them begins, and one of its rows (each battery
+  // threshold is one) is done and recorded.
+  virtual void Begun(AlignKind) {}
+  virtual void Finished(AlignKind, const AlignmentRow&) {}
 };
 
 struct AutoAlignRun {
@@ -40,6 +51,11 @@ struct AutoAlignRun {
   SearchKind search = SearchKind::Bracketing;
   std::string calibrationDue;
 };
+
+// Why an alignment stopped before its end: the signal that asked the
+// program to end ("the program was asked to end (SIGTERM)"), or the
+// technician.
+std::string StopCause();
 
 // Runs the low-port alignment in a visit of its own; the radio must be
 // identified. The row returned is also in the service record.
@@ -59,6 +75,15 @@ AlignmentRow AlignRssi(InstrumentSession& session, const RssiPlan& plan, const s
 // thresholds already written. One row per threshold.
 std::vector<AlignmentRow> AlignBattery(const BatteryPlan& plan, const std::string& instrument,
                                        const std::string& calibrationDue, AlignmentObserver& observer);
+
+enum class AlignWhat { LowPort, Rssi, Battery, All };
+
+// What the screen and vxlink align: the low port, then the signal
+// strength, then the battery thresholds, as many of them as asked for; once
+// one fails or is stopped the rest are not begun. Every row is recorded and
+// told to the observer as it ends; all of them are returned.
+std::vector<AlignmentRow> AutoAlign(InstrumentSession& session, const TestPlan& plan, AlignWhat what,
+                                    const std::string& calibrationDue, AlignmentObserver& observer);
 
 // One line of the bench test.
 struct BenchTestLine {

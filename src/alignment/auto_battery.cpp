@@ -78,11 +78,14 @@ std::vector<AlignmentRow> AlignBattery(const BatteryPlan& plan, const std::strin
       row.asFoundValue = found;
       row.asFoundMeasured = ThresholdVolts(found);
       if (observer.StopRequested()) {
-        why = "stopped by the technician";
+        why = StopCause();
       } else if (!Write(block, kThresholds[i].offset, NearestThreshold(row.target))) {
         why = "a threshold could not be written to the radio";
       } else {
         written = i + 1;
+        const uint8_t set = NearestThreshold(row.target);
+        observer.Measured({static_cast<int>(written), static_cast<int>(rows.size()), set, ThresholdVolts(set),
+                           row.target, row.tolerance, 0, 0, 255, AlignKind::Battery});
       }
     }
     for (size_t i = 0; i < rows.size(); ++i) {

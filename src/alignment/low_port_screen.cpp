@@ -153,7 +153,7 @@ void LowPortScreen(int callerBar) {
           break;
         case KeyDisplayHidden:
           Dekey();
-          ShowStatusLines(Say(TextId::dekeyed_small_window_1), Say(TextId::dekeyed_small_window_2), false, false);
+          ShowStatusLines(Say(TextId::dekeyed_small_window_1), Say(TextId::dekeyed_small_window_2), Blink::No, ClearAfter::No);
           break;
         case KeyF5:
           if (NotWhileKeyed(gRadioReadout.ScreenKeyed != 0)) PrintScreenPage(kLowPortBar);

@@ -36,7 +36,7 @@ bool ReceiveTestChannel(uint16_t& n, double& mhz, const char*& label, bool& outO
   outOfBand = offsetKhz < 0 || offsetKhz / 5 > 0xFFFF;
   if (outOfBand) {
     Beep();
-    ShowStatusLines(Say(TextId::rssi_outside_band_1), Say(TextId::rssi_outside_band_2), true, false);
+    ShowStatusLines(Say(TextId::rssi_outside_band_1), Say(TextId::rssi_outside_band_2), Blink::Yes, ClearAfter::No);
     return false;
   }
   n = static_cast<uint16_t>(offsetKhz / 5);

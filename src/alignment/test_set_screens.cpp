@@ -47,30 +47,57 @@ std::string Fixed(const char* format, double v) {
 }
 
 void Prompt(TextId id) {
-  gMessageLines.PromptLine1 = LineText(Say(id));
-  gMessageLines.PromptLine2 = BlankText();
-  ShowPrompt(-1);
+  ShowPromptLines(LineText(Say(id)), BlankText());
 }
 
-// Each measurement on screen as it is made; Esc stops.
+TextId KindName(AlignKind kind) {
+  switch (kind) {
+    case AlignKind::Rssi: return TextId::auto_kind_rssi;
+    case AlignKind::Battery: return TextId::auto_kind_battery;
+    default: return TextId::auto_kind_low_port;
+  }
+}
+
+// Each measurement on screen as it is made; Esc stops. The rows done are
+// listed once the run has ended.
 class ScreenObserver : public AlignmentObserver {
  public:
+  void Begun(AlignKind kind) override {
+    Row(7, TextId::auto_alignment, std::string(Say(KindName(kind))));
+    for (int y = 8; y <= 11; ++y) Row(y, TextId::none, "");
+    first_ = true;
+  }
   void Measured(const AlignProgress& p) override {
     Row(8, TextId::auto_pass, std::to_string(p.pass) + " " + std::string(Say(TextId::auto_of)) + " " +
                                   std::to_string(p.cap));
     Row(9, TextId::auto_value, std::to_string(p.value));
-    Row(10, TextId::auto_measured, Fixed("%.3f kHz", p.measured));
-    Row(11, TextId::auto_target, Fixed("%.3f", p.target) + Fixed(" +/- %.3f kHz", p.tolerance));
-    DrawLevelBar(first_, 25, 13, 0, kLowPortMaximum, p.value);
+    switch (p.kind) {
+      case AlignKind::LowPort:
+        Row(10, TextId::auto_measured, Fixed("%.3f kHz", p.measured));
+        Row(11, TextId::auto_target, Fixed("%.3f", p.target) + Fixed(" +/- %.3f kHz", p.tolerance));
+        break;
+      case AlignKind::Rssi:
+        Row(10, TextId::auto_reading, Fixed("%.1f", p.measured));
+        Row(11, TextId::auto_generator, Fixed("%.1f dBm", p.target));
+        break;
+      case AlignKind::Battery:
+        Row(10, TextId::auto_voltage, Fixed("%.2f V", p.measured));
+        Row(11, TextId::auto_target, Fixed("%.2f", p.target) + Fixed(" +/- %.2f V", p.tolerance));
+        break;
+    }
+    DrawLevelBar(first_, 25, 13, p.minimum, p.maximum, p.value);
     first_ = false;
   }
+  void Finished(AlignKind, const AlignmentRow& row) override { done_.push_back(row); }
   void Stage(const std::string& text) override {
-    ShowStatusLines(LineText(text), BlankText(), false, false);
+    ShowStatusLines(LineText(text), BlankText(), Blink::No, ClearAfter::No);
   }
   bool StopRequested() override { return EscapeTypedSinceKeyWait() || EndingProgram(); }
+  const std::vector<AlignmentRow>& Done() const { return done_; }
 
  private:
   bool first_ = true;
+  std::vector<AlignmentRow> done_;
 };
 
 // The test set of PC CONFIG, identified by one of definitions (which the
@@ -81,7 +108,7 @@ std::unique_ptr<InstrumentLink> OpenTestSet(std::unique_ptr<InstrumentSession>& 
   InstrumentAddress address;
   if (!LoadInstrumentSettings(why) || gInstrumentSettings.address.empty()) {
     Beep();
-    ShowStatusLines(LineText(Say(TextId::auto_no_test_set)), LineText(Say(TextId::auto_not_started)), false, false);
+    ShowStatusLines(LineText(Say(TextId::auto_no_test_set)), LineText(Say(TextId::auto_not_started)), Blink::No, ClearAfter::No);
     return nullptr;
   }
   std::unique_ptr<InstrumentLink> link;
@@ -89,13 +116,13 @@ std::unique_ptr<InstrumentLink> OpenTestSet(std::unique_ptr<InstrumentSession>& 
       !LoadInstrumentDefinitions(InstrumentDefinitionsPath(), definitions, why) ||
       !(link = OpenInstrumentLink(address, ThePlatform().Serial(), kConnectTimeoutMs, why))) {
     Beep();
-    ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + why), false, false);
+    ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + why), Blink::No, ClearAfter::No);
     return nullptr;
   }
   session = std::make_unique<InstrumentSession>(*link, timeoutMs);
   if (!session->Identify(definitions)) {
     Beep();
-    ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + session->FaultText()), false, false);
+    ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + session->FaultText()), Blink::No, ClearAfter::No);
     return nullptr;
   }
   return link;
@@ -144,21 +171,55 @@ void ShowOutcome(bool passed, TextId pass, TextId fail, const std::string& why, 
   WriteAt(kLabelColumn, row, std::string(60, ' '));
   WriteAt(kLabelColumn, row, result.substr(0, 60));
   if (!passed) Beep();
-  ShowStatusLines(LineText(Say(passed ? pass : fail)), LineText(why), false, false);
+  ShowStatusLines(LineText(Say(passed ? pass : fail)), LineText(why), Blink::No, ClearAfter::No);
 }
 
 }  // namespace
 
-void AutoAlignScreen(int callerBar) {
-  RunWithTestSet(callerBar, TextId::path_auto_align, TextId::auto_title,
-                 [](InstrumentSession& session, const TestPlan& plan) {
-                   ScreenObserver observer;
-                   AutoAlignRun run;
-                   run.plan = plan.lowPort;
-                   run.calibrationDue = gInstrumentSettings.calibrationDue;
-                   const AlignmentRow row = AlignLowPort(session, run, observer);
-                   ShowOutcome(row.passed, TextId::auto_passed, TextId::auto_failed, row.outcome, 15);
-                 });
+namespace {
+
+// The rows done, one line each under the measurements, the whole run's
+// result last.
+void ShowAlignments(const std::vector<AlignmentRow>& rows) {
+  for (int y = 7; y <= 14; ++y) WriteAt(kLabelColumn - 5, y, std::string(68, ' '));
+  WriteAt(kLabelColumn - 5, 7, Say(TextId::auto_done_heading));
+  int y = 8;
+  bool passed = !rows.empty();
+  for (const AlignmentRow& row : rows) {
+    passed = passed && row.passed;
+    if (y > 14) continue;
+    // What is left against what was found: the value, then what it measures.
+    char line[96];
+    std::snprintf(line, sizeof line, "%-5s %-35.35s %3d/%3d %8.2f %s",
+                  std::string(Say(row.passed ? TextId::auto_passed : TextId::auto_failed)).c_str(), row.name.c_str(),
+                  row.asLeftValue, row.asFoundValue, row.asLeftMeasured.value_or(0), row.unit.c_str());
+    WriteAt(kLabelColumn - 5, y++, std::string(line).substr(0, 68));
+  }
+  const std::string why = passed || rows.empty() ? "" : rows.back().outcome;
+  ShowOutcome(passed, TextId::auto_passed, TextId::auto_failed, why, 15);
+}
+
+void AutoAlignScreen(int callerBar, TextId path, TextId title, AlignWhat what) {
+  RunWithTestSet(callerBar, path, title, [what](InstrumentSession& session, const TestPlan& plan) {
+    ScreenObserver observer;
+    AutoAlign(session, plan, what, gInstrumentSettings.calibrationDue, observer);
+    ShowAlignments(observer.Done());
+  });
+}
+
+}  // namespace
+
+void AutoLowPortScreen(int callerBar) {
+  AutoAlignScreen(callerBar, TextId::path_auto_align, TextId::auto_title, AlignWhat::LowPort);
+}
+void AutoRssiScreen(int callerBar) {
+  AutoAlignScreen(callerBar, TextId::path_auto_rssi, TextId::auto_title_rssi, AlignWhat::Rssi);
+}
+void AutoBatteryScreen(int callerBar) {
+  AutoAlignScreen(callerBar, TextId::path_auto_battery, TextId::auto_title_battery, AlignWhat::Battery);
+}
+void AutoAllScreen(int callerBar) {
+  AutoAlignScreen(callerBar, TextId::path_auto_all, TextId::auto_title_all, AlignWhat::All);
 }
 
 void BenchTestScreen(int callerBar) {

@@ -13,18 +13,20 @@
 
 namespace {
 
-void FillMainMenuPage() {
-  gMenuPage[0] = Say(TextId::menu_main_title);
-  gMenuPage[1] = Say(TextId::menu_help_line);
-  gMenuPage[2] = Say(TextId::menu_main_f2);
-  gMenuPage[3] = "F3  -";
-  gMenuPage[4] = Say(TextId::menu_main_f4);
-  gMenuPage[5] = "F5  -";
-  gMenuPage[6] = "F6  -";
-  gMenuPage[7] = "F7  -";
-  gMenuPage[8] = "F8  -";
-  gMenuPage[9] = Say(TextId::menu_main_f9);
-  gMenuPage[10] = Say(TextId::menu_main_f10);
+MenuPageTable MainMenuPage() {
+  MenuPageTable page;
+  page[0] = Say(TextId::menu_main_title);
+  page[1] = Say(TextId::menu_help_line);
+  page[2] = Say(TextId::menu_main_f2);
+  page[3] = "F3  -";
+  page[4] = Say(TextId::menu_main_f4);
+  page[5] = "F5  -";
+  page[6] = "F6  -";
+  page[7] = "F7  -";
+  page[8] = "F8  -";
+  page[9] = Say(TextId::menu_main_f9);
+  page[10] = Say(TextId::menu_main_f10);
+  return page;
 }
 
 }  // namespace
@@ -38,9 +40,8 @@ void MainMenu() {
   key = KeyNone;
   while (key != KeyLeave) {
     LoadMenuBars();
-    gMenuState.ScreenPath = ScreenPathText::Blank();
-    FillMainMenuPage();
-    ShowMenuPage();
+    SetScreenPath(ScreenPathText::Blank());
+    ShowMenuPage(MainMenuPage());
     switch (key) {
       case KeyF1:
       case KeyShiftF1:
@@ -58,7 +59,9 @@ void MainMenu() {
         }
         break;
       case KeyF4:
+        // An Esc that left the view menu does not leave this one.
         OpenViewMenu(kMainMenuBar);
+        key = KeyNone;
         break;
       case KeyF9:
         SetupMenu(kMainMenuBar);

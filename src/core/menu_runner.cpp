@@ -13,12 +13,14 @@ namespace {
 // The key names are the same in every language.
 constexpr const char* kBareKeyLines[] = {"F2  -", "F3  -", "F4  -", "F5  -", "F6  -", "F7  -", "F8  -", "F9  -"};
 
-void FillPage(const Menu& menu) {
-  for (size_t i = 0; i < std::size(kBareKeyLines); ++i) gMenuPage[i + 2] = kBareKeyLines[i];
-  if (menu.fillPage != nullptr) menu.fillPage();
-  if (menu.title != TextId::none) gMenuPage[0] = Say(menu.title);
-  for (const MenuChoice& c : menu.choices) gMenuPage[static_cast<size_t>(c.key - KeyF1 + 1)] = Say(c.line);
-  gMenuPage[10] = Say(menu.exitLine);
+MenuPageTable PageOf(const Menu& menu) {
+  MenuPageTable page;
+  for (size_t i = 0; i < std::size(kBareKeyLines); ++i) page[i + 2] = kBareKeyLines[i];
+  if (menu.fillPage != nullptr) menu.fillPage(page);
+  if (menu.title != TextId::none) page[0] = Say(menu.title);
+  for (const MenuChoice& c : menu.choices) page[static_cast<size_t>(c.key - KeyF1 + 1)] = Say(c.line);
+  page[10] = Say(menu.exitLine);
+  return page;
 }
 
 const MenuChoice* ChoiceFor(const Menu& menu, KeyCode key) {
@@ -35,8 +37,7 @@ void RunMenu(const Menu& menu, int callerBar) {
   PathText saved;
   EnterScreen(saved, Say(menu.pathTitle), menu.bar);
   while (key != KeyLeave) {
-    FillPage(menu);
-    ShowMenuPage();
+    ShowMenuPage(PageOf(menu));
     if (key == KeyF1 || key == KeyShiftF1) {
       HelpScreen(menu.helpTopic, menu.bar);
       if (key != KeyLeave) key = KeyNone;

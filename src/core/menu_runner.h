@@ -10,6 +10,7 @@
 
 #include "files/texts.h"
 #include "screen/keyboard.h"
+#include "ui/menu_bars.h"
 
 struct MenuChoice {
   KeyCode key;
@@ -22,7 +23,7 @@ struct Menu {
   int bar;
   int helpTopic;
   TextId title;           // TextId::none leaves what fillPage set
-  void (*fillPage)();     // lines that come from elsewhere (the label table); may be nullptr
+  void (*fillPage)(MenuPageTable& page);  // lines from elsewhere (the label table); may be nullptr
   std::span<const MenuChoice> choices;  // those of F2..F9 that do something
   TextId exitLine;        // F10's line
   // Whether the work area is cleared after each key that does not leave the
@@ -34,6 +35,6 @@ struct Menu {
 void RunMenu(const Menu& menu, int callerBar);
 
 // A radio's visit from a menu: identifies the radio, then runs menu and
-// records the visit's end. False, the menu not run, when identification left
-// F10 in CurrentKey.
+// records the visit's end. False, the menu not run, when the identification
+// did not end with a radio to go on with.
 bool IdentifyThenRunMenu(void (*menu)(int), int callerBar);

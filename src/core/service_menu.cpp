@@ -15,13 +15,28 @@ constexpr int kNotSupportedPopup = 56;
 
 void ShowNotSupported(int) { ShowPopupMessage(kNotSupportedPopup, PopupContinue); }
 
+// The automatic alignments: the alignment menu's bar has no free key, so its
+// one key for them opens a menu of its own, on every menu's rules.
+constexpr MenuChoice kAutoAlignChoices[] = {
+    {KeyF2, TextId::menu_auto_align_f2, AutoLowPortScreen},
+    {KeyF3, TextId::menu_auto_align_f3, AutoRssiScreen},
+    {KeyF4, TextId::menu_auto_align_f4, AutoBatteryScreen},
+    {KeyF5, TextId::menu_auto_align_f5, AutoAllScreen},
+};
+
+constexpr Menu kAutoAlignMenu = {TextId::menu_auto_align_path, kAutoAlignBar, kAutoAlignHelpTopic,
+                                 TextId::menu_auto_align_title, nullptr, kAutoAlignChoices,
+                                 TextId::menu_auto_align_f10, true};
+
+void AutoAlignMenu(int bar) { RunMenu(kAutoAlignMenu, bar); }
+
 // The alignment screens; a screen this build does not have tells so.
 constexpr MenuChoice kAlignmentChoices[] = {
     {KeyF2, TextId::menu_alignment_f2, RssiScreen},
     {KeyF3, TextId::menu_alignment_f3, ShowNotSupported},
     {KeyF4, TextId::menu_alignment_f4, LowPortScreen},
     {KeyF5, TextId::menu_alignment_f5, ShowNotSupported},
-    {KeyF6, TextId::menu_alignment_f6, AutoAlignScreen},
+    {KeyF6, TextId::menu_alignment_f6, AutoAlignMenu},
     {KeyF7, TextId::menu_alignment_f7, ShowNotSupported},
     {KeyF8, TextId::menu_alignment_f8, BenchTestScreen},
     {KeyF9, TextId::menu_alignment_f9, BatteryThresholdScreen},

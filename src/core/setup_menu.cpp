@@ -1,6 +1,5 @@
 #include "core/setup_menu.h"
 
-#include <cstring>
 #include <string>
 
 #include "base/name_by_its_end.h"
@@ -12,7 +11,6 @@
 #include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
-#include "files/texts.h"
 #include "instrument/instrument_address.h"
 #include "instrument/instrument_settings.h"
 #include "radiolink/communications_test.h"
@@ -37,7 +35,7 @@ constexpr int kSelectPrompt = 8;
 // Label and option-name entries.
 constexpr int kConfigureComputer = 125, kUnderline = 126, kPathNames = 127, kSerialPorts = 128, kArchive = 129,
               kBackup = 130, kLbx = 131, kLanguageLabel = 132;
-constexpr int kFirstPortName = 75, kFirstLanguageName = 77;
+constexpr int kFirstPortName = 75;
 constexpr int kFirstKeyLineLabel = 133;  // "F1  -" .. "F10 -"
 
 void CentredHeading(int label, int row) {
@@ -54,10 +52,10 @@ void SaveAndTell() {
   if (SaveConfiguration() == ConfigFileResult::Failed) {
     ShowStatusLines(Say(TextId::config_not_saved), " " + ConfigurationFileName() +
                         std::string(Say(ConfigurationPlaceNotAFile() ? TextId::config_not_a_file : TextId::config_unchanged)),
-                    false, false);
+                    Blink::No, ClearAfter::No);
     Beep();
   } else {
-    ShowStatusLines(Say(TextId::config_saved), " " + ConfigurationFileName(), false, false);
+    ShowStatusLines(Say(TextId::config_saved), " " + ConfigurationFileName(), Blink::No, ClearAfter::No);
   }
 }
 
@@ -109,7 +107,7 @@ void TakeShopRecordServer(const std::string& typed, const std::string& before) {
   const std::string why = RefusedConnectionString(typed);
   if (why.empty()) return;
   gShopRecordServer = before;
-  ShowStatusLines(LineText(Say(TextId::shop_setting_refused)), LineText(" " + why.substr(0, 36)), false, false);
+  ShowStatusLines(LineText(Say(TextId::shop_setting_refused)), LineText(" " + why.substr(0, 36)), Blink::No, ClearAfter::No);
   Beep();
 }
 
@@ -119,7 +117,7 @@ void SaveShopRecordAndTell() {
   setting.server = gShopRecordServer;
   if (!SaveShopRecordSetting(setting)) {
     ShowStatusLines(LineText(Say(TextId::shop_setting_not_saved)), LineText(std::string(" ") + kShopRecordSettingFile),
-                    false, false);
+                    Blink::No, ClearAfter::No);
     Beep();
   }
   ShopRecordSettingChanged();
@@ -129,7 +127,7 @@ void SaveTestSetAndTell() {
   std::string why;
   if (!TestSetSettingsUsable(why) || !SaveInstrumentSettings()) {
     if (why.empty()) why = InstrumentSettingsFileName() + " unchanged";
-    ShowStatusLines(LineText(Say(TextId::pcconfig_test_set_not_saved)), LineText(" " + why), false, false);
+    ShowStatusLines(LineText(Say(TextId::pcconfig_test_set_not_saved)), LineText(" " + why), Blink::No, ClearAfter::No);
     Beep();
   }
 }
@@ -138,8 +136,8 @@ PathText& PathOf(PcField f) { return f == PcField::Archive ? gConfig.PathName1 :
 
 ValueText OptionValue(PcField f) {
   if (f == PcField::Port) return GetOptionName(kFirstPortName + (gConfig.RadioPort == 2 ? 1 : 0));
-  const int language = gConfig.Language >= 1 && gConfig.Language <= 3 ? gConfig.Language : 1;
-  return GetOptionName(kFirstLanguageName + language - 1);
+  // The screen is in the language chosen, which names itself.
+  return PaddedOption(Say(TextId::language_name));
 }
 
 // The machine's device behind the chosen port, and why it cannot be used
@@ -172,10 +170,10 @@ void NextPortDevice() {
   const std::string device = BindPortToNextDevice(com);
   if (device.empty()) {
     Beep();
-    ShowStatusLines(Say(TextId::no_other_device), "", false, false);
+    ShowStatusLines(Say(TextId::no_other_device), "", Blink::No, ClearAfter::No);
     return;
   }
-  ShowStatusLines("COM" + std::to_string(com) + std::string(Say(TextId::now_uses)), " " + NameByItsEnd(device, 36), false, false);
+  ShowStatusLines("COM" + std::to_string(com) + std::string(Say(TextId::now_uses)), " " + NameByItsEnd(device, 36), Blink::No, ClearAfter::No);
 }
 
 void DrawPcValue(const PcRow& r) {
@@ -225,8 +223,7 @@ void StepOption(PcField f, int direction) {
     gConfig.RadioPort = gConfig.RadioPort == 2 ? 1 : 2;
     return;
   }
-  int language = gConfig.Language >= 1 && gConfig.Language <= 3 ? gConfig.Language : 1;
-  language = (language - 1 + direction + 3) % 3 + 1;
+  const int language = (LanguageInUse() - 1 + direction + kLanguageCount) % kLanguageCount + 1;
   gConfig.Language = static_cast<uint16_t>(language);
 }
 
@@ -241,8 +238,10 @@ void ShowLanguageChange(int before, PathText& saved) {
     path.resize(path.size() - setupBefore.size());
     saved = path + std::string(Say(TextId::menu_setup_path));
   }
-  gMenuState.ScreenPath = saved;
-  gMenuState.ScreenPath.Append(Say(TextId::path_pc_config));
+  ScreenPathText shown;
+  shown = saved;
+  shown.Append(Say(TextId::path_pc_config));
+  SetScreenPath(shown);
   DrawScreenPath();
   DrawPcScreen();
 }
@@ -255,25 +254,24 @@ void PcConfigScreen() {
   const bool settingsRead = LoadInstrumentSettings(unusable);
   gShopRecordServer = ParseShopRecordSetting(ReadShopRecordSettingFile()).server;
   DrawPcScreen();
-  if (!settingsRead) ShowStatusLines(LineText(unusable), BlankText(), false, false);
+  if (!settingsRead) ShowStatusLines(LineText(unusable), BlankText(), Blink::No, ClearAfter::No);
   int current = 0;
   while (key != KeyLeave) {
     const PcRow& r = kPcRows[current];
     const bool isPath = r.field == PcField::Archive || r.field == PcField::Backup;
     const bool isTyped = IsTypedField(r.field);
     if (isTyped) {
-      gMessageLines.PromptLine1 = LineText(Say(r.field == PcField::TestSet      ? TextId::pcconfig_test_set_prompt
-                                               : r.field == PcField::ShopRecord ? TextId::pcconfig_shop_record_prompt
-                                                                                : TextId::pcconfig_date_prompt));
-      gMessageLines.PromptLine2 = BlankText();
-      ShowPrompt(-1);
+      ShowPromptLines(LineText(Say(r.field == PcField::TestSet      ? TextId::pcconfig_test_set_prompt
+                                   : r.field == PcField::ShopRecord ? TextId::pcconfig_shop_record_prompt
+                                                                    : TextId::pcconfig_date_prompt)),
+                      BlankText());
     } else {
       ShowPrompt(isPath ? kPathPrompt : kSelectPrompt);
     }
     Text<64> text = isPath      ? Text<64>(PathOf(r.field).view())
                     : isTyped ? Text<64>(TypedText(r.field))
                                 : Text<64>(OptionValue(r.field).view());
-    LineEdit(text, true, false, isPath || isTyped, isPath ? 64 : isTyped ? TextWidthOf(r.field) : 16, kValueColumn,
+    LineEdit(text, {.typeIn = isPath || isTyped}, isPath ? 64 : isTyped ? TextWidthOf(r.field) : 16, kValueColumn,
              r.row, key);
     if (isTyped) {
       std::string typed = text.str();
@@ -362,10 +360,8 @@ constexpr int kColourFieldCount = 9;
 constexpr int kSchemeRow = 4;
 constexpr int kFirstColourRow = 6;
 
-uint8_t& ColourAt(int item) { return reinterpret_cast<uint8_t*>(&gColors)[item]; }
-
 std::string ColourValueText(int item) {
-  const int value = ColourAt(item);
+  const int value = SchemeColour(item);
   std::string text = std::to_string(value);
   if (text.size() < 2) text.insert(0, " ");
   text += "  ";
@@ -378,8 +374,8 @@ std::string ColourValueText(int item) {
 // Padded to 16 so that a shorter name covers a longer one.
 std::string SchemeName() {
   TextId name = TextId::scheme_custom;
-  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) name = TextId::scheme_colour;
-  if (std::memcmp(&gColors, &kMonochromeScheme, sizeof gColors) == 0) name = TextId::scheme_monochrome;
+  if (gColors == kColourScheme) name = TextId::scheme_colour;
+  if (gColors == kMonochromeScheme) name = TextId::scheme_monochrome;
   std::string text(Say(name));
   text.resize(16, ' ');
   return text;
@@ -390,8 +386,8 @@ void DrawColourRow(int item) {
   SetColorsHighlight();
   WriteText(ColourValueText(item));
   // A sample of the colour on the background in force.
-  if (item < 7) SetColors(ColourAt(item), gColors.BackgroundColor & 7);
-  else SetColors(gColors.NormalColor, ColourAt(item) & 7);
+  if (item < 7) SetColors(SchemeColour(item), gColors.BackgroundColor & 7);
+  else SetColors(gColors.NormalColor, SchemeColour(item) & 7);
   WriteText(Say(TextId::colour_sample));
   SetColorsNormal();
 }
@@ -405,7 +401,7 @@ void DrawColourScreen() {
   DrawScreenPath();
   ShowMenuBar(kColorConfigBar);
   ShowPrompt(-1);
-  ShowStatus(false, false, -1);
+  ShowStatus(Blink::No, ClearAfter::No, -1);
   if (!gModel.ModelNumberText.IsBlank()) ShowModelLine();
   SelectRegion(WorkRegion);
   SetColorsNormal();
@@ -428,13 +424,13 @@ void DrawColourScreen() {
 
 void StepColour(int item, int direction) {
   const int limit = item == 7 ? 8 : 32;
-  ColourAt(item) = static_cast<uint8_t>((ColourAt(item) + direction + limit) % limit);
+  SetSchemeColour(item, static_cast<uint8_t>((SchemeColour(item) + direction + limit) % limit));
 }
 
 void StepScheme(int direction) {
   // Colour <-> Monochrome; a custom scheme steps to the display's own.
-  if (std::memcmp(&gColors, &kColourScheme, sizeof gColors) == 0) ChooseColorScheme(3);
-  else if (std::memcmp(&gColors, &kMonochromeScheme, sizeof gColors) == 0) ChooseColorScheme(4);
+  if (gColors == kColourScheme) ChooseColorScheme(3);
+  else if (gColors == kMonochromeScheme) ChooseColorScheme(4);
   else ChooseColorScheme(direction > 0 ? 4 : 3);
 }
 
@@ -442,10 +438,7 @@ void ColorConfigScreen() {
   KeyCode& key = gKeyboard.CurrentKey;
   PathText saved;
   EnterScreen(saved, Say(TextId::path_color_config), kColorConfigBar);
-  gMessageLines.StatusLine1 = LineText("");
-  gMessageLines.StatusLine2 = LineText("");
-  gMessageLines.PromptLine1 = LineText("");
-  gMessageLines.PromptLine2 = LineText("");
+  SetMessageTexts(LineText(""));
   DrawColourScreen();
   int current = 0;
   while (key != KeyLeave) {
@@ -453,7 +446,7 @@ void ColorConfigScreen() {
     const int row = current == 0 ? kSchemeRow : kFirstColourRow + current - 1;
     const int column = current == 0 ? 26 : 30;
     Text<64> text = current == 0 ? Text<64>(SchemeName()) : Text<64>(ColourValueText(current - 1));
-    LineEdit(text, true, false, false, static_cast<int>(text.size()), column, row, key);
+    LineEdit(text, {}, static_cast<int>(text.size()), column, row, key);
     switch (key) {
       case KeyTab:
       case KeyEnter:
@@ -503,9 +496,9 @@ void ColorConfigScreen() {
 }
 
 // The title and the empty key lines in the configured language.
-void FillSetupMenuPage() {
-  gMenuPage[0] = GetLabel(kConfigureComputer).view();
-  for (int i = 1; i <= 10; ++i) gMenuPage[i] = GetLabel(kFirstKeyLineLabel + i - 1).view();
+void FillSetupMenuPage(MenuPageTable& page) {
+  page[0] = GetLabel(kConfigureComputer).view();
+  for (int i = 1; i <= 10; ++i) page[static_cast<size_t>(i)] = GetLabel(kFirstKeyLineLabel + i - 1).view();
 }
 
 constexpr MenuChoice kSetupChoices[] = {

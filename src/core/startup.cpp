@@ -110,10 +110,7 @@ int RunProgram() {
     SetBorderColor();
     ShowSignOn();
 
-    gMessageLines.StatusLine1 = LineText::Blank();
-    gMessageLines.StatusLine2 = LineText::Blank();
-    gMessageLines.PromptLine1 = LineText::Blank();
-    gMessageLines.PromptLine2 = LineText::Blank();
+    SetMessageTexts(LineText::Blank());
     gProgram.CodeplugState = 1;
     ClearRegion();
     SetColorsNormal();

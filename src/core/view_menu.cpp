@@ -13,8 +13,7 @@
 namespace {
 
 void FillViewMenuBar() {
-  gMenuBars[kViewMenuBar] = Say(TextId::menu_view_bar_1);
-  gMenuBars[kViewMenuBar + kSecondRowOffset] = Say(TextId::menu_view_bar_2);
+  SetMenuBar(kViewMenuBar, BarText(Say(TextId::menu_view_bar_1)), BarText(Say(TextId::menu_view_bar_2)));
 }
 
 constexpr MenuChoice kViewChoices[] = {

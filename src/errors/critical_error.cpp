@@ -148,8 +148,7 @@ CriticalErrorAnswerCode CriticalErrorHandler(int dosCode, bool onPrinter) {
     }
   }
   CloseSavedWindow(PopupSlot);
-  gTextScreen.CurrentAttribute = found.CurrentAttribute;
-  gTextScreen.ConsoleAttribute = found.ConsoleAttribute;
+  RestoreAttributes(found);
   s.CriticalErrorAnswer = answer;
   return answer;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "files/configuration.h"
+#include "files/place_line.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 
@@ -118,17 +119,8 @@ std::string ArchiveFailureLine() {
     default:
       break;
   }
-  const std::string_view cause = Say(causeId);
-  std::string dir = ArchiveDirectory();
-  if (dir.empty()) dir = Say(TextId::current_folder);
-  for (char& c : dir) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  // The end of a long path says most about it.
-  // 37: a character in the last cell of the status line would scroll it.
-  const size_t room = 37 - 2 - cause.size();
-  if (dir.size() > room) dir = ".." + dir.substr(dir.size() - (room - 2));
-  return " " + dir + " " + std::string(cause);
+  const std::string dir = ArchiveDirectory();
+  return PlaceLine(dir.empty() ? std::string(Say(TextId::current_folder)) : dir, Say(causeId));
 }
 
 void StampWithNow(BlockArchive& archive) {

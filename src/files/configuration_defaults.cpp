@@ -17,20 +17,20 @@ void SetConfigurationDefaults() {
 void ChooseColorScheme(int mode) {
   switch (mode) {
     case 0:
-      gColors = IsMonochrome() ? kMonochromeScheme : kColourScheme;
+      UseColorScheme(IsMonochrome() ? kMonochromeScheme : kColourScheme);
       SetConfigurationDefaults();
       break;
     case 1:
-      gColors = IsMonochrome() ? kMonochromeScheme : kColourScheme;
+      UseColorScheme(IsMonochrome() ? kMonochromeScheme : kColourScheme);
       break;
     case 2:
       SetConfigurationDefaults();
       break;
     case 3:
-      gColors = kMonochromeScheme;
+      UseColorScheme(kMonochromeScheme);
       break;
     case 4:
-      gColors = kColourScheme;
+      UseColorScheme(kColourScheme);
       break;
     default:
       break;

@@ -79,7 +79,9 @@ ConfigFileResult LoadConfiguration() {
     return ConfigFileResult::Failed;
   }
 
-  std::memcpy(&gColors, &r[kColoursAt], sizeof gColors);
+  ColorScheme colours;
+  std::memcpy(&colours, &r[kColoursAt], sizeof colours);
+  UseColorScheme(colours);
   gConfig.PathName1 = GetPath(r, kPathsAt);
   gConfig.PathName2 = GetPath(r, kPathsAt + kPathSize);
   gConfig.PathName3 = GetPath(r, kPathsAt + 2 * kPathSize);

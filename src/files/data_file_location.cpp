@@ -1,5 +1,8 @@
 #include "files/data_file_location.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "platform/file_system.h"
 #include "platform/platform.h"
 
@@ -23,4 +26,13 @@ std::string LocateDataFile(const std::string& name) {
   const std::string installed = gInstalledDir + "/" + name;
   if (fs.GetAttributes(installed) >= 0) return installed;
   return name;
+}
+
+void UseDataFilesBesideTheProgram() {
+  std::error_code error;
+  if (std::filesystem::is_directory(InstalledDataDirectory(), error)) return;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return;
+  const std::filesystem::path beside = program.parent_path().parent_path() / "share" / "vxtool";
+  if (std::filesystem::is_directory(beside, error)) SetInstalledDataDirectory(beside.string());
 }

@@ -12,3 +12,8 @@ void SetInstalledDataDirectory(const std::string& dir);
 const std::string& InstalledDataDirectory();
 // The installed data directory back to the one the program was built for.
 void ResetDataFileLocation();
+// A package unpacked away from its prefix (dpkg -x into a scratch root, a
+// copy under /opt) keeps its data files beside its programs, in
+// ../share/vxtool: that folder becomes the installed one when the folder the
+// program was built for is missing.
+void UseDataFilesBesideTheProgram();

@@ -12,9 +12,13 @@ LabelText GetLabel(int n) {
   return LabelText(Say(kLabelLines[n][0]));
 }
 
-ValueText GetOptionName(int n) {
-  ValueText name;
-  if (n >= 0 && n < static_cast<int>(std::size(kOptionLines))) name = ValueText(Say(kOptionLines[n][0]));
+ValueText PaddedOption(std::string_view text) {
+  ValueText name(text);
   while (name.size() < ValueText::kCapacity) name.Append(' ');
   return name;
+}
+
+ValueText GetOptionName(int n) {
+  const bool inTable = n >= 0 && n < static_cast<int>(std::size(kOptionLines));
+  return PaddedOption(inTable ? Say(kOptionLines[n][0]) : std::string_view());
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "base/text.h"
 
@@ -18,3 +19,5 @@ LabelText GetLabel(int n);
 // (padded with blanks); an n outside 0..96 gives 16 blanks. Languages as for
 // GetLabel.
 ValueText GetOptionName(int n);
+// A setting value's text padded with blanks to 16, as the option names are.
+ValueText PaddedOption(std::string_view text);

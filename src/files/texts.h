@@ -9,10 +9,18 @@
 
 #include "files/text_tables.h"
 
-// The text in gConfig.Language (1 English, 2 Spanish, 3 French), as PC
-// codes, at most TextWidth(id) characters. A language the program has no
-// table for (the configuration file is not range-checked) reads English;
-// TextId::none is the empty text.
+// The languages the build has tables for, numbered from 1 in the order of
+// the .po files (1 English, 2 Spanish, 3 French, ...): the configuration
+// file's language numbers.
+inline constexpr int kLanguageCount = static_cast<int>(kTextLanguageCount);
+
+// gConfig.Language where the build has its table, else 1: the configuration
+// file is not range-checked, and a language it names that this build lacks
+// reads English.
+int LanguageInUse();
+// The text in LanguageInUse(), as PC codes, at most TextWidth(id)
+// characters; TextId::none is the empty text.
 std::string_view Say(TextId id);
-// The text in the table of language number language (1-based as above).
+// The text in the table of language number language (as above; one outside
+// 1..kLanguageCount reads English).
 std::string_view SayIn(int language, TextId id);

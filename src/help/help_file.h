@@ -19,7 +19,10 @@ constexpr int kHelpLineCountMax = 99;
 constexpr long kHelpTextOffsetMax = 999999;
 constexpr long kHelpIndexEndMax = 99999;
 constexpr int kHelpPageLines = 15;
-constexpr int kHelpLineWidth = 78;
+// The work area is 78 columns wide, but a line that fills a row wraps and its
+// line end then leaves a blank row under it, pushing the page's last line
+// out: a help line holds at most 77 characters.
+constexpr int kHelpLineWidth = 77;
 
 struct HelpIndexRecord {
   long TopicNumber = 0;

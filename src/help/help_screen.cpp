@@ -36,8 +36,7 @@ void HelpScreen(int topic, int bar) {
   const LineText prompt2 = gMessageLines.PromptLine2;
   const BarText bar1 = gMenuBars[kHelpBar];
   const BarText bar2 = gMenuBars[kHelpBar + kSecondRowOffset];
-  gMenuBars[kHelpBar] = Say(TextId::bar_help_row_1);
-  gMenuBars[kHelpBar + kSecondRowOffset] = Say(TextId::bar_help_row_2);
+  SetMenuBar(kHelpBar, BarText(Say(TextId::bar_help_row_1)), BarText(Say(TextId::bar_help_row_2)));
 
   OpenSavedWindow(HelpSlot, kWorkLeft, kWorkTop, kWorkRight, kWorkBottom);
   SelectRegion(WorkRegion);
@@ -46,7 +45,7 @@ void HelpScreen(int topic, int bar) {
   const bool startGeneral = key == KeyShiftF1;
   PathText savedPath;
   EnterScreen(savedPath, Say(TextId::path_help), kHelpBar);
-  ShowStatus(true, false, kPleaseWaitStatus);
+  ShowStatus(Blink::Yes, ClearAfter::No, kPleaseWaitStatus);
 
   int current = topic;
   key = startGeneral ? KeyShiftF1 : ShowHelpTopic(current);
@@ -90,12 +89,9 @@ void HelpScreen(int topic, int bar) {
     }
   }
 
-  gMenuBars[kHelpBar] = bar1;
-  gMenuBars[kHelpBar + kSecondRowOffset] = bar2;
+  SetMenuBar(kHelpBar, bar1, bar2);
   LeaveScreen(savedPath, bar);
   SetRegionCorners(2, 7, 79, 21);
   CloseSavedWindow(HelpSlot);
-  gMessageLines.PromptLine1 = prompt1;
-  gMessageLines.PromptLine2 = prompt2;
-  ShowPrompt(-1);
+  ShowPromptLines(prompt1, prompt2);
 }

@@ -221,7 +221,7 @@ PageEndResult PageEnd(KeyCode& result) {
 // are cleared and the result stands.
 KeyCode TopicRanOut(KeyCode result) {
   CloseHelpFile();
-  ShowStatus(false, false, 0);
+  ShowStatus(Blink::No, ClearAfter::No, 0);
   ShowPrompt(0);
   return result;
 }
@@ -334,27 +334,27 @@ KeyCode ShowHelpTopic(int topic) {
     case HelpIndexEndResult::Failed:
       return HelpFileFailed();
     case HelpIndexEndResult::Empty:
-      ShowStatus(false, false, kNoHelpStatus);
+      ShowStatus(Blink::No, ClearAfter::No, kNoHelpStatus);
       CloseHelpFile();
       // Shown again as the caller's own text: repeating the number would
       // draw nothing, and the message would vanish as help ends.
-      ShowStatus(true, true, -1);
+      ShowStatus(Blink::Yes, ClearAfter::Pause, -1);
       return KeyF10;
     case HelpIndexEndResult::Read:
       break;
   }
   if (!FindHelpTopic(Files(), v.Handle, indexEnd, topic, v.Topic)) {
     CloseHelpFile();
-    ShowStatus(false, false, kNoHelpStatus);
+    ShowStatus(Blink::No, ClearAfter::No, kNoHelpStatus);
     return KeyNone;
   }
 
   ShowPrompt(kPagerPrompt);
-  ShowStatus(false, false, 0);
+  ShowStatus(Blink::No, ClearAfter::No, 0);
   if (v.EnglishFallbackPending) {
     v.EnglishFallbackPending = false;
     v.EnglishFallbackTold = true;
-    ShowStatusLines(Say(TextId::help_in_english_1), Say(TextId::help_in_english_2), false, false);
+    ShowStatusLines(Say(TextId::help_in_english_1), Say(TextId::help_in_english_2), Blink::No, ClearAfter::No);
   }
   SetRegionCorners(2, 7, 79, 21);
   ClearRegion();

@@ -1,4 +1,6 @@
 #include "help/printing.h"
+
+#include "files/place_line.h"
 #include "platform/platform.h"
 #include "platform/printer.h"
 #include "screen/keyboard.h"
@@ -24,13 +26,13 @@ bool StartPrinting() {
   gPrint.PrintError = PrinterStatus(0);
   if (gPrint.PrintError != 0) {
     // The message as ever, and on its free second line why, when known.
-    ShowStatusLines(StatusMessage(kNotReadyStatus).Line1, ThePlatform().PrinterPort().Problem(), true, false);
+    ShowStatusLines(StatusMessage(kNotReadyStatus).Line1, PrinterProblemLine(ThePlatform().PrinterPort().Problem()), Blink::Yes, ClearAfter::No);
     Beep();
     TimedWait(kPrinterRetryMs);
     gPrint.PrintError = PrinterStatus(0);
   }
   if (gPrint.PrintError != 0) return false;
-  ShowStatus(true, false, kPrintingStatus);
+  ShowStatus(Blink::Yes, ClearAfter::No, kPrintingStatus);
   ShowPrompt(kAbortPrompt);
   ShowMenuBar(kPrintBar);
   // Lets the terminal show the message before the printer takes its time.
@@ -45,9 +47,7 @@ void EndPrinting(int bar) {
   } else if (gPrint.PrintError >= kPrinterOutOfPaper) {
     status = kOutOfPaperStatus;
   }
-  ShowStatus(false, false, status);
-  gMessageLines.PromptLine1 = gPrint.SavedPrompt1;
-  gMessageLines.PromptLine2 = gPrint.SavedPrompt2;
-  ShowPrompt(-1);
+  ShowStatus(Blink::No, ClearAfter::No, status);
+  ShowPromptLines(gPrint.SavedPrompt1, gPrint.SavedPrompt2);
   ShowMenuBar(bar);
 }

@@ -30,9 +30,11 @@ uint8_t ReadScreenChar(int column, int row) {
   return ThePlatform().Video().Get(screenRow, screenCol).ch;
 }
 
-void ScreenPrint(bool withRadio, bool withHeader, bool formFeed, int, int, int bar) {
+void ScreenPrint(PrintHeader header, FormFeed formFeed, int bar) {
   if (StartPrinting()) {
-    if (withHeader) PrintPageHeader(gMenuState.ScreenPath.view(), kScreenPrintTitle, withRadio);
+    if (header != PrintHeader::None) {
+      PrintPageHeader(gMenuState.ScreenPath.view(), kScreenPrintTitle, header == PrintHeader::WithRadio);
+    }
     if (gPrint.PrintError == 0) {
       for (int row = 1; row <= kPrintRows; ++row) {
         for (int column = 1; column <= kPrintColumns; ++column) {
@@ -42,9 +44,9 @@ void ScreenPrint(bool withRadio, bool withHeader, bool formFeed, int, int, int b
         PrintNewLines(1);
       }
     }
-    if (formFeed && gPrint.PrintError == 0) PrintFormFeed();
+    if (formFeed == FormFeed::Yes && gPrint.PrintError == 0) PrintFormFeed();
   }
   EndPrinting(bar);
 }
 
-void PrintScreenPage(int bar) { ScreenPrint(true, true, true, 0, 0, bar); }
+void PrintScreenPage(int bar) { ScreenPrint(PrintHeader::WithRadio, FormFeed::Yes, bar); }

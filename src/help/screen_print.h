@@ -8,11 +8,11 @@
 
 // Prints rows 1..15, columns 1..78 of the current region (the work area
 // while a screen is active), each row behind the two-column margin and ended
-// by CR LF; withHeader puts the report header (with the radio's identity when
-// withRadio) before it and formFeed a form feed after it. The two unused
-// values are those the menus pass. The outcome shows on the status line; bar
-// is shown again at the end.
-void ScreenPrint(bool withRadio, bool withHeader, bool formFeed, int unused1, int unused2, int bar);
+// by CR LF, under the header chosen and followed by a form feed if asked.
+// The outcome shows on the status line; bar is shown again at the end.
+enum class PrintHeader { None, Plain, WithRadio };
+enum class FormFeed : bool { No, Yes };
+void ScreenPrint(PrintHeader header, FormFeed formFeed, int bar);
 
 // F5 PRINT SCREEN of the alignment and radio information screens: the work
 // area under the report header with the radio's identity, one page.

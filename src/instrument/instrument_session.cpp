@@ -8,11 +8,21 @@
 namespace {
 
 struct Suffix {
+  ScpiUnit unit;
   const char* text;
   double scale;
 };
-constexpr Suffix kSuffixes[] = {{"GHZ", 1e9}, {"MHZ", 1e6}, {"KHZ", 1e3}, {"HZ", 1}, {"MW", 1e-3}, {"W", 1},
-                                {"DBM", 1},   {"MV", 1e-3}, {"V", 1}};
+constexpr Suffix kSuffixes[] = {{ScpiUnit::Hertz, "GHZ", 1e9}, {ScpiUnit::Hertz, "MHZ", 1e6},
+                                {ScpiUnit::Hertz, "KHZ", 1e3}, {ScpiUnit::Hertz, "HZ", 1},
+                                {ScpiUnit::Watts, "MW", 1e-3}, {ScpiUnit::Watts, "W", 1},
+                                {ScpiUnit::Dbm, "DBM", 1},     {ScpiUnit::Volts, "MV", 1e-3},
+                                {ScpiUnit::Volts, "V", 1}};
+// What a reading can be at all: beyond this the test set is not measuring
+// the radio (an overload, a wrong range, a misread answer).
+constexpr double kMaxDeviationHz = 100e3;
+constexpr double kMaxFrequencyErrorHz = 1e6;
+constexpr double kMaxPowerW = 1000;
+constexpr double kMinPowerDbm = -200, kMaxPowerDbm = 60;
 // SCPI's "not a number" and anything near it is no reading.
 constexpr double kScpiNotANumber = 9.9e37;
 
@@ -56,7 +66,7 @@ bool SameUpper(std::string_view a, const char* b) {
 
 }  // namespace
 
-bool ParseScpiNumber(std::string_view text, double& value) {
+bool ParseScpiNumber(std::string_view text, ScpiUnit kind, double& value) {
   text = Trim(text);
   const size_t n = NumberLength(text);
   if (n == 0) return false;
@@ -70,7 +80,7 @@ bool ParseScpiNumber(std::string_view text, double& value) {
   if (!unit.empty()) {
     bool known = false;
     for (const Suffix& s : kSuffixes) {
-      if (SameUpper(unit, s.text)) {
+      if (s.unit == kind && SameUpper(unit, s.text)) {
         scale = s.scale;
         known = true;
         break;
@@ -81,6 +91,20 @@ bool ParseScpiNumber(std::string_view text, double& value) {
   v *= scale;
   if (!std::isfinite(v) || std::fabs(v) >= kScpiNotANumber) return false;
   value = v;
+  return true;
+}
+
+bool ParseScpiError(std::string_view text, long& code) {
+  const size_t comma = text.find(',');
+  if (comma == std::string_view::npos) return false;
+  const std::string_view number = Trim(text.substr(0, comma));
+  const char* begin = number.data() + (number.starts_with("+") ? 1 : 0);
+  const char* end = number.data() + number.size();
+  if (begin == end || (*begin == '-' && begin != number.data())) return false;
+  long c = 0;
+  const auto [stop, ec] = std::from_chars(begin, end, c);
+  if (ec != std::errc() || stop != end) return false;
+  code = c;
   return true;
 }
 
@@ -129,13 +153,8 @@ bool InstrumentSession::Exchange(const std::string& command, std::string* answer
 bool InstrumentSession::CheckErrorQueue(const std::string& after) {
   std::string answer;
   if (!Exchange(definition_ ? definition_->errorQuery : "SYST:ERR?", &answer)) return false;
-  // <code>,"<text>": code 0 is no error.
-  const size_t comma = answer.find(',');
   long code = 0;
-  const std::string_view number = Trim(std::string_view(answer).substr(0, comma));
-  const char* begin = number.data() + (number.starts_with("+") ? 1 : 0);
-  const auto [end, ec] = std::from_chars(begin, number.data() + number.size(), code);
-  if (comma == std::string::npos || ec != std::errc() || end != number.data() + number.size()) {
+  if (!ParseScpiError(answer, code)) {
     return Failed(InstrumentFault::Garbage, "the error queue answered \"" + PrintableAnswer(answer) + "\"");
   }
   if (code != 0) {
@@ -167,18 +186,32 @@ bool InstrumentSession::SetDeviationFilter() {
   return true;
 }
 
-bool InstrumentSession::Query(const std::string& query, double& value) {
-  if (!definition_) return Failed(InstrumentFault::Unknown, "the test set is not identified");
+bool InstrumentSession::Query(const std::string& query, ScpiUnit unit, double low, double high, double& value) {
   std::string answer;
   if (!Exchange(query, &answer)) return false;
-  if (!ParseScpiNumber(answer, value)) {
+  double v = 0;
+  if (!ParseScpiNumber(answer, unit, v) || v < low || v > high) {
     return Failed(InstrumentFault::Garbage, query + " answered \"" + PrintableAnswer(answer) + "\"");
   }
+  value = v;
   return true;
 }
 
+bool InstrumentSession::ReadDeviation(double& hz) {
+  if (!definition_) return Failed(InstrumentFault::Unknown, "the test set is not identified");
+  return Query(definition_->fmDeviation, ScpiUnit::Hertz, 0, kMaxDeviationHz, hz);
+}
+
+bool InstrumentSession::ReadFrequencyError(double& hz) {
+  if (!definition_) return Failed(InstrumentFault::Unknown, "the test set is not identified");
+  return Query(definition_->frequencyError, ScpiUnit::Hertz, -kMaxFrequencyErrorHz, kMaxFrequencyErrorHz, hz);
+}
+
 bool InstrumentSession::ReadPower(double& watts) {
-  if (!Query(definition_->rfPower, watts)) return false;
-  if (definition_->powerInDbm) watts = std::pow(10.0, (watts - 30.0) / 10.0);
+  if (!definition_) return Failed(InstrumentFault::Unknown, "the test set is not identified");
+  if (!definition_->powerInDbm) return Query(definition_->rfPower, ScpiUnit::Watts, 0, kMaxPowerW, watts);
+  double dbm = 0;
+  if (!Query(definition_->rfPower, ScpiUnit::Dbm, kMinPowerDbm, kMaxPowerDbm, dbm)) return false;
+  watts = std::pow(10.0, (dbm - 30.0) / 10.0);
   return true;
 }

@@ -20,10 +20,18 @@ enum class InstrumentFault {
   NotSupported,  // the definition has no command for this
 };
 
+// What a number is a reading of, and so which unit suffixes it may carry
+// (in any case): Hertz HZ KHZ MHZ GHZ, Watts W MW, Dbm DBM, Volts V MV.
+enum class ScpiUnit { Hertz, Watts, Dbm, Volts };
+
 // Parses an SCPI numeric answer (NR1, NR2 or NR3, an optional unit suffix
-// among HZ KHZ MHZ GHZ W MW DBM V MV, spaces around); false for anything
-// else, for SCPI's not-a-number 9.91E37 and for infinities.
-bool ParseScpiNumber(std::string_view text, double& value);
+// of its kind, spaces around) into the unit's base (Hz, W, dBm, V); false
+// for anything else: a unit of another kind, SCPI's not-a-number 9.91E37,
+// infinities, text.
+bool ParseScpiNumber(std::string_view text, ScpiUnit unit, double& value);
+// Parses an SYST:ERR? answer, <code>,"<text>" (the code NR1 with its sign,
+// the text quoted or not); false when it is not of that form.
+bool ParseScpiError(std::string_view text, long& code);
 // The setting text with {hz}, {dbm} or {volts} replaced by value.
 std::string FillSetting(const std::string& setting, double value);
 
@@ -45,8 +53,10 @@ class InstrumentSession {
   bool HasSupply() const { return definition_ && !definition_->supplyVoltage.empty(); }
   bool SetSupplyVoltage(double volts) { return Set(definition_->supplyVoltage, volts); }
   // Readings in Hz (deviation, frequency error) and W (power).
-  bool ReadDeviation(double& hz) { return Query(definition_->fmDeviation, hz); }
-  bool ReadFrequencyError(double& hz) { return Query(definition_->frequencyError, hz); }
+  // A reading outside what the quantity can be (a negative or impossibly
+  // large deviation or power) is garbage, as a word would be.
+  bool ReadDeviation(double& hz);
+  bool ReadFrequencyError(double& hz);
   bool ReadPower(double& watts);
   // SYST:ERR? now (after a run of readings): true when the queue is empty.
   bool CheckErrors() { return CheckErrorQueue("the readings"); }
@@ -57,7 +67,8 @@ class InstrumentSession {
 
  private:
   bool Set(const std::string& setting, double value);
-  bool Query(const std::string& query, double& value);
+  // A reading in unit, believed only from low to high.
+  bool Query(const std::string& query, ScpiUnit unit, double low, double high, double& value);
   bool Exchange(const std::string& command, std::string* answer);
   bool CheckErrorQueue(const std::string& after);
   bool Failed(InstrumentFault fault, const std::string& text);

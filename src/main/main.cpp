@@ -3,7 +3,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -13,16 +12,14 @@
 #include "files/model_identity.h"
 #include "core/program.h"
 #include "errors/critical_error.h"
-#include "core/program_reset.h"
 #include "files/data_file_location.h"
 #include "platform/platform.h"
 #include "platform/posix/guardian_process.h"
-#include "platform/posix/line_platform.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_printer.h"
 #include "platform/posix/terminal_signals.h"
 #include "platform/posix/termios_serial_ports.h"
-#include "radiolink/radio_guard.h"
+#include "radio_rescue.h"
 
 namespace {
 
@@ -45,18 +42,6 @@ void PrintUsage(FILE* to) {
                "The configuration is read and written in the current directory; the model definition\n"
                "and help files are read from the current directory, or else from %s.\n",
                kBuildConstants.programName, kBuildConstants.programName, InstalledDataDirectory().c_str());
-}
-
-// A package unpacked away from its prefix (dpkg -x into a scratch root, a
-// copy under /opt) keeps its data files beside its programs, in
-// ../share/vxtool: they are used when the installed directory is missing.
-void UseDataFilesBesideTheProgram() {
-  std::error_code error;
-  if (std::filesystem::is_directory(InstalledDataDirectory(), error)) return;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (error) return;
-  const std::filesystem::path beside = program.parent_path().parent_path() / "share" / "vxtool";
-  if (std::filesystem::is_directory(beside, error)) SetInstalledDataDirectory(beside.string());
 }
 
 // 0 to run, otherwise the exit code to end with at once.
@@ -90,22 +75,6 @@ int ParseOptions(int argc, char** argv, Options& options) {
     return 2;
   }
   return 0;
-}
-
-// The guardian's world once the program is gone: the devices the program
-// held, the machine's clock, nobody at the keys, and the program ending.
-class RescuePlatform : public LinePlatform {
- public:
-  using LinePlatform::LinePlatform;
-  int EndRequest() const override { return SIGKILL; }
-};
-
-void RescueRadio(std::span<const uint8_t> state, std::unique_ptr<SerialPorts> ports) {
-  RescuePlatform platform(std::move(ports));
-  SetPlatform(&platform);
-  ResetProgramState();
-  MakeRadioSafeAfterProgram(state);
-  SetPlatform(nullptr);
 }
 
 std::string ModelName() {

@@ -13,14 +13,22 @@ constexpr uint8_t kPrinterOutOfPaper = 0x20;
 constexpr uint8_t kPrinterAcknowledge = 0x40;
 constexpr uint8_t kPrinterNotBusy = 0x80;
 
+// Why the printer could not be opened: what the system said of its path,
+// which the program puts into words.
+enum class PrinterCause : uint8_t { None, Missing, NotWritable, InUse, Folder, NotConnected, Link, CannotOpen };
+
+struct PrinterProblem {
+  PrinterCause cause = PrinterCause::None;
+  std::string path;
+};
+
 class Printer {
  public:
   virtual ~Printer() = default;
   virtual uint8_t Status() = 0;
   virtual uint8_t Write(uint8_t ch) = 0;
-  // Why the printer could not be opened last, in words for the second
-  // status line (at most 37 characters); "" when it could.
-  virtual std::string Problem() const { return ""; }
+  // Why the printer could not be opened last; cause None when it could.
+  virtual PrinterProblem Problem() const { return {}; }
 };
 
 // Printing into memory; tests read what was printed and set the status.

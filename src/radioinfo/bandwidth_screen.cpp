@@ -143,7 +143,7 @@ std::string RangeLine(int field, double low, double high) {
 bool CheckLimitFields(const BandwidthState& s, FieldTable& fields, int& current,
                       std::array<uint16_t, kFieldCount + 1>& steps) {
   const auto refuse = [&current](int field, int status, const std::string& why) {
-    ShowStatusLines(LineText(StatusMessage(status).Line1), LineText(why), false, false);
+    ShowStatusLines(LineText(StatusMessage(status).Line1), LineText(why), Blink::No, ClearAfter::No);
     Beep();
     current = field;
     return false;

@@ -72,7 +72,7 @@ bool ArchiveBlockAsRead(RadioBlockImage& image, std::string_view serial) {
   RecordArchiveWritten(path, archive);
   if (path.empty()) {
     Beep();
-    ShowStatusLines(Say(TextId::status_32_1), ArchiveFailureLine(), true, false);
+    ShowStatusLines(Say(TextId::status_32_1), ArchiveFailureLine(), Blink::Yes, ClearAfter::No);
     return false;
   }
   image.Archived = true;
@@ -147,10 +147,10 @@ bool MayProgramOver(RadioBlockImage& image) {
 
 void ShowReadAgainStatus(bool readOk) {
   if (readOk) {
-    ShowStatusLines(Say(TextId::read_again_1), Say(TextId::read_again_2), false, false);
+    ShowStatusLines(Say(TextId::read_again_1), Say(TextId::read_again_2), Blink::No, ClearAfter::No);
   } else {
-    ShowStatusLines(Say(TextId::read_refused_1), Say(TextId::read_refused_2), true, false);
+    ShowStatusLines(Say(TextId::read_refused_1), Say(TextId::read_refused_2), Blink::Yes, ClearAfter::No);
   }
 }
 
-void ShowProgrammedStatus() { ShowStatusLines(Say(TextId::programmed_verified), RecordedNote(), false, false); }
+void ShowProgrammedStatus() { ShowStatusLines(Say(TextId::programmed_verified), RecordedNote(), Blink::No, ClearAfter::No); }

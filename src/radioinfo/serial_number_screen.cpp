@@ -111,7 +111,7 @@ bool MayLeave(RadioScreenVisit& visit, RadioBlockImage& image) {
               PopupContinue);
     return true;
   }
-  ShowStatusLines(Say(TextId::serial_empty_1), Say(TextId::serial_empty_2), true, false);
+  ShowStatusLines(Say(TextId::serial_empty_1), Say(TextId::serial_empty_2), Blink::Yes, ClearAfter::No);
   return false;
 }
 

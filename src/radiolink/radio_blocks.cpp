@@ -9,14 +9,12 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
-#include "screen/keyboard.h"
 
 namespace {
 
 constexpr uint16_t kRadioModelByte = 0xB60C;
 // The low-port block's checksum is its own last byte.
 constexpr int kLowPortChecksummed = kRadioLowPortBlockSize - 1;
-constexpr size_t kPopupLine = 38;
 
 // The block at address with its checksum byte, read whole and kept in read;
 // false when a chunk failed.
@@ -52,14 +50,9 @@ bool SecondBlockPlaceFrom(std::span<const uint8_t> band, std::span<const uint8_t
   return true;
 }
 
-void Append(std::string& names, const char* name) {
+void Append(std::string& names, std::string_view name) {
   if (!names.empty()) names += ", ";
   names += name;
-}
-
-void ShowStatusTexts(TextId line1, TextId line2) {
-  Beep();
-  LinkReport().StatusLines(Say(line1), Say(line2), true, false);
 }
 
 }  // namespace
@@ -91,15 +84,17 @@ std::string CheckRadioBlocks(std::span<const uint8_t> identity, std::vector<Chec
     if (ReadRadioByte(checksum, kRadioIdentityBlock + kRadioIdentityBlockSize) == BusOk) {
       std::vector<uint8_t> bytes(identity.begin(), identity.end());
       bytes.push_back(checksum);
-      if (!BlockMatchesChecksum(identity, checksum)) Append(names, "Identity");
+      if (!BlockMatchesChecksum(identity, checksum)) Append(names, Say(TextId::block_identity));
       read.push_back({kRadioIdentityBlock, std::move(bytes)});
     }
   } else if (ReadsMatching(kRadioIdentityBlock, kRadioIdentityBlockSize, matches, read) && !matches) {
-    Append(names, "Identity");
+    Append(names, Say(TextId::block_identity));
   }
-  if (ReadsMatching(kRadioLowPortBlock, kLowPortChecksummed, matches, read) && !matches) Append(names, "Low Port");
+  if (ReadsMatching(kRadioLowPortBlock, kLowPortChecksummed, matches, read) && !matches) {
+    Append(names, Say(TextId::block_low_port));
+  }
   const bool bandRead = ReadsMatching(kRadioBandVariantByte, kRadioBandLimitBlockSize, matches, read);
-  if (bandRead && !matches) Append(names, "Band Limits");
+  if (bandRead && !matches) Append(names, Say(TextId::block_band_limits));
   uint16_t second = 0;
   int length = 0;
   // The second block's pointer lies in the band-limit block, and the
@@ -110,35 +105,20 @@ std::string CheckRadioBlocks(std::span<const uint8_t> identity, std::vector<Chec
                           : ReadSecondBlockPlace(second, length);
   // A pointer into the other blocks does not lead to a block of its own.
   if (placed && SecondBlockPlaceUsable(second, length) && ReadsMatching(second, length, matches, read) && !matches) {
-    Append(names, "2nd Alignment");
+    Append(names, Say(TextId::block_second_alignment));
   }
   return names;
 }
 
 void TellBlocksApart(const std::string& names) {
   if (names.empty()) return;
-  // The names over two lines of the box, broken after a comma.
-  std::string line2 = names, line3;
-  if (line2.size() > kPopupLine) {
-    const size_t cut = line2.rfind(", ", kPopupLine);
-    line3 = line2.substr(cut + 2);
-    line2 = line2.substr(0, cut + 1);
-  }
-  LinkReport().Popup(Say(TextId::blocks_apart_1), LineText(line2), LineText(line3), Say(TextId::blocks_apart_4),
-                     PopupContinue);
+  (void)LinkReport().Ask({Question::BlocksApart, names});
 }
 
-void TellBlockApart() {
-  ShowStatusTexts(TextId::block_apart, TextId::restore_with);
-}
+void TellBlockApart() { LinkReport().Notice(LinkNotice::BlockApart); }
 
 bool ConfirmWriteOverApartBlock() {
-  LinkReport().Popup(Say(TextId::write_over_apart_1), Say(TextId::write_over_apart_2), Say(TextId::write_over_apart_3),
-                     "", PopupContinueOrAbort);
-  const bool confirmed = gKeyboard.CurrentKey == KeyF2;
-  // The choice answered this popup; it is no key for the screen.
-  gKeyboard.CurrentKey = KeyNone;
-  if (confirmed) return true;
-  ShowStatusTexts(TextId::nothing_written, TextId::restore_with);
+  if (LinkReport().Ask({Question::WriteOverApartBlock}) == Answer::Continue) return true;
+  LinkReport().Notice(LinkNotice::NothingWrittenOverApartBlock);
   return false;
 }

@@ -92,6 +92,15 @@ void SetRegionCorners(int left, int top, int right, int bottom) {
                                static_cast<uint16_t>(right - 1), static_cast<uint16_t>(bottom - 1)};
 }
 
+void RestoreRegion(const Region& region) { gTextScreen.CurrentRegion = region; }
+
+void RestoreAttribute(uint8_t attribute) { gTextScreen.CurrentAttribute = attribute; }
+
+void RestoreAttributes(const TextScreenState& found) {
+  gTextScreen.CurrentAttribute = found.CurrentAttribute;
+  gTextScreen.ConsoleAttribute = found.ConsoleAttribute;
+}
+
 void SetColors(int foreground, int background) {
   const int fg = foreground & 31;
   const int colour = fg & 7;

@@ -46,12 +46,20 @@ void ResetTextScreenState();
 void SelectRegion(RegionNumber n);
 // 1-based corners; the cursor stays where it is.
 void SetRegionCorners(int left, int top, int right, int bottom);
+// Makes a region saved from CurrentRegion current again; the cursor stays.
+void RestoreRegion(const Region& region);
 
 // Foreground 0..31 (16..31 blink), background 0..7.
 void SetColors(int foreground, int background);
 void SetColorsReverse();
 void SetColorsNormal();
 void SetColorsHighlight();
+// Puts back a CurrentAttribute saved before drawing in other colours; the
+// console attribute stays (SetColors sets both).
+void RestoreAttribute(uint8_t attribute);
+// Puts back both attributes as found in a state saved earlier (by an
+// interruption that draws over whatever was going on).
+void RestoreAttributes(const TextScreenState& found);
 
 // Writes at most the first 80 characters at the cursor, every byte as its
 // glyph, wrapping at the region's right edge and scrolling at its bottom.

@@ -87,14 +87,11 @@ struct SimTestSet::Outcome {
 
 std::optional<std::string> SimTestSet::Measure(int what) {
   ++readings_;
-  const bool faulty = readings_ >= faults_.fromReading;
   const CableState cable = cable_();
+  const bool faulty = faults_.fromSetting == 0 && readings_ >= faults_.fromReading;
   const double drift =
       faults_.kind == TestSetFault::Drift && faulty ? faults_.driftHzPerReading * (readings_ - faults_.fromReading + 1)
                                                     : 0.0;
-  if (faulty && faults_.kind == TestSetFault::QueueError && readings_ == faults_.fromReading) {
-    errors_.push_back("-230,\"Data corrupt or stale\"");
-  }
   double value = 0;
   switch (what) {
     case kPower: {
@@ -198,16 +195,22 @@ TestSetReply SimTestSet::Handle(const std::string& line) {
     }
   }
   const bool measured = readings_ > readingsBefore;
-  const bool faulty = measured && readings_ >= faults_.fromReading;
-  if (measured) reply.delayMs = kMeasurementMs;
-  if (measured && faults_.kind == TestSetFault::SlowAnswers && faulty) reply.delayMs += faults_.slowMs;
-  if (faulty && faults_.kind == TestSetFault::Timeout) return reply;
-  if (faulty && faults_.kind == TestSetFault::DropConnection) {
-    dropped_ = true;
-    reply.drop = true;
-    return reply;
+  const bool begins = !faulting_ && faults_.kind != TestSetFault::None &&
+                      (faults_.fromSetting > 0 ? settings_ >= faults_.fromSetting
+                                               : measured && readings_ >= faults_.fromReading);
+  if (begins) {
+    faulting_ = true;
+    if (faults_.kind == TestSetFault::QueueError) errors_.push_back("-230,\"Data corrupt or stale\"");
+    if (faults_.kind == TestSetFault::DropConnection) {
+      dropped_ = true;
+      reply.drop = true;
+      return reply;
+    }
   }
-  if (faulty && faults_.kind == TestSetFault::Garbage) answer = "\x1b[2J#!\x07garbage";
+  if (measured) reply.delayMs = kMeasurementMs;
+  if (faulting_ && answered && faults_.kind == TestSetFault::SlowAnswers) reply.delayMs += faults_.slowMs;
+  if (faulting_ && faults_.kind == TestSetFault::Timeout) return reply;
+  if (faulting_ && answered && faults_.kind == TestSetFault::Garbage) answer = faults_.garbage;
   if (answered) reply.answer = answer;
   return reply;
 }

@@ -20,11 +20,15 @@ enum class TestSetFault { None, SlowAnswers, Timeout, Garbage, QueueError, DropC
 
 struct TestSetFaults {
   TestSetFault kind = TestSetFault::None;
-  // The fault begins with this measurement query (1 = the first); slow
-  // answers and drift last from there on.
+  // The fault begins with this measurement query (1 = the first), or with
+  // this setting (1 = the first) when fromSetting is not 0, and lasts from
+  // there on: every answer late, none at all, or garbage.
   int fromReading = 1;
+  int fromSetting = 0;
   int slowMs = 1500;
   double driftHzPerReading = 100;
+  // What the test set says instead of each answer once garbage begins.
+  std::string garbage = "\x1b[2J#!\x07garbage";
 };
 
 // What the test set does with one line.
@@ -51,6 +55,8 @@ class SimTestSet {
   int Readings() const { return readings_; }
   int Settings() const { return settings_; }
   bool Dropped() const { return dropped_; }
+  // The fault has begun (with the line just handled, or before).
+  bool Faulting() const { return faulting_; }
 
  private:
   struct Outcome;
@@ -67,6 +73,7 @@ class SimTestSet {
   std::string filter1_, filter2_;
   int readings_ = 0, settings_ = 0;
   bool dropped_ = false;
+  bool faulting_ = false;
 };
 
 // Splits a header into its nodes and tells whether each matches a

@@ -76,7 +76,7 @@ void EditField(const FieldTable& table, int i, KeyCode& key, ValueText& text) {
   Text<64> working(text.view());
   int x = 0, y = 0;
   FieldValuePosition(f, x, y);
-  LineEdit(working, true, f.UpperCase, f.TypeIn, static_cast<int>(f.Value.size()), x, y, key);
+  LineEdit(working, {.upperCase = f.UpperCase, .typeIn = f.TypeIn}, static_cast<int>(f.Value.size()), x, y, key);
   text = ValueText(working.view());
 }
 
@@ -93,11 +93,11 @@ struct Editor {
   }
 };
 
-void DrawEdit(const Editor& e, bool visible, bool typeIn, int width, int x, int y) {
+void DrawEdit(const Editor& e, bool typeIn, int x, int y) {
   SetCursorVisible(false);
   SetColorsReverse();
   MoveCursor(x, y);
-  WriteText(visible ? std::string_view(e.s) : std::string(static_cast<size_t>(width), ' '));
+  WriteText(e.s);
   MoveCursor(x + e.cur - 1, y);
   SetColorsNormal();
   if (typeIn) SetCursorVisible(true);
@@ -105,13 +105,14 @@ void DrawEdit(const Editor& e, bool visible, bool typeIn, int width, int x, int 
 
 }  // namespace
 
-void LineEdit(Text<64>& text, bool visible, bool upperCase, bool typeIn, int width, int x, int y, KeyCode& key) {
+void LineEdit(Text<64>& text, LineEditMode mode, int width, int x, int y, KeyCode& key) {
+  const bool upperCase = mode.upperCase, typeIn = mode.typeIn;
   bool done = false;
   key = KeyNone;
   FlushKeyboard();
   Editor e{text.str(), 1};
   while (static_cast<int>(e.s.size()) < width) e.s.push_back(' ');
-  DrawEdit(e, visible, typeIn, width, x, y);
+  DrawEdit(e, typeIn, x, y);
 
   while (!done) {
     if (KeyWaiting()) {
@@ -188,7 +189,7 @@ void LineEdit(Text<64>& text, bool visible, bool upperCase, bool typeIn, int wid
           Beep();
         }
       }
-      DrawEdit(e, visible, typeIn, width, x, y);
+      DrawEdit(e, typeIn, x, y);
     } else {
       // Nothing typed: sleep until a key comes, but wake in time for the
       // transmit countdown.
@@ -202,7 +203,7 @@ void LineEdit(Text<64>& text, bool visible, bool upperCase, bool typeIn, int wid
         key = timedOut ? KeyTimeout : KeyDisplayHidden;
         done = true;
         StopTxTimer();
-        DrawEdit(e, visible, typeIn, width, x, y);
+        DrawEdit(e, typeIn, x, y);
       }
     }
   }

@@ -41,6 +41,12 @@ void PreviousField(const FieldTable& table, int& i, int count);
 // Where field i's value is drawn, in work-area coordinates.
 void FieldValuePosition(const FieldRecord& field, int& x, int& y);
 void EditField(const FieldTable& table, int i, KeyCode& key, ValueText& text);
-void LineEdit(Text<64>& text, bool visible, bool upperCase, bool typeIn, int width, int x, int y, KeyCode& key);
+// What a line edit takes: typed letters as they come or in capitals; typing,
+// moving, inserting and deleting, or (typeIn false) only 8 and 2 stepping.
+struct LineEditMode {
+  bool upperCase = false;
+  bool typeIn = false;
+};
+void LineEdit(Text<64>& text, LineEditMode mode, int width, int x, int y, KeyCode& key);
 void DrawDotLeaders(const FieldTable& table, int first, int last);
 void PadWithDots(Text<40>& result, const LabelText& text, int width);

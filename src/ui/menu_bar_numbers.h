@@ -18,6 +18,7 @@ enum MenuBarNumber : int {
   kLowPortBar = 12,
   kRadioInfoBar = 15,  // HELP, PROGRAM RADIO, EXIT
   kViewMenuBar = 16,   // a bar the built-in table leaves free
+  kAutoAlignBar = 17,  // the automatic alignments' menu, a bar of our own
   kRssiBar = 21,
   kBatteryBar = 21,
 };

@@ -32,6 +32,11 @@ void LoadMenuBars() {
   }
 }
 
+void SetMenuBar(int n, const BarText& row1, const BarText& row2) {
+  gMenuBars[static_cast<size_t>(n)] = row1;
+  gMenuBars[static_cast<size_t>(n + kSecondRowOffset)] = row2;
+}
+
 void ShowMenuBar(int n) {
   SelectRegion(KeyBarRegion);
   const uint8_t found = gTextScreen.CurrentAttribute;
@@ -46,6 +51,6 @@ void ShowMenuBar(int n) {
   // The main menu's bar ends in EXIT over TO DOS; text output cannot reach the
   // last screen cell without scrolling the bar.
   if (n == kMainMenuBar) WriteCornerChar('S');
-  gTextScreen.CurrentAttribute = found;
+  RestoreAttribute(found);
   SelectRegion(WorkRegion);
 }

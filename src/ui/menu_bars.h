@@ -17,7 +17,6 @@ using ScreenPathText = Text<255>;
 
 struct MenuBarState {
   MenuBarTable MenuBars;
-  MenuPageTable MenuPage;
   // The titles of the screens entered so far, each with its own separator.
   ScreenPathText ScreenPath;
   // Set when a screen ended because of Escape, so that its callers end too.
@@ -25,8 +24,7 @@ struct MenuBarState {
 };
 extern MenuBarState gMenuState;
 inline MenuBarTable& gMenuBars = gMenuState.MenuBars;
-inline MenuPageTable& gMenuPage = gMenuState.MenuPage;
-// The built-in bars loaded, an empty menu page and path, nothing pending.
+// The built-in bars loaded, an empty path, nothing pending.
 void ResetMenuBarState();
 
 // Every entry to BlankText, then the built-in bars.
@@ -36,9 +34,12 @@ void LoadMenuBars();
 void DrawScreenFrame();
 // Draws bar n (1..30; others show blank label rows) in the key-bar rows.
 void ShowMenuBar(int n);
-// Draws the menu page in the work area, shows prompt 1, reads one key in
-// mode 7 into CurrentKey, then empties the page. The key is not checked.
-void ShowMenuPage();
+// Gives bar n (2..29) its two label rows; shown by the next ShowMenuBar(n).
+void SetMenuBar(int n, const BarText& row1, const BarText& row2);
+// Draws the menu page in the work area (its title, an untitled one's
+// placeholder, and the F1 help line over line 1), shows prompt 1, and reads
+// one key in mode 7 into CurrentKey. The key is not checked.
+void ShowMenuPage(MenuPageTable page);
 // Starts a nested screen: saves the screen path in saved, appends title,
 // shows the screen's bar, clears the status line and the work area, and sets
 // CurrentKey to KeyNone.
@@ -51,5 +52,8 @@ void LeaveScreen(const PathText& saved, int bar);
 void EndScreen();
 // Shows the screen path (its last 39 characters) in the left panel.
 void DrawScreenPath();
+// Replaces the screen path, for a screen whose path changes in place (the
+// main menu's own, a language changed); DrawScreenPath shows it.
+void SetScreenPath(const ScreenPathText& path);
 // Shows the identified radio's description and model number in the left panel.
 void ShowModelLine();

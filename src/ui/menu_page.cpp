@@ -11,8 +11,7 @@ constexpr int kSelectFunctionKeyPrompt = 1;
 
 }  // namespace
 
-void ShowMenuPage() {
-  MenuPageTable& page = gMenuPage;
+void ShowMenuPage(MenuPageTable page) {
   if (page[0].empty()) page[0] = Say(TextId::menu_untitled);
   page[1] = Say(TextId::menu_help_line);
   const int length = static_cast<int>(page[0].size());
@@ -26,5 +25,4 @@ void ShowMenuPage() {
   }
   ShowPrompt(kSelectFunctionKeyPrompt);
   ReadKeyCode(gKeyboard.CurrentKey, NavigationMode);
-  page.fill(BarText{});
 }

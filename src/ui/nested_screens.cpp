@@ -22,7 +22,7 @@ void EnterScreen(PathText& saved, const LineText& title, int bar) {
   // path comes back unchanged when it is longer than the area shows.
   saved = gMenuState.ScreenPath;
   gMenuState.ScreenPath.Append(title.view());
-  ShowStatus(false, false, 0);
+  ShowStatus(Blink::No, ClearAfter::No, 0);
   DrawScreenPath();
   ShowMenuBar(bar);
   gKeyboard.CurrentKey = KeyNone;
@@ -36,7 +36,7 @@ void LeaveScreen(const PathText& saved, int bar) {
   gMenuState.ScreenPath = saved;
   DrawScreenPath();
   EmptyStatusTexts();
-  ShowStatus(false, false, 0);
+  ShowStatus(Blink::No, ClearAfter::No, 0);
   gMessageLines.PromptLine1 = "";
   gMessageLines.PromptLine2 = "";
   ShowPrompt(0);
@@ -44,6 +44,8 @@ void LeaveScreen(const PathText& saved, int bar) {
   SetColorsNormal();
   ClearRegion();
 }
+
+void SetScreenPath(const ScreenPathText& path) { gMenuState.ScreenPath = path; }
 
 void EndScreen() {
   ClearRegion();

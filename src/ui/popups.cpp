@@ -64,7 +64,7 @@ void ShowPopup(const LineText& line1, const LineText& line2, const LineText& lin
   const LineText savedPrompt1 = gMessageLines.PromptLine1;
   const LineText savedPrompt2 = gMessageLines.PromptLine2;
   ShowPrompt(choice.prompt);
-  ShowStatus(false, false, 0);
+  ShowStatus(Blink::No, ClearAfter::No, 0);
 
   DrawPopupFrame(kBoxLeft, kBoxTop, kBoxRight, height + 12);
   SetColors(gColors.HighlightColor, kRedBackground);
@@ -86,14 +86,14 @@ void ShowPopup(const LineText& line1, const LineText& line2, const LineText& lin
     ReadKeyCode(gKeyboard.CurrentKey, NavigationMode);
     if (Accepts(popupType, gKeyboard.CurrentKey)) break;
     Beep();
-    ShowStatus(false, false, kKeyNotDefinedStatus);
+    ShowStatus(Blink::No, ClearAfter::No, kKeyNotDefinedStatus);
   }
 
   CloseSavedWindow(PopupSlot);
   gMessageLines.PromptLine1 = savedPrompt1;
   gMessageLines.PromptLine2 = savedPrompt2;
   ShowPrompt(-1);
-  ShowStatus(false, false, 0);
+  ShowStatus(Blink::No, ClearAfter::No, 0);
 }
 
 void GetPopupText(int n, LineText& line1, LineText& line2, LineText& line3, LineText& line4) {

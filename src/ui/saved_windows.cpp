@@ -47,6 +47,6 @@ void CloseSavedWindow(SaveSlotId slot) {
   VideoGrid& grid = ThePlatform().Video();
   const SaveSlot& s = gPopups.Slots[slot];
   ForEachSavedCell(s, [&](int row, int col, int i) { grid.Put(row, col, s.Cells[i].ch, s.Cells[i].attr); });
-  gTextScreen.CurrentRegion = s.SavedRegion;
+  RestoreRegion(s.SavedRegion);
   grid.SetCursor(s.CursorRow, s.CursorCol);
 }

@@ -57,7 +57,7 @@ void DrawScreenPath() {
   MoveCursor(1, 2);
   const std::string_view path = gMenuState.ScreenPath.view();
   WriteText(path.size() > kPathWidth ? path.substr(path.size() - kPathWidth) : path);
-  gTextScreen.CurrentAttribute = found;
+  RestoreAttribute(found);
   SelectRegion(WorkRegion);
 }
 

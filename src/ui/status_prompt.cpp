@@ -36,7 +36,7 @@ void WriteTwoLines(const LineText& line1, const LineText& line2) {
 
 enum class StatusClear { Never, AfterDelay, Later };
 
-void DrawStatus(bool blink, StatusClear clear, int n) {
+void DrawStatus(Blink blink, StatusClear clear, int n) {
   MessageLineState& m = gMessageLines;
   if (n != m.LastStatusNumber || m.LastStatusNumber == -1) {
     // This message owns the area now.
@@ -46,7 +46,7 @@ void DrawStatus(bool blink, StatusClear clear, int n) {
     const uint8_t areaAttribute = gTextScreen.CurrentAttribute;
     SelectRegion(StatusRegion);
     ClearRegion();
-    if (blink) SetColors(gColors.StatusColor + 16, gColors.BackgroundColor);
+    if (blink == Blink::Yes) SetColors(gColors.StatusColor + 16, gColors.BackgroundColor);
     FillLines(n, StatusMessage, m.StatusLine1, m.StatusLine2);
     WriteTwoLines(m.StatusLine1, m.StatusLine2);
     if (clear == StatusClear::AfterDelay) {
@@ -56,7 +56,7 @@ void DrawStatus(bool blink, StatusClear clear, int n) {
     } else if (clear == StatusClear::Later) {
       ClearRegionLater(StatusRegion, areaAttribute, ThePlatform().MonotonicMs() + kStatusClearDelayMs);
     }
-    gTextScreen.CurrentAttribute = found;
+    RestoreAttribute(found);
     SelectRegion(WorkRegion);
   }
   m.LastStatusNumber = n;
@@ -64,19 +64,19 @@ void DrawStatus(bool blink, StatusClear clear, int n) {
 
 }  // namespace
 
-void ShowStatus(bool blink, bool clearAfter, int n) {
-  DrawStatus(blink, clearAfter ? StatusClear::AfterDelay : StatusClear::Never, n);
+void ShowStatus(Blink blink, ClearAfter clearAfter, int n) {
+  DrawStatus(blink, clearAfter == ClearAfter::Pause ? StatusClear::AfterDelay : StatusClear::Never, n);
 }
 
-void ShowStatusClearingLater(bool blink, int n) { DrawStatus(blink, StatusClear::Later, n); }
+void ShowStatusClearingLater(Blink blink, int n) { DrawStatus(blink, StatusClear::Later, n); }
 
-void ShowStatusLines(const LineText& line1, const LineText& line2, bool blink, bool clearAfter) {
+void ShowStatusLines(const LineText& line1, const LineText& line2, Blink blink, ClearAfter clearAfter) {
   gMessageLines.StatusLine1 = line1;
   gMessageLines.StatusLine2 = line2;
   ShowStatus(blink, clearAfter, -1);
 }
 
-void ShowStatusOnce(bool blink, bool clearAfter, int n) {
+void ShowStatusOnce(Blink blink, ClearAfter clearAfter, int n) {
   MessageLineState& m = gMessageLines;
   if (n != m.LastAdjustStatus || m.LastAdjustStatus == -1) ShowStatus(blink, clearAfter, n);
   m.LastAdjustStatus = n;
@@ -90,11 +90,22 @@ void ShowPrompt(int n) {
   ClearRegion();
   FillLines(n, PromptMessage, m.PromptLine1, m.PromptLine2);
   WriteTwoLines(m.PromptLine1, m.PromptLine2);
-  gTextScreen.CurrentAttribute = found;
+  RestoreAttribute(found);
   SelectRegion(WorkRegion);
 }
 
+void ShowPromptLines(const LineText& line1, const LineText& line2) {
+  gMessageLines.PromptLine1 = line1;
+  gMessageLines.PromptLine2 = line2;
+  ShowPrompt(-1);
+}
+
+void SetMessageTexts(const LineText& text) {
+  MessageLineState& m = gMessageLines;
+  m.StatusLine1 = m.StatusLine2 = m.PromptLine1 = m.PromptLine2 = text;
+}
+
 void RefuseUndefinedKey() {
-  ShowStatus(false, false, 7);
+  ShowStatus(Blink::No, ClearAfter::No, 7);
   Beep();
 }

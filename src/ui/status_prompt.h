@@ -3,6 +3,7 @@
 // message number or by the caller's own line texts.
 #pragma once
 
+#include "base/status_style.h"
 #include "base/text.h"
 
 struct MessageLineState {
@@ -18,22 +19,26 @@ void ResetMessageLineState();
 
 // Shows status message n: 0 clears the line, a negative number shows the
 // StatusLine texts as the caller left them. Draws nothing when n is the
-// number drawn last (except -1). blink makes the text blink; clearAfter waits
-// about two seconds and clears the area (the texts stay). Whenever it draws it
+// number drawn last (except -1). Whenever it draws it
 // leaves the work area selected, its cursor at the top-left cell, and the
 // CurrentAttribute as found.
-void ShowStatus(bool blink, bool clearAfter, int n);
+void ShowStatus(Blink blink, ClearAfter clearAfter, int n);
 // ShowStatus with the clearing after two seconds left to the key waits: it
 // returns at once, for work that must not stand still (the radio link, the
 // command-line tools). The next status message drawn takes the area over.
-void ShowStatusClearingLater(bool blink, int n);
+void ShowStatusClearingLater(Blink blink, int n);
 // Sets the two status texts and shows them (ShowStatus with -1).
-void ShowStatusLines(const LineText& line1, const LineText& line2, bool blink, bool clearAfter);
+void ShowStatusLines(const LineText& line1, const LineText& line2, Blink blink, ClearAfter clearAfter);
 // ShowStatus unless n repeats the last number given here (other than -1).
-void ShowStatusOnce(bool blink, bool clearAfter, int n);
+void ShowStatusOnce(Blink blink, ClearAfter clearAfter, int n);
 // Shows prompt message n (0 clears, negative shows the PromptLine texts);
 // always redraws. Leaves the work area selected and the attribute as found.
 void ShowPrompt(int n);
+// Sets the two prompt texts and shows them (ShowPrompt with -1).
+void ShowPromptLines(const LineText& line1, const LineText& line2);
+// Sets the status and prompt texts, all four, to text, drawing nothing: what
+// a negative number shows until a message replaces them.
+void SetMessageTexts(const LineText& text);
 
 // The answer to a key the screen does not take: status 7 ("Key Not Defined.
 // See Menu Below.") and a beep.

@@ -9,7 +9,8 @@ constexpr int kAtMaximumStatus = 13;
 
 }  // namespace
 
-void AdjustValue(KeyCode key, int min, int max, int step, bool wrap, bool report, int& value) {
+void AdjustValue(KeyCode key, int min, int max, int step, AdjustLimits limits, int& value) {
+  const bool wrap = limits.wrap, report = limits.report;
   int s = step;
   if (key == KeyStepUp || key == KeyStepDown) {
     // A large step covers about a tenth of the range; a step of 0 cannot grow.
@@ -17,30 +18,30 @@ void AdjustValue(KeyCode key, int min, int max, int step, bool wrap, bool report
   }
   if (key == KeyUp || key == KeyStepUp) {
     if (max - s >= value) {
-      if (report) ShowStatusOnce(false, false, 0);
+      if (report) ShowStatusOnce(Blink::No, ClearAfter::No, 0);
       value += s;
     } else if (wrap) {
       value = min;
     } else {
       value = max;
-      if (report) ShowStatusOnce(false, false, kAtMaximumStatus);
+      if (report) ShowStatusOnce(Blink::No, ClearAfter::No, kAtMaximumStatus);
       Beep();
     }
   } else if (key == KeyDown || key == KeyStepDown) {
     if (min + s <= value) {
-      if (report) ShowStatusOnce(false, false, 0);
+      if (report) ShowStatusOnce(Blink::No, ClearAfter::No, 0);
       value -= s;
     } else if (wrap) {
       value = max;
     } else {
       value = min;
-      if (report) ShowStatusOnce(false, false, kAtMinimumStatus);
+      if (report) ShowStatusOnce(Blink::No, ClearAfter::No, kAtMinimumStatus);
       Beep();
     }
   }
 }
 
-void StepValue(KeyCode key, int min, int max, int& value) { AdjustValue(key, min, max, 1, false, true, value); }
+void StepValue(KeyCode key, int min, int max, int& value) { AdjustValue(key, min, max, 1, {.report = true}, value); }
 
 void FormatNumber(Text<10>& result, int n, int width, char fill) {
   if (width < 0) width = 0;

@@ -8,13 +8,19 @@
 #include "base/text.h"
 #include "screen/keyboard.h"
 
+// What a step does at a limit: wrap goes round to the other limit without a
+// word; report shows and clears the limit messages.
+struct AdjustLimits {
+  bool wrap = false;
+  bool report = false;
+};
 // Steps value for KeyUp and KeyDown by step, for KeyStepUp and KeyStepDown
 // by the first multiple of step that is at least (max - min) div 10; other
 // keys leave it. A step that would cross a limit lands on it (or, with wrap,
-// goes round to the other limit without a word); landing on a limit beeps
-// and, with report, shows "Adjustment At MAXIMUM Value." or "... MINIMUM
-// Value." once. A step within the limits clears that message (with report).
-void AdjustValue(KeyCode key, int min, int max, int step, bool wrap, bool report, int& value);
+// goes round); landing on a limit beeps and, with report, shows "Adjustment
+// At MAXIMUM Value." or "... MINIMUM Value." once. A step within the limits
+// clears that message (with report).
+void AdjustValue(KeyCode key, int min, int max, int step, AdjustLimits limits, int& value);
 // AdjustValue by 1, without wrap, with the limit messages.
 void StepValue(KeyCode key, int min, int max, int& value);
 

@@ -2,11 +2,24 @@
 // the test set in this process, coupled as by a cable, on the headless clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstring>
+#include <cstdio>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "alignment/auto_alignment.h"
+#include "alignment/low_port_keying.h"
+#include "core/program_reset.h"
+#include "files/block_archive.h"
+#include "platform/guardian.h"
+#include "radiolink/radio_guard.h"
 #include "alignment/threshold_text.h"
 #include "alignment_fixture.h"
 #include "case_names.h"
@@ -50,6 +63,21 @@ class AutoAlignTest : public AlignmentTest {
     FixChecksums(Radio().Memory());
   }
   AlignmentRow Align() { return AlignLowPort(*session_, run_, observer_); }
+  // The visit ended, and the one visit the record then holds.
+  VisitRecord TheVisit() {
+    RecordVisitEnd();
+    std::string why;
+    auto store = OpenSqliteRecordForReading("VXTOOL.DB", why);
+    VisitRecord record;
+    EXPECT_TRUE(store) << why;
+    if (!store) return record;
+    const std::vector<VisitRow> visits = store->Visits(std::nullopt, "");
+    EXPECT_EQ(visits.size(), 1u);
+    if (!visits.empty()) {
+      EXPECT_TRUE(store->LoadVisit(visits[0].id, record));
+    }
+    return record;
+  }
   bool BlockConsistent() { return ChecksumHolds(kLowPortBlockAddress, 0x3B); }
 
   std::vector<InstrumentDefinition> definitions_;
@@ -176,6 +204,137 @@ INSTANTIATE_TEST_SUITE_P(Faults, InstrumentFaultTest,
                                            FaultCase{"Drift", TestSetFault::Drift, "drift"}),
                          CaseName());
 
+// Every fault of the test set at every point of the alignment where the
+// radio is at stake: before it is keyed (a setting), keyed before the
+// first reading, and keyed again after the search stepped the value away
+// from the one found. Each time the next radio request after the fault is
+// the de-key (or, not yet keyed, no keying follows at all), the value found
+// is back in the radio with its checksum, and the record and the row say
+// failed with the cause.
+enum class FaultPhase { BeforeKeying, KeyedBeforeReading, AfterAStep };
+
+struct PhaseFault {
+  const char* name;
+  TestSetFault fault;
+  const char* answer;  // what a garbage answer says
+  const char* told;    // part of the outcome
+};
+
+struct FaultAtPhase {
+  PhaseFault fault;
+  FaultPhase phase;
+};
+
+void PrintTo(const FaultAtPhase& c, std::ostream* os) {
+  *os << c.fault.name
+      << (c.phase == FaultPhase::BeforeKeying         ? " before keying"
+          : c.phase == FaultPhase::KeyedBeforeReading ? " keyed before reading"
+                                                      : " after a step");
+}
+
+constexpr PhaseFault kPhaseFaults[] = {
+    {"Timeout", TestSetFault::Timeout, "", "no answer"},
+    {"SlowPastDeadline", TestSetFault::SlowAnswers, "", "no answer"},
+    {"Words", TestSetFault::Garbage, "\x1b[2J#!\x07garbage", "answered"},
+    {"NotANumber", TestSetFault::Garbage, "+9.91E+37", "answered \"+9.91E+37\""},
+    {"NaN", TestSetFault::Garbage, "NAN", "answered \"NAN\""},
+    {"Infinity", TestSetFault::Garbage, "INF", "answered \"INF\""},
+    {"Huge", TestSetFault::Garbage, "+1.0E+30", "answered \"+1.0E+30\""},
+    {"Negative", TestSetFault::Garbage, "-2.95E+03", "answered \"-2.95E+03\""},
+    {"WrongUnit", TestSetFault::Garbage, "+3.0 W", "answered \"+3.0 W\""},
+    {"ErrorQueued", TestSetFault::QueueError, "", "reports -230"},
+    {"Disconnect", TestSetFault::DropConnection, "", "dropped"},
+};
+
+std::vector<FaultAtPhase> AllFaultsAtAllPhases() {
+  std::vector<FaultAtPhase> cases;
+  for (const FaultPhase phase : {FaultPhase::BeforeKeying, FaultPhase::KeyedBeforeReading, FaultPhase::AfterAStep}) {
+    for (const PhaseFault& f : kPhaseFaults) cases.push_back({f, phase});
+  }
+  return cases;
+}
+
+// The simulated test set's link that notes when its fault began: the radio
+// requests the PC had started by then and the line's time.
+class FaultWatchLink : public SimTestSetLink {
+ public:
+  FaultWatchLink(SimTestSet& set, SimRadio& radio) : SimTestSetLink(set), set_(set), radio_(radio) {}
+  LinkResult Send(std::string_view command, int timeoutMs) override {
+    const int started = radio_.RequestsStarted();
+    const int64_t now = ThePlatform().Serial().LineNowNs();
+    const LinkResult r = SimTestSetLink::Send(command, timeoutMs);
+    if (set_.Faulting() && faultAtNs < 0) {
+      faultAtNs = now;
+      requestsBefore = started;
+      keyedAtFault = radio_.Keyed();
+    }
+    return r;
+  }
+  int64_t faultAtNs = -1;
+  int requestsBefore = 0;
+  bool keyedAtFault = false;
+
+ private:
+  SimTestSet& set_;
+  SimRadio& radio_;
+};
+
+class FaultPhaseTest : public AutoAlignTest, public ::testing::WithParamInterface<FaultAtPhase> {};
+
+TEST_P(FaultPhaseTest, DeKeysAtOnceAndPutsTheValueFoundBack) {
+  const FaultAtPhase& c = GetParam();
+  constexpr uint8_t kFound = 9;  // far from the target: the search steps
+  StoreValue(kFound);
+  Bench({});
+  FaultWatchLink watch(*set_, Radio());
+  session_ = std::make_unique<InstrumentSession>(watch, run_.plan.commandTimeoutMs);
+  ASSERT_TRUE(session_->Identify(definitions_)) << session_->FaultText();
+  TestSetFaults& f = set_->Faults();
+  f.kind = c.fault.fault;
+  f.garbage = c.fault.answer;
+  f.slowMs = run_.plan.commandTimeoutMs + 1000;
+  if (c.phase == FaultPhase::BeforeKeying) f.fromSetting = 1;
+  if (c.phase == FaultPhase::KeyedBeforeReading) f.fromReading = 1;
+  if (c.phase == FaultPhase::AfterAStep) f.fromReading = run_.plan.readings + 1;
+  ForgetRequests();
+
+  const AlignmentRow row = Align();
+
+  ASSERT_GE(watch.faultAtNs, 0) << "the fault never began";
+  EXPECT_FALSE(row.passed);
+  EXPECT_NE(row.outcome.find(c.fault.told), std::string::npos) << row.outcome;
+  EXPECT_FALSE(Radio().Keyed());
+  EXPECT_EQ(Radio().Peek(kValueAddress), kFound);
+  EXPECT_EQ(row.asLeftValue, kFound);
+  EXPECT_TRUE(BlockConsistent());
+  EXPECT_EQ(watch.keyedAtFault, c.phase != FaultPhase::BeforeKeying);
+  if (c.phase == FaultPhase::AfterAStep) {
+    ASSERT_EQ(row.steps.size(), 1u);
+    EXPECT_NE(row.outcome.find("value found restored"), std::string::npos) << row.outcome;
+  }
+
+  // The next radio request after the fault: the de-key, and no keying after it.
+  const std::deque<RequestRecord>& requests = Radio().Requests();
+  auto next = std::find_if(requests.begin(), requests.end(),
+                           [&](const RequestRecord& r) { return r.number > watch.requestsBefore; });
+  if (watch.keyedAtFault) {
+    ASSERT_NE(next, requests.end());
+    EXPECT_EQ(DescribeRequest(*next), "L81") << "the first request after the fault";
+    std::printf("[ figures ] %s: de-keyed %.0f ms after the fault began (command deadline %d ms)\n",
+                CaseNameOf(::testing::PrintToString(c)).c_str(), static_cast<double>(next->at - watch.faultAtNs) / 1e6,
+                run_.plan.commandTimeoutMs);
+  }
+  for (auto r = next; r != requests.end(); ++r) EXPECT_NE(DescribeRequest(*r), "L01") << "keyed after the fault";
+
+  const VisitRecord record = TheVisit();
+  ASSERT_EQ(record.alignments.size(), 1u);
+  EXPECT_FALSE(record.alignments[0].passed);
+  EXPECT_EQ(record.alignments[0].outcome, row.outcome);
+  EXPECT_EQ(record.alignments[0].asLeftValue, kFound);
+}
+
+INSTANTIATE_TEST_SUITE_P(FaultsByPhase, FaultPhaseTest, ::testing::ValuesIn(AllFaultsAtAllPhases()), CaseName());
+
 TEST_F(AutoAlignTest, EscapeStopsAtOnceDeKeyedWithTheValueFoundBack) {
   StoreValue(9);
   Bench({});
@@ -185,6 +344,98 @@ TEST_F(AutoAlignTest, EscapeStopsAtOnceDeKeyedWithTheValueFoundBack) {
   EXPECT_NE(row.outcome.find("stopped"), std::string::npos) << row.outcome;
   EXPECT_FALSE(Radio().Keyed());
   EXPECT_EQ(Radio().Peek(kValueAddress), 9);
+}
+
+// The observer of an alignment that the end of the program cuts short:
+// once the search has stepped the value away from the one found and keyed
+// the radio again, at its first reading, the end comes (a request) and the
+// guardian's state is taken as a SIGKILL would leave it.
+class CutShortObserver : public CountingObserver {
+ public:
+  CutShortObserver(HeadlessPlatform& world, SimRadio& radio) : world_(world), radio_(radio) {}
+  void Measured(const AlignProgress& p) override {
+    CountingObserver::Measured(p);
+    stepped = p.pass >= 1;
+  }
+  bool StopRequested() override {
+    if (stepped && radio_.Keyed() && kept.empty()) {
+      kept = InMemoryGuardian().Kept();
+      memory = radio_.Memory();
+      if (endSignal != 0) world_.RequestEnd(endSignal);
+    }
+    return CountingObserver::StopRequested() || EndingProgram();
+  }
+  int endSignal = 0;
+  bool stepped = false;
+  std::vector<uint8_t> kept;
+  MemoryImage memory{};
+
+ private:
+  HeadlessPlatform& world_;
+  SimRadio& radio_;
+};
+
+class EndMidSearchTest : public AutoAlignTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndMidSearchTest, PutsTheValueFoundBackAndSaysWhy) {
+  StoreValue(9);
+  Bench({});
+  CutShortObserver observer(World(), Radio());
+  observer.endSignal = GetParam();
+  const AlignmentRow row = AlignLowPort(*session_, run_, observer);
+  ASSERT_FALSE(observer.kept.empty()) << "the search never stepped";
+  EXPECT_NE(observer.memory[kValueAddress], 9) << "the end came with a trial value in the radio";
+  EXPECT_FALSE(row.passed);
+  const std::string name = std::string("SIG") + sigabbrev_np(GetParam());
+  EXPECT_EQ(row.outcome, "the program was asked to end (" + name + "); value found restored");
+  EXPECT_FALSE(Radio().Keyed());
+  EXPECT_EQ(Radio().Peek(kValueAddress), 9);
+  EXPECT_TRUE(BlockConsistent());
+  const VisitRecord record = TheVisit();
+  ASSERT_EQ(record.alignments.size(), 1u);
+  EXPECT_EQ(record.alignments[0].outcome, row.outcome);
+  EXPECT_EQ(record.alignments[0].asLeftValue, 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndMidSearchTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                           return std::string("SIG") + sigabbrev_np(signal.param);
+                         });
+
+// Killed mid-search, the program leaves the guardian the block as found:
+// it puts that back, as it would have itself, rather than the trial value.
+// Once the search has passed, the value it passed with stays.
+TEST_F(AutoAlignTest, KilledMidSearchTheGuardianPutsTheValueFoundBack) {
+  StoreValue(9);
+  Bench({});
+  CutShortObserver observer(World(), Radio());
+  const AlignmentRow row = AlignLowPort(*session_, run_, observer);
+  ASSERT_TRUE(row.passed) << row.outcome;
+  ASSERT_FALSE(observer.kept.empty());
+  const std::vector<uint8_t> afterPass = InMemoryGuardian().Kept();
+
+  // As the radio was when the program died: keyed on a trial value.
+  Radio().Memory() = observer.memory;
+  ASSERT_NE(Radio().Peek(kValueAddress), 9);
+  ResetProgramState();
+  World().RequestEnd(SIGKILL);
+  MakeRadioSafeAfterProgram(observer.kept);
+  LetTheRadioCatchUp();
+  EXPECT_FALSE(Radio().Keyed());
+  EXPECT_EQ(Radio().Peek(kValueAddress), 9);
+  EXPECT_TRUE(BlockConsistent());
+  EXPECT_EQ(Heard().back(), "#") << "reset";
+
+  // Killed after it passed: nothing written.
+  Radio().Memory() = observer.memory;
+  Radio().Poke(kValueAddress, static_cast<uint8_t>(row.asLeftValue));
+  FixChecksums(Radio().Memory());
+  ForgetRequests();
+  ResetProgramState();
+  MakeRadioSafeAfterProgram(afterPass);
+  LetTheRadioCatchUp();
+  EXPECT_TRUE(HeardWrites().empty());
+  EXPECT_EQ(Radio().Peek(kValueAddress), row.asLeftValue);
 }
 
 TEST_F(AutoAlignTest, TheRecordHoldsAsFoundAsLeftAndEveryStep) {
@@ -219,6 +470,41 @@ TEST_F(AutoAlignTest, TheRecordHoldsAsFoundAsLeftAndEveryStep) {
   }
   EXPECT_EQ(kept.steps.front().value, 12);
   EXPECT_EQ(kept.steps.back().value, row.asLeftValue);
+}
+
+// Aligned, then found off again and aligned once more within the same
+// second of the clock: each alignment's write keeps its own archive of the
+// block as read, neither replacing the other.
+TEST_F(AutoAlignTest, TwoAlignmentsInOneSecondKeepAnArchiveEach) {
+  Bench({});
+  std::vector<std::string> archives;
+  for (int round = 0; round < 2; ++round) {
+    StoreValue(static_cast<uint8_t>(9 + round));
+    World().SetTimeOfDay(10, 20, 30, 0);
+    const AlignmentRow row = Align();
+    ASSERT_TRUE(row.passed) << row.outcome;
+    ASSERT_NE(row.asLeftValue, 9 + round) << "no write, no archive";
+  }
+  for (const auto& e : std::filesystem::directory_iterator(".")) {
+    if (e.path().extension() == ".ARC") archives.push_back(e.path().filename().string());
+  }
+  // In reverse order the first alignment's archive ("..._102033.ARC") comes first.
+  std::sort(archives.rbegin(), archives.rend());
+  ASSERT_EQ(archives.size(), 2u);
+  EXPECT_EQ(archives[1], archives[0].substr(0, archives[0].size() - 4) + "-2.ARC");
+  // Each holds the block as its own alignment found it.
+  const std::vector<uint8_t> values = {9, 10};
+  for (size_t i = 0; i < 2; ++i) {
+    std::ifstream in(archives[i], std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    BlockArchive a;
+    std::string why;
+    ASSERT_TRUE(DecodeBlockArchive(bytes, a, why)) << why;
+    EXPECT_EQ(a.block.at(kLowPortValueOffset), values[i]) << archives[i];
+  }
+  const VisitRecord record = TheVisit();
+  ASSERT_EQ(record.archives.size(), 2u);
+  EXPECT_NE(record.archives[0].file, record.archives[1].file);
 }
 
 TEST_F(AutoAlignTest, TheSignalStrengthReadingAtThePlansLevelIsStoredPlusOneWithTheGeneratorOffAfter) {

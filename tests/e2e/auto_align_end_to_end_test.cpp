@@ -41,19 +41,22 @@ TEST(AutoAlignEndToEnd, Vx27AlignsTheLowPortAgainstTheBenchAndTheReportShowsIt) 
   ASSERT_TRUE(e.WaitForText("ALIGNMENT MENU")) << e.Screen();
   EXPECT_NE(e.Screen().find("F6  - AUTO ALIGN"), std::string::npos) << e.Screen();
   e.Keys({"F6"});
+  ASSERT_TRUE(e.WaitForText("AUTOMATIC ALIGNMENT MENU")) << e.Screen();
+  e.Keys({"F2"});
   ASSERT_TRUE(e.WaitForText("AUTOMATIC LOW PORT ALIGNMENT")) << e.Screen();
   ASSERT_TRUE(e.WaitForText("Hewlett-Packard,8920B")) << e.Screen();
   ASSERT_TRUE(e.WaitForText("Measurement       1 of 8")) << e.Screen();
-  ASSERT_TRUE(e.WaitForText("PASS  within tolerance", 30000)) << e.Screen();
+  ASSERT_TRUE(e.WaitForText("PASS  low-port modulation", 30000)) << e.Screen();
   EXPECT_NE(e.Screen().find("Calibration Due   2027-03-31"), std::string::npos) << e.Screen();
   ASSERT_TRUE(e.WaitForText("F10 Or Esc Returns To The Menu.")) << e.Screen();
   // A key typed before the screen waits is dropped with the type-ahead.
   bool left = false;
   for (int i = 0; i < 5 && !left; ++i) {
     e.Keys({"F10"});
-    left = e.WaitForText("ALIGNMENT MENU", 2000);
+    left = e.WaitForText("AUTOMATIC ALIGNMENT MENU", 2000);
   }
   ASSERT_TRUE(left) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F10", "F9  - BATTERY THRESHOLD")) << e.Screen();
   e.Keys({"F10"});
   ASSERT_TRUE(e.WaitForText("SERVICE MENU")) << e.Screen();
   ASSERT_TRUE(e.PressUntil("F10", "MAIN MENU")) << e.Screen();

@@ -46,7 +46,7 @@ class EndToEnd {
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
     socket_ = "vx-e2e-" + std::to_string(getpid()) + "-" + std::to_string(Count());
-    for (const char* f : {"VX27.MDF", "VX27.HLP"}) {
+    for (const char* f : {"VX27.MDF", "VX27.HLP", "VX27ES.HLP", "VX27FR.HLP"}) {
       std::filesystem::copy_file(std::filesystem::path(VX_BINARY_DIR) / "data" / f, dir_ / f);
     }
   }
@@ -90,13 +90,23 @@ class EndToEnd {
   // A command run in the folder: its exit status (-1 when it did not exit),
   // what it wrote on standard output and on standard error.
   int CommandInFolder(const std::vector<std::string>& argv, std::string& out, std::string& err) const {
+    return FinishCommand(StartInFolder(argv), out, err);
+  }
+  // A command started in the folder and not waited for: its pid, or -1.
+  pid_t StartInFolder(const std::vector<std::string>& argv) const {
     std::vector<std::string> shell = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir_.string()};
     shell.insert(shell.end(), argv.begin(), argv.end());
-    const pid_t pid = Spawn(shell, (dir_ / "command.out").string(), (dir_ / "command.err").string());
+    return Spawn(shell, (dir_ / "command.out").string(), (dir_ / "command.err").string());
+  }
+  // Waits for a command StartInFolder started: its exit status (128 + the
+  // signal that ended it, as a shell tells it; -1 when it did not start)
+  // and what it wrote.
+  int FinishCommand(pid_t pid, std::string& out, std::string& err) const {
     int status = 0;
     if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
     out = ReadFile(dir_ / "command.out");
     err = ReadFile(dir_ / "command.err");
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // What a command (a tool such as vxlink) wrote on its standard output.
@@ -206,6 +216,31 @@ class EndToEnd {
     return WaitForText(text, static_cast<int>(std::max<long long>(left, 0)));
   }
   std::string Screen() const { return Output({"tmux", "-L", socket_, "capture-pane", "-p", "-t", "vx"}); }
+  // The pane's cursor row, 1 to 25 (0 when tmux does not answer).
+  int CursorRow() const {
+    return std::atoi(Output({"tmux", "-L", socket_, "display-message", "-p", "-t", "vx", "#{cursor_y}"}).c_str()) + 1;
+  }
+  // The row of the screen that holds text, 1 to 25 (0 when none does).
+  int RowOf(const std::string& text) const {
+    std::istringstream in(Screen());
+    std::string line;
+    for (int row = 1; std::getline(in, line); ++row) {
+      if (line.find(text) != std::string::npos) return row;
+    }
+    return 0;
+  }
+  // Tab until the cursor is in the field on the row of label; false when it
+  // does not get there.
+  bool TabToFieldOf(const std::string& label) const {
+    const int row = RowOf(label);
+    for (int tabs = 0; row > 0 && tabs < 12; ++tabs) {
+      const int before = CursorRow();
+      if (before == row) return true;
+      Keys({"Tab"});
+      WaitUntil([&] { return CursorRow() != before; }, 3000);
+    }
+    return row > 0 && CursorRow() == row;
+  }
   bool WaitForText(const std::string& text, int deadlineMs = kDefaultDeadlineMs) const {
     return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, deadlineMs);
   }

@@ -4,6 +4,7 @@
 
 #include "files/configuration.h"
 #include "files/label_tables.h"
+#include "files/texts.h"
 
 namespace {
 
@@ -28,28 +29,26 @@ TEST_F(LabelTables, EnglishEntriesAsTheOriginalTool) {
   for (const Case& c : labels) EXPECT_EQ(GetLabel(c.n).str(), c.text) << "label " << c.n;
 
   const Case options[] = {{0, "Monitor"}, {55, ""},      {67, " Pri 1"},           {75, "COM1"},
-                          {76, "COM2"},   {77, "American English"}, {79, "French"}, {96, "Exit Phone"}};
+                          {76, "COM2"},   {96, "Exit Phone"}};
   for (const Case& c : options) EXPECT_EQ(GetOptionName(c.n).str(), Padded(c.text)) << "option " << c.n;
 }
 
 TEST_F(LabelTables, LanguageSelectsTheBlock) {
-  struct Case { uint16_t language; const char* languageLabel; const char* english; const char* spanish; const char* french; };
-  // Accented letters arrive as PC character codes (n tilde A4, c cedilla 87, e acute 82).
+  struct Case { uint16_t language; const char* languageLabel; const char* name; };
+  // Accented letters arrive as PC character codes (n tilde A4, c cedilla 87).
   const Case cases[] = {
-      {1, "LANGUAGE", "American English", "Spanish", "French"},
-      {2, "IDIOMA", "Ingl\x82s americano", "Espa\xA4ol", "Franc\x82s"},
-      {3, "LANGUE", "Anglais am\x82ric.", "Espagnol", "Fran\x87" "ais"},
+      {1, "LANGUAGE", "American English"},
+      {2, "IDIOMA", "Espa\xA4ol"},
+      {3, "LANGUE", "Fran\x87" "ais"},
       // The file is not range-checked: an unknown language reads English.
-      {0, "LANGUAGE", "American English", "Spanish", "French"},
-      {4, "LANGUAGE", "American English", "Spanish", "French"},
-      {0xFFFF, "LANGUAGE", "American English", "Spanish", "French"},
+      {0, "LANGUAGE", "American English"},
+      {kLanguageCount + 1, "LANGUAGE", "American English"},
+      {0xFFFF, "LANGUAGE", "American English"},
   };
   for (const Case& c : cases) {
     gConfig.Language = c.language;
     EXPECT_EQ(GetLabel(132).str(), c.languageLabel) << "language " << c.language;
-    EXPECT_EQ(GetOptionName(77).str(), Padded(c.english)) << "language " << c.language;
-    EXPECT_EQ(GetOptionName(78).str(), Padded(c.spanish)) << "language " << c.language;
-    EXPECT_EQ(GetOptionName(79).str(), Padded(c.french)) << "language " << c.language;
+    EXPECT_EQ(PaddedOption(Say(TextId::language_name)).str(), Padded(c.name)) << "language " << c.language;
   }
 }
 

@@ -9,15 +9,12 @@
 
 namespace {
 
-constexpr int kLanguages[] = {1, 2, 3};
-
 TextId IdAt(size_t i) { return static_cast<TextId>(i); }
 
 // What the build checks, seen from the program: every text of every language
 // within its width, and none left empty where English has a text.
 TEST(TextTables, EveryTextOfEveryLanguageFitsItsWidth) {
-  ASSERT_EQ(kTextLanguageCount, std::size(kLanguages));
-  for (int language : kLanguages) {
+  for (int language = 1; language <= kLanguageCount; ++language) {
     for (size_t i = 1; i < kTextCount; ++i) {
       const std::string_view text = SayIn(language, IdAt(i));
       EXPECT_LE(text.size(), TextWidth(IdAt(i))) << "language " << language << " text " << i << ": " << text;
@@ -98,6 +95,8 @@ TEST(PoTables, AGoodTranslationMakesTheTables) {
   const std::string command = std::string(VX_BINARY_DIR) + "/po_tables out en.po xx.po";
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_NE(ScratchDir::ReadFile("out/files/text_tables.h").find("kDemoLines[2][1]"), std::string::npos);
+  // The languages are the files given: one more file is one more language.
+  EXPECT_NE(ScratchDir::ReadFile("out/files/text_tables.h").find("kTextLanguageCount = 2;"), std::string::npos);
   // The accented letter arrives as its PC code (octal 202 is 0x82).
   EXPECT_NE(ScratchDir::ReadFile("out/text_tables.cpp").find("\"Diez \\202.\""), std::string::npos);
 }

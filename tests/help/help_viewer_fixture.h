@@ -143,7 +143,7 @@ class HelpViewerTest : public HeadlessTest {
     WriteText("bottom");
     SetColorsNormal();
     ShowPrompt(6);
-    ShowStatus(false, false, 0);
+    ShowStatus(Blink::No, ClearAfter::No, 0);
   }
 
   std::vector<Cell> Cells() const {

@@ -26,7 +26,7 @@ class ScreenPrintTest : public PrintTest {
     PathText saved;
     EnterScreen(saved, ":SERVICE:RSSI", kScreenBar);
     ShowPrompt(6);
-    ShowStatus(false, false, 0);
+    ShowStatus(Blink::No, ClearAfter::No, 0);
     MoveCursor(1, 1);
     WriteText("Level " + std::string(20, '\xB1'));
     MoveCursor(1, 2);
@@ -78,7 +78,7 @@ TEST_F(ScreenPrintTest, PrintableCharacters) {
 
 TEST_F(ScreenPrintTest, CopiesTheWorkAreaAsFifteenLinesBehindTheMargin) {
   DrawAlignmentScreen();
-  ScreenPrint(false, false, false, 0, 0, kScreenBar);
+  ScreenPrint(PrintHeader::None, FormFeed::No, kScreenBar);
   EXPECT_EQ(printer_.printed.size(), 15u * 82u);
   std::vector<std::string> expected = ExpectedCopy();
   EXPECT_EQ(PrintedLines(), expected);
@@ -93,7 +93,7 @@ TEST_F(ScreenPrintTest, LeavesTheScreenAsItWasApartFromTheOutcome) {
   printer_.onWrite = [&](size_t n) {
     if (n == 1) statusDuring = StatusLine();
   };
-  ScreenPrint(true, true, true, 0, 0, kScreenBar);
+  ScreenPrint(PrintHeader::WithRadio, FormFeed::Yes, kScreenBar);
   EXPECT_EQ(statusDuring, "Printing. Please Wait.");
   EXPECT_EQ(StatusLine(), "Print Complete.");
   EXPECT_TRUE(CellsOutsideStatusLine() == before);
@@ -101,14 +101,14 @@ TEST_F(ScreenPrintTest, LeavesTheScreenAsItWasApartFromTheOutcome) {
 }
 
 TEST_F(ScreenPrintTest, HeaderAndFormFeedFrameTheCopy) {
-  struct Case { bool withRadio; size_t headerLines; size_t titleColumn; };
-  const Case cases[] = {{false, 7, 60}, {true, 11, 56}};
+  struct Case { PrintHeader header; size_t headerLines; size_t titleColumn; };
+  const Case cases[] = {{PrintHeader::Plain, 7, 60}, {PrintHeader::WithRadio, 11, 56}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.withRadio);
+    SCOPED_TRACE(static_cast<int>(c.header));
     TearDown();
     SetUp();
     DrawAlignmentScreen();
-    ScreenPrint(c.withRadio, true, true, 0, 0, kScreenBar);
+    ScreenPrint(c.header, FormFeed::Yes, kScreenBar);
     const std::vector<std::string> lines = PrintedLines();
     ASSERT_EQ(lines.size(), c.headerLines + 15 + 1);
     EXPECT_EQ(lines[c.headerLines - 2], UpTo("  :SERVICE:RSSI", c.titleColumn) + "SCREEN PRINT UTILITY");
@@ -124,7 +124,7 @@ TEST_F(ScreenPrintTest, F10DuringTheCopySendsOneFormFeedAndNothingMore) {
   printer_.onWrite = [&](size_t n) {
     if (n == 100) World().PushExtended(0x44);
   };
-  ScreenPrint(false, false, true, 0, 0, kScreenBar);
+  ScreenPrint(PrintHeader::None, FormFeed::Yes, kScreenBar);
   const std::string copy = ExpectedCopy()[0] + "\r\n" + ExpectedCopy()[1];
   EXPECT_EQ(printer_.printed, copy.substr(0, 100) + "\f");
   EXPECT_EQ(StatusLine(), "Print Aborted.");
@@ -134,7 +134,7 @@ TEST_F(ScreenPrintTest, APrinterOutOfPaperPrintsNothing) {
   DrawAlignmentScreen();
   const std::vector<Cell> before = CellsOutsideStatusLine();
   printer_.statuses = {kPrinterOutOfPaper | kPrinterSelected};
-  ScreenPrint(false, true, true, 0, 0, kScreenBar);
+  ScreenPrint(PrintHeader::Plain, FormFeed::Yes, kScreenBar);
   EXPECT_EQ(printer_.printed, "");
   EXPECT_EQ(Beeps(), 1);
   EXPECT_GE(World().ElapsedMs(), 5000u);
@@ -146,7 +146,7 @@ TEST_F(ScreenPrintTest, AFailingPrinterStopsTheCopyAtThatCharacter) {
   DrawAlignmentScreen();
   printer_.failAfter = 10;
   printer_.failWith = kPrinterIoError;
-  ScreenPrint(false, false, true, 0, 0, kScreenBar);
+  ScreenPrint(PrintHeader::None, FormFeed::Yes, kScreenBar);
   EXPECT_EQ(printer_.printed, ExpectedCopy()[0].substr(0, 10));
   EXPECT_EQ(StatusLine(), "Print Aborted.");
 }

@@ -140,7 +140,7 @@ TEST(HelpSource, ErrorsNameTheLineAndTheFault) {
       {"@topic\n", "test.hls:1: expected \"@topic NUMBER\" with a number from 0 to 65535"},
       {"@topic 65536\nA\n", "test.hls:1: expected \"@topic NUMBER\""},
       {"@topic 12a\nA\n", "test.hls:1: expected \"@topic NUMBER\""},
-      {"@topic 1\n" + std::string(79, 'x') + "\n", "test.hls:2: line of 79 characters; the help page is 78 wide"},
+      {"@topic 1\n" + std::string(78, 'x') + "\n", "test.hls:2: line of 78 characters; a help line holds 77"},
       {"@topic 1\nA\tB\n", "test.hls:2: control character 9"},
       {"@topic 1\nbox \u2500\n", "test.hls:2: character \"\u2500\" has no PC code"},
       {"@topic 1\nA\\x0DB\n", "test.hls:2: a line cannot hold a carriage return or line feed"},

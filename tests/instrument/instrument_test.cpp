@@ -63,6 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct NumberCase {
   const char* text;
+  ScpiUnit unit;
   bool ok;
   double value;
 };
@@ -70,24 +71,70 @@ void PrintTo(const NumberCase& c, std::ostream* os) { *os << (c.ok ? "ok " : "re
 
 class ScpiNumberTest : public ::testing::TestWithParam<NumberCase> {};
 
-TEST_P(ScpiNumberTest, OnlyNumbersInSiUnits) {
+TEST_P(ScpiNumberTest, OnlyNumbersOfTheirKindInSiUnits) {
   const NumberCase& c = GetParam();
   double v = -1;
-  ASSERT_EQ(ParseScpiNumber(c.text, v), c.ok);
+  ASSERT_EQ(ParseScpiNumber(c.text, c.unit, v), c.ok);
   if (c.ok) {
     EXPECT_DOUBLE_EQ(v, c.value);
+  } else {
+    EXPECT_EQ(v, -1) << "a refused answer leaves the value alone";
   }
 }
 
+constexpr ScpiUnit kHz = ScpiUnit::Hertz, kW = ScpiUnit::Watts, kDbm = ScpiUnit::Dbm, kV = ScpiUnit::Volts;
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, ScpiNumberTest,
-    ::testing::Values(NumberCase{"+2.95012345E+03", true, 2950.12345}, NumberCase{"3000", true, 3000},
-                      NumberCase{" -12.5 ", true, -12.5}, NumberCase{"3.0 KHZ", true, 3000},
-                      NumberCase{"3khz", true, 3000}, NumberCase{"4.5 W", true, 4.5}, NumberCase{"250 mW", true, 0.25},
-                      NumberCase{".5", true, 0.5}, NumberCase{"9.91E37", false, 0}, NumberCase{"", false, 0},
-                      NumberCase{"NAN", false, 0}, NumberCase{"1e", false, 0}, NumberCase{"3.0 furlong", false, 0},
-                      NumberCase{"1,2", false, 0}, NumberCase{"\x1b[2J", false, 0}, NumberCase{"1.2.3", false, 0}),
+    ::testing::Values(
+        // NR1, NR2 and NR3, signs, spaces around, the unit in any case.
+        NumberCase{"+2.95012345E+03", kHz, true, 2950.12345}, NumberCase{"3000", kHz, true, 3000},
+        NumberCase{" -12.5 ", kHz, true, -12.5}, NumberCase{"3.0 KHZ", kHz, true, 3000},
+        NumberCase{"3khz", kHz, true, 3000}, NumberCase{"435.1 MHZ", kHz, true, 435.1e6},
+        NumberCase{"0.4351GHz", kHz, true, 435.1e6}, NumberCase{"4.5 W", kW, true, 4.5},
+        NumberCase{"250 mW", kW, true, 0.25}, NumberCase{"+3.66E+01 DBM", kDbm, true, 36.6},
+        NumberCase{"7.5 V", kV, true, 7.5}, NumberCase{"7500 MV", kV, true, 7.5}, NumberCase{".5", kHz, true, 0.5},
+        NumberCase{"1.5e-3", kW, true, 1.5e-3},
+        // A unit of another kind: the test set is not measuring what was asked.
+        NumberCase{"3.0 W", kHz, false, 0}, NumberCase{"4.5 HZ", kW, false, 0}, NumberCase{"36 DBM", kW, false, 0},
+        NumberCase{"4.5 W", kDbm, false, 0}, NumberCase{"3 KHZ", kV, false, 0},
+        // SCPI's not-a-number, infinities and what is no number at all.
+        NumberCase{"9.91E37", kHz, false, 0}, NumberCase{"+9.91E+37", kW, false, 0},
+        NumberCase{"-9.91E+37 HZ", kHz, false, 0}, NumberCase{"1E999", kHz, false, 0}, NumberCase{"NAN", kHz, false, 0},
+        NumberCase{"INF", kHz, false, 0}, NumberCase{"", kHz, false, 0}, NumberCase{"1e", kHz, false, 0},
+        NumberCase{"3.0 furlong", kHz, false, 0}, NumberCase{"1,2", kHz, false, 0},
+        NumberCase{"\x1b[2J", kHz, false, 0}, NumberCase{"1.2.3", kHz, false, 0}, NumberCase{"--3", kHz, false, 0},
+        NumberCase{"3 KHZ KHZ", kHz, false, 0}),
     CaseName());
+
+struct ErrorCase {
+  const char* text;
+  bool ok;
+  long code;
+};
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << (c.ok ? "ok " : "refused ") << c.text; }
+
+class ScpiErrorTest : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(ScpiErrorTest, TheCodeBeforeItsText) {
+  const ErrorCase& c = GetParam();
+  long code = 12345;
+  ASSERT_EQ(ParseScpiError(c.text, code), c.ok);
+  EXPECT_EQ(code, c.ok ? c.code : 12345);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, ScpiErrorTest,
+                         ::testing::Values(ErrorCase{"+0,\"No error\"", true, 0}, ErrorCase{"0,\"no error\"", true, 0},
+                                           ErrorCase{"0,No error reported", true, 0},
+                                           ErrorCase{"-113,\"Undefined header\"", true, -113},
+                                           ErrorCase{"-102, \"Syntax error\"", true, -102},
+                                           ErrorCase{" -230 ,\"Data corrupt or stale\"", true, -230},
+                                           ErrorCase{"+1003,\"Device specific\"", true, 1003},
+                                           ErrorCase{"No error", false, 0}, ErrorCase{"0", false, 0},
+                                           ErrorCase{",\"Empty code\"", false, 0}, ErrorCase{"+-5,\"x\"", false, 0},
+                                           ErrorCase{"0.0,\"No error\"", false, 0},
+                                           ErrorCase{"\x1b[2J,\"x\"", false, 0}, ErrorCase{"", false, 0}),
+                         CaseName());
 
 TEST(InstrumentDefinitionTest, TheShippedFamiliesMatchTheirIdentities) {
   std::vector<InstrumentDefinition> defs;

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "files/place_line.h"
 #include "platform/posix/posix_printer.h"
 
 namespace {
@@ -93,12 +94,12 @@ TEST_F(PosixPrinterTest, APrinterThatCannotBeOpenedSaysWhy) {
   for (const auto& c : cases) {
     PosixPrinter p(c.path, "VX27");
     EXPECT_EQ(p.Status() & kFailureBits, kPrinterIoError) << c.path;
-    EXPECT_EQ(p.Problem(), c.problem);
-    EXPECT_LE(p.Problem().size(), 37u);
+    EXPECT_EQ(PrinterProblemLine(p.Problem()), c.problem);
+    EXPECT_LE(PrinterProblemLine(p.Problem()).size(), 37u);
   }
   PosixPrinter fine("out.prn", "VX27");
   fine.Status();
-  EXPECT_EQ(fine.Problem(), "");
+  EXPECT_EQ(PrinterProblemLine(fine.Problem()), "");
 }
 
 // A link under the print file's name is followed only to a device: the
@@ -116,7 +117,7 @@ TEST_F(PosixPrinterTest, ALinkIsFollowedOnlyToADevice) {
     PosixPrinter p("", "VX27");
     EXPECT_EQ(p.Status() & kFailureBits, c.printed ? 0 : kPrinterIoError) << c.target;
     EXPECT_EQ(Print(p, "page") & kFailureBits, c.printed ? 0 : kPrinterIoError) << c.target;
-    EXPECT_EQ(p.Problem(), c.printed ? "" : " VX27.PRN Is A Link, Not A Printer.") << c.target;
+    EXPECT_EQ(PrinterProblemLine(p.Problem()), c.printed ? "" : " VX27.PRN Is A Link, Not A Printer.") << c.target;
   }
   EXPECT_EQ(Contents("victim"), "someone else's");
   EXPECT_FALSE(std::filesystem::exists("nowhere"));

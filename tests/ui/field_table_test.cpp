@@ -31,7 +31,7 @@ class FieldTableTest : public HeadlessTest {
     Keys(keys);
     Text<64> t(text);
     KeyCode key = KeyNone;
-    LineEdit(t, true, upperCase, typeIn, width, 10, 5, key);
+    LineEdit(t, {.upperCase = upperCase, .typeIn = typeIn}, width, 10, 5, key);
     text = t.str();
     return key;
   }
@@ -168,7 +168,7 @@ TEST_F(FieldTableTest, EditedTextIsReverseWithTheCursorWhileTyping) {
   Keys("X");
   Text<64> t("abc");
   KeyCode key = KeyNone;
-  RunUntilScriptEnds([&] { LineEdit(t, true, false, true, 5, 10, 5, key); });
+  RunUntilScriptEnds([&] { LineEdit(t, {.typeIn = true}, 5, 10, 5, key); });
   EXPECT_EQ(WorkText(10, 5, 5), "Xbc  ");
   EXPECT_EQ(WorkAttr(10, 5), Reverse());
   EXPECT_EQ(WorkAttr(14, 5), Reverse());

@@ -67,7 +67,7 @@ TEST_F(MenuBarsTest, KeyHeaderNamesStandAtTheirColumns) {
 }
 
 TEST_F(MenuBarsTest, UnlistedEntriesAreBlankAndLoadingUndoesChanges) {
-  for (int n : {10, 16, 17, 18, 19, 20, 30, 31, 35, 40, 46, 47, 48, 49, 50, 60}) {
+  for (int n : {10, 16, 18, 19, 20, 30, 31, 35, 40, 46, 48, 49, 50, 60}) {
     EXPECT_TRUE(gMenuBars[n].IsBlank()) << n;
   }
   gMenuBars[2] = "SETUP BAR";
@@ -115,10 +115,11 @@ TEST_F(MenuBarsTest, BarNumberOutsideTableShowsBlankLabels) {
 
 TEST_F(MenuBarsTest, UntitledMenuPageIsCentredAndReadsOneKey) {
   SelectRegion(WorkRegion);
-  gMenuPage[2] = "F2  - SERVICE Radio Alignment";
-  gMenuPage[10] = "F10 - EXIT";
+  MenuPageTable page;
+  page[2] = "F2  - SERVICE Radio Alignment";
+  page[10] = "F10 - EXIT";
   Keys("F4");
-  ShowMenuPage();
+  ShowMenuPage(page);
   EXPECT_EQ(ScreenText(8, 33, 17), "Menu With No Name");
   EXPECT_EQ(ScreenText(9, 32, 19), " " + std::string(17, '\xC4') + " ");
   EXPECT_EQ(ScreenText(11, 8, 12), " F1  - HELP ");
@@ -126,14 +127,14 @@ TEST_F(MenuBarsTest, UntitledMenuPageIsCentredAndReadsOneKey) {
   EXPECT_EQ(ScreenText(20, 9, 10), "F10 - EXIT");
   EXPECT_EQ(ScreenText(2, 42, 29), "Select Function Key F1 - F10.");
   EXPECT_EQ(gKeyboard.CurrentKey, KeyF4);
-  for (const BarText& line : gMenuPage) EXPECT_TRUE(line.empty());
 }
 
 TEST_F(MenuBarsTest, MenuPageDoesNotCheckTheKey) {
   SelectRegion(WorkRegion);
-  gMenuPage[0] = "MAIN MENU!";
+  MenuPageTable page;
+  page[0] = "MAIN MENU!";
   Keys("F7");
-  ShowMenuPage();
+  ShowMenuPage(page);
   EXPECT_EQ(ScreenText(8, 36, 10), "MAIN MENU!");
   EXPECT_EQ(ScreenText(9, 36, 11), std::string(10, '\xC4') + " ");
   EXPECT_EQ(gKeyboard.CurrentKey, KeyF7);
@@ -222,7 +223,7 @@ class NestedScreenTest : public MenuBarsTest {
 };
 
 TEST_F(NestedScreenTest, EnterExtendsPathShowsBarAndClearsStatus) {
-  ShowStatus(false, false, 7);
+  ShowStatus(Blink::No, ClearAfter::No, 7);
   gMessageLines.PromptLine1 = "keep";
   PathText saved;
   EnterScreen(saved, ":BW PROG", 15);
@@ -240,14 +241,14 @@ TEST_F(NestedScreenTest, EnterExtendsPathShowsBarAndClearsStatus) {
   ExpectWorkAreaSelected();
 
   World().Video().Put(3, 41, '#', 0x07);
-  ShowStatus(false, false, 0);
+  ShowStatus(Blink::No, ClearAfter::No, 0);
   EXPECT_EQ(CharAt(4, 42), ' ') << "the first status after entering draws, even 0";
 }
 
 TEST_F(NestedScreenTest, LeaveRestoresPathBarAndClearsMessageLines) {
   PathText saved;
   EnterScreen(saved, ":RSSI", 9);
-  ShowStatus(false, false, 12);
+  ShowStatus(Blink::No, ClearAfter::No, 12);
   ShowPrompt(6);
   LeaveScreen(saved, 2);
   EXPECT_EQ(gMenuState.ScreenPath, BlankText<255>());

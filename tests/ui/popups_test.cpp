@@ -25,7 +25,7 @@ class PopupsTest : public HeadlessTest {
     ShowMenuBar(3);
     ShowPrompt(8);
     gMessageLines.LastStatusNumber = -9999;
-    ShowStatus(false, false, 0);
+    ShowStatus(Blink::No, ClearAfter::No, 0);
     // Work-area text in several attributes, so that a restore shows its faults.
     for (int row = 1; row <= 15; ++row) {
       SetColors(row % 16, row % 8);
@@ -146,7 +146,7 @@ class PopupChoiceTest : public PopupsTest, public ::testing::WithParamInterface<
 
 TEST_P(PopupChoiceTest, StripAndPromptFollowTheType) {
   const ChoiceCase& c = GetParam();
-  ShowStatus(false, false, 33);
+  ShowStatus(Blink::No, ClearAfter::No, 33);
   ShowWaiting("Line", "", "", "", c.type);
   EXPECT_EQ(ScreenText(2, 42, 38), std::string(c.prompt1) + std::string(38 - std::string_view(c.prompt1).size(), ' '));
   EXPECT_EQ(ScreenText(3, 42, 20), std::string(c.prompt2) + std::string(20 - std::string_view(c.prompt2).size(), ' '));

@@ -42,7 +42,7 @@ struct AdjustCase {
   const char* name;
   KeyCode key;
   int min, max, step;
-  bool wrap, report;
+  AdjustLimits limits;
   int start, end;
   int beeps;
   const char* status;  // the status line afterwards
@@ -50,24 +50,24 @@ struct AdjustCase {
 
 TEST_F(ValueAdjustTest, StepsWithinLimitsGrowsLargeStepsAndStopsAtLimits) {
   const AdjustCase cases[] = {
-      {"up to the maximum", KeyUp, 0, 63, 1, false, true, 62, 63, 0, ""},
-      {"up at the maximum", KeyUp, 0, 63, 1, false, true, 63, 63, 1, kMax},
-      {"large step grows to 28 and lands on the maximum", KeyStepUp, 0, 255, 4, false, true, 240, 255, 1, kMax},
-      {"large step of 28", KeyStepUp, 0, 255, 4, false, true, 100, 128, 0, ""},
-      {"large step down of 3 over 0..31", KeyStepDown, 0, 31, 1, false, true, 10, 7, 0, ""},
-      {"down below the minimum lands on it", KeyDown, 4, 31, 1, false, true, 2, 4, 1, kMin},
-      {"wrap below the minimum, silently", KeyDown, 1, 15, 1, true, false, 1, 15, 0, ""},
-      {"wrap above the maximum", KeyUp, 1, 15, 1, true, true, 15, 1, 0, ""},
-      {"limit without report beeps only", KeyUp, 0, 31, 1, false, false, 31, 31, 1, ""},
-      {"other keys leave the value", KeyEnter, 0, 31, 1, false, true, 9, 9, 0, ""},
+      {"up to the maximum", KeyUp, 0, 63, 1, {.report = true}, 62, 63, 0, ""},
+      {"up at the maximum", KeyUp, 0, 63, 1, {.report = true}, 63, 63, 1, kMax},
+      {"large step grows to 28 and lands on the maximum", KeyStepUp, 0, 255, 4, {.report = true}, 240, 255, 1, kMax},
+      {"large step of 28", KeyStepUp, 0, 255, 4, {.report = true}, 100, 128, 0, ""},
+      {"large step down of 3 over 0..31", KeyStepDown, 0, 31, 1, {.report = true}, 10, 7, 0, ""},
+      {"down below the minimum lands on it", KeyDown, 4, 31, 1, {.report = true}, 2, 4, 1, kMin},
+      {"wrap below the minimum, silently", KeyDown, 1, 15, 1, {.wrap = true}, 1, 15, 0, ""},
+      {"wrap above the maximum", KeyUp, 1, 15, 1, {.wrap = true, .report = true}, 15, 1, 0, ""},
+      {"limit without report beeps only", KeyUp, 0, 31, 1, {}, 31, 31, 1, ""},
+      {"other keys leave the value", KeyEnter, 0, 31, 1, {.report = true}, 9, 9, 0, ""},
   };
   for (const AdjustCase& c : cases) {
     gMessageLines.LastStatusNumber = -9999;  // makes the clear below draw
-    ShowStatus(false, false, 0);
+    ShowStatus(Blink::No, ClearAfter::No, 0);
     ResetMessageLineState();
     const int beepsBefore = Beeps();
     int v = c.start;
-    AdjustValue(c.key, c.min, c.max, c.step, c.wrap, c.report, v);
+    AdjustValue(c.key, c.min, c.max, c.step, c.limits, v);
     EXPECT_EQ(v, c.end) << c.name;
     EXPECT_EQ(Beeps() - beepsBefore, c.beeps) << c.name;
     EXPECT_EQ(StatusLine(), c.status) << c.name;

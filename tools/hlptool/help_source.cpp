@@ -94,8 +94,8 @@ void ParseHelpSource(const std::string& text, HelpDiagnostics& diag, HelpSource&
       continue;
     }
     if (pc.size() > static_cast<size_t>(kHelpLineWidth)) {
-      diag.Error(line, "line of " + std::to_string(pc.size()) + " characters; the help page is " +
-                           std::to_string(kHelpLineWidth) + " wide");
+      diag.Error(line, "line of " + std::to_string(pc.size()) + " characters; a help line holds " +
+                           std::to_string(kHelpLineWidth));
       continue;
     }
     if (!topic->lines.empty() && !pc.empty() && pc[0] == '.') pc = ".";

@@ -40,7 +40,7 @@ HelpPaging PageTopic(const HelpTopic& topic);
 //   @topic 1000 any words   starts topic 1000 (the words are a note for the writer)
 //   @# ...                  a comment
 //   .                       a page break
-//   any other line          a line of help text, at most 78 characters
+//   any other line          a line of help text, at most 77 characters
 // Trailing blanks and trailing empty lines of a topic are dropped.
 // Topics of several sources are appended to `into`.
 HelpSource ParseHelpSource(const std::string& text, HelpDiagnostics& diag);

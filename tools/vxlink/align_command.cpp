@@ -13,15 +13,18 @@
 #include "instrument/instrument_settings.h"
 #include "instrument/test_plan.h"
 #include "link_reports.h"
+#include "platform/posix/guardian_process.h"
 #include "platform/posix/line_platform.h"
+#include "platform/posix/terminal_signals.h"
 #include "platform/posix/termios_serial_ports.h"
 #include "radiolink/identification.h"
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
+#include "screen/keyboard.h"
+#include "radio_rescue.h"
 #include "record_commands.h"
 #include "files/model_identity.h"
 #include "files/model_info.h"
-#include "screen/keyboard.h"
 
 namespace {
 
@@ -36,13 +39,70 @@ int Fail(int code, const std::string& line) {
 class PrintingObserver : public AlignmentObserver {
  public:
   void Measured(const AlignProgress& p) override {
-    std::printf("low-port pass %d/%d: value %2d  deviation %6.3f kHz  target %.3f +/- %.3f kHz  %s  keyed %.1f s\n",
-                p.pass, p.cap, p.value, p.measured, p.target, p.tolerance,
-                std::abs(p.measured - p.target) <= p.tolerance ? "within" : "outside", p.keyedS);
+    const char* within = std::abs(p.measured - p.target) <= p.tolerance ? "within" : "outside";
+    switch (p.kind) {
+      case AlignKind::LowPort:
+        std::printf("low-port pass %d/%d: value %2d  deviation %6.3f kHz  target %.3f +/- %.3f kHz  %s  keyed %.1f s\n",
+                    p.pass, p.cap, p.value, p.measured, p.target, p.tolerance, within, p.keyedS);
+        break;
+      case AlignKind::Rssi:
+        std::printf("rssi reading %d/%d: %3d  average %.1f  generator %.1f dBm\n", p.pass, p.cap, p.value, p.measured,
+                    p.target);
+        break;
+      case AlignKind::Battery:
+        std::printf("battery threshold %d/%d: value %3d  %.2f V  target %.2f +/- %.2f V  %s\n", p.pass, p.cap, p.value,
+                    p.measured, p.target, p.tolerance, within);
+        break;
+    }
     std::fflush(stdout);
   }
   void Stage(const std::string& text) override { std::fprintf(stderr, "vxlink: %s\n", text.c_str()); }
+  bool StopRequested() override { return EndingProgram(); }
+  void Finished(AlignKind kind, const AlignmentRow& row) override {
+    switch (kind) {
+      case AlignKind::LowPort:
+        if (row.passed) {
+          std::printf("PASS low-port modulation: value %d (found %d), %.3f kHz\n", row.asLeftValue, row.asFoundValue,
+                      row.asLeftMeasured.value_or(0));
+        } else {
+          std::printf("FAIL low-port modulation: %s; the radio holds %d\n", row.outcome.c_str(), row.asLeftValue);
+        }
+        break;
+      case AlignKind::Rssi:
+        for (const AlignmentStepRow& step : row.steps) {
+          std::printf("rssi: generator %.1f dBm, reading %.1f, to store %d\n", row.target, step.measured, step.value);
+        }
+        std::printf("%s receive signal strength: %s; the radio holds %d (found %d)\n", row.passed ? "PASS" : "FAIL",
+                    row.outcome.c_str(), row.asLeftValue, row.asFoundValue);
+        break;
+      case AlignKind::Battery:
+        std::printf("%s %s: %.2f V (value %d, found %d, %.2f V): %s\n", row.passed ? "PASS" : "FAIL", row.name.c_str(),
+                    row.asLeftMeasured.value_or(0), row.asLeftValue, row.asFoundValue, row.asFoundMeasured.value_or(0),
+                    row.outcome.c_str());
+        break;
+    }
+    std::fflush(stdout);
+  }
 };
+
+// The line platform of an alignment, which keys the radio and writes to it:
+// an end signal (Ctrl-C, a closed terminal, kill) asks it to end, so that
+// it puts the radio back as found and de-keys it first; should that take
+// longer than the radio work still needs, it is ended by force and its
+// guardian does the rest.
+class AlignPlatform : public LinePlatform {
+ public:
+  using LinePlatform::LinePlatform;
+  int EndRequest() const override { return PendingEndSignal(); }
+  void SetEndAllowanceMs(int ms) override { SetEndAllowance(ms); }
+};
+
+AlignWhat WhatOf(const std::string& what) {
+  if (what == "rssi") return AlignWhat::Rssi;
+  if (what == "battery") return AlignWhat::Battery;
+  if (what == "all") return AlignWhat::All;
+  return AlignWhat::LowPort;
+}
 
 // The model's plan, the file given, or the defaults when the target and
 // tolerance are given; false with the line to tell.
@@ -67,9 +127,21 @@ bool ChoosePlan(const AlignOptions& o, TestPlan& plan, std::string& why) {
 }  // namespace
 
 int RunAlign(const LinkOptions& link, const AlignOptions& o) {
+  // First, while nothing is open: the guardian that leaves the radio safe
+  // however vxlink ends (SIGKILL too).
+  GuardianProcess guardian;
+  std::string guardianError;
+  const bool guarded = guardian.Start(RescueRadio, &guardianError);
+  if (!guarded) std::fprintf(stderr, "vxlink: %s\n", guardianError.c_str());
+  InstallFailureHandlers();
+  if (!InstallEndAndResizeHandlers()) std::fprintf(stderr, "vxlink: end signals cannot be caught\n");
   auto owned = std::make_unique<TermiosSerialPorts>(link.device, o.gpibDevice);
   TermiosSerialPorts& ports = *owned;
-  LinePlatform platform(std::move(owned));
+  if (guarded) {
+    ports.SetDeviceWatch(&guardian);
+    SetGuardian(&guardian);
+  }
+  AlignPlatform platform(std::move(owned));
   SetPlatform(&platform);
   if (link.trace) StartPacketTrace(stderr);
   // The build's model, as the program knows it at start: its data files' names.
@@ -98,6 +170,8 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   if (result != 0) {
     ports.Release();
     SetPlatform(nullptr);
+    SetGuardian(nullptr);
+    RemoveTerminalSignalHandlers();
     return result;
   }
   InstrumentSession session(*instrument, plan.lowPort.commandTimeoutMs);
@@ -115,9 +189,7 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   }
   if (result == 0) {
     gServiceRecord.PathOverride = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
-    gKeyboard.CurrentKey = KeyNone;
-    IdentifyRadio();
-    if (gKeyboard.CurrentKey == KeyF10 || !gRadioReadout.PointersValid) {
+    if (!IdentifiedToGoOn(IdentifyRadio())) {
       result = Fail(kExitLink, "the radio could not be identified; nothing was done");
     }
   }
@@ -139,37 +211,9 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
       }
     } else {
       bool passed = true;
-      if (o.what == "low-port" || o.what == "all") {
-        AutoAlignRun run;
-        run.plan = plan.lowPort;
-        run.calibrationDue = gInstrumentSettings.calibrationDue;
-        const AlignmentRow row = AlignLowPort(session, run, observer);
-        if (row.passed) {
-          std::printf("PASS low-port modulation: value %d (found %d), %.3f kHz\n", row.asLeftValue, row.asFoundValue,
-                      row.asLeftMeasured.value_or(0));
-        } else {
-          std::printf("FAIL low-port modulation: %s; the radio holds %d\n", row.outcome.c_str(), row.asLeftValue);
-        }
-        passed = row.passed;
-      }
-      if (passed && (o.what == "rssi" || o.what == "all")) {
-        const AlignmentRow row = AlignRssi(session, plan.rssi, gInstrumentSettings.calibrationDue, observer);
-        for (const AlignmentStepRow& step : row.steps) {
-          std::printf("rssi: generator %.1f dBm, reading %.1f (average of %d), to store %d\n", plan.rssi.levelDbm,
-                      step.measured, plan.rssi.readings, step.value);
-        }
-        std::printf("%s receive signal strength: %s; the radio holds %d (found %d)\n", row.passed ? "PASS" : "FAIL",
-                    row.outcome.c_str(), row.asLeftValue, row.asFoundValue);
-        passed = row.passed;
-      }
-      if (passed && (o.what == "battery" || o.what == "all")) {
-        for (const AlignmentRow& row : AlignBattery(plan.battery, session.Identity(), gInstrumentSettings.calibrationDue,
-                                                    observer)) {
-          std::printf("%s %s: %.2f V (value %d, found %d, %.2f V): %s\n", row.passed ? "PASS" : "FAIL",
-                      row.name.c_str(), row.asLeftMeasured.value_or(0), row.asLeftValue, row.asFoundValue,
-                      row.asFoundMeasured.value_or(0), row.outcome.c_str());
-          passed = passed && row.passed;
-        }
+      for (const AlignmentRow& row :
+           AutoAlign(session, plan, WhatOf(o.what), gInstrumentSettings.calibrationDue, observer)) {
+        passed = passed && row.passed;
       }
       if (!passed) result = kExitFail;
     }
@@ -177,5 +221,14 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   }
   CloseLinkSession(ports);
   SetPlatform(nullptr);
+  SetGuardian(nullptr);
+  const int endSignal = PendingEndSignal();
+  RemoveTerminalSignalHandlers();
+  if (endSignal != 0) {
+    // Ended as the signal asked, now that the radio is safe.
+    ports.Release();
+    std::fflush(stdout);
+    EndBySignal(endSignal);
+  }
   return result;
 }

@@ -8,6 +8,7 @@
 #include "configured_folder.h"
 #include "core/block_fields.h"
 #include "link_reports.h"
+#include "files/place_line.h"
 #include "platform/posix/posix_printer.h"
 #include "record/journal_forwarder.h"
 #include "record/server_record_store.h"
@@ -221,7 +222,7 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
     status |= printer.Write(static_cast<uint8_t>(paper[i]));
   }
   if ((status & kFailed) != 0) {
-    const std::string problem = printer.Problem();
+    const std::string problem = PrinterProblemLine(printer.Problem());
     return Fail(kExitFile, "cannot print to " + PrintableText(o.printer) + "." + problem);
   }
   std::printf("Job sheet of visit %ld printed to %s.\n", static_cast<long>(chosen.back()), PrintableText(o.printer).c_str());

@@ -17,6 +17,7 @@
 
 #include "base/package_version.h"
 #include "base/build_constants.h"
+#include "files/data_file_location.h"
 #include "platform/file_replace.h"
 #include "platform/posix/line_platform.h"
 #include "link_reports.h"
@@ -204,6 +205,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  UseDataFilesBesideTheProgram();
   InstallStderrReporter();
   LinkOptions options;
   Command command;

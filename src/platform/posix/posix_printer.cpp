@@ -16,44 +16,27 @@ namespace {
 constexpr uint8_t kReady = kPrinterSelected | kPrinterNotBusy;
 constexpr std::chrono::milliseconds kRetryPause{10};
 
-// The path and why it cannot be opened, for the status line; the end
-// of a long path says most about it. Paths are shown, never interpreted.
-std::string OpenProblem(std::string path, int err) {
-  std::string cause;
+PrinterCause CauseOf(int err) {
   switch (err) {
     case ENOENT:
     case ENOTDIR:
-      cause = "Does Not Exist.";
-      break;
+      return PrinterCause::Missing;
     case EACCES:
     case EPERM:
     case EROFS:
-      cause = "Is Not Writable.";
-      break;
+      return PrinterCause::NotWritable;
     case EBUSY:
-      cause = "Is In Use.";
-      break;
+      return PrinterCause::InUse;
     case EISDIR:
-      cause = "Is A Folder.";
-      break;
+      return PrinterCause::Folder;
     case ENXIO:
     case ENODEV:
-      cause = "Is Not Connected.";
-      break;
+      return PrinterCause::NotConnected;
     case ELOOP:
-      cause = "Is A Link, Not A Printer.";
-      break;
+      return PrinterCause::Link;
     default:
-      cause = "Cannot Be Opened.";
-      break;
+      return PrinterCause::CannotOpen;
   }
-  for (char& c : path) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  // 37: a character in the last cell of the status line would scroll it.
-  const size_t room = 37 - 2 - cause.size();
-  if (path.size() > room) path = ".." + path.substr(path.size() - (room - 2));
-  return " " + path + " " + cause;
 }
 
 }  // namespace
@@ -105,7 +88,7 @@ bool PosixPrinter::Open() {
   } else {
     fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
   }
-  problem_ = fd_ >= 0 ? "" : OpenProblem(path_, errno);
+  cause_ = fd_ >= 0 ? PrinterCause::None : CauseOf(errno);
   return fd_ >= 0;
 }
 

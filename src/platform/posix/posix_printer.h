@@ -37,8 +37,7 @@ class PosixPrinter : public Printer {
   uint8_t Write(uint8_t ch) override;
 
   const std::string& Path() const { return path_; }
-  // " /dev/usb/lp0 Does Not Exist." and the like, at most 37 characters.
-  std::string Problem() const override { return problem_; }
+  PrinterProblem Problem() const override { return {cause_, path_}; }
 
  private:
   bool Open();
@@ -46,7 +45,7 @@ class PosixPrinter : public Printer {
   uint8_t DeviceStatus() const;
 
   std::string path_;
-  std::string problem_;
+  PrinterCause cause_ = PrinterCause::None;
   int fd_ = -1;
   bool device_ = false;
 };
