@@ -200,7 +200,7 @@ bool IdentifyRadio() {
     Refuse(kRadioMustBeConnectedPopup);
     return result;
   }
-  gModel.ModelNumberText = model;
+  SetModelNumberText(model);
   SetRadioIdentityTexts(serial, gRadioReadout.RadioVersionByte);
   SelectTestFrequencySet(index);
   std::vector<CheckedBlock> checked;
