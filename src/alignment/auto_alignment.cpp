@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "alignment/alignment_block.h"
 #include "alignment/low_port_keying.h"
 #include "platform/platform.h"
 #include "radiolink/keying.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_screen_visit.h"
 #include "record/service_record.h"
@@ -78,7 +80,7 @@ class KeyedMeasurement {
     return false;
   }
   static bool Stop(std::string& why) {
-    why = "stopped by the technician";
+    why = StopCause();
     return false;
   }
 
@@ -101,9 +103,11 @@ bool Program(LowPortRun& r, int value) {
   return WriteAlignmentByte(r.block, gAlignment.AlignmentBlock, kLowPortValueOffset);
 }
 
+// A failure while the program is asked to end comes of the end: the end
+// is what the record tells.
 void Fail(AlignmentRow& row, const std::string& why) {
   row.passed = false;
-  if (row.outcome.empty()) row.outcome = why;
+  if (row.outcome.empty()) row.outcome = EndingProgram() ? StopCause() : why;
 }
 
 void Align(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserver& observer, LowPortRun& r) {
@@ -118,6 +122,7 @@ void Align(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserve
   if (b[kLowPortValueOffset] > kLowPortMaximum) return Fail(row, "the radio holds a value above 31; nothing written");
   row.asFoundValue = b[kLowPortValueOffset];
   row.asLeftValue = row.asFoundValue;
+  GuardedSearchBegins(r.block.Address, std::span(r.block.AsRead).first(static_cast<size_t>(r.block.Length) + 1));
   SearchGoal goal;
   // The screen's lowest typed value, or lower where the radio already holds less.
   goal.minimum = std::min<int>({b[kLowPortLowerLimit1] > b[kLowPortLowerLimit2] ? b[kLowPortLowerLimit1]
@@ -143,6 +148,8 @@ void Align(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserve
   for (int pass = 1;; ++pass) {
     // The duty cycle: as long off as the last keying needs.
     if (pass > 1) DelayMs(static_cast<int>(std::ceil(lastKeyedS * offFactor * 1000.0)));
+    // Asked to stop while off: no further trial value goes to the radio.
+    if (pass > 1 && observer.StopRequested()) return Fail(row, StopCause());
     // The cap is kept: no keying that could take the alignment past it.
     if (pass > 1 && row.keyedS + lastKeyedS > plan.maxKeyedS) return Fail(row, "keyed-time cap reached outside tolerance");
     if (!Program(r, value)) return Fail(row, "the value could not be written to the radio");
@@ -163,6 +170,7 @@ void Align(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserve
       row.passed = true;
       row.asLeftValue = value;
       row.outcome = "within tolerance";
+      GuardedSearchEnded();
       return;
     }
     if (next.verdict == SearchVerdict::Unreachable) return Fail(row, "no value from " + std::to_string(goal.minimum) +
@@ -180,18 +188,35 @@ void PutBack(LowPortRun& r, AlignmentObserver& observer) {
   if (r.block.InRadio[kLowPortValueOffset] == row.asFoundValue && !r.block.Unsure[kLowPortValueOffset]) {
     row.asLeftValue = row.asFoundValue;
     row.asLeftMeasured = row.asFoundMeasured;
+    GuardedSearchEnded();
     return;
   }
   if (Program(r, row.asFoundValue)) {
     row.asLeftValue = row.asFoundValue;
     row.asLeftMeasured = row.asFoundMeasured;
     row.outcome += "; value found restored";
+    GuardedSearchEnded();
   } else {
     row.asLeftValue = r.block.InRadio[kLowPortValueOffset];
     row.asLeftMeasured.reset();
     row.outcome += "; THE VALUE FOUND COULD NOT BE RESTORED";
   }
 }
+
+}  // namespace
+
+std::string StopCause() {
+  const int sig = ThePlatform().EndRequest();
+  if (sig > 0) {
+    const char* name = sigabbrev_np(sig);
+    return std::string("the program was asked to end (") + (name ? "SIG" + std::string(name) : std::to_string(sig)) +
+           ")";
+  }
+  if (sig == kEndedByTechnician || gKeyboard.Terminating) return "the program was ended by the technician";
+  return "stopped by the technician";
+}
+
+namespace {
 
 }  // namespace
 

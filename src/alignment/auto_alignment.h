@@ -52,6 +52,11 @@ struct AutoAlignRun {
   std::string calibrationDue;
 };
 
+// Why an alignment stopped before its end: the signal that asked the
+// program to end ("the program was asked to end (SIGTERM)"), or the
+// technician.
+std::string StopCause();
+
 // Runs the low-port alignment in a visit of its own; the radio must be
 // identified. The row returned is also in the service record.
 AlignmentRow AlignLowPort(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserver& observer);

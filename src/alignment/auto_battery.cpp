@@ -78,7 +78,7 @@ std::vector<AlignmentRow> AlignBattery(const BatteryPlan& plan, const std::strin
       row.asFoundValue = found;
       row.asFoundMeasured = ThresholdVolts(found);
       if (observer.StopRequested()) {
-        why = "stopped by the technician";
+        why = StopCause();
       } else if (!Write(block, kThresholds[i].offset, NearestThreshold(row.target))) {
         why = "a threshold could not be written to the radio";
       } else {

@@ -40,7 +40,7 @@ bool MeasureReading(InstrumentSession& session, const RssiPlan& plan, AlignmentO
   DelayMs(plan.settleMs);
   double sum = 0;
   for (int i = 0; i < plan.readings; ++i) {
-    if (observer.StopRequested()) return Failed(r.row, "stopped by the technician");
+    if (observer.StopRequested()) return Failed(r.row, StopCause());
     uint8_t reading = 0;
     if (ReadRadioByte(reading, r.readingAddress) != BusOk) return Failed(r.row, "the radio's reading could not be read");
     sum += reading;

@@ -12,16 +12,14 @@
 #include "files/model_identity.h"
 #include "core/program.h"
 #include "errors/critical_error.h"
-#include "core/program_reset.h"
 #include "files/data_file_location.h"
 #include "platform/platform.h"
 #include "platform/posix/guardian_process.h"
-#include "platform/posix/line_platform.h"
 #include "platform/posix/posix_platform.h"
 #include "platform/posix/posix_printer.h"
 #include "platform/posix/terminal_signals.h"
 #include "platform/posix/termios_serial_ports.h"
-#include "radiolink/radio_guard.h"
+#include "radio_rescue.h"
 
 namespace {
 
@@ -77,22 +75,6 @@ int ParseOptions(int argc, char** argv, Options& options) {
     return 2;
   }
   return 0;
-}
-
-// The guardian's world once the program is gone: the devices the program
-// held, the machine's clock, nobody at the keys, and the program ending.
-class RescuePlatform : public LinePlatform {
- public:
-  using LinePlatform::LinePlatform;
-  int EndRequest() const override { return SIGKILL; }
-};
-
-void RescueRadio(std::span<const uint8_t> state, std::unique_ptr<SerialPorts> ports) {
-  RescuePlatform platform(std::move(ports));
-  SetPlatform(&platform);
-  ResetProgramState();
-  MakeRadioSafeAfterProgram(state);
-  SetPlatform(nullptr);
 }
 
 std::string ModelName() {

@@ -44,6 +44,9 @@ struct KeptState {
   bool writeOpen = false, settleToBefore = false;
   uint16_t writeAddress = 0, writeLength = 0;  // the checksum byte included
   std::array<uint8_t, kMaxBlock> before{}, written{};
+  bool searchOpen = false;
+  uint16_t searchAddress = 0, searchLength = 0;  // the checksum byte included
+  std::array<uint8_t, kMaxBlock> found{};
   int64_t visit = 0, keying = 0;
   uint64_t keyedAtMs = 0;
   std::array<char, kMaxPath> recordPath{}, archive{};
@@ -56,6 +59,13 @@ struct GuardedWrite {
   std::vector<uint8_t> before, written;
 };
 GuardedWrite gGuardedWrite;
+
+struct GuardedSearch {
+  bool open = false;
+  uint16_t address = 0;
+  std::vector<uint8_t> found;
+};
+GuardedSearch gGuardedSearch;
 
 template <size_t N>
 void CopyText(const std::string& from, std::array<char, N>& to) {
@@ -103,6 +113,13 @@ KeptState StateNow() {
       AddSerial(s, w.written);
     }
   }
+  const GuardedSearch& search = gGuardedSearch;
+  if (search.open && search.found.size() <= kMaxBlock) {
+    s.searchOpen = true;
+    s.searchAddress = search.address;
+    s.searchLength = static_cast<uint16_t>(search.found.size());
+    std::copy(search.found.begin(), search.found.end(), s.found.begin());
+  }
   const OpenRecord record = RecordLeftOpen();
   s.visit = record.visit;
   s.keying = record.keying;
@@ -140,8 +157,20 @@ bool OneOfOurs(const KeptState& s, const std::string& serial) {
   return false;
 }
 
-// A block found apart from its checksum gets the settling image, whole,
-// programmed and read back; the record has it as a write of its own.
+// Programs target (a block and its checksum byte) whole at address where
+// the radio holds now, reads it back; the record has it as a write of its own.
+void ProgramBack(uint16_t address, std::span<const uint8_t> now, std::span<const uint8_t> target) {
+  const size_t n = target.size();
+  RecordedWrite recorded(address, now, target);
+  if (WriteRadioBlock(target.first(n - 1), static_cast<int16_t>(n - 1), address) != BusOk) return;
+  if (WriteRadioByte(target[n - 1], static_cast<uint16_t>(address + n - 1)) != BusOk) return;
+  std::vector<uint8_t> back(n, 0);
+  if (ReadRadioBlock(back, static_cast<int16_t>(n), address) != BusOk) return;
+  recorded.ReadBack(back);
+  if (std::equal(back.begin(), back.end(), target.begin())) recorded.Verified();
+}
+
+// A block found apart from its checksum gets the settling image.
 void SettleOpenWrite(const KeptState& s) {
   const size_t n = s.writeLength;
   std::vector<uint8_t> now(n, 0);
@@ -149,13 +178,18 @@ void SettleOpenWrite(const KeptState& s) {
   if (Whole(now)) return;
   const std::span<const uint8_t> target(s.settleToBefore ? s.before.data() : s.written.data(), n);
   if (!Whole(target)) return;
-  RecordedWrite recorded(s.writeAddress, now, target);
-  if (WriteRadioBlock(target.first(n - 1), static_cast<int16_t>(n - 1), s.writeAddress) != BusOk) return;
-  if (WriteRadioByte(target[n - 1], static_cast<uint16_t>(s.writeAddress + n - 1)) != BusOk) return;
-  std::vector<uint8_t> back(n, 0);
-  if (ReadRadioBlock(back, static_cast<int16_t>(n), s.writeAddress) != BusOk) return;
-  recorded.ReadBack(back);
-  if (std::equal(back.begin(), back.end(), target.begin())) recorded.Verified();
+  ProgramBack(s.writeAddress, now, target);
+}
+
+// A search cut short: the block as found, wherever the radio holds anything else.
+void PutBackFound(const KeptState& s) {
+  const size_t n = s.searchLength;
+  const std::span<const uint8_t> found(s.found.data(), n);
+  if (!Whole(found)) return;
+  std::vector<uint8_t> now(n, 0);
+  if (ReadRadioBlock(now, static_cast<int16_t>(n), s.searchAddress) != BusOk) return;
+  if (std::equal(now.begin(), now.end(), found.begin())) return;
+  ProgramBack(s.searchAddress, now, found);
 }
 
 }  // namespace
@@ -171,6 +205,16 @@ void GuardedWriteSettled() {
   KeepRadioGuardState();
 }
 
+void GuardedSearchBegins(uint16_t address, std::span<const uint8_t> found) {
+  gGuardedSearch = {true, address, {found.begin(), found.end()}};
+  KeepRadioGuardState();
+}
+
+void GuardedSearchEnded() {
+  gGuardedSearch = GuardedSearch{};
+  KeepRadioGuardState();
+}
+
 void KeepRadioGuardState() {
   const KeptState s = StateNow();
   TheGuardian().Keep(std::span(reinterpret_cast<const uint8_t*>(&s), sizeof s));
@@ -182,7 +226,7 @@ void MakeRadioSafeAfterProgram(std::span<const uint8_t> state) {
   std::memcpy(&s, state.data(), sizeof s);
   if (s.mark != kStateMark) return;
   const bool told = s.highSpeedActive || s.stopSent || s.tuneActive || s.rxTestActive || s.visitOpen;
-  if (!told && !s.keyCommandSent && !s.writeOpen && s.keying == 0) return;
+  if (!told && !s.keyCommandSent && !s.writeOpen && !s.searchOpen && s.keying == 0) return;
   SetRadioPort(s.radioPort);
   RadioLinkState& l = gRadioLink;
   l.HighSpeedAllowed = s.highSpeedAllowed;
@@ -203,9 +247,17 @@ void MakeRadioSafeAfterProgram(std::span<const uint8_t> state) {
   if (OneOfOurs(s, serial)) {
     if (s.recordPath[0] != 0) ResumeRecord({TextOf(s.recordPath), s.visit, s.keying, s.keyedAtMs, TextOf(s.archive)});
     if (l.KeyCommandSent) DekeyTransmitter();
-    if (s.writeOpen) SettleOpenWrite(s);
+    // A search's trial values are never meant: the block goes back as found.
+    if (s.searchOpen) {
+      PutBackFound(s);
+    } else if (s.writeOpen) {
+      SettleOpenWrite(s);
+    }
   }
   MakeRadioSafeAtEnd();
 }
 
-void ResetRadioGuardState() { gGuardedWrite = GuardedWrite{}; }
+void ResetRadioGuardState() {
+  gGuardedWrite = GuardedWrite{};
+  gGuardedSearch = GuardedSearch{};
+}

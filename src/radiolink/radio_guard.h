@@ -8,7 +8,8 @@
 // In the guardian, once the program is gone, MakeRadioSafeAfterProgram
 // reads the radio's serial number first (at either speed) and sends nothing
 // more to a radio that does not answer. The radio identified is de-keyed,
-// its open write settled, and it is reset; the record has the keying closed
+// its open write settled (or, during an automatic search, the block as
+// found put back), and it is reset; the record has the keying closed
 // and the settling write. Another radio on the line is only de-keyed and
 // reset, as the program's own end would: its memory is never written.
 #pragma once
@@ -27,6 +28,17 @@ void GuardedWriteBegins(uint16_t address, std::span<const uint8_t> before, std::
 // The block matches its checksum again (the write, or its settling, was
 // verified).
 void GuardedWriteSettled();
+
+// An automatic search of the block at address begins: found is the block
+// as the radio held it (read whole and matching its checksum), its
+// checksum byte last. Every value the search programs is a trial, never
+// meant to stay: until GuardedSearchEnded, should the program die, the
+// guardian finds the block as the radio then holds it and, unless that is
+// found, programs found back whole and reads it back.
+void GuardedSearchBegins(uint16_t address, std::span<const uint8_t> found);
+// The search left the block as it means it to stay (a value it passed
+// with, or found put back).
+void GuardedSearchEnded();
 
 // Keeps the state now with the guardian.
 void KeepRadioGuardState();

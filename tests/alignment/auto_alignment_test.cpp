@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -14,7 +16,10 @@
 
 #include "alignment/auto_alignment.h"
 #include "alignment/low_port_keying.h"
+#include "core/program_reset.h"
 #include "files/block_archive.h"
+#include "platform/guardian.h"
+#include "radiolink/radio_guard.h"
 #include "alignment/threshold_text.h"
 #include "alignment_fixture.h"
 #include "case_names.h"
@@ -58,6 +63,21 @@ class AutoAlignTest : public AlignmentTest {
     FixChecksums(Radio().Memory());
   }
   AlignmentRow Align() { return AlignLowPort(*session_, run_, observer_); }
+  // The visit ended, and the one visit the record then holds.
+  VisitRecord TheVisit() {
+    RecordVisitEnd();
+    std::string why;
+    auto store = OpenSqliteRecordForReading("VXTOOL.DB", why);
+    VisitRecord record;
+    EXPECT_TRUE(store) << why;
+    if (!store) return record;
+    const std::vector<VisitRow> visits = store->Visits(std::nullopt, "");
+    EXPECT_EQ(visits.size(), 1u);
+    if (!visits.empty()) {
+      EXPECT_TRUE(store->LoadVisit(visits[0].id, record));
+    }
+    return record;
+  }
   bool BlockConsistent() { return ChecksumHolds(kLowPortBlockAddress, 0x3B); }
 
   std::vector<InstrumentDefinition> definitions_;
@@ -306,14 +326,7 @@ TEST_P(FaultPhaseTest, DeKeysAtOnceAndPutsTheValueFoundBack) {
   }
   for (auto r = next; r != requests.end(); ++r) EXPECT_NE(DescribeRequest(*r), "L01") << "keyed after the fault";
 
-  RecordVisitEnd();
-  std::string why;
-  auto store = OpenSqliteRecordForReading("VXTOOL.DB", why);
-  ASSERT_TRUE(store) << why;
-  const std::vector<VisitRow> visits = store->Visits(std::nullopt, "");
-  ASSERT_EQ(visits.size(), 1u);
-  VisitRecord record;
-  ASSERT_TRUE(store->LoadVisit(visits[0].id, record));
+  const VisitRecord record = TheVisit();
   ASSERT_EQ(record.alignments.size(), 1u);
   EXPECT_FALSE(record.alignments[0].passed);
   EXPECT_EQ(record.alignments[0].outcome, row.outcome);
@@ -331,6 +344,98 @@ TEST_F(AutoAlignTest, EscapeStopsAtOnceDeKeyedWithTheValueFoundBack) {
   EXPECT_NE(row.outcome.find("stopped"), std::string::npos) << row.outcome;
   EXPECT_FALSE(Radio().Keyed());
   EXPECT_EQ(Radio().Peek(kValueAddress), 9);
+}
+
+// The observer of an alignment that the end of the program cuts short:
+// once the search has stepped the value away from the one found and keyed
+// the radio again, at its first reading, the end comes (a request) and the
+// guardian's state is taken as a SIGKILL would leave it.
+class CutShortObserver : public CountingObserver {
+ public:
+  CutShortObserver(HeadlessPlatform& world, SimRadio& radio) : world_(world), radio_(radio) {}
+  void Measured(const AlignProgress& p) override {
+    CountingObserver::Measured(p);
+    stepped = p.pass >= 1;
+  }
+  bool StopRequested() override {
+    if (stepped && radio_.Keyed() && kept.empty()) {
+      kept = InMemoryGuardian().Kept();
+      memory = radio_.Memory();
+      if (endSignal != 0) world_.RequestEnd(endSignal);
+    }
+    return CountingObserver::StopRequested() || EndingProgram();
+  }
+  int endSignal = 0;
+  bool stepped = false;
+  std::vector<uint8_t> kept;
+  MemoryImage memory{};
+
+ private:
+  HeadlessPlatform& world_;
+  SimRadio& radio_;
+};
+
+class EndMidSearchTest : public AutoAlignTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EndMidSearchTest, PutsTheValueFoundBackAndSaysWhy) {
+  StoreValue(9);
+  Bench({});
+  CutShortObserver observer(World(), Radio());
+  observer.endSignal = GetParam();
+  const AlignmentRow row = AlignLowPort(*session_, run_, observer);
+  ASSERT_FALSE(observer.kept.empty()) << "the search never stepped";
+  EXPECT_NE(observer.memory[kValueAddress], 9) << "the end came with a trial value in the radio";
+  EXPECT_FALSE(row.passed);
+  const std::string name = std::string("SIG") + sigabbrev_np(GetParam());
+  EXPECT_EQ(row.outcome, "the program was asked to end (" + name + "); value found restored");
+  EXPECT_FALSE(Radio().Keyed());
+  EXPECT_EQ(Radio().Peek(kValueAddress), 9);
+  EXPECT_TRUE(BlockConsistent());
+  const VisitRecord record = TheVisit();
+  ASSERT_EQ(record.alignments.size(), 1u);
+  EXPECT_EQ(record.alignments[0].outcome, row.outcome);
+  EXPECT_EQ(record.alignments[0].asLeftValue, 9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndMidSearchTest, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const ::testing::TestParamInfo<int>& signal) {
+                           return std::string("SIG") + sigabbrev_np(signal.param);
+                         });
+
+// Killed mid-search, the program leaves the guardian the block as found:
+// it puts that back, as it would have itself, rather than the trial value.
+// Once the search has passed, the value it passed with stays.
+TEST_F(AutoAlignTest, KilledMidSearchTheGuardianPutsTheValueFoundBack) {
+  StoreValue(9);
+  Bench({});
+  CutShortObserver observer(World(), Radio());
+  const AlignmentRow row = AlignLowPort(*session_, run_, observer);
+  ASSERT_TRUE(row.passed) << row.outcome;
+  ASSERT_FALSE(observer.kept.empty());
+  const std::vector<uint8_t> afterPass = InMemoryGuardian().Kept();
+
+  // As the radio was when the program died: keyed on a trial value.
+  Radio().Memory() = observer.memory;
+  ASSERT_NE(Radio().Peek(kValueAddress), 9);
+  ResetProgramState();
+  World().RequestEnd(SIGKILL);
+  MakeRadioSafeAfterProgram(observer.kept);
+  LetTheRadioCatchUp();
+  EXPECT_FALSE(Radio().Keyed());
+  EXPECT_EQ(Radio().Peek(kValueAddress), 9);
+  EXPECT_TRUE(BlockConsistent());
+  EXPECT_EQ(Heard().back(), "#") << "reset";
+
+  // Killed after it passed: nothing written.
+  Radio().Memory() = observer.memory;
+  Radio().Poke(kValueAddress, static_cast<uint8_t>(row.asLeftValue));
+  FixChecksums(Radio().Memory());
+  ForgetRequests();
+  ResetProgramState();
+  MakeRadioSafeAfterProgram(afterPass);
+  LetTheRadioCatchUp();
+  EXPECT_TRUE(HeardWrites().empty());
+  EXPECT_EQ(Radio().Peek(kValueAddress), row.asLeftValue);
 }
 
 TEST_F(AutoAlignTest, TheRecordHoldsAsFoundAsLeftAndEveryStep) {
@@ -380,7 +485,6 @@ TEST_F(AutoAlignTest, TwoAlignmentsInOneSecondKeepAnArchiveEach) {
     ASSERT_TRUE(row.passed) << row.outcome;
     ASSERT_NE(row.asLeftValue, 9 + round) << "no write, no archive";
   }
-  RecordVisitEnd();
   for (const auto& e : std::filesystem::directory_iterator(".")) {
     if (e.path().extension() == ".ARC") archives.push_back(e.path().filename().string());
   }
@@ -398,11 +502,7 @@ TEST_F(AutoAlignTest, TwoAlignmentsInOneSecondKeepAnArchiveEach) {
     ASSERT_TRUE(DecodeBlockArchive(bytes, a, why)) << why;
     EXPECT_EQ(a.block.at(kLowPortValueOffset), values[i]) << archives[i];
   }
-  std::string why;
-  auto store = OpenSqliteRecordForReading("VXTOOL.DB", why);
-  ASSERT_TRUE(store) << why;
-  VisitRecord record;
-  ASSERT_TRUE(store->LoadVisit(store->Visits(std::nullopt, "").at(0).id, record));
+  const VisitRecord record = TheVisit();
   ASSERT_EQ(record.archives.size(), 2u);
   EXPECT_NE(record.archives[0].file, record.archives[1].file);
 }

@@ -90,13 +90,23 @@ class EndToEnd {
   // A command run in the folder: its exit status (-1 when it did not exit),
   // what it wrote on standard output and on standard error.
   int CommandInFolder(const std::vector<std::string>& argv, std::string& out, std::string& err) const {
+    return FinishCommand(StartInFolder(argv), out, err);
+  }
+  // A command started in the folder and not waited for: its pid, or -1.
+  pid_t StartInFolder(const std::vector<std::string>& argv) const {
     std::vector<std::string> shell = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"", dir_.string()};
     shell.insert(shell.end(), argv.begin(), argv.end());
-    const pid_t pid = Spawn(shell, (dir_ / "command.out").string(), (dir_ / "command.err").string());
+    return Spawn(shell, (dir_ / "command.out").string(), (dir_ / "command.err").string());
+  }
+  // Waits for a command StartInFolder started: its exit status (128 + the
+  // signal that ended it, as a shell tells it; -1 when it did not start)
+  // and what it wrote.
+  int FinishCommand(pid_t pid, std::string& out, std::string& err) const {
     int status = 0;
     if (pid <= 0 || waitpid(pid, &status, 0) != pid) return -1;
     out = ReadFile(dir_ / "command.out");
     err = ReadFile(dir_ / "command.err");
+    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
   // What a command (a tool such as vxlink) wrote on its standard output.

@@ -87,8 +87,9 @@ TEST(ShippedHelp, EveryTopicTheProgramShowsIsThere) {
   }
 }
 
-// Each language's help has the English topics, in their order, each
-// translated rather than copied.
+// Each language's help has every English topic, translated rather than
+// copied. A translation may carry a topic the English help is about to get
+// (written in step with a screen that has not landed yet).
 TEST(ShippedHelp, EveryLanguageHasEveryTopicEnglishHas) {
   for (const char* model : kModels) {
     const HelpSource english = Shipped(std::string(model) + ".HLP");
@@ -96,14 +97,12 @@ TEST(ShippedHelp, EveryLanguageHasEveryTopicEnglishHas) {
       if (name == std::string(model) + ".HLP") continue;
       SCOPED_TRACE(name);
       const HelpSource own = Shipped(name);
-      std::vector<long> want, got;
-      for (const HelpTopic& t : english.topics) want.push_back(t.number);
-      for (const HelpTopic& t : own.topics) got.push_back(t.number);
-      EXPECT_EQ(got, want);
-      for (const HelpTopic& t : own.topics) {
-        const HelpTopic* e = Find(english, t.number);
-        if (e != nullptr) {
-          EXPECT_NE(TextOf(t), TextOf(*e)) << "topic " << t.number << " is the English text";
+      for (const HelpTopic& e : english.topics) {
+        const HelpTopic* t = Find(own, e.number);
+        if (t == nullptr) {
+          ADD_FAILURE() << "no topic " << e.number;
+        } else {
+          EXPECT_NE(TextOf(*t), TextOf(e)) << "topic " << e.number << " is the English text";
         }
       }
     }

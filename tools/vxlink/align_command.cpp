@@ -13,11 +13,14 @@
 #include "instrument/instrument_settings.h"
 #include "instrument/test_plan.h"
 #include "link_reports.h"
+#include "platform/posix/guardian_process.h"
 #include "platform/posix/line_platform.h"
+#include "platform/posix/terminal_signals.h"
 #include "platform/posix/termios_serial_ports.h"
 #include "radiolink/identification.h"
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
+#include "radio_rescue.h"
 #include "record_commands.h"
 #include "files/model_identity.h"
 #include "files/model_info.h"
@@ -54,6 +57,7 @@ class PrintingObserver : public AlignmentObserver {
     std::fflush(stdout);
   }
   void Stage(const std::string& text) override { std::fprintf(stderr, "vxlink: %s\n", text.c_str()); }
+  bool StopRequested() override { return EndingProgram(); }
   void Finished(AlignKind kind, const AlignmentRow& row) override {
     switch (kind) {
       case AlignKind::LowPort:
@@ -79,6 +83,18 @@ class PrintingObserver : public AlignmentObserver {
     }
     std::fflush(stdout);
   }
+};
+
+// The line platform of an alignment, which keys the radio and writes to it:
+// an end signal (Ctrl-C, a closed terminal, kill) asks it to end, so that
+// it puts the radio back as found and de-keys it first; should that take
+// longer than the radio work still needs, it is ended by force and its
+// guardian does the rest.
+class AlignPlatform : public LinePlatform {
+ public:
+  using LinePlatform::LinePlatform;
+  int EndRequest() const override { return PendingEndSignal(); }
+  void SetEndAllowanceMs(int ms) override { SetEndAllowance(ms); }
 };
 
 AlignWhat WhatOf(const std::string& what) {
@@ -111,9 +127,21 @@ bool ChoosePlan(const AlignOptions& o, TestPlan& plan, std::string& why) {
 }  // namespace
 
 int RunAlign(const LinkOptions& link, const AlignOptions& o) {
+  // First, while nothing is open: the guardian that leaves the radio safe
+  // however vxlink ends (SIGKILL too).
+  GuardianProcess guardian;
+  std::string guardianError;
+  const bool guarded = guardian.Start(RescueRadio, &guardianError);
+  if (!guarded) std::fprintf(stderr, "vxlink: %s\n", guardianError.c_str());
+  InstallFailureHandlers();
+  if (!InstallEndAndResizeHandlers()) std::fprintf(stderr, "vxlink: end signals cannot be caught\n");
   auto owned = std::make_unique<TermiosSerialPorts>(link.device, o.gpibDevice);
   TermiosSerialPorts& ports = *owned;
-  LinePlatform platform(std::move(owned));
+  if (guarded) {
+    ports.SetDeviceWatch(&guardian);
+    SetGuardian(&guardian);
+  }
+  AlignPlatform platform(std::move(owned));
   SetPlatform(&platform);
   if (link.trace) StartPacketTrace(stderr);
   // The build's model, as the program knows it at start: its data files' names.
@@ -141,6 +169,8 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   if (result != 0) {
     ports.Release();
     SetPlatform(nullptr);
+    SetGuardian(nullptr);
+    RemoveTerminalSignalHandlers();
     return result;
   }
   InstrumentSession session(*instrument, plan.lowPort.commandTimeoutMs);
@@ -192,5 +222,14 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   }
   CloseLinkSession(ports);
   SetPlatform(nullptr);
+  SetGuardian(nullptr);
+  const int endSignal = PendingEndSignal();
+  RemoveTerminalSignalHandlers();
+  if (endSignal != 0) {
+    // Ended as the signal asked, now that the radio is safe.
+    ports.Release();
+    std::fflush(stdout);
+    EndBySignal(endSignal);
+  }
   return result;
 }
