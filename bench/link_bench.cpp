@@ -37,7 +37,6 @@
 #include "core/program_reporters.h"
 #include "core/program_reset.h"
 #include "radiolink/identification.h"
-#include "screen/keyboard.h"
 #include "paced_radiosim.h"
 #include "files/configuration.h"
 #include "platform/posix/line_platform.h"
@@ -351,13 +350,10 @@ int main(int argc, char** argv) {
   // reference client, which sends them at the same speeds.
   std::vector<SentFrame> frames;
   gSentFrames = &frames;
-  IdentifyRadio();
+  const bool identified = IdentifiedToGoOn(IdentifyRadio());
   gSentFrames = nullptr;
-  if (gKeyboard.CurrentKey == KeyF10 || frames.empty()) std::printf("  (the identification did not go through)\n");
-  auto identify = [] {
-    gKeyboard.CurrentKey = KeyNone;
-    IdentifyRadio();
-  };
+  if (!identified || frames.empty()) std::printf("  (the identification did not go through)\n");
+  auto identify = [] { IdentifyRadio(); };
   auto clientIdentify = [&] {
     for (const SentFrame& f : frames) {
       if (f.speed != client.Speed()) client.SetSpeed(static_cast<unsigned>(f.speed));

@@ -20,11 +20,11 @@
 #include "radiolink/identification.h"
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
+#include "screen/keyboard.h"
 #include "radio_rescue.h"
 #include "record_commands.h"
 #include "files/model_identity.h"
 #include "files/model_info.h"
-#include "screen/keyboard.h"
 
 namespace {
 
@@ -188,9 +188,7 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   }
   if (result == 0) {
     SetServiceRecordPath(o.recordPath.empty() ? DefaultRecordPath() : o.recordPath);
-    gKeyboard.CurrentKey = KeyNone;
-    IdentifyRadio();
-    if (gKeyboard.CurrentKey == KeyF10 || !gRadioReadout.PointersValid) {
+    if (!IdentifiedToGoOn(IdentifyRadio())) {
       result = Fail(kExitLink, "the radio could not be identified; nothing was done");
     }
   }
