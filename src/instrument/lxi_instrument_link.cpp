@@ -80,9 +80,11 @@ class LxiLink : public InstrumentLink {
     if (raw_) return lxi_send(device_, line.data(), size, timeoutMs) == size ? LinkResult::Ok : Lost();
     auto call = std::make_shared<Vxi11Call>();
     call->bytes = std::move(line);
-    const std::optional<int> sent = CallWithin(device_, timeoutMs + kVxi11GraceMs, call, [device = device_, timeoutMs](Vxi11Call& c) {
+    const int device = device_;
+    const auto send = [device, timeoutMs](Vxi11Call& c) {
       return lxi_send(device, c.bytes.data(), static_cast<int>(c.bytes.size()), timeoutMs);
-    });
+    };
+    const std::optional<int> sent = CallWithin(device, timeoutMs + kVxi11GraceMs, call, send);
     if (!sent) return Left();
     return *sent == size ? LinkResult::Ok : Lost();
   }
@@ -110,7 +112,8 @@ class LxiLink : public InstrumentLink {
         n = lxi_receive(device_, chunk, sizeof chunk, left);
       } else {
         auto call = std::make_shared<Vxi11Call>();
-        const std::optional<int> got = CallWithin(device_, left + kVxi11GraceMs, call, [device = device_, left](Vxi11Call& c) {
+        const int device = device_;
+        const std::optional<int> got = CallWithin(device, left + kVxi11GraceMs, call, [device, left](Vxi11Call& c) {
           c.bytes.resize(kMaxAnswerBytes);
           const int r = lxi_receive(device, c.bytes.data(), static_cast<int>(c.bytes.size()), left);
           c.bytes.resize(r > 0 ? static_cast<size_t>(r) : 0);
