@@ -19,7 +19,6 @@
 #include "radiolink/serial_driver.h"
 #include "record/service_record.h"
 #include "scratch_dir.h"
-#include "screen/keyboard.h"
 #include "sim/bench_physics.h"
 #include "sim/codeplug.h"
 #include "sim/sim_serial_ports.h"
@@ -83,7 +82,6 @@ int main() {
       FixChecksums(sim->Memory());
       platform.SetSerial(std::make_unique<SimSerialPorts>(sim));
       SetBusSpeed(1200, kLineControl7E1);
-      gKeyboard.CurrentKey = KeyNone;
       IdentifyRadio();
       BenchPhysics physics(traits, static_cast<uint32_t>(radio + 1));
       SimTestSet set(TestSetDialect::Hp8920, physics, [&sim] { return ReadCable(*sim); });

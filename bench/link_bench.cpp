@@ -8,13 +8,15 @@
 // each sleeps per character on the line. Targets: line ratio at most 1.05 at
 // 1200 bits per second, 1.10 at 9600 and for the bandwidth screen's opening
 // sequence; wall time at most 1.01 x the reference client's; processor time
-// at most 1.5 x the reference client's; at most 2 sleeps per character.
+// at most 1.5 x the reference client's; at most 2 sleeps per character;
+// at most 1.1 system calls to wait for and read characters per character.
 // Last, the whole identification the menus make before the radio
 // information and alignment menus, against the reference client making the
 // very frames it made, at the speeds it made them: its wall and processor
 // time, and the system calls each makes to wait for and read characters
 // (targets: at most 1.1 a character, processor time at most 1.2 x the
-// reference client's).
+// reference client's). Processor time is a ratio in each run, link to
+// reference, shown as the middle of the runs with the least and the most.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -25,6 +27,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -37,7 +40,6 @@
 #include "core/program_reporters.h"
 #include "core/program_reset.h"
 #include "radiolink/identification.h"
-#include "screen/keyboard.h"
 #include "paced_radiosim.h"
 #include "files/configuration.h"
 #include "platform/posix/line_platform.h"
@@ -170,7 +172,37 @@ class ReferenceClient {
 struct Figures {
   double line = 0, wall = 0, cpu = 0;
   uint64_t chars = 0, sleeps = 0, calls = 0;
+  std::vector<double> cpuRuns;  // each run's processor time
 };
+
+// The middle of the runs' ratios of processor time, link to reference, and
+// their spread: "0.78 (0.70 to 0.85 over 5 runs)".
+struct Spread {
+  double median = 0, least = 0, most = 0;
+  size_t runs = 0;
+};
+
+Spread CpuRatios(const Figures& l, const Figures& r) {
+  std::vector<double> ratios;
+  for (size_t i = 0; i < l.cpuRuns.size() && i < r.cpuRuns.size(); ++i) {
+    ratios.push_back(l.cpuRuns[i] / std::max(r.cpuRuns[i], 1e-6));
+  }
+  Spread s;
+  if (ratios.empty()) return s;
+  std::sort(ratios.begin(), ratios.end());
+  const size_t n = ratios.size();
+  s.median = n % 2 ? ratios[n / 2] : (ratios[n / 2 - 1] + ratios[n / 2]) / 2;
+  s.least = ratios.front();
+  s.most = ratios.back();
+  s.runs = n;
+  return s;
+}
+
+std::string Shown(const Spread& s) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%.2f (%.2f to %.2f over %zu runs)", s.median, s.least, s.most, s.runs);
+  return text;
+}
 
 struct Side {
   std::function<void()> body, between;
@@ -190,7 +222,8 @@ void Measure(int repeats, const Side& link, const Side& reference, Figures& l, F
     const int64_t start = NowNs();
     side.body();
     f.wall += static_cast<double>(NowNs() - start) / 1e9;
-    f.cpu += CpuSeconds() - cpu;
+    f.cpuRuns.push_back(CpuSeconds() - cpu);
+    f.cpu += f.cpuRuns.back();
     f.sleeps += side.sleeps() - sleeps;
     f.calls += (side.calls ? side.calls() : side.sleeps()) - calls;
     if (isLink) {
@@ -214,14 +247,14 @@ void PrintIdentification(int repeats, const Figures& l, const Figures& r) {
   const double perChar = static_cast<double>(std::max<uint64_t>(l.chars, 1));
   const double linkCalls = static_cast<double>(l.calls) / perChar;
   const double refCalls = static_cast<double>(r.calls) / perChar;
-  const double cpuRatio = l.cpu / std::max(r.cpu, 1e-6);
+  const Spread cpuRatio = CpuRatios(l, r);
   auto met = [](bool ok) { return ok ? "met" : "MISSED"; };
   std::printf("identification (%llu characters on the line each)\n",
               static_cast<unsigned long long>(l.chars / static_cast<uint64_t>(repeats)));
   std::printf("  wall %8.1f ms each  line %8.1f ms  reference client %8.1f ms  link / reference %.3f\n",
               1e3 * l.wall / repeats, 1e3 * l.line / repeats, 1e3 * r.wall / repeats, l.wall / r.wall);
-  std::printf("  cpu link %6.2f ms  reference %6.2f ms each  link / reference %.2f (target 1.2 %s)\n",
-              1e3 * l.cpu / repeats, 1e3 * r.cpu / repeats, cpuRatio, met(cpuRatio <= 1.2));
+  std::printf("  cpu link %6.2f ms  reference %6.2f ms each  link / reference %s (target 1.2 %s)\n",
+              1e3 * l.cpu / repeats, 1e3 * r.cpu / repeats, Shown(cpuRatio).c_str(), met(cpuRatio.median <= 1.2));
   std::printf("  system calls to wait for and read characters, per character: link %.2f (target 1.1 %s)"
               "  reference %.2f\n", linkCalls, met(linkCalls <= 1.1), refCalls);
 }
@@ -229,19 +262,23 @@ void PrintIdentification(int repeats, const Figures& l, const Figures& r) {
 void Print(const char* name, double target, const Figures& l, const Figures& r) {
   const double ratio = l.wall / l.line;
   const double wallRatio = l.wall / r.wall;
-  const double cpuRatio = l.cpu / std::max(r.cpu, 1e-6);
-  const double linkSleeps = static_cast<double>(l.sleeps) / static_cast<double>(std::max<uint64_t>(l.chars, 1));
-  const double refSleeps = static_cast<double>(r.sleeps) / static_cast<double>(std::max<uint64_t>(r.chars, 1));
+  const Spread cpuRatio = CpuRatios(l, r);
+  const double perChar = static_cast<double>(std::max<uint64_t>(l.chars, 1));
+  const double linkSleeps = static_cast<double>(l.sleeps) / perChar;
+  const double refSleeps = static_cast<double>(r.sleeps) / perChar;
+  const double linkCalls = static_cast<double>(l.calls) / perChar;
   auto met = [](bool ok) { return ok ? "met" : "MISSED"; };
   std::printf("%s (%llu characters on the line)\n", name, static_cast<unsigned long long>(l.chars));
   std::printf("  line %8.1f ms  wall %8.1f ms  ratio %.3f (target %.2f %s)\n", l.line * 1e3, l.wall * 1e3, ratio,
               target, met(ratio <= target));
   std::printf("  reference client wall %8.1f ms  link / reference %.3f (target 1.01 %s)\n", r.wall * 1e3, wallRatio,
               met(wallRatio <= 1.01));
-  std::printf("  cpu link %5.2f %%  reference %5.2f %%  link / reference %.2f (target 1.5 %s)\n",
-              100 * l.cpu / l.wall, 100 * r.cpu / r.wall, cpuRatio, met(cpuRatio <= 1.5));
+  std::printf("  cpu link %5.2f %%  reference %5.2f %%  link / reference %s (target 1.5 %s)\n",
+              100 * l.cpu / l.wall, 100 * r.cpu / r.wall, Shown(cpuRatio).c_str(), met(cpuRatio.median <= 1.5));
   std::printf("  sleeps per character link %.2f (target 2 %s)  reference %.2f\n", linkSleeps, met(linkSleeps <= 2),
               refSleeps);
+  std::printf("  system calls to wait for and read characters, per character: link %.2f (target 1.1 %s)\n", linkCalls,
+              met(linkCalls <= 1.1));
 }
 
 }  // namespace
@@ -286,6 +323,7 @@ int main(int argc, char** argv) {
   gPacketLayer.Observer = CountLineTime;
   std::array<uint8_t, 44> block{};
   auto linkSleeps = [&] { return ports.Sleeps(); };
+  auto linkCalls = [&] { return ports.ReceiveCalls(); };
   auto clientSleeps = [&] { return client.Sleeps(); };
   auto readBlock = [&] { (void)ReadRadioBlock(block, 44, 0xB667); };
   // The same three chunks of 17, 17 and 11 as ReadRadioBlock.
@@ -314,13 +352,13 @@ int main(int argc, char** argv) {
     UseLowSpeed();
     (void)SendStop();
     client.Exchange(kStopOpcode, 0, 0, {});
-    Measure(5, {readBlock, nullptr, linkSleeps}, {clientReadBlock, nullptr, clientSleeps}, l, r);
+    Measure(5, {readBlock, nullptr, linkSleeps, linkCalls}, {clientReadBlock, nullptr, clientSleeps}, l, r);
     Print("44-byte block read at 1200", 1.05, l, r);
     (void)RadioHighSpeed();
     UseHighSpeed();
     clientSpeed(kSpeedHigh);
     l = r = Figures{};
-    Measure(20, {readBlock, nullptr, linkSleeps}, {clientReadBlock, nullptr, clientSleeps}, l, r);
+    Measure(20, {readBlock, nullptr, linkSleeps, linkCalls}, {clientReadBlock, nullptr, clientSleeps}, l, r);
     Print("44-byte block read at 9600", 1.10, l, r);
     CloseScreenLink();
     clientReset();
@@ -333,7 +371,7 @@ int main(int argc, char** argv) {
            readBlock();
            (void)ReadRadioByte(selector, 4);
          },
-         CloseScreenLink, linkSleeps},
+         CloseScreenLink, linkSleeps, linkCalls},
         {[&] {
            clientSpeed(kSpeedLow);
            client.Exchange(kStopOpcode, 0, 0, {});
@@ -351,13 +389,10 @@ int main(int argc, char** argv) {
   // reference client, which sends them at the same speeds.
   std::vector<SentFrame> frames;
   gSentFrames = &frames;
-  IdentifyRadio();
+  const bool identified = IdentifiedToGoOn(IdentifyRadio());
   gSentFrames = nullptr;
-  if (gKeyboard.CurrentKey == KeyF10 || frames.empty()) std::printf("  (the identification did not go through)\n");
-  auto identify = [] {
-    gKeyboard.CurrentKey = KeyNone;
-    IdentifyRadio();
-  };
+  if (!identified || frames.empty()) std::printf("  (the identification did not go through)\n");
+  auto identify = [] { IdentifyRadio(); };
   auto clientIdentify = [&] {
     for (const SentFrame& f : frames) {
       if (f.speed != client.Speed()) client.SetSpeed(static_cast<unsigned>(f.speed));
@@ -365,9 +400,9 @@ int main(int argc, char** argv) {
     }
     client.SetSpeed(1200);
   };
-  constexpr int kIdentifications = 3;
+  constexpr int kIdentifications = 5;
   l = r = Figures{};
-  Measure(kIdentifications, {identify, nullptr, linkSleeps, [&] { return ports.ReceiveCalls(); }},
+  Measure(kIdentifications, {identify, nullptr, linkSleeps, linkCalls},
           {clientIdentify, nullptr, clientSleeps}, l, r);
   PrintIdentification(kIdentifications, l, r);
 

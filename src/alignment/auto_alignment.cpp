@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "alignment/alignment_block.h"
+#include "alignment/keyed_measurement.h"
 #include "alignment/low_port_keying.h"
 #include "platform/platform.h"
 #include "radiolink/keying.h"
@@ -18,77 +19,6 @@ namespace {
 
 constexpr int kTestChannel = 0;
 constexpr int kTransmitterRow = 14;
-constexpr double kKhzPerHz = 1e-3;
-
-double SecondsSince(uint64_t startMs) { return static_cast<double>(ThePlatform().MonotonicMs() - startMs) / 1000.0; }
-
-// One keyed measurement: keyed, settled, the plan's readings averaged, the
-// error queue read, de-keyed; the transmitter is off again whatever failed.
-class KeyedMeasurement {
- public:
-  KeyedMeasurement(InstrumentSession& session, const LowPortPlan& plan, AlignmentObserver& observer)
-      : session_(session), plan_(plan), observer_(observer) {}
-
-  // The average deviation in kHz; false with why.
-  bool Deviation(double& khz, double& keyedS, std::string& why) {
-    return Keyed(keyedS, why, [&] {
-      double sum = 0, low = 0, high = 0;
-      for (int i = 0; i < plan_.readings; ++i) {
-        if (observer_.StopRequested()) return Stop(why);
-        double hz = 0;
-        if (!session_.ReadDeviation(hz)) return Fault(why);
-        sum += hz;
-        low = i == 0 ? hz : std::min(low, hz);
-        high = i == 0 ? hz : std::max(high, hz);
-      }
-      // Readings that wander further apart than the tolerance cannot be
-      // aligned on: the test set or the cable is not steady.
-      if ((high - low) * kKhzPerHz > plan_.toleranceKhz) {
-        why = "the test set's readings drift apart by more than the tolerance";
-        return false;
-      }
-      khz = sum / plan_.readings * kKhzPerHz;
-      return true;
-    });
-  }
-
-  template <typename Body>
-  bool Keyed(double& keyedS, std::string& why, Body body) {
-    keyedS = 0;
-    if (observer_.StopRequested()) return Stop(why);
-    if (!KeyForMeasurement(true)) {
-      // A key command that did not go through may still have keyed it.
-      KeyForMeasurement(false);
-      why = "the radio did not take the key command";
-      return false;
-    }
-    const uint64_t on = ThePlatform().MonotonicMs();
-    DelayMs(plan_.settleMs);
-    bool ok = body();
-    if (ok && !session_.CheckErrors()) ok = Fault(why);
-    const bool off = KeyForMeasurement(false);
-    keyedS = SecondsSince(on);
-    if (!off) {
-      why = "the radio did not take the de-key command";
-      return false;
-    }
-    return ok;
-  }
-
-  bool Fault(std::string& why) {
-    why = session_.FaultText();
-    return false;
-  }
-  static bool Stop(std::string& why) {
-    why = StopCause();
-    return false;
-  }
-
- private:
-  InstrumentSession& session_;
-  const LowPortPlan& plan_;
-  AlignmentObserver& observer_;
-};
 
 struct LowPortRun {
   RadioBlock block{kRadioLowPortBlock, kLowPortChecksumOffset, kRadioLowPortBlockSize};
@@ -240,42 +170,4 @@ AlignmentRow AlignLowPort(InstrumentSession& session, const AutoAlignRun& run, A
   if (visit.RadioGone()) Fail(r.row, "the radio stopped answering");
   RecordAlignment(r.row);
   return r.row;
-}
-
-BenchTestResult RunBenchTest(InstrumentSession& session, const TestPlan& plan, AlignmentObserver& observer) {
-  BenchTestResult result;
-  RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
-  StopTxTimer();
-  visit.Run([&] {
-    observer.Stage("setting up the test channel and the test set");
-    if (!PrepareLowPortKeying(false, kTransmitterRow, kTestChannel)) {
-      result.failure = "the radio could not be set up for keying on its test channel";
-      return;
-    }
-    if (!session.SetReceiverFrequency(TestFrequency(kTestChannel, true) * 1e6) || !session.SetDeviationFilter()) {
-      result.failure = session.FaultText();
-      return;
-    }
-    double power = 0, error = 0, deviation = 0, keyedS = 0;
-    KeyedMeasurement measure(session, plan.lowPort, observer);
-    const bool ok = measure.Keyed(keyedS, result.failure, [&] {
-      return session.ReadPower(power) && session.ReadFrequencyError(error) && session.ReadDeviation(deviation);
-    });
-    if (!ok) {
-      if (result.failure.empty()) result.failure = session.FaultText();
-      return;
-    }
-    const BenchTestPlan& p = plan.bench;
-    result.lines = {{"RF power", "W", power, p.powerMinW, p.powerMaxW, false},
-                    {"frequency error", "Hz", error, -p.frequencyErrorMaxHz, p.frequencyErrorMaxHz, false},
-                    {"FM deviation", "kHz", deviation * kKhzPerHz, p.deviationMinKhz, p.deviationMaxKhz, false}};
-    result.passed = true;
-    for (BenchTestLine& l : result.lines) {
-      l.passed = l.measured >= l.low && l.measured <= l.high;
-      result.passed = result.passed && l.passed;
-    }
-  });
-  if (visit.RadioGone() && result.failure.empty()) result.failure = "the radio stopped answering";
-  if (!result.failure.empty()) result.passed = false;
-  return result;
 }

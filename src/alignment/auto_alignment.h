@@ -6,6 +6,7 @@
 // does a result outside tolerance once the plan's caps are reached.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct AlignProgress {
   AlignKind kind = AlignKind::LowPort;
 };
 
+struct BenchTestLine;
+
 // What the alignment tells as it goes; it draws nothing itself.
 class AlignmentObserver {
  public:
@@ -44,6 +47,8 @@ class AlignmentObserver {
   // threshold is one) is done and recorded.
   virtual void Begun(AlignKind) {}
   virtual void Finished(AlignKind, const AlignmentRow&) {}
+  // A line of the bench test, as it is measured.
+  virtual void BenchLine(const BenchTestLine&) {}
 };
 
 struct AutoAlignRun {
@@ -85,18 +90,40 @@ enum class AlignWhat { LowPort, Rssi, Battery, All };
 std::vector<AlignmentRow> AutoAlign(InstrumentSession& session, const TestPlan& plan, AlignWhat what,
                                     const std::string& calibrationDue, AlignmentObserver& observer);
 
-// One line of the bench test.
+// One line of the bench test: a measurement on one frequency (and, for
+// the signal strength, at one generator level) against the plan's limits.
+enum class BenchMeasure { Power, FrequencyError, Deviation, SignalStrength };
 struct BenchTestLine {
+  BenchMeasure what = BenchMeasure::Power;
   std::string name, unit;
+  double mhz = 0;
+  std::optional<double> levelDbm;  // the generator's, signal strength lines
   double measured = 0, low = 0, high = 0;
   bool passed = false;
+  double keyedS = 0;  // the keying that measured it; 0 for the receiver's lines
 };
 struct BenchTestResult {
   std::vector<BenchTestLine> lines;
   bool passed = false;
   std::string failure;  // a test set or radio fault that ended the test
+  double keyedS = 0;    // the whole test's
 };
 
-// The bench test: power, frequency error and deviation keyed on the test
-// channel, against the plan's limits. Nothing of the alignment is written.
-BenchTestResult RunBenchTest(InstrumentSession& session, const TestPlan& plan, AlignmentObserver& observer);
+// The frequencies the bench test keys on: the plan's, else the identified
+// model's test frequencies.
+std::vector<double> BenchTestFrequencies(const BenchTestPlan& plan);
+
+// The bench test: power, frequency error and deviation keyed once on each
+// test frequency, then the radio's signal strength reading at each of the
+// plan's generator levels on the receive test frequency, against the plan's
+// limits, each line told to the observer as it is measured and kept in the
+// service record. Nothing of the alignment is written; the plan's keyed-time
+// cap and the low port's duty cycle are kept, and the generator is off again
+// however it ends.
+BenchTestResult RunBenchTest(InstrumentSession& session, const TestPlan& plan, const std::string& calibrationDue,
+                             AlignmentObserver& observer);
+
+// The record's name of a bench test line ("bench test RF power 435.200 MHz"):
+// the record keeps each line as an alignment row that has only a
+// measurement, against the plan's limits as target and tolerance.
+std::string BenchTestRecordName(const BenchTestLine& line);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -11,6 +12,7 @@
 #include "files/texts.h"
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
+#include "help/printing.h"
 #include "help/screen_print.h"
 #include "instrument/instrument_settings.h"
 #include "platform/platform.h"
@@ -130,8 +132,12 @@ std::unique_ptr<InstrumentLink> OpenTestSet(std::unique_ptr<InstrumentSession>& 
 
 // The screens with the test set: the title, the test set of PC CONFIG and
 // its calibration date, then work with it, then the keys to leave.
+// keys: the screen's own keys once the work has ended (true when it took
+// the key); F5 prints the screen where it takes none.
 void RunWithTestSet(int callerBar, TextId path, TextId title,
-                    const std::function<void(InstrumentSession&, const TestPlan&)>& work) {
+                    const std::function<void(InstrumentSession&, const TestPlan&)>& work,
+                    const std::function<bool(KeyCode)>& keys = nullptr,
+                    TextId leavePrompt = TextId::auto_leave_prompt) {
   PathText saved;
   EnterScreen(saved, Say(path), kBatteryBar);
   SelectRegion(WorkRegion);
@@ -154,11 +160,14 @@ void RunWithTestSet(int callerBar, TextId path, TextId title,
     FlushKeyboard();
     work(*session, plan);
   }
-  Prompt(TextId::auto_leave_prompt);
+  Prompt(leavePrompt);
   KeyCode& key = gKeyboard.CurrentKey;
   do {
     ReadKeyCode(key, NavigationMode);
-    if (key == KeyF1 || key == KeyShiftF1) HelpScreen(kAutoAlignHelpTopic, kBatteryBar);
+    if (keys && keys(key)) continue;
+    if (key == KeyF1 || key == KeyShiftF1) HelpScreen(path == TextId::path_bench_test ? kBenchTestHelpTopic
+                                                                                      : kAutoAlignHelpTopic,
+                                                      kBatteryBar);
     // The result on paper for the job folder.
     if (key == KeyF5) PrintScreenPage(kBatteryBar);
   } while (key != KeyF10 && key != KeyEscape);
@@ -222,19 +231,114 @@ void AutoAllScreen(int callerBar) {
   AutoAlignScreen(callerBar, TextId::path_auto_all, TextId::auto_title_all, AlignWhat::All);
 }
 
+namespace {
+
+constexpr int kTableTop = 8, kTableRows = 7;
+
+TextId MeasureName(BenchMeasure what) {
+  switch (what) {
+    case BenchMeasure::Power: return TextId::bench_power;
+    case BenchMeasure::FrequencyError: return TextId::bench_frequency_error;
+    case BenchMeasure::Deviation: return TextId::bench_deviation;
+    default: return TextId::bench_rssi;
+  }
+}
+
+// One line of the table, as the screen and the paper show it: the
+// frequency, what was measured (at which level), the measurement, the limits.
+std::string TableLine(const BenchTestLine& l) {
+  std::string name(Say(MeasureName(l.what)));
+  char text[96];
+  if (l.levelDbm) {
+    std::snprintf(text, sizeof text, " %.0f dBm", *l.levelDbm);
+    name += text;
+  }
+  std::snprintf(text, sizeof text, "%7.3f %-18.18s %8.2f %-6s %7.2f %-2s %-7.2f %s", l.mhz, name.c_str(), l.measured,
+                l.unit.c_str(), l.low, std::string(Say(TextId::bench_to)).c_str(), l.high,
+                std::string(Say(l.passed ? TextId::bench_line_pass : TextId::bench_line_fail)).c_str());
+  return text;
+}
+
+// The bench test's table in the work area, scrolled to keep the newest
+// line in sight while it is measured; the arrows and pages scroll it after.
+class BenchTable : public ScreenObserver {
+ public:
+  void BenchLine(const BenchTestLine& line) override {
+    lines_.push_back(line);
+    top_ = std::max(0, static_cast<int>(lines_.size()) - kTableRows);
+    Draw();
+  }
+  void Draw() const {
+    WriteAt(kLabelColumn - 5, kTableTop - 1, Say(TextId::bench_heading));
+    for (int i = 0; i < kTableRows; ++i) {
+      const size_t n = static_cast<size_t>(top_ + i);
+      WriteAt(kLabelColumn - 5, kTableTop + i, std::string(68, ' '));
+      if (n < lines_.size()) WriteAt(kLabelColumn - 5, kTableTop + i, TableLine(lines_[n]));
+    }
+  }
+  // Up and Down a line, PgUp and PgDn a page; false for any other key.
+  bool Scroll(KeyCode key) {
+    const int step = key == KeyUp ? -1 : key == KeyDown ? 1 : key == KeyPageUp ? -kTableRows
+                                                         : key == KeyPageDown ? kTableRows : 0;
+    if (step == 0) return false;
+    const int last = std::max(0, static_cast<int>(lines_.size()) - kTableRows);
+    const int top = std::clamp(top_ + step, 0, last);
+    if (top == top_) Beep();
+    top_ = top;
+    Draw();
+    return true;
+  }
+  const std::vector<BenchTestLine>& Lines() const { return lines_; }
+
+ private:
+  std::vector<BenchTestLine> lines_;
+  int top_ = 0;
+};
+
+// The whole table on paper, however far it is scrolled.
+void PrintTable(const BenchTable& table, const std::string& identity, const std::string& outcome) {
+  if (StartPrinting()) {
+    PrintPageHeader(gMenuState.ScreenPath.view(), Say(TextId::bench_title), true);
+    const std::string due = gInstrumentSettings.calibrationDue.empty() ? std::string(Say(TextId::auto_not_set))
+                                                                      : gInstrumentSettings.calibrationDue;
+    PrintText(std::string(Say(TextId::auto_test_set)) + "  " + identity);
+    PrintNewLines(1);
+    PrintText(std::string(Say(TextId::auto_calibration)) + "  " + due);
+    PrintNewLines(2);
+    PrintText(Say(TextId::bench_heading));
+    PrintNewLines(1);
+    for (const BenchTestLine& l : table.Lines()) {
+      PrintText(TableLine(l));
+      PrintNewLines(1);
+    }
+    PrintNewLines(1);
+    PrintText(outcome);
+    PrintNewLines(1);
+    if (gPrint.PrintError == 0) PrintFormFeed();
+  }
+  EndPrinting(kBatteryBar);
+}
+
+}  // namespace
+
 void BenchTestScreen(int callerBar) {
-  RunWithTestSet(callerBar, TextId::path_bench_test, TextId::bench_title,
-                 [](InstrumentSession& session, const TestPlan& plan) {
-                   ScreenObserver observer;
-                   const BenchTestResult test = RunBenchTest(session, plan, observer);
-                   WriteAt(kLabelColumn - 5, 8, Say(TextId::bench_heading));
-                   int y = 10;
-                   for (const BenchTestLine& l : test.lines) {
-                     char line[80];
-                     std::snprintf(line, sizeof line, "%-16s  %9.3f %-3s %8.3f to %-8.3f %s", l.name.c_str(),
-                                   l.measured, l.unit.c_str(), l.low, l.high, l.passed ? "pass" : "FAIL");
-                     WriteAt(kLabelColumn - 5, y++, line);
-                   }
-                   ShowOutcome(test.passed, TextId::bench_passed, TextId::bench_failed, test.failure, 15);
-                 });
+  BenchTable table;
+  std::string identity, outcome;
+  RunWithTestSet(
+      callerBar, TextId::path_bench_test, TextId::bench_title,
+      [&](InstrumentSession& session, const TestPlan& plan) {
+        identity = session.Identity();
+        const BenchTestResult test = RunBenchTest(session, plan, gInstrumentSettings.calibrationDue, table);
+        outcome = std::string(Say(test.passed ? TextId::bench_passed : TextId::bench_failed)) +
+                  (test.failure.empty() ? "" : "  " + test.failure);
+        ShowOutcome(test.passed, TextId::bench_passed, TextId::bench_failed, test.failure, 15);
+      },
+      [&](KeyCode key) {
+        if (key == KeyF5 && !identity.empty()) {
+          PrintTable(table, identity, outcome);
+          return true;
+        }
+        return table.Scroll(key);
+      },
+      TextId::bench_scroll_prompt);
 }

@@ -1,5 +1,4 @@
-// The key choices of a popup box, shared by the screens that draw the box
-// and the layers below them that ask for one through their reporters.
+// The key choices of a popup box.
 #pragma once
 
 enum PopupType : int {

@@ -59,7 +59,9 @@ void MainMenu() {
         }
         break;
       case KeyF4:
+        // An Esc that left the view menu does not leave this one.
         OpenViewMenu(kMainMenuBar);
+        key = KeyNone;
         break;
       case KeyF9:
         SetupMenu(kMainMenuBar);

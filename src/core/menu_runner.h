@@ -35,6 +35,6 @@ struct Menu {
 void RunMenu(const Menu& menu, int callerBar);
 
 // A radio's visit from a menu: identifies the radio, then runs menu and
-// records the visit's end. False, the menu not run, when identification left
-// F10 in CurrentKey.
+// records the visit's end. False, the menu not run, when the identification
+// did not end with a radio to go on with.
 bool IdentifyThenRunMenu(void (*menu)(int), int callerBar);

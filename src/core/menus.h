@@ -4,8 +4,8 @@
 
 // The service menu (alignment); returns when the user leaves it.
 void ServiceMenu(int callerBar);
-// Identifies the radio, then runs the view menu unless identification left
-// F10 in CurrentKey; CurrentKey is KeyNone afterwards when the menu ran.
+// Identifies the radio, then runs the view menu unless the identification
+// did not end with a radio to go on with.
 void OpenViewMenu(int callerBar);
 // Help on the main menu's topic.
 void OpenMainMenuHelp(int callerBar);

@@ -20,7 +20,6 @@
 #include "radiolink/radio_screen_visit.h"
 #include "record/record_report.h"
 #include "record/service_record.h"
-#include "screen/keyboard.h"
 #include "ui/menu_bars.h"
 
 namespace {
@@ -172,5 +171,4 @@ void PrintRadioInformation(int callerBar) {
     PrintFormFeed();
   }
   EndPrinting(callerBar);
-  gKeyboard.CurrentKey = KeyNone;
 }

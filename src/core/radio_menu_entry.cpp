@@ -3,17 +3,13 @@
 #include "core/view_menu.h"
 #include "radiolink/identification.h"
 #include "record/service_record.h"
-#include "screen/keyboard.h"
 
 bool IdentifyThenRunMenu(void (*menu)(int), int callerBar) {
   // Identification reads the pointers the screens write through.
-  IdentifyRadio();
-  if (gKeyboard.CurrentKey == KeyF10) return false;
+  if (!IdentifiedToGoOn(IdentifyRadio())) return false;
   menu(callerBar);
   RecordVisitEnd();
   return true;
 }
 
-void OpenViewMenu(int callerBar) {
-  if (IdentifyThenRunMenu(ViewMenu, callerBar)) gKeyboard.CurrentKey = KeyNone;
-}
+void OpenViewMenu(int callerBar) { IdentifyThenRunMenu(ViewMenu, callerBar); }

@@ -10,7 +10,6 @@
 #include "files/model_info.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
-#include "screen/keyboard.h"
 
 ModelDefinitionState gModelDefinitions;
 
@@ -42,16 +41,9 @@ bool SeekTo(long offset) { return Files().Seek(gModelDefinitions.FileHandle, off
 
 InsertDiskHook gInsertDisk = nullptr;
 
-// Asks for the disk with the model definition file; true to try again. The
-// answer stays in CurrentKey, where the identification step sees an F10;
-// with no one to ask, the answer is F10.
-bool AskForModelDefinitionDisk() {
-  if (gInsertDisk == nullptr) {
-    gKeyboard.CurrentKey = KeyF10;
-    return false;
-  }
-  return gInsertDisk();
-}
+// Asks for the disk with the model definition file; true to try again.
+// With no one to ask, the answer is to give up.
+bool AskForModelDefinitionDisk() { return gInsertDisk != nullptr && gInsertDisk(); }
 
 bool KeysMatch(const ModelEntry& e, uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
   return e.KeyA == keyA && e.KeyB == keyB && (keyC == nullptr || e.KeyC == *keyC);
@@ -129,11 +121,15 @@ int OpenModelDefinitionFile() {
   CloseModelDefinitionFile();
   gModelDefinitions.Problem1.clear();
   gModelDefinitions.Problem2.clear();
+  gModelDefinitions.DiskRefused = false;
   const std::string name = ModelDefinitionFileName();
   for (;;) {
     gModelDefinitions.FileHandle = Files().Open(LocateDataFile(name), OpenMode::Read);
     if (gModelDefinitions.FileHandle >= 0) break;
-    if (!AskForModelDefinitionDisk()) return -1;
+    if (!AskForModelDefinitionDisk()) {
+      gModelDefinitions.DiskRefused = true;
+      return -1;
+    }
   }
   uint8_t raw[kHeaderSize];
   gModelDefinitions.FileSize = Files().Size(gModelDefinitions.FileHandle);

@@ -61,15 +61,17 @@ struct ModelDefinitionState {
   // message ("VX27.MDF Cannot Be Used:", " It Is Empty."); empty when it
   // could, or when the technician gave up at the disk prompt.
   std::string Problem1, Problem2;
+  // The technician gave up at the disk prompt of the last opening (or
+  // nobody could be asked).
+  bool DiskRefused = false;
 };
 
 extern ModelDefinitionState gModelDefinitions;
 void ResetModelDefinitionState();
 
 // How the readers ask for the disk that holds the model definition file when
-// it is not found: true to look again (F2), false to give up (F10); the
-// answer is left in CurrentKey. The screens install it; with none installed
-// the readers give up at once.
+// it is not found: true to look again (F2), false to give up (F10). The
+// screens install it; with none installed the readers give up at once.
 using InsertDiskHook = bool (*)();
 void SetInsertDiskHook(InsertDiskHook hook);
 

@@ -13,6 +13,7 @@ enum HelpTopic : int {
   kRssiHelpTopic = 2220,
   kLowPortHelpTopic = 2250,
   kAutoAlignHelpTopic = 2260,
+  kBenchTestHelpTopic = 2270,
   kBatteryHelpTopic = 2290,
   kViewMenuHelpTopic = 9000,
   kSerialNumberHelpTopic = 9990,

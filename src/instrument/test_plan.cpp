@@ -14,12 +14,7 @@ struct Reader {
     const toml::node_view<const toml::node> node = (*section)[key];
     if (!node) return true;
     const std::optional<double> v = node.value<double>();
-    if (!v || *v < low || *v > high) {
-      const toml::node* n = node.node();
-      why = path + ":" + std::to_string(n ? n->source().begin.line : 0) + ": " + key + " must be a number from " +
-            Short(low) + " to " + Short(high);
-      return false;
-    }
+    if (!v || *v < low || *v > high) return Wrong(section, key, "must be a number from " + Short(low) + " to " + Short(high));
     into = *v;
     return true;
   }
@@ -28,6 +23,44 @@ struct Reader {
     if (!Number(section, key, low, high, v)) return false;
     into = static_cast<int>(v);
     return true;
+  }
+  // A list of numbers (an array) each in range; a missing key keeps into.
+  bool Numbers(const toml::table* section, const char* key, double low, double high, std::vector<double>& into) {
+    if (!section || !(*section)[key]) return true;
+    const toml::array* list = (*section)[key].as_array();
+    std::vector<double> numbers;
+    for (size_t i = 0; list && i < list->size(); ++i) {
+      const std::optional<double> v = list->get(i)->value<double>();
+      if (!v || *v < low || *v > high) list = nullptr;
+      else numbers.push_back(*v);
+    }
+    if (!list) return Wrong(section, key, "must be a list of numbers from " + Short(low) + " to " + Short(high));
+    into = numbers;
+    return true;
+  }
+  // [[bench_test.rssi]] entries: level_dbm, reading_min, reading_max.
+  bool Levels(const toml::table* section, std::vector<BenchRssiLevel>& into) {
+    if (!section || !(*section)["rssi"]) return true;
+    const toml::array* list = (*section)["rssi"].as_array();
+    if (!list || !list->is_array_of_tables()) return Wrong(section, "rssi", "must be [[bench_test.rssi]] entries");
+    std::vector<BenchRssiLevel> levels;
+    for (size_t i = 0; i < list->size(); ++i) {
+      const toml::table* entry = list->get(i)->as_table();
+      BenchRssiLevel l;
+      if (!(*entry)["level_dbm"]) return Wrong(section, "rssi", "needs level_dbm in every entry");
+      if (!Number(entry, "level_dbm", -140, 0, l.levelDbm) || !Number(entry, "reading_min", 0, 255, l.readingMin) ||
+          !Number(entry, "reading_max", 0, 255, l.readingMax)) {
+        return false;
+      }
+      levels.push_back(l);
+    }
+    into = levels;
+    return true;
+  }
+  bool Wrong(const toml::table* section, const char* key, const std::string& what) {
+    const toml::node* n = (*section)[key].node();
+    why = path + ":" + std::to_string(n ? n->source().begin.line : 0) + ": " + key + " " + what;
+    return false;
   }
   static std::string Short(double v) {
     std::string s = std::to_string(v);
@@ -69,7 +102,9 @@ bool LoadTestPlan(const std::string& path, TestPlan& into, std::string& why) {
                   r.Number(bench, "power_max_w", 0, 100, plan.bench.powerMaxW) &&
                   r.Number(bench, "frequency_error_max_hz", 0, 100000, plan.bench.frequencyErrorMaxHz) &&
                   r.Number(bench, "deviation_min_khz", 0, 10, plan.bench.deviationMinKhz) &&
-                  r.Number(bench, "deviation_max_khz", 0, 10, plan.bench.deviationMaxKhz);
+                  r.Number(bench, "deviation_max_khz", 0, 10, plan.bench.deviationMaxKhz) &&
+                  r.Numbers(bench, "frequencies_mhz", 1, 1000, plan.bench.frequenciesMhz) &&
+                  r.Levels(bench, plan.bench.rssiLevels) && r.Number(bench, "max_keyed_s", 1, 600, plan.bench.maxKeyedS);
   if (!ok) return false;
   into = plan;
   return true;

@@ -33,11 +33,21 @@ struct BatteryPlan {
   double alkalineRxVolts = 7.9, alkalineTxVolts = 7.6;
 };
 
+// A generator level of the bench test and the radio's signal strength
+// readings that pass at it.
+struct BenchRssiLevel {
+  double levelDbm = -110;
+  double readingMin = 0, readingMax = 255;
+};
+
 struct BenchTestPlan {
   double powerMinW = 1.0, powerMaxW = 6.0;
   double frequencyErrorMaxHz = 500;
   double deviationMinKhz = 2.5, deviationMaxKhz = 3.5;
-  std::vector<double> rssiLevelsDbm{-110, -90};
+  // The transmit frequencies keyed on, MHz; none: the model's test frequencies.
+  std::vector<double> frequenciesMhz;
+  std::vector<BenchRssiLevel> rssiLevels{{-110, 105, 135}, {-90, 155, 185}};
+  double maxKeyedS = 60;  // keyed time at most, the whole test
 };
 
 struct TestPlan {

@@ -5,6 +5,7 @@
 // a character or a deadline, whichever comes first.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,6 +24,13 @@ class SerialPorts {
   // reaches deadlineNs, whichever comes first; true when a character is
   // ready. A deadline already passed only looks. Never spins.
   virtual bool WaitReceive(uint16_t base, int64_t deadlineNs) = 0;
+  // The same for the first of count characters the caller waits for one
+  // after the other (the rest of a reply): a port may first sleep for as long
+  // as all but the last of them take on the line, never past the deadline,
+  // so that characters that follow each other wake it once, not once each.
+  virtual bool WaitReceiveSeveral(uint16_t base, int64_t deadlineNs, size_t /*count*/) {
+    return WaitReceive(base, deadlineNs);
+  }
   // Restores whatever the devices had before the program opened them.
   virtual void Release() {}
   // How long, beyond a character's own time on the line, the answer to a

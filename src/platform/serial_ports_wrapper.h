@@ -19,6 +19,9 @@ class SerialPortsWrapper : public SerialPorts {
   void EndExchange() override { target_->EndExchange(); }
   int64_t LineNowNs() override { return target_->LineNowNs(); }
   bool WaitReceive(uint16_t base, int64_t deadlineNs) override { return target_->WaitReceive(base, deadlineNs); }
+  bool WaitReceiveSeveral(uint16_t base, int64_t deadlineNs, size_t count) override {
+    return target_->WaitReceiveSeveral(base, deadlineNs, count);
+  }
   void Release() override { target_->Release(); }
   int32_t ReceiveLatencyMicros() const override { return target_->ReceiveLatencyMicros(); }
   std::string DeviceName(int com) const override { return target_->DeviceName(com); }

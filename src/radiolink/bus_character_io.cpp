@@ -9,6 +9,8 @@ namespace {
 
 constexpr int64_t kTimerClockHz = 1193180;
 constexpr int64_t kKeyboardLookNs = 50000000;
+// A reply's lead byte and the ten characters of its header after it.
+constexpr size_t kReplyHeaderChars = 11;
 
 uint8_t ReadLineStatus() {
   return ThePlatform().Serial().In(gSerialDriver.RadioUartBase + kUartLineStatus);
@@ -21,8 +23,10 @@ uint8_t ReadReceiveBuffer() {
 int64_t LineNow() { return ThePlatform().Serial().LineNowNs(); }
 
 // Sleeps until a character is ready or the deadline; true when one is ready.
-bool WaitForCharacter(int64_t deadlineNs) {
-  return ThePlatform().Serial().WaitReceive(gSerialDriver.RadioUartBase, deadlineNs);
+// count: the characters awaited one after the other from this one on (the
+// rest of a reply), which may be let come together.
+bool WaitForCharacter(int64_t deadlineNs, size_t count = 1) {
+  return ThePlatform().Serial().WaitReceiveSeveral(gSerialDriver.RadioUartBase, deadlineNs, count);
 }
 
 void NoteHeard() { gSerialDriver.LastHeardNs = LineNow(); }
@@ -101,7 +105,7 @@ BusStatus ReceiveChars(std::span<uint8_t> chars, size_t& received, size_t n) {
   for (size_t k = 0; k < n; ++k) {
     // 255 looks at the line, the first at once and one a tick after each
     // other: the last is 254 ticks after the wait began.
-    if (!WaitForCharacter(LineNow() + BusTicksNs(kCharWaitTicks - 1))) return BusCharTimeout;
+    if (!WaitForCharacter(LineNow() + BusTicksNs(kCharWaitTicks - 1), n - k)) return BusCharTimeout;
     const uint8_t status = ReadLineStatus();
     if (!(status & kLineStatusDataReady)) return BusCharTimeout;
     NoteHeard();
@@ -122,12 +126,12 @@ BusStatus ReceiveReply(std::span<uint8_t> chars, size_t& received) {
   const int64_t noReplyAt = LineNow() + BusTicksNs(leadTicks);
   // Anything before the lead byte is dropped, damaged or not.
   for (;;) {
-    if (!WaitForCharacter(noReplyAt)) return BusNoReply;
+    if (!WaitForCharacter(noReplyAt, kReplyHeaderChars)) return BusNoReply;
     if (!(ReadLineStatus() & kLineStatusDataReady)) return BusNoReply;
     if (TakeCharacter() == kReplyLeadByte) break;
   }
   chars[received++] = kReplyLeadByte;
-  if (const BusStatus s = ReceiveChars(chars, received, 10); s != BusOk) return s;
+  if (const BusStatus s = ReceiveChars(chars, received, kReplyHeaderChars - 1); s != BusOk) return s;
   const size_t count = static_cast<size_t>((chars[5] & 0x0F) << 4 | (chars[6] & 0x0F));
   return ReceiveChars(chars, received, 2 * (count + 1));
 }

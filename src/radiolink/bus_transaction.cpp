@@ -10,7 +10,6 @@
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
-#include "screen/keyboard.h"
 
 namespace {
 
@@ -40,8 +39,7 @@ bool SameRadioAnswers() {
 
 void RecoverBus(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                 uint16_t d, std::span<const uint8_t> savedData) {
-  LinkReport().PromptLines(Say(TextId::bus_recovery), "");
-  Beep();
+  LinkReport().BusRecoveryBegun();
   SetBusSpeed(1200, kLineControl7E1);
   const RadioLinkState& link = gRadioLink;
   // Replays what the radio has been told; these statuses are not looked at.
@@ -76,20 +74,20 @@ void RecoverBus(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, 
   // failure may have been another radio put on the line.
   if (ChangesTheRadio(opcode, savedData) && !SameRadioAnswers()) {
     status = BusNotIdentified;
-    LinkReport().PromptMessage(0);
+    LinkReport().BusRecoveryEnded();
     return;
   }
   std::copy(savedData.begin(), savedData.end(), buffer.begin());
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, d);
   TakeReadData(buffer, count, opcode, status);
-  LinkReport().PromptMessage(0);
+  LinkReport().BusRecoveryEnded();
 }
 
 }  // namespace
 
 void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint16_t d) {
-  LinkReport().StatusMessage(1, true, false);
+  LinkReport().ExchangeStarted();
   if (buffer.empty()) return;
   buffer[0] = 0;
   const uint16_t sent = static_cast<uint16_t>(std::min<size_t>({d, 255, buffer.size()}));
@@ -117,24 +115,13 @@ std::string_view BusErrorText(uint16_t code) {
 bool TellRadioPortProblem() {
   std::string device, cause;
   if (!RadioPortProblem(device, cause)) return false;
-  LinkReport().StatusLines(device, cause, true, false);
+  LinkReport().PortProblem(device, cause);
   return true;
 }
 
 void ReportBusError(uint16_t code) {
-  if (code == BusOk) {
-    LinkReport().StatusMessage(0, false, false);
-    return;
-  }
-  if (code == BusCancelled) {
-    LinkReport().StatusLines(Say(TextId::access_cancelled), "", false, false);
-    return;
-  }
-  if (code == BusNotIdentified) {
-    LinkReport().StatusLines(Say(TextId::line_reconnected_1), Say(TextId::line_reconnected_2), true, false);
-    return;
-  }
+  const auto status = static_cast<BusStatus>(code);
   // A device that cannot be used at all is the cause to tell, not the bus.
-  if (TellRadioPortProblem()) return;
-  LinkReport().StatusLines(Say(TextId::bus_error), BusErrorText(code), true, false);
+  if (status != BusOk && status != BusCancelled && status != BusNotIdentified && TellRadioPortProblem()) return;
+  LinkReport().ExchangeEnded(status);
 }

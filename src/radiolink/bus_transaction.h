@@ -1,7 +1,7 @@
 // The wrapper of every radio command: the "Accessing Serial Bus." status, the
 // optional trace line, the exchange, and one bus recovery that brings the
 // radio back to the state the link flags describe and repeats the command.
-// ReportBusError turns a status into the two-line "Serial Bus Error:" message.
+// ReportBusError reports how an operation on the radio ended.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +23,15 @@
 void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint16_t d);
 
-// 0 clears the status line; 1 to 9 show "Serial Bus Error:" and the code's
-// text, blinking; BusCancelled says plainly that the radio access was
-// cancelled; BusNotIdentified that nothing is written until the radio on a
-// reconnected line is known; any other code shows "Serial Bus Error:" alone.
+// Reports the end of an operation with code (LinkReporter::ExchangeEnded);
+// a failure on a port whose device cannot be used is reported as that port
+// problem instead.
 void ReportBusError(uint16_t code);
-// When the device behind the radio's port cannot be used: shows its name and
-// why on the status line (as ReportBusError does) and returns true. For after
-// a popup, which leaves the status line empty.
+// When the device behind the radio's port cannot be used: reports its name
+// and why (LinkReporter::PortProblem) and returns true. For after a popup,
+// which leaves the status line empty.
 bool TellRadioPortProblem();
 
-// The second line ReportBusError shows for a code, "" outside 1..9.
+// The text of a bus error code (the second line of "Serial Bus Error:"),
+// "" outside 1..9.
 std::string_view BusErrorText(uint16_t code);

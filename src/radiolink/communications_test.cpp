@@ -22,12 +22,7 @@ bool CommunicationsTest() {
     ResetRadio();
   }
   std::string device, cause;
-  if (!answered && RadioPortProblem(device, cause)) {
-    // The message as ever, and on its free second line the port and device;
-    // PC CONFIG shows why beside the port.
-    LinkReport().StatusMessageWith(34, LineText(" " + device.substr(0, 36)));
-    return answered;
-  }
-  LinkReport().StatusMessage(answered ? 33 : 34, false, false);
+  if (answered || !RadioPortProblem(device, cause)) device.clear();
+  LinkReport().CommunicationsTested(answered, device);
   return answered;
 }

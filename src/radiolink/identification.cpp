@@ -21,17 +21,11 @@
 #include "radiolink/radio_readout.h"
 #include "radiolink/serial_driver.h"
 #include "record/service_record.h"
-#include "screen/keyboard.h"
 
 namespace {
 
 constexpr char kTenBlanks[] = "          ";
 constexpr char kInvalidModel[] = "INVALID";
-
-constexpr int kRadioMustBeConnectedPopup = 47;
-constexpr int kCodeplugErrorPopup = 49;
-constexpr int kModelNotSupportedPopup = 50;
-constexpr int kUnsupportedVersionPopup = 51;
 
 bool Failed() { return gBusStatusVariable != BusOk; }
 
@@ -67,9 +61,9 @@ void ResetIfAnsweredSince(uint32_t answered) {
   if (gRadioLink.AnsweredExchanges != answered) ResetRadio();
 }
 
-void Refuse(int popup) {
-  LinkReport().PopupMessage(popup, PopupContinue);
-  gKeyboard.CurrentKey = KeyF10;
+IdentifyOutcome Refuse(Question::Kind question, IdentifyOutcome outcome) {
+  (void)LinkReport().Ask({question});
+  return outcome;
 }
 
 }  // namespace
@@ -84,7 +78,7 @@ void ReadSerialText(Text<17>& result) {
   result = Text<17>(std::string_view(reinterpret_cast<const char*>(serial.data()), serial.size()));
 }
 
-void ReadModelText(Text<17>& result) {
+bool ReadModelText(Text<17>& result) {
   UseLowSpeed();
   (void)SendStop();
   gBusStatusVariable = BusOk;
@@ -94,20 +88,23 @@ void ReadModelText(Text<17>& result) {
   // so far, and might ask for the model definition disk for nothing.
   if (Failed()) {
     result = "";
-    return;
+    return true;
   }
   RecordIdentityBlock(kRadioIdentityBlock, std::span(identity).first(kRadioIdentityBlockSize));
   gRadioReadout.RadioModelCode = {identity[11], identity[12]};
   gRadioReadout.RadioVersionByte = identity[13];
   if (identity[11] == 0xFF) {
     result = kTenBlanks;
-    return;
+    return true;
   }
   const bool extended = identity[13] >= 0x30;
   const bool found = extended ? ApplyModelDefinition(identity[11], identity[12], identity[14])
                               : ApplyModelDefinition(identity[11], identity[12]);
   result = found ? Text<17>(gModel.ModelNumberText) : Text<17>(kInvalidModel);
-  if (!found) FindWhyModelNotFound({identity[12], identity[11], identity[14]}, extended);
+  if (found) return true;
+  if (gModelDefinitions.DiskRefused) return false;
+  FindWhyModelNotFound({identity[12], identity[11], identity[14]}, extended);
+  return true;
 }
 
 bool IsUnsupportedVersion() {
@@ -117,9 +114,7 @@ bool IsUnsupportedVersion() {
   return major != 0x10 && major != 0x20 && major != 0x30;
 }
 
-bool IdentifyRadio() {
-  bool result = false;
-  KeyCode& key = gKeyboard.CurrentKey;
+IdentifyOutcome IdentifyRadio() {
   LinkReport().IdentificationBegun();
   gRadioReadout.PointersValid = false;  // until this radio's own are read
   ClearRadioIdentityTexts();
@@ -127,15 +122,15 @@ bool IdentifyRadio() {
 
   // A device that cannot be used is told at once: no exchange could reach a radio.
   if (!RadioPortUsable()) {
-    Refuse(kRadioMustBeConnectedPopup);
+    Refuse(Question::RadioNotConnected, IdentifyOutcome::NotConnected);
     TellRadioPortProblem();
-    return result;
+    return IdentifyOutcome::NotConnected;
   }
   const EndCancelsLinkWork endCancels;
   Text<17> model, serial;
   uint8_t index = 0;
   const uint32_t answered = gRadioLink.AnsweredExchanges;
-  ReadModelText(model);
+  const bool diskGivenUp = !ReadModelText(model);
   // The identity block as read, for the blocks' check at the end.
   const std::vector<uint8_t> identity(gRadioLink.BusBuffer.begin(),
                                       gRadioLink.BusBuffer.begin() + kRadioIdentityBlockSize);
@@ -146,59 +141,46 @@ bool IdentifyRadio() {
   }
   if (!Failed()) (void)ReadRadioByte(index, kRadioModelVariantByte);
 
-  if (key == KeyF10) {  // given up at the model definition file's prompt
+  if (diskGivenUp) {
     ResetIfAnsweredSince(answered);
-    return result;
+    return IdentifyOutcome::DiskRefused;
   }
   if (Failed()) {
     ResetIfAnsweredSince(answered);
-    Refuse(kRadioMustBeConnectedPopup);
+    Refuse(Question::RadioNotConnected, IdentifyOutcome::NotConnected);
     TellRadioPortProblem();
-    return result;
+    return IdentifyOutcome::NotConnected;
   }
   const bool serialBlank = serial == kTenBlanks;
-  if (serialBlank) {
-    ResetRadio();
-    result = true;
-  }
+  if (serialBlank) ResetRadio();
   if (model == kTenBlanks) {
     ResetRadio();
-    if (serialBlank) {
-      key = KeyF10;
-    } else {
-      Refuse(kCodeplugErrorPopup);
-    }
-    return result;
+    if (serialBlank) return IdentifyOutcome::ModelErasedSerialBlank;
+    return Refuse(Question::CodeplugError, IdentifyOutcome::ModelErased);
   }
   if (model == kInvalidModel) {
     ResetRadio();
-    Refuse(kModelNotSupportedPopup);
+    Refuse(Question::ModelNotSupported, IdentifyOutcome::ModelNotSupported);
     if (!gIdentification.NotFoundWhy1.empty()) {
-      LinkReport().StatusLines(gIdentification.NotFoundWhy1, gIdentification.NotFoundWhy2, true, false);
+      LinkReport().ModelNotFound(gIdentification.NotFoundWhy1, gIdentification.NotFoundWhy2);
     }
-    return result;
+    return IdentifyOutcome::ModelNotSupported;
   }
   if (IsUnsupportedVersion()) {
-    if (!Failed()) {
-      ResetRadio();
-      LinkReport().PopupMessage(kUnsupportedVersionPopup, PopupContinue);
-    } else {
-      ResetRadio();
-    }
-    key = KeyF10;
-    return result;
+    const bool read = !Failed();
+    ResetRadio();
+    if (!read) return IdentifyOutcome::VersionUnread;
+    return Refuse(Question::VersionNotSupported, IdentifyOutcome::VersionNotSupported);
   }
   if (Failed()) {
     ResetRadio();
-    key = KeyF10;
-    return result;
+    return IdentifyOutcome::VersionUnread;
   }
   // The screens write through these pointers: without all of them the radio
   // counts as not connected.
   if (!ReadRadioPointers()) {
     ResetRadio();
-    Refuse(kRadioMustBeConnectedPopup);
-    return result;
+    return Refuse(Question::RadioNotConnected, IdentifyOutcome::PointersUnread);
   }
   gModel.ModelNumberText = model;
   SetRadioIdentityTexts(serial, gRadioReadout.RadioVersionByte);
@@ -210,5 +192,5 @@ bool IdentifyRadio() {
   LinkReport().RadioIdentified();
   TellBlocksApart(apart);
   RecordRadioIdentified();
-  return result;
+  return serialBlank ? IdentifyOutcome::IdentifiedSerialBlank : IdentifyOutcome::Identified;
 }

@@ -1,5 +1,4 @@
 #include "radiolink/keying.h"
-#include "files/texts.h"
 
 #include "files/model_info.h"
 #include "radiolink/bus_transaction.h"
@@ -38,8 +37,7 @@ void SendKeyCommand(uint8_t code) {
 }
 
 void TellNoTestFrequency() {
-  Beep();
-  LinkReport().StatusLines(Say(TextId::no_test_frequency_1), Say(TextId::no_test_frequency_2), false, false);
+  LinkReport().Notice(LinkNotice::NoTestFrequency);
 }
 
 }  // namespace
@@ -109,7 +107,6 @@ void ForgetScreenKeying() {
 
 bool NotWhileKeyed(bool keyed) {
   if (!keyed) return true;
-  Beep();
-  LinkReport().StatusLines(Say(TextId::prompt_34_1), "", false, true);
+  LinkReport().Notice(LinkNotice::RefusedWhileKeyed);
   return false;
 }

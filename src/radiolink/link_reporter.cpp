@@ -4,19 +4,20 @@ namespace {
 
 class SilentReporter final : public LinkReporter {
  public:
-  void StatusMessage(int, bool, bool) override {}
-  void StatusMessageWith(int, const LineText&) override {}
-  void StatusLines(const LineText&, const LineText&, bool, bool) override {}
-  void StatusLinesClearingLater(const LineText&, const LineText&) override {}
-  void PromptMessage(int) override {}
-  void PromptLines(const LineText&, const LineText&) override {}
-  void Popup(const LineText&, const LineText&, const LineText&, const LineText&, PopupType) override {}
-  void PopupMessage(int, PopupType) override {}
+  void ExchangeStarted() override {}
+  void ExchangeTraced(uint16_t, const RadioLinkState&) override {}
+  void ExchangeEnded(BusStatus) override {}
+  void PortProblem(const std::string&, const std::string&) override {}
+  void BusRecoveryBegun() override {}
+  void BusRecoveryEnded() override {}
+  void CommunicationsTested(bool, const std::string&) override {}
+  void Notice(LinkNotice) override {}
   void IdentificationBegun() override {}
   void RadioIdentified() override {}
+  void ModelNotFound(const std::string&, const std::string&) override {}
   void TransmitterKeyed(int, std::optional<double>) override {}
   void TransmitterDekeyed(int, std::optional<double>) override {}
-  void ExchangeTraced(uint16_t, const RadioLinkState&) override {}
+  Answer Ask(const Question& q) override { return OffersQuit(q.kind) ? Answer::Quit : Answer::Continue; }
 };
 
 SilentReporter gSilent;

@@ -9,14 +9,12 @@
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_pointers.h"
 #include "radiolink/radio_readout.h"
-#include "screen/keyboard.h"
 
 namespace {
 
 constexpr uint16_t kRadioModelByte = 0xB60C;
 // The low-port block's checksum is its own last byte.
 constexpr int kLowPortChecksummed = kRadioLowPortBlockSize - 1;
-constexpr size_t kPopupLine = 38;
 
 // The block at address with its checksum byte, read whole and kept in read;
 // false when a chunk failed.
@@ -55,11 +53,6 @@ bool SecondBlockPlaceFrom(std::span<const uint8_t> band, std::span<const uint8_t
 void Append(std::string& names, std::string_view name) {
   if (!names.empty()) names += ", ";
   names += name;
-}
-
-void ShowStatusTexts(TextId line1, TextId line2) {
-  Beep();
-  LinkReport().StatusLines(Say(line1), Say(line2), true, false);
 }
 
 }  // namespace
@@ -119,28 +112,13 @@ std::string CheckRadioBlocks(std::span<const uint8_t> identity, std::vector<Chec
 
 void TellBlocksApart(const std::string& names) {
   if (names.empty()) return;
-  // The names over two lines of the box, broken after a comma.
-  std::string line2 = names, line3;
-  if (line2.size() > kPopupLine) {
-    const size_t cut = line2.rfind(", ", kPopupLine);
-    line3 = line2.substr(cut + 2);
-    line2 = line2.substr(0, cut + 1);
-  }
-  LinkReport().Popup(Say(TextId::blocks_apart_1), LineText(line2), LineText(line3), Say(TextId::blocks_apart_4),
-                     PopupContinue);
+  (void)LinkReport().Ask({Question::BlocksApart, names});
 }
 
-void TellBlockApart() {
-  ShowStatusTexts(TextId::block_apart, TextId::restore_with);
-}
+void TellBlockApart() { LinkReport().Notice(LinkNotice::BlockApart); }
 
 bool ConfirmWriteOverApartBlock() {
-  LinkReport().Popup(Say(TextId::write_over_apart_1), Say(TextId::write_over_apart_2), Say(TextId::write_over_apart_3),
-                     "", PopupContinueOrAbort);
-  const bool confirmed = gKeyboard.CurrentKey == KeyF2;
-  // The choice answered this popup; it is no key for the screen.
-  gKeyboard.CurrentKey = KeyNone;
-  if (confirmed) return true;
-  ShowStatusTexts(TextId::nothing_written, TextId::restore_with);
+  if (LinkReport().Ask({Question::WriteOverApartBlock}) == Answer::Continue) return true;
+  LinkReport().Notice(LinkNotice::NothingWrittenOverApartBlock);
   return false;
 }

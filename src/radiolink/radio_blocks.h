@@ -34,14 +34,13 @@ struct CheckedBlock {
 // separated by ", "; "" when all that could be read match.
 std::string CheckRadioBlocks(std::span<const uint8_t> identity, std::vector<CheckedBlock>& read);
 
-// Tells in one popup which blocks do not match their checksums and how to
-// put them back; nothing for "". The technician goes on from there.
+// Tells which blocks do not match their checksums (one question, which the
+// technician answers by going on); nothing for "".
 void TellBlocksApart(const std::string& names);
 
 // The status line of a screen whose block does not match its checksum.
 void TellBlockApart();
-// Before the first write over a block that does not match its checksum: a
-// popup asks (F2 programs over it, F10 does not). True when the technician
-// chose F2; otherwise the status says nothing was written and names
-// vxlink restore.
+// Before the first write over a block that does not match its checksum: the
+// technician is asked. True to write over it; otherwise nothing was written,
+// and that is told.
 bool ConfirmWriteOverApartBlock();

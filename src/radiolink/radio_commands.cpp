@@ -1,5 +1,4 @@
 #include "radiolink/radio_commands.h"
-#include "files/texts.h"
 
 #include <algorithm>
 
@@ -16,7 +15,6 @@
 namespace {
 
 constexpr int kChunk = 16;
-constexpr int kWriteFailedPopup = 58;
 
 // At 9600 bits per second an echo has 255 ticks of 62 timer periods (13.2 ms)
 // to come back. An adapter that holds received characters back for more than
@@ -93,7 +91,7 @@ BusStatus RadioHighSpeed() {
     gRadioLink.HighSpeedAllowed = false;
     if (!gRadioLink.SlowAdapterReported) {
       gRadioLink.SlowAdapterReported = true;
-      LinkReport().StatusLinesClearingLater(Say(TextId::slow_adapter_1), Say(TextId::slow_adapter_2));
+      LinkReport().Notice(LinkNotice::HighSpeedRefused);
     }
   }
   if (!gRadioLink.HighSpeedAllowed) return gBusStatusVariable;
@@ -156,7 +154,7 @@ BusStatus WriteRadioBlock(std::span<const uint8_t> source, int16_t length, uint1
     i += n;
     address = static_cast<uint16_t>(address + n);
   }
-  if (gBusStatusVariable != BusOk) LinkReport().PopupMessage(kWriteFailedPopup, PopupContinue);
+  if (gBusStatusVariable != BusOk) LinkReport().Ask({Question::WriteFailed});
   return gBusStatusVariable;
 }
 

@@ -1,5 +1,4 @@
 #include "radiolink/radio_pointers.h"
-#include "files/texts.h"
 
 #include <utility>
 
@@ -8,7 +7,6 @@
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_readout.h"
-#include "screen/keyboard.h"
 
 namespace {
 
@@ -33,9 +31,8 @@ bool Overlaps(uint32_t first, uint32_t last, uint32_t blockFirst, uint32_t block
   return first <= blockLast && blockFirst <= last;
 }
 
-bool RefusePointer(TextId line1) {
-  Beep();
-  LinkReport().StatusLines(Say(line1), Say(TextId::nothing_written_2), true, false);
+bool RefusePointer(LinkNotice why) {
+  LinkReport().Notice(why);
   return false;
 }
 
@@ -46,7 +43,7 @@ bool InFixedBlocks(uint32_t first, uint32_t last) {
 // first..last (inclusive) checked against FFFF and every place the program
 // knows, the second alignment block when asked.
 bool TargetUsable(uint32_t first, uint32_t last, bool againstSecondBlock) {
-  if (last > kMemoryLast) return RefusePointer(TextId::pointer_past_ffff);
+  if (last > kMemoryLast) return RefusePointer(LinkNotice::PointerPastEnd);
   bool inBlock = InFixedBlocks(first, last) || Overlaps(first, last, kRadioControlBlockPointer,
                                                         kRadioControlBlockPointer + 1u);
   const RadioReadoutState& r = gRadioReadout;
@@ -60,13 +57,13 @@ bool TargetUsable(uint32_t first, uint32_t last, bool againstSecondBlock) {
     inBlock = inBlock || Overlaps(first, last, r.SecondBlockAddress,
                                   static_cast<uint32_t>(r.SecondBlockAddress) + r.SecondBlockLength);
   }
-  if (inBlock) return RefusePointer(TextId::pointer_into_block);
+  if (inBlock) return RefusePointer(LinkNotice::PointerIntoBlock);
   return true;
 }
 
 bool PointersUsable() {
   if (gRadioReadout.PointersValid) return true;
-  return RefusePointer(TextId::control_block_unusable);
+  return RefusePointer(LinkNotice::ControlBlockUnusable);
 }
 
 bool WriteX(uint8_t value, uint16_t address) {
@@ -86,7 +83,7 @@ bool SecondBlockPlaceUsable(uint16_t address, int length) {
 bool PointerTarget(uint16_t pointer, uint32_t offset, int length, uint16_t& address) {
   const uint32_t first = static_cast<uint32_t>(pointer) + offset;
   if (first + static_cast<uint32_t>(length > 0 ? length - 1 : 0) > kMemoryLast) {
-    return RefusePointer(TextId::pointer_past_ffff);
+    return RefusePointer(LinkNotice::PointerPastEnd);
   }
   address = static_cast<uint16_t>(first);
   return true;

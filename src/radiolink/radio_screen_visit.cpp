@@ -1,5 +1,4 @@
 #include "radiolink/radio_screen_visit.h"
-#include "files/texts.h"
 
 #include <algorithm>
 
@@ -22,9 +21,6 @@ constexpr int kDekeyExchanges = 5;
 constexpr int kDekeyTries = 3;
 constexpr int kResetTries = 2;
 
-constexpr const char* kRestartedLine1 = "Radio Restarted: Its Block Put Back.";
-constexpr const char* kRestartedLine2 = " Leave The Screen And Open It Again.";
-
 struct VisitState {
   RadioScreenVisit* current = nullptr;
   bool identityStale = false;
@@ -34,11 +30,6 @@ struct VisitState {
 VisitState gVisit;
 
 int Chunks(int bytes) { return (bytes + kChunk - 1) / kChunk; }
-
-void TellAndBeep(std::string_view line1, std::string_view line2) {
-  Beep();
-  LinkReport().StatusLines(line1, line2, true, false);
-}
 
 std::string IdentifiedSerial() {
   const Text<17>& serial = gRadioReadout.RadioSerialText;
@@ -103,9 +94,7 @@ void RadioScreenVisit::Run(const std::function<void()>& body) {
     if (gVisit.identityStale) {
       // The radio on the line is not the one identified last: who it is,
       // its model and its pointers come first, as at the menu.
-      IdentifyRadio();
-      gKeyboard.CurrentKey = KeyNone;
-      if (gRadioReadout.PointersValid) {
+      if (IdentifiedToGoOn(IdentifyRadio())) {
         gVisit.identityStale = false;
       } else {
         wrongRadio_ = true;
@@ -179,8 +168,7 @@ bool RadioScreenVisit::SettleNow() {
 void RadioScreenVisit::WarnLeavingWithoutRadio() {
   gone_ = true;
   gRadioLink.RadioAbsent = true;
-  LinkReport().Popup(Say(TextId::not_responding), Say(TextId::not_checked), Say(TextId::check_radio), "",
-                     PopupContinue);
+  (void)LinkReport().Ask({Question::RadioGone});
 }
 
 void RadioScreenVisit::AcceptSerial(const std::string& serial) {
@@ -196,7 +184,7 @@ void RadioScreenVisit::SerialProgrammed(const std::string& serial) {
 
 bool RadioScreenVisit::MayWrite() {
   if (wrongRadio_) {
-    TellAndBeep(Say(TextId::not_identified_1), Say(TextId::not_identified_2));
+    LinkReport().Notice(LinkNotice::RadioNotIdentified);
     return false;
   }
   const RadioLinkState& l = gRadioLink;
@@ -205,7 +193,7 @@ bool RadioScreenVisit::MayWrite() {
   // After a restart only the settling of the block goes out: what the screen
   // set up in the radio's working memory is gone with it.
   if (restarted_ && !settling_) {
-    TellAndBeep(kRestartedLine1, kRestartedLine2);
+    LinkReport().Notice(LinkNotice::RadioRestarted);
     return false;
   }
   return true;
@@ -243,7 +231,7 @@ bool RadioScreenVisit::CheckRadio() {
     gone_ = true;
     confirmed_ = false;
     gRadioLink.RadioAbsent = true;
-    TellAndBeep(Say(TextId::not_responding), Say(TextId::nothing_written_2));
+    LinkReport().Notice(LinkNotice::RadioNotAnswering);
     TellLeftApart();
     return false;
   }
@@ -252,8 +240,7 @@ bool RadioScreenVisit::CheckRadio() {
   if (serial != expected_ && std::find(accepted_.begin(), accepted_.end(), serial) == accepted_.end()) {
     wrongRadio_ = true;
     gVisit.identityStale = true;
-    LinkReport().Popup(Say(TextId::other_radio_1), Say(TextId::other_radio_2), Say(TextId::other_radio_3),
-                       Say(TextId::other_radio_4), PopupContinue);
+    (void)LinkReport().Ask({Question::OtherRadio});
     TellLeftApart();
     return false;
   }
@@ -285,7 +272,7 @@ bool RadioScreenVisit::Settle() {
   if (!settled) {
     TellLeftApart();
   } else if (restarted_) {
-    TellAndBeep(kRestartedLine1, kRestartedLine2);
+    LinkReport().Notice(LinkNotice::RadioRestarted);
   }
   return settled;
 }
@@ -295,12 +282,7 @@ void RadioScreenVisit::TellLeftApart() {
   const OpenWrite open = open_();
   if (open.block.empty()) return;
   leftApartTold_ = true;
-  const std::string radio(Say(TextId::left_apart_radio));
-  const std::string who = expected_.empty() ? radio : radio + " " + expected_;
-  LinkReport().Popup(LineText(who + ": " + open.block), Say(TextId::left_apart_2),
-                     open.archive.empty() ? LineText(Say(TextId::left_apart_repeat))
-                                          : LineText(Say(TextId::left_apart_restore)),
-                     LineText(open.archive), PopupContinue);
+  (void)LinkReport().Ask({Question::BlockLeftApart, open.block, expected_, open.archive});
 }
 
 RadioScreenVisit* CurrentRadioVisit() { return gVisit.current; }

@@ -77,6 +77,12 @@ std::string Measured(const std::optional<double>& v) { return v ? Fixed(*v, 2) :
 // and left, by which test set, and every measurement on the way.
 std::string AlignmentText(const AlignmentRow& a) {
   const std::string unit = " " + Printable(a.unit);
+  // A bench test's line: what it measured against the plan's limits.
+  if (std::string_view(a.name).starts_with(kBenchTestRowPrefix)) {
+    return "  " + Time(a.at) + " " + Printable(a.name) + ": " + (a.passed ? "PASS" : "FAIL") + " " +
+           Measured(a.asLeftMeasured) + unit + " (limits " + Fixed(a.target - a.tolerance, 2) + " to " +
+           Fixed(a.target + a.tolerance, 2) + unit + ")\n";
+  }
   std::string out = "  " + Time(a.at) + " alignment " + Printable(a.name) + ": " + (a.passed ? "PASS" : "FAIL") +
                     " (" + Printable(a.outcome) + ")\n";
   // A stored reading has no tolerance: what it was taken at is in its outcome.
@@ -127,7 +133,17 @@ std::string ChangesText(const VisitRecord& r, bool withReads, const BlockFieldDe
     out += "  " + Time(m.at) + " block " + Hex4(m.address) + " (" + std::to_string(m.bytes.size()) +
            " bytes) does not match its checksum " + Hex2(m.checksum) + "\n";
   }
-  for (const AlignmentRow& a : r.alignments) out += AlignmentText(a);
+  std::string benchBy;
+  for (const AlignmentRow& a : r.alignments) {
+    // A bench test's lines name their test set once, before the first.
+    const std::string by = "test set " + Printable(a.instrument) + "  calibration due " +
+                           (a.calibrationDue.empty() ? std::string("not set") : Printable(a.calibrationDue));
+    if (std::string_view(a.name).starts_with(kBenchTestRowPrefix) && by != benchBy) {
+      out += "  bench test, " + by + "\n";
+      benchBy = by;
+    }
+    out += AlignmentText(a);
+  }
   return out;
 }
 

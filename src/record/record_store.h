@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using RecordBytes = std::vector<uint8_t>;
@@ -88,7 +89,11 @@ struct AlignmentStepRow {
   double keyedS = 0;  // keyed time of this measurement
 };
 
-// An automatic alignment (or one line of a bench test) and its outcome.
+// An automatic alignment (or one line of a bench test) and its outcome. A
+// bench test's line has a name that begins with kBenchTestRowPrefix, no
+// values and no steps: what it measured is asLeftMeasured, its limits
+// target - tolerance to target + tolerance.
+inline constexpr std::string_view kBenchTestRowPrefix = "bench test ";
 struct AlignmentRow {
   int64_t visit = 0;
   std::string at;          // when it began

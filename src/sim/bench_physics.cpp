@@ -14,6 +14,10 @@ CableState ReadCable(const SimRadio& radio) {
   CableState c;
   c.keyed = radio.Keyed();
   c.lowPortValue = std::min<int>(radio.Peek(kLowPortBlockAddress + kModulationValueOffset), kMaximumValue);
+  // The slot points at the record in use, whose first word is its channel
+  // word: 5 kHz steps above the base frequency's 25 kHz steps.
+  const uint16_t slot = radio.PeekWord(radio.PeekWord(kControlBlockPointerAddress));
+  c.mhz = radio.PeekWord(kBaseWordAddress) * 0.025 + radio.PeekWord(radio.PeekWord(slot)) * 0.005;
   return c;
 }
 
@@ -34,7 +38,9 @@ double BenchPhysics::ReadDeviationHz(const CableState& cable, double driftHz) {
 }
 
 double BenchPhysics::ReadPowerW(const CableState& cable) {
-  return cable.keyed ? std::max(0.0, traits_.powerW + Noise(0.02)) : 0.0;
+  if (!cable.keyed) return 0.0;
+  const double slope = cable.mhz > 0 ? traits_.powerSlopeWPerMhz * (cable.mhz - 435.0) : 0.0;
+  return std::max(0.0, traits_.powerW + slope + Noise(0.02));
 }
 
 double BenchPhysics::ReadFrequencyErrorHz(const CableState& cable) {

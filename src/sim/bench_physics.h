@@ -15,7 +15,8 @@ struct BenchRadioTraits {
   double offsetKhz = 0.8;       // deviation at value 0
   double compression = 0.0008;  // of the gain lost per step, so the response bends
   double noiseKhz = 0.015;      // standard deviation of one reading
-  double powerW = 4.6;
+  double powerW = 4.6;           // at 435 MHz
+  double powerSlopeWPerMhz = -0.004;  // the amplifier's power falls towards the top of the band
   double frequencyErrorHz = 140;
   double rssiOffsetDb = 0;
 };
@@ -24,10 +25,11 @@ struct BenchRadioTraits {
 struct CableState {
   bool keyed = false;
   int lowPortValue = 0;
+  double mhz = 0;  // the channel in use; 0 where not known
 };
 
 // The cable to a SimRadio: keyed as the radio is, with the low-port value
-// its memory holds.
+// its memory holds, on the channel its channel pointer slot points at.
 CableState ReadCable(const SimRadio& radio);
 
 class BenchPhysics {

@@ -87,8 +87,11 @@ struct SimTestSet::Outcome {
 
 std::optional<std::string> SimTestSet::Measure(int what) {
   ++readings_;
-  const CableState cable = cable_();
+  CableState cable = cable_();
   const bool faulty = faults_.fromSetting == 0 && readings_ >= faults_.fromReading;
+  // A receiver tuned away from the radio's channel hears no carrier.
+  constexpr double kReceiverBandwidthHz = 25e3;
+  if (cable.mhz > 0 && std::fabs(receiverHz_ - cable.mhz * 1e6) > kReceiverBandwidthHz) cable.keyed = false;
   const double drift =
       faults_.kind == TestSetFault::Drift && faulty ? faults_.driftHzPerReading * (readings_ - faults_.fromReading + 1)
                                                     : 0.0;

@@ -8,43 +8,88 @@
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "radiolink/bus_transaction.h"
+#include "ui/link_messages.h"
 #include "ui/menu_bars.h"
 #include "ui/message_tables.h"
 #include "ui/popups.h"
 #include "ui/status_prompt.h"
 
-void ScreenReporter::StatusMessage(int n, bool blink, bool clearAfter) {
-  ShowStatus(blink ? Blink::Yes : Blink::No, clearAfter ? ClearAfter::Pause : ClearAfter::No, n);
+namespace {
+
+constexpr int kAccessingStatus = 1;
+constexpr int kRadioAnsweredStatus = 33;
+constexpr int kNoRadioAnswerStatus = 34;
+
+}  // namespace
+
+void ScreenReporter::ExchangeStarted() { ShowStatus(Blink::Yes, ClearAfter::No, kAccessingStatus); }
+
+void ScreenReporter::ExchangeEnded(BusStatus status) {
+  switch (status) {
+    case BusOk:
+      ShowStatus(Blink::No, ClearAfter::No, 0);
+      break;
+    case BusCancelled:
+      ShowStatusLines(Say(TextId::access_cancelled), "", Blink::No, ClearAfter::No);
+      break;
+    case BusNotIdentified:
+      ShowStatusLines(Say(TextId::line_reconnected_1), Say(TextId::line_reconnected_2), Blink::Yes,
+                      ClearAfter::No);
+      break;
+    default:
+      ShowStatusLines(Say(TextId::bus_error), BusErrorText(status), Blink::Yes, ClearAfter::No);
+      break;
+  }
 }
 
-void ScreenReporter::StatusMessageWith(int n, const LineText& line2) {
-  ShowStatusLines(LineText(::StatusMessage(n).Line1), line2, Blink::No, ClearAfter::No);
+void ScreenReporter::PortProblem(const std::string& device, const std::string& cause) {
+  ShowStatusLines(device, cause, Blink::Yes, ClearAfter::No);
 }
 
-void ScreenReporter::StatusLines(const LineText& line1, const LineText& line2, bool blink, bool clearAfter) {
-  ShowStatusLines(line1, line2, blink ? Blink::Yes : Blink::No, clearAfter ? ClearAfter::Pause : ClearAfter::No);
-}
-
-void ScreenReporter::StatusLinesClearingLater(const LineText& line1, const LineText& line2) {
-  gMessageLines.StatusLine1 = line1;
-  gMessageLines.StatusLine2 = line2;
-  ShowStatusClearingLater(Blink::No, -1);
-}
-
-void ScreenReporter::PromptMessage(int n) { ShowPrompt(n); }
-
-void ScreenReporter::PromptLines(const LineText& line1, const LineText& line2) {
-  gMessageLines.PromptLine1 = line1;
-  gMessageLines.PromptLine2 = line2;
+void ScreenReporter::BusRecoveryBegun() {
+  gMessageLines.PromptLine1 = Say(TextId::bus_recovery);
+  gMessageLines.PromptLine2 = "";
   ShowPrompt(-1);
+  Beep();
 }
 
-void ScreenReporter::Popup(const LineText& line1, const LineText& line2, const LineText& line3,
-                           const LineText& line4, PopupType type) {
-  ShowPopup(line1, line2, line3, line4, type);
+void ScreenReporter::BusRecoveryEnded() { ShowPrompt(0); }
+
+// The message as ever; when the device could not be used, its free second
+// line names the port and device (PC CONFIG shows why beside the port).
+void ScreenReporter::CommunicationsTested(bool answered, const std::string& device) {
+  if (answered) {
+    ShowStatus(Blink::No, ClearAfter::No, kRadioAnsweredStatus);
+  } else if (!device.empty()) {
+    ShowStatusLines(LineText(::StatusMessage(kNoRadioAnswerStatus).Line1), LineText(" " + device.substr(0, 36)),
+                    Blink::No, ClearAfter::No);
+  } else {
+    ShowStatus(Blink::No, ClearAfter::No, kNoRadioAnswerStatus);
+  }
 }
 
-void ScreenReporter::PopupMessage(int n, PopupType type) { ShowPopupMessage(n, type); }
+void ScreenReporter::Notice(LinkNotice notice) {
+  const NoticeShown& n = NoticeShownFor(notice);
+  if (n.beep == Beeps::Yes) Beep();
+  if (n.holds == Holds::UntilNext) {
+    gMessageLines.StatusLine1 = Say(n.line1);
+    gMessageLines.StatusLine2 = Say(n.line2);
+    ShowStatusClearingLater(n.blink, -1);
+    return;
+  }
+  ShowStatusLines(Say(n.line1), Say(n.line2), n.blink, n.clearAfter);
+}
+
+void ScreenReporter::ModelNotFound(const std::string& why1, const std::string& why2) {
+  ShowStatusLines(why1, why2, Blink::Yes, ClearAfter::No);
+}
+
+Answer ScreenReporter::Ask(const Question& question) {
+  const std::array<LineText, 4> lines = QuestionLines(question);
+  ShowPopup(lines[0], lines[1], lines[2], lines[3], QuestionChoices(question.kind));
+  return gKeyboard.CurrentKey == KeyF2 ? Answer::Continue : Answer::Quit;
+}
 
 void ScreenReporter::RadioIdentified() { ShowModelLine(); }
 

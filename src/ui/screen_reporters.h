@@ -8,24 +8,29 @@
 
 class ScreenReporter : public LinkReporter, public RecordReporter {
  public:
-  void StatusMessage(int n, bool blink, bool clearAfter) override;
-  void StatusMessageWith(int n, const LineText& line2) override;
-  void StatusLines(const LineText& line1, const LineText& line2, bool blink, bool clearAfter) override;
-  void StatusLinesClearingLater(const LineText& line1, const LineText& line2) override;
-  void PromptMessage(int n) override;
-  void PromptLines(const LineText& line1, const LineText& line2) override;
-  void Popup(const LineText& line1, const LineText& line2, const LineText& line3, const LineText& line4,
-             PopupType type) override;
-  void PopupMessage(int n, PopupType type) override;
+  // "Accessing Serial Bus.", blinking.
+  void ExchangeStarted() override;
+  // The trace line on the model line: the link's flags and the opcode.
+  void ExchangeTraced(uint16_t opcode, const RadioLinkState& link) override;
+  // Clears the status line, or tells the failure there.
+  void ExchangeEnded(BusStatus status) override;
+  void PortProblem(const std::string& device, const std::string& cause) override;
+  // The recovery's prompt and a beep; the prompt cleared at its end.
+  void BusRecoveryBegun() override;
+  void BusRecoveryEnded() override;
+  void CommunicationsTested(bool answered, const std::string& device) override;
+  void Notice(LinkNotice notice) override;
   // Nothing for the screens; the program's own reporter adds what it keeps.
   void IdentificationBegun() override {}
   // Shows the model line.
   void RadioIdentified() override;
+  void ModelNotFound(const std::string& why1, const std::string& why2) override;
   // The transmitter line at column 20 of row: blinking while keyed.
   void TransmitterKeyed(int row, std::optional<double> mhz) override;
   void TransmitterDekeyed(int row, std::optional<double> mhz) override;
-  // The trace line on the model line: the link's flags and the opcode.
-  void ExchangeTraced(uint16_t opcode, const RadioLinkState& link) override;
+  // The question's popup box; the key that answers it is left in
+  // CurrentKey, as every popup leaves it.
+  Answer Ask(const Question& question) override;
 
   void RecordNotKept(const std::string& why) override;
   void ShopRecordOffline(const LineText& line1, const LineText& line2) override;

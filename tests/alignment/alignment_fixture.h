@@ -28,8 +28,7 @@ class AlignmentTest : public RadioScenarioTest {
   }
   void Identify() {
     gKeyboard.CurrentKey = KeyNone;
-    IdentifyRadio();
-    ASSERT_NE(gKeyboard.CurrentKey, KeyF10) << GridDump();
+    ASSERT_TRUE(IdentifiedToGoOn(IdentifyRadio())) << GridDump();
     ForgetRequests();
   }
   // Each key after a pause in which whatever the screen does first is done.

@@ -14,80 +14,18 @@
 #include <memory>
 #include <string>
 
-#include "alignment/auto_alignment.h"
 #include "alignment/low_port_keying.h"
 #include "core/program_reset.h"
 #include "files/block_archive.h"
 #include "platform/guardian.h"
 #include "radiolink/radio_guard.h"
 #include "alignment/threshold_text.h"
-#include "alignment_fixture.h"
 #include "case_names.h"
-#include "instrument/instrument_definition.h"
 #include "record/sqlite_record_store.h"
 #include "record/service_record.h"
-#include "sim/bench_physics.h"
-#include "sim/sim_test_set.h"
-#include "sim_test_set_link.h"
+#include "test_set_fixture.h"
 
 namespace {
-
-constexpr uint16_t kValueAddress = 0xB648;
-
-class CountingObserver : public AlignmentObserver {
- public:
-  void Measured(const AlignProgress& p) override { last = p; }
-  bool StopRequested() override { return stopAfterAsks >= 0 && ++asks > stopAfterAsks; }
-  AlignProgress last;
-  int asks = 0, stopAfterAsks = -1;
-};
-
-class AutoAlignTest : public AlignmentTest {
- protected:
-  void SetUp() override {
-    AlignmentTest::SetUp();
-    Identify();
-    std::string why;
-    ASSERT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", definitions_, why))
-        << why;
-  }
-  void Bench(const BenchRadioTraits& traits, TestSetDialect dialect = TestSetDialect::Hp8920) {
-    physics_ = std::make_unique<BenchPhysics>(traits, 7);
-    set_ = std::make_unique<SimTestSet>(dialect, *physics_, [this] { return ReadCable(Radio()); });
-    link_ = std::make_unique<SimTestSetLink>(*set_);
-    session_ = std::make_unique<InstrumentSession>(*link_, run_.plan.commandTimeoutMs);
-    ASSERT_TRUE(session_->Identify(definitions_)) << session_->FaultText();
-  }
-  void StoreValue(uint8_t v) {
-    Radio().Poke(kValueAddress, v);
-    FixChecksums(Radio().Memory());
-  }
-  AlignmentRow Align() { return AlignLowPort(*session_, run_, observer_); }
-  // The visit ended, and the one visit the record then holds.
-  VisitRecord TheVisit() {
-    RecordVisitEnd();
-    std::string why;
-    auto store = OpenSqliteRecordForReading("VXTOOL.DB", why);
-    VisitRecord record;
-    EXPECT_TRUE(store) << why;
-    if (!store) return record;
-    const std::vector<VisitRow> visits = store->Visits(std::nullopt, "");
-    EXPECT_EQ(visits.size(), 1u);
-    if (!visits.empty()) {
-      EXPECT_TRUE(store->LoadVisit(visits[0].id, record));
-    }
-    return record;
-  }
-  bool BlockConsistent() { return ChecksumHolds(kLowPortBlockAddress, 0x3B); }
-
-  std::vector<InstrumentDefinition> definitions_;
-  std::unique_ptr<BenchPhysics> physics_;
-  std::unique_ptr<SimTestSet> set_;
-  std::unique_ptr<SimTestSetLink> link_;
-  std::unique_ptr<InstrumentSession> session_;
-  AutoAlignRun run_;
-  CountingObserver observer_;
-};
 
 struct RadioCase {
   const char* name;
@@ -444,14 +382,7 @@ TEST_F(AutoAlignTest, TheRecordHoldsAsFoundAsLeftAndEveryStep) {
   run_.calibrationDue = "2027-06-30";
   const AlignmentRow row = Align();
   ASSERT_TRUE(row.passed) << row.outcome;
-  RecordVisitEnd();
-  std::string why;
-  auto store = OpenSqliteRecordForReading("VXTOOL.DB", why);
-  ASSERT_TRUE(store) << why;
-  const std::vector<VisitRow> visits = store->Visits(std::nullopt, "");
-  ASSERT_EQ(visits.size(), 1u);
-  VisitRecord record;
-  ASSERT_TRUE(store->LoadVisit(visits[0].id, record));
+  const VisitRecord record = TheVisit();
   ASSERT_EQ(record.alignments.size(), 1u);
   const AlignmentRow& kept = record.alignments[0];
   EXPECT_TRUE(kept.passed);
@@ -509,9 +440,6 @@ TEST_F(AutoAlignTest, TwoAlignmentsInOneSecondKeepAnArchiveEach) {
 
 TEST_F(AutoAlignTest, TheSignalStrengthReadingAtThePlansLevelIsStoredPlusOneWithTheGeneratorOffAfter) {
   Bench({});
-  Radio().SetAntennaInput([this]() -> std::optional<uint8_t> {
-    return static_cast<uint8_t>(physics_->SignalReading(set_->GeneratorLevelDbm(), set_->GeneratorOn()));
-  });
   RssiPlan plan;
   plan.levelDbm = -105;
   const uint16_t block = Radio().PeekWord(0xB691);

@@ -283,11 +283,9 @@ TEST_F(SetupScreens, RadioMustBeConnectedIsFollowedByTheUnusableDevice) {
   World().SetSerial(std::make_unique<DevicePorts>());
   Pause(120000);  // the box's key, not type-ahead
   Keys("F2");
-  EXPECT_FALSE(RunUntilScriptEnds([] {
-    gKeyboard.CurrentKey = KeyF4;
-    IdentifyRadio();
-  }));
-  EXPECT_EQ(gKeyboard.CurrentKey, KeyF10);
+  IdentifyOutcome outcome = IdentifyOutcome::Identified;
+  EXPECT_FALSE(RunUntilScriptEnds([&] { outcome = IdentifyRadio(); }));
+  EXPECT_EQ(outcome, IdentifyOutcome::NotConnected);
   EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "COM1 /dev/ttyUSB0");
   EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), "is in use by another program.");
 }

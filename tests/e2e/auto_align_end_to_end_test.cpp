@@ -9,15 +9,6 @@
 
 namespace {
 
-// The test set's address, from radiosim's log line that tells it.
-std::string BenchAddress(const std::string& log) {
-  const std::string mark = "on TCPIP::";
-  const size_t at = log.find(mark);
-  if (at == std::string::npos) return "";
-  const size_t start = at + 3, end = log.find('\n', start);
-  return log.substr(start, end - start);
-}
-
 TEST(AutoAlignEndToEnd, Vx27AlignsTheLowPortAgainstTheBenchAndTheReportShowsIt) {
   if (!EndToEnd::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   EndToEnd e;
@@ -26,7 +17,7 @@ TEST(AutoAlignEndToEnd, Vx27AlignsTheLowPortAgainstTheBenchAndTheReportShowsIt) 
   }
   ASSERT_TRUE(e.StartRadio({"--bench", "0", "--bench-radio", "0.12,0.7"})) << e.RadioLog();
   ASSERT_TRUE(e.WaitForLog("test set (HP 8920) on TCPIP::")) << e.RadioLog();
-  const std::string address = BenchAddress(e.RadioLog());
+  const std::string address = e.TestSetAddress();
   {
     std::ofstream settings(e.Folder() / "VX27.INS");
     settings << "instrument = \"" << address << "\"\ncalibration_due = \"2027-03-31\"\n";

@@ -178,8 +178,27 @@ class EndToEnd {
 
   // vx27 in the pane, on radiosim's line; the shell around it writes vx27's
   // exit status (128 + the signal for a signal) into a file when it ends.
-  bool StartProgram() {
-    const std::string command = "cd '" + dir_.string() + "' && '" + VX_BINARY_DIR + "/vx27' --com1 " + port_ +
+  // The test set's address, from radiosim's log line that tells it ("" before).
+  std::string TestSetAddress() const {
+    const std::string log = RadioLog();
+    const size_t at = log.find("TCPIP::");
+    return at == std::string::npos ? "" : log.substr(at, log.find('\n', at) - at);
+  }
+  // The shipped VX27 plan in the folder, keyed on the frequencies given (a
+  // TOML list) instead of the model's, so that a bench test is short.
+  void WritePlanKeyedOn(const std::string& frequencies) const {
+    std::ifstream in(std::filesystem::path(VX_BINARY_DIR) / "data" / "VX27.PLAN.TOML");
+    std::ofstream out(dir_ / "VX27.PLAN.TOML");
+    std::string line;
+    while (std::getline(in, line)) {
+      out << line << "\n";
+      if (line.starts_with("[bench_test]")) out << "frequencies_mhz = " << frequencies << "\n";
+    }
+  }
+  bool StartProgram(const std::vector<std::string>& options = {}) {
+    std::string more;
+    for (const std::string& o : options) more += " '" + o + "'";
+    const std::string command = "cd '" + dir_.string() + "' && '" + VX_BINARY_DIR + "/vx27' --com1 " + port_ + more +
                                 "; echo $? > vx27.status";
     if (Run({"tmux", "-L", socket_, "-f", "/dev/null", "new-session", "-d", "-s", "vx", "-x", "80", "-y", "25",
              command}) != 0) {

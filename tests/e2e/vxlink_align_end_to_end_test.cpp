@@ -35,9 +35,7 @@ TEST_P(VxlinkAlignTest, OneLineAMeasurementAndTheOutcomeLast) {
   options.insert(options.end(), c.bench.begin(), c.bench.end());
   ASSERT_TRUE(e.StartRadio(options)) << e.RadioLog();
   ASSERT_TRUE(e.WaitForLog("on TCPIP::")) << e.RadioLog();
-  const std::string log = e.RadioLog();
-  const size_t at = log.find("TCPIP::");
-  const std::string address = log.substr(at, log.find('\n', at) - at);
+  const std::string address = e.TestSetAddress();
   std::string out, err;
   const int status = e.CommandInFolder({std::string(VX_BINARY_DIR) + "/tools/vxlink/vxlink", "--port", e.RadioLine(),
                                         "align", "low-port", "--instrument", address},
@@ -54,6 +52,59 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(AlignCase{"Aligned", {}, 0, "PASS low-port modulation: value"},
                       AlignCase{"DroppedMidway", {"--bench-fault", "drop@4"}, 5, "dropped; value found restored; the radio holds 18"},
                       AlignCase{"CannotReach", {"--bench-radio", "0.03,0.5"}, 5, "reaches the target; value found restored; the radio holds 18"}),
+    CaseName());
+
+struct CommandCase {
+  const char* name;
+  std::vector<std::string> command;  // after --port and before --instrument
+  std::vector<std::string> bench;
+  const char* frequencies;  // the plan's, a TOML list; "" for the model's
+  int status;
+  const char* seen;  // part of the output
+  const char* last;
+};
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
+class VxlinkCommandTest : public ::testing::TestWithParam<CommandCase> {};
+
+TEST_P(VxlinkCommandTest, AlignAllAndTheBenchTestEndInTheirOutcomeAndExitCode) {
+  const CommandCase& c = GetParam();
+  EndToEnd e;
+  std::filesystem::copy_file(std::filesystem::path(VX_BINARY_DIR) / "data" / "INSTRUMENTS.TOML",
+                             e.Folder() / "INSTRUMENTS.TOML");
+  if (*c.frequencies) {
+    e.WritePlanKeyedOn(c.frequencies);
+  } else {
+    std::filesystem::copy_file(std::filesystem::path(VX_BINARY_DIR) / "data" / "VX27.PLAN.TOML",
+                               e.Folder() / "VX27.PLAN.TOML");
+  }
+  std::vector<std::string> options = {"--bench", "0"};
+  options.insert(options.end(), c.bench.begin(), c.bench.end());
+  ASSERT_TRUE(e.StartRadio(options)) << e.RadioLog();
+  ASSERT_TRUE(e.WaitForLog("on TCPIP::")) << e.RadioLog();
+  std::vector<std::string> argv = {std::string(VX_BINARY_DIR) + "/tools/vxlink/vxlink", "--port", e.RadioLine()};
+  argv.insert(argv.end(), c.command.begin(), c.command.end());
+  argv.insert(argv.end(), {"--instrument", e.TestSetAddress()});
+  std::string out, err;
+  EXPECT_EQ(e.CommandInFolder(argv, out, err), c.status) << out << err;
+  EXPECT_NE(out.find(c.seen), std::string::npos) << out << err;
+  EXPECT_NE(LastLine(out).find(c.last), std::string::npos) << out << err;
+  ASSERT_TRUE(e.StopRadio());
+  EXPECT_NE(e.RadioLog().find("radio left with the transmitter off"), std::string::npos) << e.RadioLog();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Commands, VxlinkCommandTest,
+    ::testing::Values(
+        CommandCase{"AlignAll", {"align", "all"}, {}, "", 0, "PASS receive signal strength",
+                    "PASS battery threshold alkaline transmit"},
+        CommandCase{"AlignAllStopsAtTheLowPort", {"align", "all"}, {"--bench-radio", "0.03,0.5"}, "", 5,
+                    "low-port pass 1/8", "FAIL low-port modulation"},
+        CommandCase{"BenchTest", {"test"}, {}, "", 0, "469.900 MHz  RF power", "PASS bench test: 26 measurements"},
+        CommandCase{"BenchTestLowDeviation", {"test"}, {"--bench-radio", "0.05,0.5"}, "[420.1]", 5,
+                    "420.100 MHz  FM deviation", "FAIL bench test"},
+        CommandCase{"BenchTestDropped", {"test"}, {"--bench-fault", "drop@4"}, "[420.1, 450.1]", 5,
+                    "420.100 MHz  FM deviation", "FAIL bench test: the test set's connection dropped"}),
     CaseName());
 
 }  // namespace

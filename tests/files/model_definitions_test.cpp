@@ -389,14 +389,14 @@ TEST_F(ModelDefinitions, MissingFileAsksForTheDisk) {
 TEST_F(ModelDefinitions, F10GivesUpAndF2TriesAgain) {
   Keys("F2 F2 F10");
   EXPECT_EQ(LookupModel(5, 2), -1);
-  EXPECT_EQ(gKeyboard.CurrentKey, KeyF10);
+  EXPECT_TRUE(gModelDefinitions.DiskRefused);
   EXPECT_TRUE(World().ScriptEmpty());  // asked three times
 
   World().SetFiles(std::make_unique<DiskInsertedAfterFirstOpen>(StandardImage().Bytes()));
   Keys("F2");
   EXPECT_TRUE(ApplyModelDefinition(2, 5));
   EXPECT_EQ(gModel.ModelNumberText.str(), "VX27-V5       ");
-  EXPECT_EQ(gKeyboard.CurrentKey, KeyF2);
+  EXPECT_FALSE(gModelDefinitions.DiskRefused);
 }
 
 }  // namespace

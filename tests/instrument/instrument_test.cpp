@@ -176,6 +176,53 @@ TEST(TestPlanTest, TheShippedPlansReadAndABadValueIsToldWithItsLine) {
   EXPECT_NE(why.find(":4: duty_cycle"), std::string::npos) << why;
 }
 
+struct BenchPlanCase {
+  const char* name;
+  const char* text;  // the [bench_test] section and what follows it
+  const char* why;   // part of the refusal; "" when it reads
+};
+void PrintTo(const BenchPlanCase& c, std::ostream* os) { *os << c.name; }
+
+class BenchPlanTest : public ::testing::TestWithParam<BenchPlanCase> {};
+
+TEST_P(BenchPlanTest, FrequenciesAndLevelsReadOrAreRefusedWithTheirLine) {
+  const BenchPlanCase& c = GetParam();
+  const std::string path = testing::TempDir() + c.name + ".plan.toml";
+  FILE* f = std::fopen(path.c_str(), "w");
+  std::fputs((std::string("model = \"VX27\"\n[bench_test]\n") + c.text).c_str(), f);
+  std::fclose(f);
+  TestPlan plan;
+  std::string why;
+  const bool read = LoadTestPlan(path, plan, why);
+  if (*c.why == '\0') {
+    ASSERT_TRUE(read) << why;
+    EXPECT_EQ(plan.bench.frequenciesMhz, (std::vector<double>{435.2, 450.1}));
+    ASSERT_EQ(plan.bench.rssiLevels.size(), 1u);
+    EXPECT_DOUBLE_EQ(plan.bench.rssiLevels[0].levelDbm, -100);
+    EXPECT_DOUBLE_EQ(plan.bench.rssiLevels[0].readingMin, 130);
+    EXPECT_DOUBLE_EQ(plan.bench.rssiLevels[0].readingMax, 160);
+  } else {
+    EXPECT_FALSE(read);
+    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Plans, BenchPlanTest,
+    ::testing::Values(
+        BenchPlanCase{"Reads",
+                      "frequencies_mhz = [435.2, 450.1]\n[[bench_test.rssi]]\nlevel_dbm = -100\n"
+                      "reading_min = 130\nreading_max = 160\n",
+                      ""},
+        BenchPlanCase{"FrequencyNotANumber", "frequencies_mhz = [435.2, \"x\"]\n",
+                      ":3: frequencies_mhz must be a list of numbers from 1 to 1000"},
+        BenchPlanCase{"FrequenciesNotAList", "frequencies_mhz = 435.2\n", ":3: frequencies_mhz must be a list"},
+        BenchPlanCase{"LevelWithoutItsLevel", "[[bench_test.rssi]]\nreading_min = 3\n", "needs level_dbm"},
+        BenchPlanCase{"ReadingOutOfRange", "[[bench_test.rssi]]\nlevel_dbm = -100\nreading_max = 300\n",
+                      ":5: reading_max must be a number from 0 to 255"},
+        BenchPlanCase{"LevelsNotTables", "rssi = [1, 2]\n", "must be [[bench_test.rssi]] entries"}),
+    CaseName());
+
 enum class Transport { RawSocket, Vxi11 };
 
 // The simulated test set reached through liblxi as a bench reaches one:

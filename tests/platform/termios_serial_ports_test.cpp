@@ -300,6 +300,52 @@ TEST_F(PtyTest, ALongWaitIsOneReadThatKeepsItsDeadline) {
   ports.EndExchange();
 }
 
+// The rest of a reply, awaited together: the characters that came in the
+// meantime cost one sleep and one read, not a wait each.
+TEST_F(PtyTest, CharactersAwaitedTogetherAreOneSleepAndOneRead) {
+  TermiosSerialPorts ports(slave_, "");
+  Program(ports, 12, 0x1A);
+  ASSERT_TRUE(ports.OpenDevice(1));
+  ports.BeginExchange();
+  const std::string reply = "\x1c" "0021000000=?01";
+  std::thread radio([&] {
+    for (const char c : reply) {
+      SendFromRadio(std::string(1, c));
+      std::this_thread::sleep_for(std::chrono::microseconds(400));
+    }
+  });
+  const uint64_t calls = ports.ReceiveCalls();
+  std::string got;
+  while (got.size() < reply.size() &&
+         ports.WaitReceiveSeveral(kBase, ports.LineNowNs() + 13230000, reply.size() - got.size())) {
+    got += Receive(ports, reply.size() - got.size(), 1);
+  }
+  radio.join();
+  EXPECT_EQ(got, reply);
+  // A wait for each would be a ppoll and a read for each character.
+  EXPECT_LE(ports.ReceiveCalls() - calls, 6u) << "one sleep and one read, or a few where the machine is slow";
+  ports.EndExchange();
+}
+
+// However many characters are awaited, the sleep for them ends at the wait's
+// deadline: a radio that falls silent is told at the deadline, not when all
+// of them would have come.
+TEST_F(PtyTest, CharactersAwaitedTogetherKeepTheDeadline) {
+  TermiosSerialPorts ports(slave_, "");
+  Program(ports, 12, 0x1A);
+  ASSERT_TRUE(ports.OpenDevice(1));
+  ports.BeginExchange();
+  SendFromRadio("\x1c" "00");
+  ASSERT_TRUE(ports.WaitReceiveSeveral(kBase, ports.LineNowNs() + 13230000, 500));
+  EXPECT_EQ(Receive(ports, 3, 1), "\x1c" "00");
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(ports.WaitReceiveSeveral(kBase, ports.LineNowNs() + 13230000, 497));
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(wall, 0.01323);
+  EXPECT_LT(wall, 0.4) << "497 characters at 9600 bits per second would take half a second";
+  ports.EndExchange();
+}
+
 TEST_F(PtyTest, ALongWaitOnADeviceThatGoesAwayKeepsItsDeadlineWithoutSpinning) {
   TermiosSerialPorts ports(slave_, "");
   Program(ports, 96, 0x1A);

@@ -48,7 +48,7 @@ class IdentifyTest : public RadioScenarioTest {
     ClearRegion();
     SelectRegion(WorkRegion);
   }
-  bool Identify() {
+  IdentifyOutcome Identify() {
     gKeyboard.CurrentKey = KeyF4;
     return IdentifyRadio();
   }
@@ -56,8 +56,8 @@ class IdentifyTest : public RadioScenarioTest {
 
 TEST_F(IdentifyTest, KnownRadioIsIdentifiedAndLeftReset) {
   gProgram.CodeplugState = 3;
-  EXPECT_FALSE(Identify());
-  EXPECT_EQ(gKeyboard.CurrentKey, KeyF4) << "nothing tells the caller to stop";
+  EXPECT_EQ(Identify(), IdentifyOutcome::Identified);
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyF4) << "the caller's key is left alone";
   EXPECT_EQ(gProgram.CodeplugState, 1);
   EXPECT_EQ(gModel.ModelNumberText, "VX27U1        ");
   EXPECT_EQ(gRadioReadout.RadioSerialText, "527H041902");
@@ -137,8 +137,7 @@ struct Outcome {
   std::function<void(IdentifyTest&, SimRadio&)> prepare;
   bool blankSerial;
   const char* popupLine;  // the popup's first line; "" for none
-  bool result;
-  bool stops;  // KeyF10 left in CurrentKey
+  IdentifyOutcome outcome;
 };
 
 void PrintTo(const Outcome& c, std::ostream* os) { *os << c.name; }
@@ -170,14 +169,14 @@ TEST_P(IdentifyOutcomeTest, EveryProblemIsOnePopupAndStopsTheCaller) {
   FreshRadio();
   Pause(60000);  // longer than any identification takes, so that the key is not type-ahead
   Keys("F2");
-  bool result = false;
-  EXPECT_FALSE(RunUntilScriptEnds([&] { result = Identify(); }));
-  EXPECT_EQ(result, o.result);
-  EXPECT_EQ(gKeyboard.CurrentKey == KeyF10, o.stops);
+  IdentifyOutcome outcome = IdentifyOutcome::Identified;
+  EXPECT_FALSE(RunUntilScriptEnds([&] { outcome = Identify(); }));
+  EXPECT_EQ(outcome, o.outcome);
+  const bool stops = !IdentifiedToGoOn(o.outcome);
   EXPECT_EQ(World().ScriptEmpty(), waited) << "the popup takes the one key";
-  EXPECT_EQ(gRadioReadout.PointersValid, !o.stops) << "nothing may be written through a refused radio's pointers";
+  EXPECT_EQ(gRadioReadout.PointersValid, !stops) << "nothing may be written through a refused radio's pointers";
   // The identity texts are this radio's, or blank: never the one before's.
-  if (o.stops) {
+  if (stops) {
     EXPECT_TRUE(gRadioReadout.RadioSerialText.IsBlank());
     EXPECT_TRUE(gRadioReadout.RadioSoftwareText.IsBlank());
   } else {
@@ -191,22 +190,22 @@ void Nothing(IdentifyTest&, SimRadio&) {}
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, IdentifyOutcomeTest,
     ::testing::Values(
-        Outcome{"Identified", Nothing, false, "", false, false},
+        Outcome{"Identified", Nothing, false, "", IdentifyOutcome::Identified},
         Outcome{"NoRadio", [](IdentifyTest& test, SimRadio&) { test.FailRequest(1); }, false,
-                "Radio MUST Be Connected", false, true},
-        Outcome{"BlankSerialAccepted", Nothing, true, "", true, false},
+                "Radio MUST Be Connected", IdentifyOutcome::NotConnected},
+        Outcome{"BlankSerialAccepted", Nothing, true, "", IdentifyOutcome::IdentifiedSerialBlank},
         Outcome{"ErasedModel", [](IdentifyTest&, SimRadio& r) { r.Poke(kIdentityAddress + 11, 0xFF); }, false,
-                "An Error Has Been Detected in Radio", false, true},
+                "An Error Has Been Detected in Radio", IdentifyOutcome::ModelErased},
         Outcome{"ErasedModelBlankSerial", [](IdentifyTest&, SimRadio& r) { r.Poke(kIdentityAddress + 11, 0xFF); },
-                true, "", true, true},
+                true, "", IdentifyOutcome::ModelErasedSerialBlank},
         Outcome{"UnknownModel", [](IdentifyTest& test, SimRadio&) { test.ForgetTheRadiosModels(); }, false,
-                "Model NOT Supported.", false, true},
+                "Model NOT Supported.", IdentifyOutcome::ModelNotSupported},
         Outcome{"UnsupportedVersion", [](IdentifyTest&, SimRadio& r) { r.Poke(kIdentityAddress + 13, 0x41); },
-                false, "The Version Of Software In Your Radio", false, true},
-        Outcome{"VersionUnread", [](IdentifyTest& test, SimRadio&) { test.FailRequest(8); }, false, "", false,
-                true},
+                false, "The Version Of Software In Your Radio", IdentifyOutcome::VersionNotSupported},
+        Outcome{"VersionUnread", [](IdentifyTest& test, SimRadio&) { test.FailRequest(8); }, false, "",
+                IdentifyOutcome::VersionUnread},
         Outcome{"PointersUnread", [](IdentifyTest& test, SimRadio&) { test.FailRequest(10); }, false,
-                "Radio MUST Be Connected", false, true}),
+                "Radio MUST Be Connected", IdentifyOutcome::PointersUnread}),
     [](const ::testing::TestParamInfo<Outcome>& p) { return std::string(p.param.name); });
 
 // "Model NOT Supported." blames the radio; the status line after it says when
@@ -244,8 +243,9 @@ TEST_F(IdentifyTest, ModelNotSupportedTellsWhy) {
     c.prepare(*this);
     Pause(60000);  // the popup's key, not type-ahead
     Keys("F2");
-    EXPECT_FALSE(RunUntilScriptEnds([&] { Identify(); }));
-    EXPECT_EQ(gKeyboard.CurrentKey, KeyF10);
+    IdentifyOutcome outcome = IdentifyOutcome::Identified;
+    EXPECT_FALSE(RunUntilScriptEnds([&] { outcome = Identify(); }));
+    EXPECT_EQ(outcome, IdentifyOutcome::ModelNotSupported);
     EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), c.line1);
     EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), c.line2);
   }
@@ -257,8 +257,9 @@ TEST_F(IdentifyTest, AMissingDeviceIsToldBeforeAnyExchange) {
   World().SetSerial(
       std::make_unique<TermiosSerialPorts>("/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A6008isP-if00-port0", ""));
   Keys("F2");
-  EXPECT_FALSE(RunUntilScriptEnds([&] { Identify(); }));
-  EXPECT_EQ(gKeyboard.CurrentKey, KeyF10);
+  IdentifyOutcome outcome = IdentifyOutcome::Identified;
+  EXPECT_FALSE(RunUntilScriptEnds([&] { outcome = Identify(); }));
+  EXPECT_EQ(outcome, IdentifyOutcome::NotConnected);
   EXPECT_EQ(Trimmed(ScreenText(4, 42, 38)), "COM1 ..._USB_UART_A6008isP-if00-port0");
   EXPECT_EQ(Trimmed(ScreenText(5, 42, 38)), "does not exist. Adapter plugged in?");
   EXPECT_NE(gMessageLines.PromptLine1, "Attempting Serial Bus Recovery.");

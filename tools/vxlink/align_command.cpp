@@ -20,11 +20,11 @@
 #include "radiolink/identification.h"
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
+#include "screen/keyboard.h"
 #include "radio_rescue.h"
 #include "record_commands.h"
 #include "files/model_identity.h"
 #include "files/model_info.h"
-#include "screen/keyboard.h"
 
 namespace {
 
@@ -34,6 +34,14 @@ constexpr int kConnectTimeoutMs = 3000;
 int Fail(int code, const std::string& line) {
   std::fprintf(stderr, "vxlink: %s\n", line.c_str());
   return code;
+}
+
+void PrintBenchLine(const BenchTestLine& l) {
+  char at[32] = "";
+  if (l.levelDbm) std::snprintf(at, sizeof at, " at %.1f dBm", *l.levelDbm);
+  std::printf("%9.3f MHz  %-15s%-13s %10.3f %-6s limits %.3f to %.3f  %s\n", l.mhz, l.name.c_str(), at, l.measured,
+              l.unit.c_str(), l.low, l.high, l.passed ? "pass" : "FAIL");
+  std::fflush(stdout);
 }
 
 class PrintingObserver : public AlignmentObserver {
@@ -57,6 +65,7 @@ class PrintingObserver : public AlignmentObserver {
     std::fflush(stdout);
   }
   void Stage(const std::string& text) override { std::fprintf(stderr, "vxlink: %s\n", text.c_str()); }
+  void BenchLine(const BenchTestLine& line) override { PrintBenchLine(line); }
   bool StopRequested() override { return EndingProgram(); }
   void Finished(AlignKind kind, const AlignmentRow& row) override {
     switch (kind) {
@@ -189,9 +198,7 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   }
   if (result == 0) {
     gServiceRecord.PathOverride = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
-    gKeyboard.CurrentKey = KeyNone;
-    IdentifyRadio();
-    if (gKeyboard.CurrentKey == KeyF10 || !gRadioReadout.PointersValid) {
+    if (!IdentifiedToGoOn(IdentifyRadio())) {
       result = Fail(kExitLink, "the radio could not be identified; nothing was done");
     }
   }
@@ -200,13 +207,10 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
                 PrintableText(gRadioReadout.RadioSerialText.str()).c_str());
     PrintingObserver observer;
     if (o.what.empty()) {
-      const BenchTestResult test = RunBenchTest(session, plan, observer);
-      for (const BenchTestLine& l : test.lines) {
-        std::printf("%-16s %10.3f %-3s  limits %.3f to %.3f  %s\n", l.name.c_str(), l.measured, l.unit.c_str(), l.low,
-                    l.high, l.passed ? "pass" : "FAIL");
-      }
+      const BenchTestResult test = RunBenchTest(session, plan, gInstrumentSettings.calibrationDue, observer);
       if (test.passed) {
-        std::printf("PASS bench test\n");
+        std::printf("PASS bench test: %zu measurements within the plan's limits, keyed %.1f s\n", test.lines.size(),
+                    test.keyedS);
       } else {
         std::printf("FAIL bench test%s%s\n", test.failure.empty() ? "" : ": ", test.failure.c_str());
         result = kExitFail;

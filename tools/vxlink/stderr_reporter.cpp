@@ -1,16 +1,19 @@
 #include "stderr_reporter.h"
 
+#include <array>
 #include <cstdio>
 #include <string>
 
+#include "files/texts.h"
 #include "link_reports.h"
-#include "screen/keyboard.h"
+#include "radiolink/bus_transaction.h"
+#include "ui/link_messages.h"
 #include "ui/message_tables.h"
 
 namespace {
 
-// Status 1 says a packet is under way: told on every exchange, it is no news.
-constexpr int kAccessingStatus = 1;
+constexpr int kRadioAnsweredStatus = 33;
+constexpr int kNoRadioAnswerStatus = 34;
 
 // A blank text holds one NUL: it says nothing.
 std::string Said(std::string_view line) {
@@ -27,51 +30,69 @@ std::string Joined(std::string_view line1, std::string_view line2) {
   return text;
 }
 
+std::string StatusText(int n) {
+  const TwoLineMessage m = ::StatusMessage(n);
+  return Joined(m.Line1, m.Line2);
+}
+
 // A status line is held until the next exchange begins: one the link went
 // on from is told then, while the last one, the outcome, is vxlink's own to
-// tell in one line of its own.
+// tell in one line of its own. Nobody is at the keyboard: a question is
+// answered Quit where it offers that, the safe answer, and Continue where
+// that is its only answer.
 class StderrReporter final : public LinkReporter, public RecordReporter {
  public:
-  void StatusMessage(int n, bool, bool) override {
-    if (n == kAccessingStatus) {
-      Tell(held_);
-      held_.clear();
-      return;
+  void ExchangeStarted() override {
+    Tell(held_);
+    held_.clear();
+  }
+  // vxlink has no trace line.
+  void ExchangeTraced(uint16_t, const RadioLinkState&) override {}
+  void ExchangeEnded(BusStatus status) override {
+    switch (status) {
+      case BusOk:
+        held_.clear();
+        break;
+      case BusCancelled:
+        held_ = Said(Say(TextId::access_cancelled));
+        break;
+      case BusNotIdentified:
+        held_ = Joined(Say(TextId::line_reconnected_1), Say(TextId::line_reconnected_2));
+        break;
+      default:
+        held_ = Joined(Say(TextId::bus_error), BusErrorText(status));
+        break;
     }
-    const TwoLineMessage m = ::StatusMessage(n);
-    held_ = Joined(m.Line1, m.Line2);
   }
-  void StatusMessageWith(int n, const LineText& line2) override {
-    held_ = Joined(::StatusMessage(n).Line1, line2.view());
+  void PortProblem(const std::string& device, const std::string& cause) override { held_ = Joined(device, cause); }
+  void BusRecoveryBegun() override { Tell(Said(Say(TextId::bus_recovery))); }
+  void BusRecoveryEnded() override {}
+  void CommunicationsTested(bool answered, const std::string& device) override {
+    if (answered || device.empty()) {
+      held_ = StatusText(answered ? kRadioAnsweredStatus : kNoRadioAnswerStatus);
+    } else {
+      held_ = Joined(::StatusMessage(kNoRadioAnswerStatus).Line1, " " + device.substr(0, 36));
+    }
   }
-  void StatusLines(const LineText& line1, const LineText& line2, bool, bool) override {
-    held_ = Joined(line1.view(), line2.view());
-  }
-  void StatusLinesClearingLater(const LineText& line1, const LineText& line2) override {
-    Tell(Joined(line1.view(), line2.view()));
-  }
-  void PromptMessage(int n) override {
-    const TwoLineMessage m = ::PromptMessage(n);
-    Tell(Joined(m.Line1, m.Line2));
-  }
-  void PromptLines(const LineText& line1, const LineText& line2) override {
-    Tell(Joined(line1.view(), line2.view()));
-  }
-  void Popup(const LineText& line1, const LineText& line2, const LineText& line3, const LineText& line4,
-             PopupType type) override {
-    Tell(Joined(Joined(line1.view(), line2.view()), Joined(line3.view(), line4.view())));
-    gKeyboard.CurrentKey = type == PopupContinue ? KeyF2 : KeyF10;
-  }
-  void PopupMessage(int n, PopupType type) override {
-    const ::PopupMessage m = PopupMessageText(n);
-    Popup(LineText(m.Lines[0]), LineText(m.Lines[1]), LineText(m.Lines[2]), LineText(m.Lines[3]), type);
+  void Notice(LinkNotice notice) override {
+    const NoticeShown& n = NoticeShownFor(notice);
+    const std::string text = Joined(Say(n.line1), Say(n.line2));
+    if (n.holds == Holds::UntilNext) {
+      Tell(text);
+    } else {
+      held_ = text;
+    }
   }
   void IdentificationBegun() override {}
   void RadioIdentified() override {}
-  // Only the radio screens key through these, and vxlink has no trace line.
+  void ModelNotFound(const std::string& why1, const std::string& why2) override { held_ = Joined(why1, why2); }
+  // Only the radio screens key through these.
   void TransmitterKeyed(int, std::optional<double>) override {}
   void TransmitterDekeyed(int, std::optional<double>) override {}
-  void ExchangeTraced(uint16_t, const RadioLinkState&) override {}
+  Answer Ask(const Question& question) override {
+    TellBox(QuestionLines(question));
+    return OffersQuit(question.kind) ? Answer::Quit : Answer::Continue;
+  }
 
   void RecordNotKept(const std::string& why) override { Tell("Service Record NOT Kept: " + PrintableText(why) + "."); }
   void ShopRecordOffline(const LineText& line1, const LineText& line2) override {
@@ -82,7 +103,7 @@ class StderrReporter final : public LinkReporter, public RecordReporter {
   }
   void WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,
                         const LineText& line4) override {
-    Popup(line1, line2, line3, line4, PopupContinue);
+    TellBox({line1, line2, line3, line4});
   }
 
  private:
@@ -91,6 +112,9 @@ class StderrReporter final : public LinkReporter, public RecordReporter {
     if (text.empty() || text == last_) return;
     last_ = text;
     std::fprintf(stderr, "vxlink: %s\n", PrintableText(text).c_str());
+  }
+  void TellBox(const std::array<LineText, 4>& lines) {
+    Tell(Joined(Joined(lines[0].view(), lines[1].view()), Joined(lines[2].view(), lines[3].view())));
   }
   std::string held_, last_;
 };

@@ -37,6 +37,8 @@ constexpr int64_t kTenthNs = 100000000;  // the grain of a read's own wait (VTIM
 // The kernel counts that wait in its own ticks (4 ms at 250 Hz): a read's
 // wait ends this much before the deadline at the latest.
 constexpr int64_t kReadWaitMarginNs = 5000000;
+// A reply's longest frame; a count beyond it is not a reply's.
+constexpr size_t kMaxCharactersAwaited = 530;
 
 int64_t NowNs() {
   timespec ts{};
@@ -510,6 +512,28 @@ bool TermiosSerialPorts::WaitReceive(uint16_t base, int64_t deadlineNs) {
     }
     if (NowNs() >= deadlineNs) return false;
   }
+}
+
+bool TermiosSerialPorts::WaitReceiveSeveral(uint16_t base, int64_t deadlineNs, size_t count) {
+  active_ = DeviceIndex(base);
+  Device& d = *devices_[active_];
+  if (count > 1 && d.fd >= 0 && d.received.empty()) {
+    const int64_t latency = std::max<int64_t>(0, ReceiveLatencyMicros()) * 1000;
+    const int64_t all = static_cast<int64_t>(std::min<size_t>(count, kMaxCharactersAwaited) - 1) * d.CharacterNs();
+    ++sleeps_;
+    ++receiveCalls_;
+    SleepUntil(std::min(deadlineNs, NowNs() + all + latency));
+    PullInputBefore(d, deadlineNs);
+    if (d.fd >= 0 && !d.received.empty()) return true;
+  }
+  return WaitReceive(base, deadlineNs);
+}
+
+// A read whose own wait (VTIME) cannot pass the deadline.
+void TermiosSerialPorts::PullInputBefore(Device& d, int64_t deadlineNs) {
+  const int64_t tenths = (deadlineNs - NowNs() - kReadWaitMarginNs) / kTenthNs;
+  if (d.readWaitTenths > tenths) SetReadWait(d, static_cast<int>(std::clamp<int64_t>(tenths, 0, 255)));
+  PullInput(d);
 }
 
 void TermiosSerialPorts::Release() {

@@ -50,6 +50,10 @@ class TermiosSerialPorts : public SerialPorts {
   // arrives or the deadline; a port whose device cannot be used sleeps to
   // the deadline.
   bool WaitReceive(uint16_t base, int64_t deadlineNs) override;
+  // One sleep for as long as all but the last of the characters take on the
+  // line at its speed (and the adapter's latency), then one read of what
+  // came; WaitReceive for what is still missing.
+  bool WaitReceiveSeveral(uint16_t base, int64_t deadlineNs, size_t count) override;
   void Release() override;
   int32_t ReceiveLatencyMicros() const override;
 
@@ -85,6 +89,7 @@ class TermiosSerialPorts : public SerialPorts {
   bool EnsureOpen(Device& d);
   void PullInput(Device& d);
   void SetReadWait(Device& d, int tenths);
+  void PullInputBefore(Device& d, int64_t deadlineNs);
   void LoseDevice(Device& d);
   void CloseDevice(Device& d);
   void TellClosed(const Device& d);

@@ -1,0 +1,35 @@
+#include "alignment/keyed_measurement.h"
+
+#include <algorithm>
+
+#include "platform/platform.h"
+
+namespace {
+constexpr double kKhzPerHz = 1e-3;
+}  // namespace
+
+uint64_t KeyedMeasurement::NowMs() { return ThePlatform().MonotonicMs(); }
+
+double KeyedMeasurement::SecondsSince(uint64_t startMs) { return static_cast<double>(NowMs() - startMs) / 1000.0; }
+
+bool KeyedMeasurement::Deviation(double& khz, double& keyedS, std::string& why) {
+  return Keyed(keyedS, why, [&] {
+    double sum = 0, low = 0, high = 0;
+    for (int i = 0; i < plan_.readings; ++i) {
+      if (observer_.StopRequested()) return Stop(why);
+      double hz = 0;
+      if (!session_.ReadDeviation(hz)) return Fault(why);
+      sum += hz;
+      low = i == 0 ? hz : std::min(low, hz);
+      high = i == 0 ? hz : std::max(high, hz);
+    }
+    // Readings that wander further apart than the tolerance cannot be
+    // aligned on: the test set or the cable is not steady.
+    if ((high - low) * kKhzPerHz > plan_.toleranceKhz) {
+      why = "the test set's readings drift apart by more than the tolerance";
+      return false;
+    }
+    khz = sum / plan_.readings * kKhzPerHz;
+    return true;
+  });
+}
