@@ -48,13 +48,13 @@ constexpr int kTimeoutPopup = 39;
 
 }  // namespace
 
-void ShowPopup(const LineText& line1, const LineText& line2, const LineText& line3, const LineText& line4,
-               int popupType) {
+KeyCode ShowPopup(const LineText& line1, const LineText& line2, const LineText& line3, const LineText& line4,
+                  int popupType) {
   // On the way out nobody answers: the box is not shown, and no answer is
   // given that a caller could take for continue or abort.
   if (EndingProgram()) {
     gKeyboard.CurrentKey = KeyLeave;
-    return;
+    return KeyLeave;
   }
   const std::array<LineText, 4> lines = {line1, line2, line3, line4};
   int height = 7;
@@ -94,6 +94,7 @@ void ShowPopup(const LineText& line1, const LineText& line2, const LineText& lin
   gMessageLines.PromptLine2 = savedPrompt2;
   ShowPrompt(-1);
   ShowStatus(Blink::No, ClearAfter::No, 0);
+  return gKeyboard.CurrentKey;
 }
 
 void GetPopupText(int n, LineText& line1, LineText& line2, LineText& line3, LineText& line4) {

@@ -10,6 +10,7 @@
 
 #include "base/popup_type.h"
 #include "base/text.h"
+#include "screen/keyboard.h"
 #include "platform/video_grid.h"
 #include "screen/text_screen.h"
 
@@ -36,8 +37,10 @@ void ResetPopupState();
 // waits for a key the type accepts (others beep and show status 7), leaves it
 // in CurrentKey (KeyF2, KeyF10 or KeyShiftF10), and puts back the screen, the
 // prompt line and an empty status line. The work area is selected afterwards.
-void ShowPopup(const LineText& line1, const LineText& line2, const LineText& line3, const LineText& line4,
-               int popupType);
+// Returns that key too: KeyLeave, with no box shown, on the way out of the
+// program.
+KeyCode ShowPopup(const LineText& line1, const LineText& line2, const LineText& line3, const LineText& line4,
+                  int popupType);
 // ShowPopup with entry n of the popup message table (empty lines for a number
 // outside 0..80). The menus pass their bar number as a third value; it has no effect.
 void ShowPopupMessage(int n, int popupType, int callerBar = 0);

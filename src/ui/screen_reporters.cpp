@@ -87,8 +87,8 @@ void ScreenReporter::ModelNotFound(const std::string& why1, const std::string& w
 
 Answer ScreenReporter::Ask(const Question& question) {
   const std::array<LineText, 4> lines = QuestionLines(question);
-  ShowPopup(lines[0], lines[1], lines[2], lines[3], QuestionChoices(question.kind));
-  return gKeyboard.CurrentKey == KeyF2 ? Answer::Continue : Answer::Quit;
+  const KeyCode key = ShowPopup(lines[0], lines[1], lines[2], lines[3], QuestionChoices(question.kind));
+  return key == KeyF2 ? Answer::Continue : Answer::Quit;
 }
 
 void ScreenReporter::RadioIdentified() { ShowModelLine(); }
@@ -163,6 +163,6 @@ void ScreenReporter::WriteInterrupted(const LineText& line1, const LineText& lin
 }
 
 bool AskForDataDisk() {
-  ShowPopup(Say(TextId::mdf_missing_1), Say(TextId::mdf_missing_2), Say(TextId::mdf_missing_3), Say(TextId::press_f2_continue), PopupContinueOrAbort);
-  return gKeyboard.CurrentKey == KeyF2;
+  return ShowPopup(Say(TextId::mdf_missing_1), Say(TextId::mdf_missing_2), Say(TextId::mdf_missing_3),
+                   Say(TextId::press_f2_continue), PopupContinueOrAbort) == KeyF2;
 }

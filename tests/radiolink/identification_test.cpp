@@ -286,4 +286,20 @@ TEST_F(IdentifyTest, VersionCheckTable) {
   }
 }
 
+
+// Giving up at the disk prompt is the technician's answer: the identification
+// stops there, with no box of its own after it.
+TEST_F(IdentifyTest, GivingUpAtTheDiskPromptStopsWithoutABox) {
+  std::remove("VX27.MDF");
+  ResetModelState();
+  gModel.ModelInfo.Name = "VX27";
+  Pause(60000);  // the prompt's key, not type-ahead
+  Keys("F10");
+  IdentifyOutcome outcome = IdentifyOutcome::Identified;
+  EXPECT_FALSE(RunUntilScriptEnds([&] { outcome = Identify(); })) << GridDump();
+  EXPECT_EQ(outcome, IdentifyOutcome::DiskRefused);
+  EXPECT_FALSE(gRadioReadout.PointersValid);
+  EXPECT_EQ(GridDump().find("Model NOT Supported."), std::string::npos) << GridDump();
+}
+
 }  // namespace
