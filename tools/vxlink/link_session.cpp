@@ -40,7 +40,7 @@ bool gDeviceOpen = false;
 void StartPacketTrace(std::FILE* out) {
   gTraceOut = out;
   gTraceStart = std::chrono::steady_clock::now();
-  gPacketLayer.Observer = TracePacket;
+  WatchPackets(TracePacket);
 }
 
 std::string BusFailureText(BusStatus status, const std::string& device) {
@@ -54,7 +54,7 @@ std::string BusFailureText(BusStatus status, const std::string& device) {
 }
 
 std::string OpenLinkSession(TermiosSerialPorts& ports, const LinkOptions& options) {
-  gConfig.RadioPort = 1;
+  SetRadioPort(1);
   OpenRadioPort(1200, kLineControl8N1);
   gDeviceOpen = ports.OpenDevice(1);
   if (!gDeviceOpen) return ports.DeviceProblem(1);

@@ -209,7 +209,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
 
 int main(int argc, char** argv) {
   UseDataFilesBesideTheProgram();
-  gConfig.Language = static_cast<uint16_t>(ConfiguredLanguage());
+  SetLanguage(static_cast<uint16_t>(ConfiguredLanguage()));
   InstallStderrReporter();
   LinkOptions options;
   Command command;
