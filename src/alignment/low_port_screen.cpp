@@ -85,14 +85,14 @@ void WriteValueAndKey(LowPortScreenState& s) {
   if (s.block.ReadWhole && !s.prepared) s.prepared = PrepareLowPortKeying(false, kTransmitterRow, kTestChannel);
   if (!s.block.ReadWhole || !s.prepared) {
     if (!s.block.ReadWhole) RefuseUnreadBlock(s.block.LastReadStatus);
-    gRadioReadout.ScreenKeyed = 0;
+    SetScreenKeyed(false);
     return;
   }
   gAlignment.AlignmentBlock[kModulationValue] = static_cast<uint8_t>(s.value);
   if (!WriteAlignmentByte(s.block, Block(), kModulationValue)) {
     // The radio does not hold the value shown: keying on it would hide the
     // error. A transmitter already keyed stays so; the next pass writes again.
-    if (!gKeyboard.TxTimerRunning) gRadioReadout.ScreenKeyed = 0;
+    if (!gKeyboard.TxTimerRunning) SetScreenKeyed(false);
     return;
   }
   KeyTransmitter(true, true, kTransmitterRow, kTestChannel);
@@ -162,7 +162,7 @@ void LowPortScreen(int callerBar) {
         case KeyTimeout: {
           const bool timedOut = key == KeyTimeout;
           if (gRadioReadout.ScreenKeyed == 0) {
-            gRadioReadout.ScreenKeyed = 1;
+            SetScreenKeyed(true);
           } else {
             Dekey();
           }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "alignment/alignment_screens.h"
+#include "alignment/alignment_words.h"
 #include "alignment/auto_alignment.h"
 #include "alignment/low_port_keying.h"
 #include "files/model_info.h"
@@ -92,7 +93,7 @@ class ScreenObserver : public AlignmentObserver {
   }
   void Finished(AlignKind, const AlignmentRow& row) override { done_.push_back(row); }
   void Stage(const std::string& text) override {
-    ShowStatusLines(LineText(text), BlankText(), Blink::No, ClearAfter::No);
+    ShowStatusLines(LineText(ScreenWords(text)), BlankText(), Blink::No, ClearAfter::No);
   }
   bool StopRequested() override { return EscapeTypedSinceKeyWait() || EndingProgram(); }
   const std::vector<AlignmentRow>& Done() const { return done_; }
@@ -175,12 +176,17 @@ void RunWithTestSet(int callerBar, TextId path, TextId title,
   LeaveScreen(saved, callerBar);
 }
 
-void ShowOutcome(bool passed, TextId pass, TextId fail, const std::string& why, int row) {
-  const std::string result = std::string(Say(passed ? pass : fail)) + (why.empty() ? "" : "  " + why);
+// The result under the rows and on the status lines; why is the engine's
+// English, shown in the screen's words.
+void ShowOutcome(bool passed, TextId pass, TextId fail, TextId status, TextId statusFailed, const std::string& why,
+                 int row) {
+  const std::string words = why.empty() ? "" : ScreenWords(why);
+  const std::string result = std::string(Say(passed ? pass : fail)) + (words.empty() ? "" : "  " + words);
   WriteAt(kLabelColumn, row, std::string(60, ' '));
   WriteAt(kLabelColumn, row, result.substr(0, 60));
   if (!passed) Beep();
-  ShowStatusLines(LineText(Say(passed ? pass : fail)), LineText(why), Blink::No, ClearAfter::No);
+  ShowStatusLines(LineText(Say(passed ? status : statusFailed)), LineText(words.empty() ? "" : " " + words), Blink::No,
+                  ClearAfter::No);
 }
 
 }  // namespace
@@ -200,12 +206,14 @@ void ShowAlignments(const std::vector<AlignmentRow>& rows) {
     // What is left against what was found: the value, then what it measures.
     char line[96];
     std::snprintf(line, sizeof line, "%-5s %-35.35s %3d/%3d %8.2f %s",
-                  std::string(Say(row.passed ? TextId::auto_passed : TextId::auto_failed)).c_str(), row.name.c_str(),
-                  row.asLeftValue, row.asFoundValue, row.asLeftMeasured.value_or(0), row.unit.c_str());
+                  std::string(Say(row.passed ? TextId::auto_passed : TextId::auto_failed)).c_str(),
+                  ScreenWords(row.name).c_str(), row.asLeftValue, row.asFoundValue, row.asLeftMeasured.value_or(0),
+                  ScreenWords(row.unit).c_str());
     WriteAt(kLabelColumn - 5, y++, std::string(line).substr(0, 68));
   }
   const std::string why = passed || rows.empty() ? "" : rows.back().outcome;
-  ShowOutcome(passed, TextId::auto_passed, TextId::auto_failed, why, 15);
+  ShowOutcome(passed, TextId::auto_passed, TextId::auto_failed, TextId::align_status_passed, TextId::align_status_failed,
+              why, 15);
 }
 
 void AutoAlignScreen(int callerBar, TextId path, TextId title, AlignWhat what) {
@@ -330,8 +338,9 @@ void BenchTestScreen(int callerBar) {
         identity = session.Identity();
         const BenchTestResult test = RunBenchTest(session, plan, gInstrumentSettings.calibrationDue, table);
         outcome = std::string(Say(test.passed ? TextId::bench_passed : TextId::bench_failed)) +
-                  (test.failure.empty() ? "" : "  " + test.failure);
-        ShowOutcome(test.passed, TextId::bench_passed, TextId::bench_failed, test.failure, 15);
+                  (test.failure.empty() ? "" : "  " + ScreenWords(test.failure));
+        ShowOutcome(test.passed, TextId::bench_passed, TextId::bench_failed, TextId::align_status_bench_passed,
+                    TextId::align_status_bench_failed, test.failure, 15);
       },
       [&](KeyCode key) {
         if (key == KeyF5 && !identity.empty()) {

@@ -60,5 +60,4 @@ void ResetProgramState() {
   ResetServiceRecordState();
   gProgram = ProgramState{};
   SetBuildIdentity(kBuildConstants.buildVariant, kBuildConstants.versionCode);
-  gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
 }

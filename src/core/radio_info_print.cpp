@@ -10,6 +10,7 @@
 #include "alignment/threshold_text.h"
 #include "base/hex_text.h"
 #include "core/block_fields.h"
+#include "files/texts.h"
 #include "base/software_version.h"
 #include "help/printing.h"
 #include "radioinfo/band_limits.h"
@@ -30,7 +31,7 @@ constexpr size_t kLowPortValue = 0x1D, kLowPortLimit1 = 0x12, kLowPortLimit2 = 0
 
 // One block as read for the report; bytes hold the checksum byte last.
 struct ReportBlock {
-  const char* name;
+  TextId name;
   uint16_t address = 0;
   size_t length = 0;  // bytes the checksum covers
   std::vector<uint8_t> bytes;
@@ -47,10 +48,30 @@ bool ChecksumMatches(const ReportBlock& b) {
   return BlockMatchesChecksum(std::span<const uint8_t>(b.bytes).first(b.length), b.bytes.back());
 }
 
-std::string Format(const char* format, double a, double b) {
-  char text[80];
-  std::snprintf(text, sizeof text, format, a, b);
+// The labels of the identity, band and second-block lines end where their
+// values begin.
+constexpr size_t kValueColumn = 17, kThresholdColumn = 20;
+
+std::string Trimmed(std::string_view text) {
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return std::string(text);
+}
+
+std::string Number(const char* format, double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, format, value);
   return text;
+}
+
+std::string Hex2(uint8_t value) {
+  char text[4];
+  std::snprintf(text, sizeof text, "%02X", value);
+  return text;
+}
+
+std::string Range(TextId label, double lower, double upper) {
+  return PrintLabel(label, kValueColumn) +
+         SayWith(TextId::print_range_mhz, {{"lower", Number("%.5f", lower)}, {"upper", Number("%.5f", upper)}});
 }
 
 void Line(const std::string& text) {
@@ -76,65 +97,79 @@ void HexLines(const std::string& label, const std::vector<uint8_t>& bytes) {
 void PrintSecondBlock(const ReportBlock& b) {
   const auto has = [&b](int offset) { return static_cast<size_t>(offset) < b.length; };
   const auto at = [&b](int offset) { return ThresholdText(b.bytes[static_cast<size_t>(offset)]).str(); };
-  for (const auto& [label, rx, tx] : {std::tuple{"Battery thresholds: NICAD", kNicadRxThreshold, kNicadTxThreshold},
-                                      std::tuple{"                    ALKLI", kAlkalineRxThreshold, kAlkalineTxThreshold}}) {
-    if (has(rx) && has(tx)) Line(std::string(label) + " RX " + at(rx) + "   TX " + at(tx));
+  const std::string heading = PrintLabel(TextId::print_battery_thresholds, kThresholdColumn);
+  for (const auto& [label, battery, rx, tx] :
+       {std::tuple{heading, TextId::field_nicad, kNicadRxThreshold, kNicadTxThreshold},
+        std::tuple{std::string(heading.size(), ' '), TextId::field_alkaline, kAlkalineRxThreshold, kAlkalineTxThreshold}}) {
+    if (has(rx) && has(tx)) {
+      Line(label + Trimmed(Say(battery)) + std::string(Say(TextId::field_rx)) + at(rx) + "  " +
+           std::string(Say(TextId::field_tx)) + at(tx));
+    }
   }
   if (has(kSignalStrengthSetting)) {
-    Line("Signal strength setting: " + std::to_string(b.bytes[static_cast<size_t>(kSignalStrengthSetting)]));
+    Line(std::string(Say(TextId::print_signal_strength)) + " " +
+         std::to_string(b.bytes[static_cast<size_t>(kSignalStrengthSetting)]));
   }
 }
 
 void PrintBlocks(std::vector<ReportBlock>& blocks, uint8_t selector) {
   const ReportBlock& identity = blocks[0];
   if (identity.read) {
-    Line("Serial number:   " +
+    Line(PrintLabel(TextId::print_serial_number, kValueColumn) +
          EscapedSerial(RecordBytes(identity.bytes.begin(), identity.bytes.begin() + kRadioSerialNumberSize)));
-    char text[80];
-    std::snprintf(text, sizeof text, "Model code:      %02X%02X   Software: %s   Variant: %02X", identity.bytes[11],
-                  identity.bytes[12], SoftwareVersionText(identity.bytes[13]).c_str(), identity.bytes[14]);
-    Line(text);
+    Line(PrintLabel(TextId::print_model_code, kValueColumn) + Hex2(identity.bytes[11]) + Hex2(identity.bytes[12]) + "   " +
+         std::string(Say(TextId::print_software)) + " " + SoftwareVersionText(identity.bytes[13]) + "   " +
+         std::string(Say(TextId::print_variant)) + " " + Hex2(identity.bytes[14]));
   }
   const ReportBlock& band = blocks[2];
   if (band.read) {
     const BandLimitValues v =
         DecodeBandLimits(std::span<const uint8_t>(band.bytes).first(kRadioBandLimitBlockSize), selector);
-    Line(Format("Tx bandwidth:    %.5f to %.5f MHz", v.TxLower, v.TxUpper));
-    Line(Format("Rx bandwidth:    %.5f to %.5f MHz", v.RxLower, v.RxUpper));
+    Line(Range(TextId::print_tx_bandwidth, v.TxLower, v.TxUpper));
+    Line(Range(TextId::print_rx_bandwidth, v.RxLower, v.RxUpper));
   }
   const ReportBlock& lowPort = blocks[1];
   if (lowPort.read) {
-    char text[80];
-    std::snprintf(text, sizeof text, "Low-port modulation: %d (typed-entry minimum %d)", lowPort.bytes[kLowPortValue],
-                  std::max(lowPort.bytes[kLowPortLimit1], lowPort.bytes[kLowPortLimit2]));
-    Line(text);
+    const int minimum = std::max(lowPort.bytes[kLowPortLimit1], lowPort.bytes[kLowPortLimit2]);
+    Line(SayWith(TextId::print_low_port, {{"value", std::to_string(lowPort.bytes[kLowPortValue])},
+                                          {"minimum", std::to_string(minimum)}}));
   }
   if (blocks[3].read) PrintSecondBlock(blocks[3]);
   PrintSeparator();
   for (const ReportBlock& b : blocks) {
-    std::string text = std::string(b.name) + " at " + Hex4(b.address) + ": ";
-    text += !b.read ? "NOT READ" : ChecksumMatches(b) ? "checksum matches" : "CHECKSUM DOES NOT MATCH";
-    Line(text);
+    const TextId state = !b.read            ? TextId::print_not_read
+                         : ChecksumMatches(b) ? TextId::print_checksum_matches
+                                              : TextId::print_checksum_differs;
+    Line(SayWith(TextId::print_block_state,
+                 {{"block", std::string(Say(b.name))}, {"address", Hex4(b.address)}, {"state", std::string(Say(state))}}));
   }
 }
 
 void PrintChanges() {
   PrintSeparator();
-  Line("Changes of this visit:");
+  Line(std::string(Say(TextId::print_changes)));
   VisitRecord visit;
   RecordStore* store = gServiceRecord.Store.get();
   if (gServiceRecord.Visit == 0 || !store || !store->LoadVisit(gServiceRecord.Visit, visit)) {
-    Line("  (not in the service record)");
+    Line(std::string(Say(TextId::print_not_in_record)));
     return;
   }
-  if (visit.writes.empty() && visit.alignments.empty()) Line("  none");
+  if (visit.writes.empty() && visit.alignments.empty()) Line(std::string(Say(TextId::print_no_changes)));
+  // The two hex labels end in one column.
+  const size_t width = std::max(Say(TextId::print_before).size(), Say(TextId::print_after).size());
+  const auto hexLabel = [width](TextId label) {
+    std::string text(Say(label));
+    text.resize(width, ' ');
+    return "    " + text;
+  };
   for (const WriteRow& w : visit.writes) {
-    Line("  " + w.at.substr(11) + " block " + Hex4(w.address) + ": " + WriteOutcome(w));
+    Line(SayWith(TextId::print_write,
+                 {{"time", w.at.substr(11)}, {"address", Hex4(w.address)}, {"outcome", WriteOutcome(w)}}));
     for (const ChangedField& f : ChangedBlockFields(w.address, w.before, w.written)) {
       Line("    " + f.name + ": " + f.before + " -> " + f.after + (f.unit.empty() ? "" : " " + f.unit));
     }
-    HexLines("    before", w.before);
-    HexLines("    after ", w.written);
+    HexLines(hexLabel(TextId::print_before), w.before);
+    HexLines(hexLabel(TextId::print_after), w.written);
   }
   for (const AlignmentRow& a : visit.alignments) {
     std::istringstream lines(FormatAlignmentReport(a));
@@ -147,10 +182,11 @@ void PrintChanges() {
 // The radio read now and reported: identity, band limits, alignment values,
 // whether each block matches its checksum, and what this visit changed.
 void PrintRadioInformation(int callerBar) {
-  std::vector<ReportBlock> blocks = {{"Identity", kRadioIdentityBlock, kRadioIdentityBlockSize, {}, false},
-                                     {"Low-port alignment", kRadioLowPortBlock, kLowPortChecksummed, {}, false},
-                                     {"Band limits", kRadioBandVariantByte, kRadioBandLimitBlockSize, {}, false},
-                                     {"Battery and receive", 0, 0, {}, false}};
+  std::vector<ReportBlock> blocks = {
+      {TextId::print_identity_block, kRadioIdentityBlock, kRadioIdentityBlockSize, {}, false},
+      {TextId::print_low_port_block, kRadioLowPortBlock, kLowPortChecksummed, {}, false},
+      {TextId::print_band_block, kRadioBandVariantByte, kRadioBandLimitBlockSize, {}, false},
+      {TextId::print_second_block, 0, 0, {}, false}};
   uint8_t selector = 0;
   // The visit resets the radio however the reading ends.
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
@@ -165,7 +201,7 @@ void PrintRadioInformation(int callerBar) {
   });
 
   if (StartPrinting()) {
-    PrintPageHeader(gMenuState.ScreenPath.view(), "RADIO REPORT", true);
+    PrintPageHeader(gMenuState.ScreenPath.view(), Say(TextId::print_radio_report), true);
     PrintBlocks(blocks, selector);
     PrintChanges();
     PrintFormFeed();

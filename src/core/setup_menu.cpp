@@ -220,11 +220,11 @@ void DrawPcScreen() {
 
 void StepOption(PcField f, int direction) {
   if (f == PcField::Port) {
-    gConfig.RadioPort = gConfig.RadioPort == 2 ? 1 : 2;
+    SetRadioPort(gConfig.RadioPort == 2 ? 1 : 2);
     return;
   }
   const int language = (LanguageInUse() - 1 + direction + kLanguageCount) % kLanguageCount + 1;
-  gConfig.Language = static_cast<uint16_t>(language);
+  SetLanguage(static_cast<uint16_t>(language));
 }
 
 // The bars, the screen path (the setup menu's part named anew) and the
@@ -333,7 +333,7 @@ void PcConfigScreen() {
       case KeyF9: {
         ChooseColorScheme(2);
         const int before = gConfig.Language;
-        gConfig.Language = 1;
+        SetLanguage(1);
         ShowLanguageChange(before, saved);
         break;
       }

@@ -73,12 +73,8 @@ int RunProgram() {
   InstallProgramReporters();
   // The menus live in the program itself, so there is no overlay file to open.
   SetBuildIdentity(kBuildConstants.buildVariant, kBuildConstants.versionCode);
-  gModel.ModelNumberText = Text<17>::Blank();
-  gModel.ModelDescription = Text<20>::Blank();
-
-  gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
   const SavedVideoState saved = RecordVideoState();
-  gConfig.RadioPort = 1;
+  SetRadioPort(1);
   ClearRadioIdentityTexts();
   OpenRadioPort(1200, 0x03);
   int code = 0;
@@ -86,10 +82,10 @@ int RunProgram() {
     LoadMenuBars();
     SetCursorVisible(false);
     InstallCriticalErrorHandler();
-    gConfig.Language = 1;
+    SetLanguage(1);
     ChooseColorScheme(0);
     if (LoadConfiguration() == ConfigFileResult::Failed) {
-      gConfig.Language = 1;
+      SetLanguage(1);
       ChooseColorScheme(0);
       SelectRegion(WholeScreenRegion);
       SetColorsNormal();

@@ -27,6 +27,10 @@ constexpr int kConfigFileSize = 211;
 // RadioPort := 1, AuxiliarySetting := 2, each path := 64 blanks; colours and
 // language stay as they are.
 void SetConfigurationDefaults();
+// One setting of the record, as PC CONFIG (or a tool in its place) chooses it.
+void SetRadioPort(uint16_t port);
+void SetLanguage(uint16_t language);
+void SetArchiveFolder(const PathText& folder);
 // 0: scheme by the display, then the configuration defaults; 1: scheme by the
 // display; 2: configuration defaults only; 3: monochrome; 4: colour; others: nothing.
 void ChooseColorScheme(int mode);

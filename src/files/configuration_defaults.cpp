@@ -14,6 +14,12 @@ void SetConfigurationDefaults() {
   gConfig.PathName3 = blanks;
 }
 
+void SetRadioPort(uint16_t port) { gConfig.RadioPort = port; }
+
+void SetLanguage(uint16_t language) { gConfig.Language = language; }
+
+void SetArchiveFolder(const PathText& folder) { gConfig.PathName1 = folder; }
+
 void ChooseColorScheme(int mode) {
   switch (mode) {
     case 0:

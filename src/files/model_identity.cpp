@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/builds.h"
+#include "files/model_info.h"
 
 ProgramIdentity gIdentity;
 
@@ -30,4 +31,5 @@ void SetBuildIdentity(uint8_t variant, const char* versionCode) {
   gIdentity.VersionText = FormatVersionText(versionCode);
   gIdentity.ModelIdentity = ModelIdentityFor(variant);
   gIdentity.RadioSecondText = Text<10>::Blank();
+  gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
 }

@@ -31,5 +31,6 @@ Text<10> FormatVersionText(const char* versionCode);
 // Title, database file and short name for a BuildVariant; all empty for an
 // unknown variant.
 ModelIdentityRecord ModelIdentityFor(uint8_t variant);
-// Sets everything above from the build constants.
+// Sets everything above from the build constants, and ModelInfo's Name
+// (model_info.h), which names the build's data files, to its short name.
 void SetBuildIdentity(uint8_t variant, const char* versionCode);

@@ -40,3 +40,8 @@ struct ModelState {
 extern ModelState gModel;
 // Clears everything but ModelInfo's Name.
 void ResetModelState();
+// The name whose files (configuration, model definitions, help) are read: a
+// tool that looks through every build's files sets each in turn.
+void SetModelName(std::string_view name);
+// The identified radio's model number as the screens show it.
+void SetModelNumberText(const Text<17>& text);

@@ -5,6 +5,8 @@
 // time.
 #pragma once
 
+#include <initializer_list>
+#include <string>
 #include <string_view>
 
 #include "files/text_tables.h"
@@ -24,3 +26,19 @@ std::string_view Say(TextId id);
 // The text in the table of language number language (as above; one outside
 // 1..kLanguageCount reads English).
 std::string_view SayIn(int language, TextId id);
+
+// A value for the {name} slot of a text. A translation may put the slots in
+// any order; msgfmt --check holds it to the English names.
+struct TextSlot {
+  std::string_view name;
+  std::string value;
+};
+
+// The text with each {name} of slots replaced by its value; a slot not
+// given stays as it is, and a value is never read for slots itself.
+std::string FillIn(std::string_view text, std::initializer_list<TextSlot> slots);
+// Say(id) filled in.
+std::string SayWith(TextId id, std::initializer_list<TextSlot> slots);
+// The text for a terminal or a file outside the program (the tools' lines):
+// Say(id) in UTF-8, then filled in; the values are put in as they are.
+std::string SayUtf8(TextId id, std::initializer_list<TextSlot> slots = {});

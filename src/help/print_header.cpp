@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "files/model_identity.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "help/printing.h"
 #include "platform/platform.h"
 #include "radiolink/radio_readout.h"
@@ -10,8 +12,8 @@
 namespace {
 
 constexpr std::string_view kProductTitle = "KESTAVIN Workshop Tuner Console";
-constexpr std::string_view kMonths = "JanFebMarAprMayJunJulAugSepOctNovDec";
 constexpr size_t kDescriptionMax = 30, kTitleMax = 40;
+constexpr size_t kVersionLabelWidth = 9, kRadioLabelWidth = 10;
 constexpr int kDateColumn = 71, kTimeColumn = 75, kRadioColumn = 56, kTitleColumn = 60;
 
 // Two digits with a leading zero; of a longer number its last two.
@@ -23,8 +25,9 @@ std::string TwoDigits(int n) {
 
 std::string_view MonthName(int month) {
   if (month < 1 || month > 12) return "   ";
-  return kMonths.substr(static_cast<size_t>(3 * month - 3), 3);
+  return Say(TextId::print_months).substr(static_cast<size_t>(3 * month - 3), 3);
 }
+
 
 struct HeaderTexts {
   std::string description, type, band, power;
@@ -35,15 +38,15 @@ HeaderTexts BuildHeaderTexts() {
   h.description = std::string(gModel.ModelDescription.view().substr(0, kDescriptionMax));
   if (gModel.ModelNumberText.empty()) return h;
   const ModelInfoRecord& m = gModel.ModelInfo;
-  h.type = "Coded Squelch";
+  h.type = Say(TextId::print_coded_squelch);
   if (m.LowBand != 0) {
-    h.band = "Low Band";
+    h.band = Say(TextId::print_low_band);
   } else if (m.HighBand != 0 || m.HighBand15 != 0 || m.HighBand16 != 0) {
-    h.band = "High Band";
+    h.band = Say(TextId::print_high_band);
   } else if (m.Uhf != 0 || m.Uhf17 != 0) {
     h.band = "UHF";
   } else if (m.Band800 != 0) {
-    h.band = "800 Band";
+    h.band = Say(TextId::print_800_band);
   }
   h.power = std::to_string(m.RatedPower) + " W";
   return h;
@@ -52,8 +55,8 @@ HeaderTexts BuildHeaderTexts() {
 // A labelled value, then the head tabbed to column for the right-hand text.
 // The value comes from the radio or a file: a control byte in it is printed
 // as a dot, never sent on as a printer command.
-void PrintRadioLine(std::string_view label, std::string_view value, std::string_view right) {
-  std::string left(label);
+void PrintRadioLine(TextId label, std::string_view value, std::string_view right) {
+  std::string left = PrintLabel(label, kRadioLabelWidth);
   for (char c : value) left += (c > 0 && c < 0x20) || c == 0x7F ? '.' : c;
   PrintText(left);
   PrintTab(kRadioColumn);
@@ -61,6 +64,12 @@ void PrintRadioLine(std::string_view label, std::string_view value, std::string_
 }
 
 }  // namespace
+
+std::string PrintLabel(TextId label, size_t column) {
+  std::string text(Say(label));
+  text.resize(std::max(column, text.size() + 1), ' ');
+  return text;
+}
 
 void PrintPageHeader(std::string_view path, std::string_view title, bool withRadio) {
   title = title.substr(0, kTitleMax);
@@ -85,16 +94,16 @@ void PrintPageHeader(std::string_view path, std::string_view title, bool withRad
   PrintText(TwoDigits(time.minute));
   PrintNewLines(1);
 
-  PrintText("Version  ");
+  PrintText(PrintLabel(TextId::print_version, kVersionLabelWidth));
   PrintText(gIdentity.VersionText);
   PrintSeparator();
 
   if (withRadio) {
-    PrintRadioLine("Model:    ", gModel.ModelNumberText.view(), h.type);
+    PrintRadioLine(TextId::print_model, gModel.ModelNumberText.view(), h.type);
     PrintNewLines(1);
-    PrintRadioLine("Serial:   ", gRadioReadout.RadioSerialText.view(), h.band);
+    PrintRadioLine(TextId::print_serial, gRadioReadout.RadioSerialText.view(), h.band);
     PrintNewLines(1);
-    PrintRadioLine("Software: ", gRadioReadout.RadioSoftwareText.view(), h.power);
+    PrintRadioLine(TextId::print_software, gRadioReadout.RadioSoftwareText.view(), h.power);
     PrintSeparator();
   }
 

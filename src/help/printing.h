@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "base/text.h"
+#include "files/texts.h"
 
 // The printer status bits a job watches: time-out, I/O error, out of paper.
 constexpr uint8_t kPrinterStatusMask = 0x29;
@@ -56,6 +58,9 @@ void PrintSeparator();
 // withRadio the model, serial number, software, type, band and power; then the
 // screen path and the title (cut to 40). Date and time are the platform's.
 void PrintPageHeader(std::string_view path, std::string_view title, bool withRadio);
+// A report's label in the configured language and the blanks (one at least)
+// that bring the value after it to column.
+std::string PrintLabel(TextId label, size_t column);
 
 // Keeps the prompt line and checks the printer, waiting five seconds (after a
 // beep and "Printer Not Ready.") for one that is not ready. True when the job

@@ -1,5 +1,6 @@
 #include "help/screen_print.h"
 
+#include "files/texts.h"
 #include "help/printing.h"
 #include "platform/platform.h"
 #include "screen/text_screen.h"
@@ -8,7 +9,6 @@
 namespace {
 
 constexpr int kPrintRows = 15, kPrintColumns = 78;
-constexpr const char* kScreenPrintTitle = "SCREEN PRINT UTILITY";
 
 }  // namespace
 
@@ -33,7 +33,7 @@ uint8_t ReadScreenChar(int column, int row) {
 void ScreenPrint(PrintHeader header, FormFeed formFeed, int bar) {
   if (StartPrinting()) {
     if (header != PrintHeader::None) {
-      PrintPageHeader(gMenuState.ScreenPath.view(), kScreenPrintTitle, header == PrintHeader::WithRadio);
+      PrintPageHeader(gMenuState.ScreenPath.view(), Say(TextId::print_screen_title), header == PrintHeader::WithRadio);
     }
     if (gPrint.PrintError == 0) {
       for (int row = 1; row <= kPrintRows; ++row) {

@@ -4,7 +4,6 @@
 #include <span>
 
 #include "base/hex_text.h"
-#include "radiolink/bus_transaction.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
@@ -12,7 +11,6 @@
 
 namespace {
 
-constexpr size_t kChunk = 16;
 // Bytes the checksum covers in the low-port block; its checksum is its last byte.
 constexpr int kLowPortChecksummedLength = kRadioLowPortBlockSize - 1;
 
@@ -66,23 +64,6 @@ std::string SerialAfter(const BlockArchive& archive, const std::vector<uint8_t>&
 bool Read(uint16_t address, size_t count, std::vector<uint8_t>& bytes) {
   bytes.assign(count, 0);
   return ReadRadioBlock(bytes, static_cast<int16_t>(count), address) == BusOk;
-}
-
-// Writes in chunks of 16 and stops at the first that does not go through;
-// the number of bytes that did.
-size_t Write(uint16_t address, std::span<const uint8_t> bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const size_t n = std::min(kChunk, bytes.size() - done);
-    std::copy_n(bytes.begin() + static_cast<long>(done), n, gRadioLink.BlockBuffer.begin() + 1);
-    const auto count = static_cast<uint16_t>(n + 1);
-    gBusStatusVariable = BusOk;
-    BusTransaction(gBusStatusVariable, gRadioLink.BlockBuffer, static_cast<uint16_t>(address + done), count,
-                   kWriteOpcode, count);
-    if (gBusStatusVariable != BusOk) break;
-    done += n;
-  }
-  return done;
 }
 
 RestoreReport Report(RestoreOutcome outcome, std::string text) {
@@ -169,7 +150,7 @@ RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial
   const auto checksumAddress = static_cast<uint16_t>(archive.address + length);
   RestoreReport r;
   RecordedWrite recorded(archive.address, current, wanted);
-  const size_t written = Write(archive.address, std::span<const uint8_t>(archive.block));
+  const size_t written = WriteRadioChunks(std::span<const uint8_t>(archive.block), archive.address);
   if (written < length) {
     r = Report(RestoreOutcome::LinkFailed, "the block was written only in part (" + std::to_string(written) + " of " +
                                                std::to_string(length) +

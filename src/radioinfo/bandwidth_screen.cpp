@@ -67,7 +67,7 @@ bool ReadBandLimits(BandwidthState& s) {
   const BusStatus blockStatus = gBusStatusVariable;
   const BusStatus selectorStatus = ReadRadioByte(s.PairSelector, kRadioPairSelector);
   if (blockStatus != BusOk) {
-    gBusStatusVariable = blockStatus;
+    RestoreBusStatus(blockStatus);
     ReportBusError(blockStatus);
   }
   s.Image.ReadOk = blockStatus == BusOk && selectorStatus == BusOk;

@@ -14,6 +14,8 @@ PacketLayerState gPacketLayer;
 
 void ResetPacketLayerState() { gPacketLayer = PacketLayerState{}; }
 
+void WatchPackets(PacketObserver observer) { gPacketLayer.Observer = observer; }
+
 size_t EncodePacket(std::span<uint8_t> chars, std::span<const uint8_t> data, uint16_t address, uint16_t count,
                     uint16_t opcode, uint8_t lead) {
   std::array<uint8_t, kMaxPacketBytes> raw{};

@@ -28,6 +28,8 @@ struct PacketLayerState {
 };
 extern PacketLayerState gPacketLayer;
 void ResetPacketLayerState();
+// Installs the watcher of the line (nullptr: none).
+void WatchPackets(PacketObserver observer);
 
 // The two characters of one byte, high half first.
 inline uint8_t EncodeHighHalf(uint8_t b) { return static_cast<uint8_t>(0x30 + (b >> 4)); }

@@ -182,7 +182,7 @@ IdentifyOutcome IdentifyRadio() {
     ResetRadio();
     return Refuse(Question::RadioNotConnected, IdentifyOutcome::PointersUnread);
   }
-  gModel.ModelNumberText = model;
+  SetModelNumberText(model);
   SetRadioIdentityTexts(serial, gRadioReadout.RadioVersionByte);
   SelectTestFrequencySet(index);
   std::vector<CheckedBlock> checked;

@@ -102,8 +102,10 @@ bool KeyForMeasurement(bool keyOn) {
 
 void ForgetScreenKeying() {
   StopTxTimer();
-  gRadioReadout.ScreenKeyed = 0;
+  SetScreenKeyed(false);
 }
+
+void SetScreenKeyed(bool keyed) { gRadioReadout.ScreenKeyed = keyed ? 1 : 0; }
 
 bool NotWhileKeyed(bool keyed) {
   if (!keyed) return true;

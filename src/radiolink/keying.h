@@ -35,6 +35,9 @@ bool KeyForMeasurement(bool keyOn);
 // The screen's transmitter counts as not keyed: the time-out stopped and no
 // keying asked for. A screen starts so; a de-key begins so.
 void ForgetScreenKeying();
+// What the screen asks of its transmitter, keyed or not, as the next pass
+// keys it or leaves it; the time-out is left as it is.
+void SetScreenKeyed(bool keyed);
 
 // True when a function may go ahead; while keyed, tells "Function Not
 // Available While Keyed." for two seconds with a beep and returns false.

@@ -143,17 +143,23 @@ BusStatus ReadRadioBlock(std::span<uint8_t> destination, int16_t length, uint16_
   return gBusStatusVariable;
 }
 
-BusStatus WriteRadioBlock(std::span<const uint8_t> source, int16_t length, uint16_t address) {
-  const size_t total = BlockLength(length, source.size());
+size_t WriteRadioChunks(std::span<const uint8_t> source, uint16_t address) {
+  size_t done = 0;
   gBusStatusVariable = BusOk;
-  for (size_t i = 0; i < total && gBusStatusVariable == BusOk;) {
-    const size_t n = std::min<size_t>(kChunk, total - i);
-    std::copy_n(source.begin() + static_cast<long>(i), n, gRadioLink.BlockBuffer.begin() + 1);
-    const uint16_t count = static_cast<uint16_t>(n + 1);
-    BusTransaction(gBusStatusVariable, gRadioLink.BlockBuffer, address, count, kWriteOpcode, count);
-    i += n;
-    address = static_cast<uint16_t>(address + n);
+  while (done < source.size()) {
+    const size_t n = std::min<size_t>(kChunk, source.size() - done);
+    std::copy_n(source.begin() + static_cast<long>(done), n, gRadioLink.BlockBuffer.begin() + 1);
+    const auto count = static_cast<uint16_t>(n + 1);
+    BusTransaction(gBusStatusVariable, gRadioLink.BlockBuffer, static_cast<uint16_t>(address + done), count,
+                   kWriteOpcode, count);
+    if (gBusStatusVariable != BusOk) break;
+    done += n;
   }
+  return done;
+}
+
+BusStatus WriteRadioBlock(std::span<const uint8_t> source, int16_t length, uint16_t address) {
+  (void)WriteRadioChunks(source.first(BlockLength(length, source.size())), address);
   if (gBusStatusVariable != BusOk) LinkReport().Ask({Question::WriteFailed});
   return gBusStatusVariable;
 }

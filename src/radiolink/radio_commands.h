@@ -46,6 +46,10 @@ void UseHighSpeed();
 // stops at the first failed chunk and shows popup 58 ("Serial Bus Error" /
 // "Radio Not Programmed" / "Operation Aborted"). Reports nothing.
 [[nodiscard]] BusStatus WriteRadioBlock(std::span<const uint8_t> source, int16_t length, uint16_t address);
+// The chunks of WriteRadioBlock without its popup, for a caller that tells
+// the outcome itself: the number of bytes that went through before the first
+// failed chunk, whose status is left in gBusStatusVariable.
+[[nodiscard]] size_t WriteRadioChunks(std::span<const uint8_t> source, uint16_t address);
 
 // SendReset, then UseLowSpeed, with gBusStatusVariable as the caller had it.
 void ResetRadio();

@@ -227,7 +227,7 @@ void MakeRadioSafeAfterProgram(std::span<const uint8_t> state) {
   if (s.mark != kStateMark) return;
   const bool told = s.highSpeedActive || s.stopSent || s.tuneActive || s.rxTestActive || s.visitOpen;
   if (!told && !s.keyCommandSent && !s.writeOpen && !s.searchOpen && s.keying == 0) return;
-  gConfig.RadioPort = s.radioPort;
+  SetRadioPort(s.radioPort);
   RadioLinkState& l = gRadioLink;
   l.HighSpeedAllowed = s.highSpeedAllowed;
   l.HighSpeedActive = s.highSpeedActive;

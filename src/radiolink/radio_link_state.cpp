@@ -7,6 +7,8 @@ BusStatus& gBusStatusVariable = gRadioLink.BusStatusVariable;
 
 void ResetRadioLinkState() { gRadioLink = RadioLinkState{}; }
 
+void RestoreBusStatus(BusStatus status) { gBusStatusVariable = status; }
+
 namespace {
 
 bool Fill(std::array<uint8_t, 10>& into, std::span<const uint8_t> serial) {

@@ -70,4 +70,7 @@ void NoteSerialBeingWritten(std::span<const uint8_t> serial);
 bool SerialMayBeThisRadios(std::span<const uint8_t> serial);
 // The same variable under the name callers test after every radio operation.
 extern BusStatus& gBusStatusVariable;
+// A sequence of exchanges whose first failure decides puts that failure back
+// as the status left, after a later exchange went through.
+void RestoreBusStatus(BusStatus status);
 void ResetRadioLinkState();

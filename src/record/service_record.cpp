@@ -259,6 +259,8 @@ void ShopRecordSettingChanged() {
   R().Forwarder.reset();
 }
 
+void SetServiceRecordPath(const std::string& path) { R().PathOverride = path; }
+
 std::string ServiceRecordPath() {
   if (!R().PathOverride.empty()) return R().PathOverride;
   const std::string dir = ArchiveDirectory();

@@ -64,6 +64,8 @@ void ResetServiceRecordState();
 
 // The record's file: VXTOOL.DB in the archive directory (or PathOverride).
 std::string ServiceRecordPath();
+// Keeps the record in path instead (a tool's own choice); "" goes back to ServiceRecordPath's own.
+void SetServiceRecordPath(const std::string& path);
 // The forwarder to the shop record's server, or nullptr when none is set.
 JournalForwarder* ShopRecordForwarder();
 // The shop record's setting was changed (PC CONFIG): it is read again at the next event.

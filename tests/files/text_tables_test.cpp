@@ -38,6 +38,19 @@ TEST(TextTables, ConfigurationLanguageChoosesTheTable) {
   EXPECT_EQ(Say(TextId::none), "");
 }
 
+// A translator may move and repeat the slots; a slot the caller does not
+// fill, and braces that are no slot, stay as they are; a value is not read
+// for slots.
+TEST(TextTables, FillInPutsEachValueInItsSlot) {
+  struct Case {
+    std::string_view text, expected;
+  };
+  for (const Case& c : {Case{"{a} to {b} MHz", "1 to {x} MHz"}, Case{"{b}, {a}, {a}", "{x}, 1, 1"},
+                        Case{"{c} and {", "{c} and {"}, Case{"no slots", "no slots"}, Case{"{}{a}", "{}1"}}) {
+    EXPECT_EQ(FillIn(c.text, {{"a", "1"}, {"b", "{x}"}}), c.expected) << c.text;
+  }
+}
+
 // The generator refuses, naming the file and the text, each way a
 // translation can go wrong; the build then fails.
 struct BadTranslation {
@@ -86,6 +99,18 @@ INSTANTIATE_TEST_SUITE_P(
                        "# width 10\nmsgctxt \"demo.1.1\"\nmsgid \"Ten chars.\"\nmsgstr \"N\xC2\xB0 1\"\n",
                        "xx.po: demo.1.1: has a letter the PC character set cannot show"}),
     [](const ::testing::TestParamInfo<BadTranslation>& p) { return std::string(p.param.name); });
+
+// A text with slots must say so: msgfmt --check then holds every
+// translation to the same slot names.
+TEST(PoTables, SlotsWithoutTheirFlagAreRefused) {
+  ScratchDir dir;
+  ScratchDir::WriteFile("en.po", Po("en", "# width 12\nmsgctxt \"demo\"\nmsgid \"{n} chars.\"\nmsgstr \"\"\n"));
+  std::system("mkdir -p out/files");
+  const std::string command = std::string(VX_BINARY_DIR) + "/po_tables out en.po 2>errors.txt";
+  EXPECT_NE(std::system(command.c_str()), 0);
+  EXPECT_NE(ScratchDir::ReadFile("errors.txt").find("en.po: demo: has {name} slots but no"), std::string::npos)
+      << ScratchDir::ReadFile("errors.txt");
+}
 
 TEST(PoTables, AGoodTranslationMakesTheTables) {
   ScratchDir dir;

@@ -74,6 +74,65 @@ std::vector<std::vector<std::string>> PagesOf(const std::string& file, long topi
   return pages;
 }
 
+// Runs of blanks as one, none at either end: a quote the help wraps over
+// two lines, or a text with two blanks after a full stop, compares whole.
+std::string Collapsed(std::string_view text) {
+  std::string s;
+  for (const char c : text) {
+    if (c != ' ' || (!s.empty() && s.back() != ' ')) s += c;
+  }
+  if (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The texts the help quotes: each "..." of a topic's text, its lines joined,
+// cut at " / " where it quotes two lines of the status or prompt.
+std::vector<std::string> QuotedParts(const std::string& file) {
+  std::vector<std::string> parts;
+  for (long topic : TopicsOf(file)) {
+    std::string text;
+    for (const std::vector<std::string>& page : PagesOf(file, topic)) {
+      for (const std::string& line : page) text += line + " ";
+    }
+    for (size_t open = text.find('"'); open != std::string::npos; open = text.find('"', open + 1)) {
+      const size_t close = text.find('"', open + 1);
+      if (close == std::string::npos) break;
+      const std::string quote = Collapsed(std::string_view(text).substr(open + 1, close - open - 1));
+      for (size_t from = 0;;) {
+        const size_t cut = quote.find(" / ", from);
+        parts.push_back(quote.substr(from, cut - from));
+        if (cut == std::string::npos) break;
+        from = cut + 3;
+      }
+      open = close;
+    }
+  }
+  return parts;
+}
+
+// A text of the language's tables holds part, or part runs from the end of
+// one text into the start of another (two lines of one box).
+bool ScreenSays(int language, const std::string& part) {
+  std::vector<std::string> texts;
+  for (size_t id = 0; id < kTextCount; ++id) texts.push_back(Collapsed(kTexts[language - 1][id]));
+  for (const std::string& t : texts) {
+    if (t.find(part) != std::string::npos) return true;
+  }
+  auto endsWith = [](const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+  };
+  for (size_t blank = part.find(' '); blank != std::string::npos; blank = part.find(' ', blank + 1)) {
+    const std::string head = part.substr(0, blank), tail = part.substr(blank + 1);
+    bool headEnds = false, tailStarts = false;
+    for (const std::string& t : texts) {
+      headEnds = headEnds || endsWith(t, head);
+      tailStarts = tailStarts || t.compare(0, tail.size(), tail) == 0;
+    }
+    if (headEnds && tailStarts) return true;
+  }
+  return false;
+}
+
 struct HelpCase {
   const char* model;
   int language;
@@ -150,6 +209,21 @@ TEST_P(LanguageHelpTopic, ShowsEveryPageFromTheLanguagesOwnFileWithoutANotice) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, LanguageHelpTopic, ::testing::ValuesIn(EveryTopicInEveryLanguage()), CaseName());
+
+// What the help quotes from the screens is what they show in its language,
+// so that a technician finds the message the help speaks of. Figures and
+// device paths are examples, not texts; the "dialout" group and the
+// "INVALID" model are the system's and the radio's names.
+TEST_F(LanguageHelpTest, QuotesWhatTheScreensSayInItsLanguage) {
+  for (int language = kEnglish + 1; language <= static_cast<int>(kTextLanguageCount); ++language) {
+    if (!HasOwnHelp("VX27", language)) continue;
+    SCOPED_TRACE(OwnHelpName("VX27", language));
+    for (const std::string& part : QuotedParts(Shipped(OwnHelpName("VX27", language)))) {
+      if (part.find_first_of("0123456789") != std::string::npos || part == "dialout" || part == "INVALID") continue;
+      EXPECT_TRUE(ScreenSays(language, part)) << "\"" << part << "\"";
+    }
+  }
+}
 
 TEST_F(LanguageHelpTest, ALanguageWithoutItsOwnFileShowsTheEnglishHelpAndSaysSoOnce) {
   for (int language = kEnglish + 1; language <= static_cast<int>(kTextLanguageCount); ++language) {

@@ -274,4 +274,31 @@ TEST(VxlinkTest, UsageErrorsAreOneLineEach) {
   }
 }
 
+// vxlink speaks the language of the configuration in its folder, as the
+// program at that bench does; with none, English.
+TEST(VxlinkTest, SpeaksTheConfiguredLanguage) {
+  if (access(kVxlink.c_str(), X_OK) != 0) GTEST_SKIP() << "vxlink is not built";
+  const struct {
+    int language;
+    const char* message;
+  } cases[] = {
+      {0, "vxlink: COUNT is 1 or more\n"},
+      {1, "vxlink: COUNT is 1 or more\n"},
+      {2, "vxlink: CANTIDAD es 1 o más\n"},
+      {3, "vxlink: NOMBRE vaut 1 ou plus\n"},
+      {99, "vxlink: COUNT is 1 or more\n"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    if (c.language != 0) {
+      std::string config(211, '\0');
+      config[209] = static_cast<char>(c.language);
+      ScratchDir::WriteFile("VX27.CFG", config);
+    }
+    const Output o = RunProgram({kVxlink, "read", "B600", "0"});
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_EQ(o.err, c.message) << "language " << c.language;
+  }
+}
+
 }  // namespace

@@ -3,7 +3,8 @@
 // writes OUT_DIR/files/text_tables.h and OUT_DIR/text_tables.cpp. The first
 // file (English) names every text (its msgctxt) and its field width (a
 // translator comment "width N"); every other file must translate each of
-// them, no more, with the same width, in PC letters that fit it. Anything
+// them, no more, with the same width, in PC letters that fit it; a text with
+// {name} slots for values is flagged python-brace-format. Anything
 // else is an error that names the file and the text, and fails the build.
 #include <gettext-po.h>
 
@@ -93,6 +94,12 @@ Language Read(const std::string& path, bool source) {
       continue;
     }
     if (e.width < 0) Fail(where, "has no \"width N\" translator comment");
+    // A text with {name} slots says so, so that msgfmt --check holds each
+    // translation to the same names.
+    if (std::string(po_message_msgid(m)).find('{') != std::string::npos &&
+        !po_message_is_format(m, "python-brace-format")) {
+      Fail(where, "has {name} slots but no \"#, python-brace-format\" flag");
+    }
     lang.entries.push_back(e);
   }
   po_message_iterator_free(it);

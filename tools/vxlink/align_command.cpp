@@ -155,7 +155,6 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   if (link.trace) StartPacketTrace(stderr);
   // The build's model, as the program knows it at start: its data files' names.
   SetBuildIdentity(kBuildConstants.buildVariant, kBuildConstants.versionCode);
-  gModel.ModelInfo.Name = gIdentity.ModelIdentity.ModelShortName;
   TestPlan plan;
   std::vector<InstrumentDefinition> definitions;
   std::string why;
@@ -197,7 +196,7 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
     }
   }
   if (result == 0) {
-    gServiceRecord.PathOverride = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
+    SetServiceRecordPath(o.recordPath.empty() ? DefaultRecordPath() : o.recordPath);
     if (!IdentifiedToGoOn(IdentifyRadio())) {
       result = Fail(kExitLink, "the radio could not be identified; nothing was done");
     }

@@ -86,7 +86,7 @@ std::string DescribeModel(std::span<const uint8_t> id) {
   if (id[11] == 0xFF) return "";
   std::string searched;
   for (const BuildRow& build : AllBuilds()) {
-    gModel.ModelInfo.Name = build.model;
+    SetModelName(build.model);
     const std::string file = LocateDataFile(ModelDefinitionFileName());
     const bool found = id[13] >= 0x30 ? ApplyModelDefinition(id[11], id[12], id[14]) : ApplyModelDefinition(id[11], id[12]);
     if (found) {

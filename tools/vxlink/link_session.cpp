@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/configuration.h"
+#include "files/texts.h"
 #include "link_reports.h"
 #include "platform/posix/termios_serial_ports.h"
 #include "radiolink/bus_packet.h"
@@ -39,21 +40,21 @@ bool gDeviceOpen = false;
 void StartPacketTrace(std::FILE* out) {
   gTraceOut = out;
   gTraceStart = std::chrono::steady_clock::now();
-  gPacketLayer.Observer = TracePacket;
+  WatchPackets(TracePacket);
 }
 
 std::string BusFailureText(BusStatus status, const std::string& device) {
-  std::string text = PrintableText(device) + ": ";
-  text += status == BusNoReply ? "no answer from the radio" : "the radio link failed";
-  text += " (Serial Bus Error" + std::string(BusErrorText(status)) + ").";
-  if (status == BusNoReply) text += " Is the radio connected and switched on?";
-  if (status == BusNoEcho) text += " Is the interface box connected and powered?";
-  if (status == BusBusy) text += " Something else keeps talking on the bus.";
-  return text;
+  TextId hint = TextId::none;
+  if (status == BusNoReply) hint = TextId::vxlink_hint_no_reply;
+  if (status == BusNoEcho) hint = TextId::vxlink_hint_no_echo;
+  if (status == BusBusy) hint = TextId::vxlink_hint_busy;
+  return SayUtf8(status == BusNoReply ? TextId::vxlink_no_answer : TextId::vxlink_link_failed,
+                 {{"device", PrintableText(device)}, {"error", "Serial Bus Error" + std::string(BusErrorText(status))}}) +
+         (hint == TextId::none ? "" : " " + SayUtf8(hint));
 }
 
 std::string OpenLinkSession(TermiosSerialPorts& ports, const LinkOptions& options) {
-  gConfig.RadioPort = 1;
+  SetRadioPort(1);
   OpenRadioPort(1200, kLineControl8N1);
   gDeviceOpen = ports.OpenDevice(1);
   if (!gDeviceOpen) return ports.DeviceProblem(1);
@@ -65,8 +66,7 @@ std::string OpenLinkSession(TermiosSerialPorts& ports, const LinkOptions& option
     if (gBusStatusVariable != BusOk) return BusFailureText(gBusStatusVariable, options.device);
     UseHighSpeed();
     if (!gRadioLink.HighSpeedActive) {
-      std::fprintf(stderr, "vxlink: %s: the serial adapter answers too slowly for 9600 bits per second; "
-                           "staying at 1200.\n", PrintableText(options.device).c_str());
+      std::fprintf(stderr, "vxlink: %s\n", SayUtf8(TextId::vxlink_adapter_slow, {{"device", PrintableText(options.device)}}).c_str());
     }
   }
   return "";

@@ -41,7 +41,7 @@ int ExitCodeOf(RestoreOutcome outcome) {
 // are told on standard error (a record that cannot be kept is told by the
 // reporter, with its whole reason).
 void BeginVisit(const std::string& recordPath) {
-  gServiceRecord.PathOverride = recordPath.empty() ? DefaultRecordPath() : recordPath;
+  SetServiceRecordPath(recordPath.empty() ? DefaultRecordPath() : recordPath);
   std::vector<uint8_t> identity;
   if (ReadRadioMemory(kRadioIdentityBlock, kRadioIdentityBlockSize, identity) != BusOk) return;
   RecordIdentityBlock(kRadioIdentityBlock, identity);
@@ -80,7 +80,7 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
   } else {
     BeginVisit(recordPath);
     // What the radio holds is kept where the program keeps its archives.
-    gConfig.PathName1 = ConfiguredArchiveFolder();
+    SetArchiveFolder(ConfiguredArchiveFolder());
     const RestoreReport report = RestoreArchivedBlock(archive, forceSerial);
     RecordRestore(file, archive, report.text);
     RecordVisitEnd();

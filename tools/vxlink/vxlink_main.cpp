@@ -17,7 +17,10 @@
 
 #include "base/package_version.h"
 #include "base/build_constants.h"
+#include "configured_folder.h"
+#include "files/configuration.h"
 #include "files/data_file_location.h"
+#include "files/texts.h"
 #include "platform/file_replace.h"
 #include "platform/posix/line_platform.h"
 #include "link_reports.h"
@@ -98,7 +101,7 @@ bool ParseKhz(const std::string& text, double& value) {
 int ListPorts() {
   const auto devices = ListSerialDevices();
   if (devices.empty()) {
-    std::printf("No serial devices found.\n");
+    std::printf("%s\n", SayUtf8(TextId::vxlink_no_serial_devices).c_str());
     return 0;
   }
   std::vector<std::string> adapters;
@@ -106,18 +109,15 @@ int ListPorts() {
     const bool adapter = IsUsbSerialAdapter(d);
     if (adapter) adapters.push_back(LastingDeviceName(d));
     std::printf("%s%s%s%s\n", PrintableText(d.path).c_str(), d.driver.empty() ? "" : "  ",
-                PrintableText(d.driver).c_str(), adapter ? "  (USB serial adapter)" : "");
+                PrintableText(d.driver).c_str(), adapter ? SayUtf8(TextId::vxlink_usb_adapter).c_str() : "");
     for (const std::string& name : d.stableNames) std::printf("    %s\n", PrintableText(name).c_str());
   }
   if (adapters.size() == 1) {
-    std::printf("The interface box is likely on %s: vxlink --port %s, vx27 --com1 %s\n",
-                PrintableText(adapters[0]).c_str(), PrintableText(adapters[0]).c_str(),
-                PrintableText(adapters[0]).c_str());
+    std::printf("%s\n", SayUtf8(TextId::vxlink_box_likely_on, {{"device", PrintableText(adapters[0])}}).c_str());
   } else if (adapters.empty()) {
-    std::printf("No USB serial adapter found: the interface box is on a serial port above, or not plugged in.\n");
+    std::printf("%s\n", SayUtf8(TextId::vxlink_no_usb_adapter).c_str());
   } else {
-    std::printf("%zu USB serial adapters: unplug the interface box's and run vxlink ports again to tell which.\n",
-                adapters.size());
+    std::printf("%s\n", SayUtf8(TextId::vxlink_several_adapters, {{"count", std::to_string(adapters.size())}}).c_str());
   }
   return 0;
 }
@@ -188,12 +188,15 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
       const std::string& file = command.args[0];
       const std::string text = DumpText(options.device, LocalTimeText(), blocks);
       if (std::string why; !ReplaceFile(file, std::vector<uint8_t>(text.begin(), text.end()), why)) {
-        result = Fail(kExitFile, "cannot write " + PrintableText(file) + ": " + why + ".");
+        result = Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_write, {{"file", PrintableText(file)}, {"why", why}}));
       } else {
-        for (const DumpedBlock& b : blocks) {
-          std::printf("%-19s %s\n", (b.name + ":").c_str(), ChecksumGood(b) ? "checksum good" : "checksum BAD");
+        const TextId names[] = {TextId::vxlink_block_identity, TextId::vxlink_block_low_port, TextId::vxlink_block_band,
+                                TextId::vxlink_block_second};
+        for (size_t i = 0; i < blocks.size(); ++i) {
+          const TextId state = ChecksumGood(blocks[i]) ? TextId::vxlink_checksum_good : TextId::vxlink_checksum_bad;
+          std::printf("%-19s %s\n", SayUtf8(names[i]).c_str(), SayUtf8(state).c_str());
         }
-        std::printf("Written to %s.\n", PrintableText(file).c_str());
+        std::printf("%s\n", SayUtf8(TextId::vxlink_written_to, {{"file", PrintableText(file)}}).c_str());
       }
     }
   }
@@ -206,6 +209,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
 
 int main(int argc, char** argv) {
   UseDataFilesBesideTheProgram();
+  SetLanguage(static_cast<uint16_t>(ConfiguredLanguage()));
   InstallStderrReporter();
   LinkOptions options;
   Command command;
@@ -236,45 +240,45 @@ int main(int argc, char** argv) {
     } else if (arg == "--csv") {
       recordOptions.format = ReportFormat::Csv;
     } else if (arg == "--record") {
-      if (!value(recordOptions.recordPath)) return Fail(kExitUsage, "--record needs the service record FILE");
+      if (!value(recordOptions.recordPath)) return Fail(kExitUsage, SayUtf8(TextId::vxlink_record_needs));
     } else if (arg == "--since") {
-      if (!value(recordOptions.since)) return Fail(kExitUsage, "--since needs a date, e.g. --since 2026-01-31");
+      if (!value(recordOptions.since)) return Fail(kExitUsage, SayUtf8(TextId::vxlink_date_needed, {{"option", "--since"}}));
     } else if (arg == "--until") {
-      if (!value(recordOptions.until)) return Fail(kExitUsage, "--until needs a date, e.g. --until 2026-01-31");
+      if (!value(recordOptions.until)) return Fail(kExitUsage, SayUtf8(TextId::vxlink_date_needed, {{"option", "--until"}}));
     } else if (arg == "--printer") {
-      if (!value(recordOptions.printer)) return Fail(kExitUsage, "--printer needs a device or file");
+      if (!value(recordOptions.printer)) return Fail(kExitUsage, SayUtf8(TextId::vxlink_printer_needs));
     } else if (arg == "--instrument") {
-      if (!value(alignOptions.instrument)) return Fail(kExitUsage, "--instrument needs an ADDRESS, e.g. TCPIP::10.0.0.5::5025::SOCKET");
+      if (!value(alignOptions.instrument)) return Fail(kExitUsage, SayUtf8(TextId::vxlink_instrument_needs));
     } else if (arg == "--plan") {
-      if (!value(alignOptions.plan)) return Fail(kExitUsage, "--plan needs the test plan FILE");
+      if (!value(alignOptions.plan)) return Fail(kExitUsage, SayUtf8(TextId::vxlink_plan_needs));
     } else if (arg == "--gpib-port") {
-      if (!value(alignOptions.gpibDevice)) return Fail(kExitUsage, "--gpib-port needs a device, e.g. /dev/ttyUSB1");
+      if (!value(alignOptions.gpibDevice)) return Fail(kExitUsage, SayUtf8(TextId::vxlink_device_needed, {{"option", "--gpib-port"}, {"device", "/dev/ttyUSB1"}}));
     } else if (arg == "--target" || arg == "--tolerance") {
       std::string text;
       double v = 0;
-      if (!value(text) || !ParseKhz(text, v)) return Fail(kExitUsage, std::string(arg) + " needs a number of kHz, e.g. 3.0");
+      if (!value(text) || !ParseKhz(text, v)) return Fail(kExitUsage, SayUtf8(TextId::vxlink_khz_needed, {{"option", std::string(arg)}}));
       (arg == "--target" ? alignOptions.target : alignOptions.tolerance) = v;
     } else if (arg == "--force-serial") {
       forceSerial = true;
     } else if (arg == "--port") {
-      if (!value(options.device)) return Fail(kExitUsage, "--port needs a device, e.g. --port /dev/ttyUSB0");
+      if (!value(options.device)) return Fail(kExitUsage, SayUtf8(TextId::vxlink_device_needed, {{"option", "--port"}, {"device", "/dev/ttyUSB0"}}));
     } else if (arg == "--speed") {
       std::string speed;
       if (!value(speed) || (speed != "1200" && speed != "9600")) {
-        return Fail(kExitUsage, "--speed is 1200 or 9600");
+        return Fail(kExitUsage, SayUtf8(TextId::vxlink_speed));
       }
       options.speed = static_cast<uint16_t>(std::stoi(speed));
     } else if (arg.starts_with("-")) {
-      return Fail(kExitUsage, "unknown option " + PrintableText(arg) + " (see vxlink --help)");
+      return Fail(kExitUsage, SayUtf8(TextId::vxlink_unknown_option, {{"option", PrintableText(arg)}}));
     } else if (command.name.empty()) {
       command.name = arg;
     } else {
       command.args.emplace_back(arg);
     }
   }
-  if (command.name.empty()) return Fail(kExitUsage, "no command given (see vxlink --help)");
+  if (command.name.empty()) return Fail(kExitUsage, SayUtf8(TextId::vxlink_no_command));
   if (command.name == "ports") {
-    return command.args.empty() ? ListPorts() : Fail(kExitUsage, "ports takes no arguments");
+    return command.args.empty() ? ListPorts() : Fail(kExitUsage, SayUtf8(TextId::vxlink_no_arguments, {{"command", "ports"}}));
   }
   if (command.name == "history") return RunHistory(recordOptions, command.args);
   if (command.name == "report") return RunReport(recordOptions, command.args);
@@ -282,39 +286,38 @@ int main(int argc, char** argv) {
   if (command.name == "align" || command.name == "test") {
     alignOptions.recordPath = recordOptions.recordPath;
     if (command.name == "test") {
-      if (!command.args.empty()) return Fail(kExitUsage, "test takes no arguments");
+      if (!command.args.empty()) return Fail(kExitUsage, SayUtf8(TextId::vxlink_no_arguments, {{"command", "test"}}));
     } else if (command.args.size() != 1 || (command.args[0] != "low-port" && command.args[0] != "rssi" &&
                                             command.args[0] != "battery" && command.args[0] != "all")) {
-      return Fail(kExitUsage, "align needs one of low-port, rssi, battery or all");
+      return Fail(kExitUsage, SayUtf8(TextId::vxlink_align_needs));
     } else {
       alignOptions.what = command.args[0];
     }
     return RunAlign(options, alignOptions);
   }
   if (command.name == "identify") {
-    if (!command.args.empty()) return Fail(kExitUsage, "identify takes no arguments");
+    if (!command.args.empty()) return Fail(kExitUsage, SayUtf8(TextId::vxlink_no_arguments, {{"command", "identify"}}));
   } else if (command.name == "read") {
     unsigned long address = 0, count = 0;
-    if (command.args.size() != 2) return Fail(kExitUsage, "read needs ADDRESS and COUNT, e.g. read B600 42");
+    if (command.args.size() != 2) return Fail(kExitUsage, SayUtf8(TextId::vxlink_read_needs));
     const std::string addressText = PrintableText(command.args[0]), countText = PrintableText(command.args[1]);
     if (!ParseNumber(command.args[0], 16, address) || address > 0xFFFF) {
-      return Fail(kExitUsage, "ADDRESS \"" + addressText + "\" is not a hexadecimal radio address, 0000 to FFFF");
+      return Fail(kExitUsage, SayUtf8(TextId::vxlink_bad_address, {{"address", addressText}}));
     }
     if (!ParseNumber(command.args[1], 10, count)) {
-      return Fail(kExitUsage, "COUNT \"" + countText + "\" is not a decimal number (write a hexadecimal count as 0x" +
-                                  countText + ")");
+      return Fail(kExitUsage, SayUtf8(TextId::vxlink_bad_count, {{"count", countText}}));
     }
-    if (count == 0) return Fail(kExitUsage, "COUNT is 1 or more");
+    if (count == 0) return Fail(kExitUsage, SayUtf8(TextId::vxlink_count_zero));
     if (address + count > 0x10000) {
-      return Fail(kExitUsage, "COUNT " + countText + " from " + addressText + " runs past FFFF, the end of radio memory");
+      return Fail(kExitUsage, SayUtf8(TextId::vxlink_past_end, {{"count", countText}, {"address", addressText}}));
     }
   } else if (command.name == "dump") {
-    if (command.args.size() != 1) return Fail(kExitUsage, "dump needs the FILE to write");
+    if (command.args.size() != 1) return Fail(kExitUsage, SayUtf8(TextId::vxlink_dump_needs));
   } else if (command.name == "restore") {
-    if (command.args.size() != 1) return Fail(kExitUsage, "restore needs the archive FILE");
+    if (command.args.size() != 1) return Fail(kExitUsage, SayUtf8(TextId::vxlink_restore_needs));
     return RunRestore(options, command.args[0], forceSerial, recordOptions.recordPath);
   } else {
-    return Fail(kExitUsage, "unknown command " + PrintableText(command.name) + " (see vxlink --help)");
+    return Fail(kExitUsage, SayUtf8(TextId::vxlink_unknown_command, {{"command", PrintableText(command.name)}}));
   }
   return RunOnRadio(options, command);
 }

@@ -82,7 +82,7 @@ bool PosixPlatform::Start(std::string* error) {
   }
   decoder_ = TerminalKeyDecoder(renderer_.KeyBindings());
   started_ = true;
-  // A size change while curses started up would otherwise go unnoticed.
+  // A size change while the terminal was taken over would otherwise go unnoticed.
   renderer_.Resize();
   return true;
 }

@@ -1,114 +1,90 @@
 #include "platform/posix/terminal_renderer.h"
 
-#define NCURSES_WIDECHAR 1
-#include <curses.h>
 #include <sys/ioctl.h>
-#include <term.h>
+#include <termios.h>
+#include <unistd.h>
 
-#include <array>
-#include <string>
+#include <cerrno>
 #include <cstdlib>
+#include <string>
 
+#include "platform/posix/terminal_canvas.h"
+#include "platform/posix/terminal_capabilities.h"
 #include "platform/posix/terminal_glyphs.h"
 #include "platform/posix/terminal_mode.h"
 
 namespace {
 
-constexpr int kCells = VideoGrid::kRows * VideoGrid::kCols;
+// What lies outside the grid, and the request for a larger window.
+constexpr uint8_t kPlainAttribute = 0x07;
 
-std::string Capability(const char* name) {
-  const char* s = tigetstr(const_cast<char*>(name));
-  if (s == nullptr || s == reinterpret_cast<const char*>(-1)) return {};
-  return s;
+// Sixteen colours need the bright ones and room for every pair of them,
+// eight the plain ones; both set each colour by its ANSI number.
+TerminalColours ColoursOf(const TerminalCapabilities& caps) {
+  if (!caps.Has("setaf") || !caps.Has("setab")) return TerminalColours::Monochrome;
+  const int colours = caps.Number("colors"), pairs = caps.Number("pairs");
+  if (colours >= 16 && pairs >= 16 * 8) return TerminalColours::Sixteen;
+  if (colours >= 8 && pairs >= 8 * 8) return TerminalColours::Eight;
+  return TerminalColours::Monochrome;
 }
 
-// False when the terminal type is known but cannot place the cursor (a
-// "dumb" terminal): the screens would be drawn on it blind. A type not known
-// at all is left for newterm to refuse.
-bool CanPlaceCursor(FILE* out) {
-  int err = 0;
-  if (setupterm(nullptr, fileno(out), &err) != OK) return true;
-  const bool can = !Capability("cup").empty();
-  del_curterm(cur_term);
-  return can;
-}
-
-// Colour pair of a foreground and background, perBackground pairs to each
-// background. Pair 0 is light grey on black (assume_default_colors), so
-// that 8 x 8 pairs fit the 64 of an eight-colour terminal; black on black
-// takes the 7 that light grey on black leaves free.
-short PairFor(int foreground, int background, int perBackground) {
-  const int pair = foreground + perBackground * background;
-  if (pair == 0) return 7;
-  if (pair == 7) return 0;
-  return static_cast<short>(pair);
+void WriteAll(int fd, const std::string& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return;  // a terminal that is gone takes nothing more
+    }
+  }
 }
 
 }  // namespace
 
 struct TerminalRenderer::Impl {
-  SCREEN* screen = nullptr;
-  int outFd = -1;
+  std::unique_ptr<TerminalCapabilities> caps;
+  std::unique_ptr<TerminalCanvas> canvas;
+  int inFd = -1, outFd = -1;
+  termios found{};
+  bool foundValid = false;
   TerminalColours colours = TerminalColours::Monochrome;
-  int perBackground = 0;  // colour pairs to each background colour
   bool unicode = true;
-  std::array<Cell, kCells> shown{};
-  bool shownValid = false;
   uint64_t shownGeneration = 0;
-  int cursorRow = -1, cursorCol = -1;
-  int cursorState = -1;  // -1 unknown, 0 hidden, 1 shown
+  bool shownValid = false;
   bool tooSmall = false;
   bool tooSmallShown = false;
+  std::vector<ShownCell> wanted;
 
-  void ChooseColours() {
-    colours = TerminalColours::Monochrome;
-    perBackground = 0;
-    if (!has_colors() || start_color() != OK) return;
-    if (COLORS >= 16 && COLOR_PAIRS >= 16 * 8) {
-      colours = TerminalColours::Sixteen;
-      perBackground = 16;
-    } else if (COLORS >= 8 && COLOR_PAIRS >= 8 * 8) {
-      colours = TerminalColours::Eight;
-      perBackground = 8;
-    } else {
-      return;
-    }
-    assume_default_colors(7, 0);
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < perBackground; ++fg) {
-        const short pair = PairFor(fg, bg, perBackground);
-        if (pair != 0) init_pair(pair, static_cast<short>(fg), static_cast<short>(bg));
-      }
-    }
+  ShownCell Shown(uint8_t ch, uint8_t attr) const {
+    const TerminalStyle st = StyleForAttribute(attr, colours);
+    char32_t glyph = U' ';
+    if (!st.invisible) glyph = unicode ? PcGlyph(ch) : static_cast<char32_t>(PcGlyphAscii(ch));
+    return ShownCell{glyph, st};
   }
 
   void MeasureWindow() {
     int rows = 0, cols = 0;
-    getmaxyx(stdscr, rows, cols);
-    tooSmall = rows < VideoGrid::kRows || cols < VideoGrid::kCols;
-  }
-
-  void DrawCell(int row, int col, Cell cell) {
-    const TerminalStyle st = StyleForAttribute(cell.attr, colours);
-    attr_t a = A_NORMAL;
-    if (st.bold) a |= A_BOLD;
-    if (st.blink) a |= A_BLINK;
-    if (st.reverse) a |= A_REVERSE;
-    if (st.underline) a |= A_UNDERLINE;
-    wchar_t text[2] = {L' ', L'\0'};
-    if (!st.invisible) text[0] = unicode ? static_cast<wchar_t>(PcGlyph(cell.ch)) : static_cast<wchar_t>(PcGlyphAscii(cell.ch));
-    cchar_t cc;
-    const short pair = colours == TerminalColours::Monochrome ? 0 : PairFor(st.foreground, st.background, perBackground);
-    setcchar(&cc, text, a, pair, nullptr);
-    // The bottom-right cell cannot move the cursor on; curses still draws it.
-    mvadd_wch(row, col, &cc);
+    winsize ws{};
+    if (ioctl(outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
+      rows = ws.ws_row;
+      cols = ws.ws_col;
+    } else {
+      rows = caps->Number("lines");
+      cols = caps->Number("cols");
+    }
+    canvas->Resize(rows, cols);
+    tooSmall = canvas->Rows() < VideoGrid::kRows || canvas->Cols() < VideoGrid::kCols;
+    shownValid = false;
+    tooSmallShown = false;
   }
 
   void ShowTooSmall() {
-    int rows = 0, cols = 0;
-    getmaxyx(stdscr, rows, cols);
-    attrset(A_NORMAL);
-    erase();
+    const int rows = canvas->Rows(), cols = canvas->Cols();
+    const ShownCell blank = Shown(' ', kPlainAttribute);
+    wanted.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), blank);
     const std::string message[] = {"Please make this window at least 80 x 25.",
                                    "It is now " + std::to_string(cols) + " x " + std::to_string(rows) + ".",
                                    "F10 ends the program."};
@@ -116,12 +92,29 @@ struct TerminalRenderer::Impl {
       const int len = static_cast<int>(message[i].size());
       const int col = len < cols ? (cols - len) / 2 : 0;
       const int row = rows / 2 - 1 + i;
-      if (row >= 0 && row < rows) mvaddnstr(row, col, message[i].c_str(), cols);
+      if (row < 0 || row >= rows) continue;
+      for (int k = 0; k < len && col + k < cols; ++k) {
+        wanted[static_cast<size_t>(row * cols + col + k)] = Shown(static_cast<uint8_t>(message[i][static_cast<size_t>(k)]), kPlainAttribute);
+      }
     }
-    curs_set(0);
-    cursorState = 0;
-    refresh();
+    WriteAll(outFd, canvas->Paint(wanted, false, 0, 0));
     tooSmallShown = true;
+  }
+
+  void ShowGrid(const VideoGrid& grid) {
+    const int rows = canvas->Rows(), cols = canvas->Cols();
+    if (!shownValid || grid.Generation() != shownGeneration) {
+      wanted.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), Shown(' ', kPlainAttribute));
+      for (int r = 0; r < VideoGrid::kRows; ++r) {
+        for (int c = 0; c < VideoGrid::kCols; ++c) {
+          const Cell cell = grid.Get(r, c);
+          wanted[static_cast<size_t>(r * cols + c)] = Shown(cell.ch, cell.attr);
+        }
+      }
+      shownGeneration = grid.Generation();
+      shownValid = true;
+    }
+    WriteAll(outFd, canvas->Paint(wanted, grid.CursorVisible(), grid.CursorRow(), grid.CursorCol()));
   }
 };
 
@@ -130,121 +123,80 @@ TerminalRenderer::TerminalRenderer() : impl_(std::make_unique<Impl>()) {}
 TerminalRenderer::~TerminalRenderer() { Stop(); }
 
 bool TerminalRenderer::Start(FILE* in, FILE* out, bool unicode, std::string* error) {
-  if (impl_->screen != nullptr) return true;
+  Impl& m = *impl_;
+  if (m.caps != nullptr) return true;
   const char* term = std::getenv("TERM");
-  const std::string type = std::string("the terminal type \"") + (term != nullptr ? term : "") + "\"";
-  if (!CanPlaceCursor(out)) {
-    if (error != nullptr) *error = type + " cannot place the cursor; use another terminal";
+  const std::string type = std::string("the terminal type \"") + (term != nullptr ? term : "") + "\" ";
+  std::string why;
+  std::unique_ptr<TerminalCapabilities> caps = TerminalCapabilities::Load(nullptr, fileno(out), &why);
+  if (caps == nullptr) {
+    if (error != nullptr) *error = type + why;
     return false;
   }
-  SCREEN* screen = newterm(nullptr, out, in);
-  if (screen == nullptr) {
-    if (error != nullptr) *error = type + " is not known to this system";
+  // A "dumb" terminal would have the screens drawn on it blind.
+  if (!caps->Has("cup")) {
+    if (error != nullptr) *error = type + "cannot place the cursor; use another terminal";
     return false;
   }
-  impl_->screen = screen;
-  impl_->outFd = fileno(out);
-  set_term(screen);
-  raw();
-  noecho();
-  nonl();
-  typeahead(-1);  // never cut a drawing short because keys are waiting
-  MakeInputRaw(fileno(in));
-  def_prog_mode();
-  impl_->unicode = unicode;
-  impl_->ChooseColours();
-  impl_->MeasureWindow();
-  impl_->shownValid = false;
-  impl_->tooSmallShown = false;
-  impl_->cursorState = -1;
+  m.caps = std::move(caps);
+  m.inFd = fileno(in);
+  m.outFd = fileno(out);
+  m.foundValid = tcgetattr(m.inFd, &m.found) == 0;
+  MakeInputRaw(m.inFd);
+  m.unicode = unicode;
+  m.colours = ColoursOf(*m.caps);
+  m.canvas = std::make_unique<TerminalCanvas>(*m.caps, m.colours);
+  std::fflush(out);
+  WriteAll(m.outFd, m.canvas->Enter());
+  m.MeasureWindow();
   return true;
 }
 
 void TerminalRenderer::Stop() {
-  if (impl_->screen == nullptr) return;
-  attrset(A_NORMAL);
-  erase();
-  refresh();
-  curs_set(1);
-  endwin();
-  delscreen(impl_->screen);
-  impl_->screen = nullptr;
+  Impl& m = *impl_;
+  if (m.caps == nullptr) return;
+  WriteAll(m.outFd, m.canvas->Leave());
+  if (m.foundValid) tcsetattr(m.inFd, TCSADRAIN, &m.found);
+  m.canvas.reset();
+  m.caps.reset();
 }
 
-bool TerminalRenderer::Started() const { return impl_->screen != nullptr; }
+bool TerminalRenderer::Started() const { return impl_->caps != nullptr; }
 
 void TerminalRenderer::Present(const VideoGrid& grid) {
   Impl& m = *impl_;
-  if (m.screen == nullptr) return;
+  if (m.caps == nullptr) return;
   if (m.tooSmall) {
     if (!m.tooSmallShown) m.ShowTooSmall();
     return;
   }
-  bool changed = false;
-  if (!m.shownValid) {
-    attrset(A_NORMAL);
-    erase();
-    clearok(curscr, TRUE);
-    changed = true;
-  }
-  if (!m.shownValid || grid.Generation() != m.shownGeneration) {
-    for (int r = 0; r < VideoGrid::kRows; ++r) {
-      for (int c = 0; c < VideoGrid::kCols; ++c) {
-        const Cell cell = grid.Get(r, c);
-        Cell& was = m.shown[r * VideoGrid::kCols + c];
-        if (m.shownValid && was == cell) continue;
-        was = cell;
-        m.DrawCell(r, c, cell);
-        changed = true;
-      }
-    }
-    m.shownGeneration = grid.Generation();
-    m.shownValid = true;
-  }
-  const bool onScreen = grid.CursorRow() >= 0 && grid.CursorRow() < VideoGrid::kRows && grid.CursorCol() >= 0 &&
-                        grid.CursorCol() < VideoGrid::kCols;
-  const int wantCursor = grid.CursorVisible() && onScreen ? 1 : 0;
-  if (wantCursor != m.cursorState) {
-    curs_set(wantCursor);
-    leaveok(stdscr, wantCursor == 0 ? TRUE : FALSE);
-    m.cursorState = wantCursor;
-    changed = true;
-  }
-  if (wantCursor == 1 && (grid.CursorRow() != m.cursorRow || grid.CursorCol() != m.cursorCol)) changed = true;
-  if (wantCursor == 1) {
-    move(grid.CursorRow(), grid.CursorCol());
-    m.cursorRow = grid.CursorRow();
-    m.cursorCol = grid.CursorCol();
-  }
-  if (changed) refresh();
+  m.ShowGrid(grid);
 }
 
 void TerminalRenderer::Resize() {
   Impl& m = *impl_;
-  if (m.screen == nullptr) return;
-  winsize ws{};
-  if (ioctl(m.outFd, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) resizeterm(ws.ws_row, ws.ws_col);
-  m.MeasureWindow();
-  m.shownValid = false;
-  m.tooSmallShown = false;
-  m.cursorState = -1;
-  m.cursorRow = m.cursorCol = -1;
+  if (m.caps != nullptr) m.MeasureWindow();
 }
 
-bool TerminalRenderer::WindowLargeEnough() const { return impl_->screen != nullptr && !impl_->tooSmall; }
+bool TerminalRenderer::WindowLargeEnough() const { return impl_->caps != nullptr && !impl_->tooSmall; }
 
 TerminalColours TerminalRenderer::Colours() const { return impl_->colours; }
 
 void TerminalRenderer::Bell() {
-  if (impl_->screen != nullptr) beep();
+  const Impl& m = *impl_;
+  if (m.caps == nullptr) return;
+  const std::string bell = m.caps->Put("bel");
+  WriteAll(m.outFd, bell.empty() ? m.caps->Put("flash") : bell);
 }
 
 std::vector<KeyBinding> TerminalRenderer::KeyBindings() const {
-  if (impl_->screen == nullptr) return FallbackKeyBindings();
-  return KeyBindingsFromTerminfo([](const char* name) { return Capability(name); });
+  if (impl_->caps == nullptr) return FallbackKeyBindings();
+  const TerminalCapabilities& caps = *impl_->caps;
+  return KeyBindingsFromTerminfo([&caps](const char* name) { return caps.Raw(name); });
 }
 
 std::string TerminalRenderer::RestoreBytes() const {
-  if (impl_->screen == nullptr) return {};
-  return Capability("sgr0") + Capability("op") + Capability("cnorm") + Capability("rmcup") + "\r\n";
+  const Impl& m = *impl_;
+  if (m.caps == nullptr) return {};
+  return m.caps->Raw("sgr0") + m.caps->Raw("op") + m.caps->Raw("cnorm") + m.caps->Raw("rmcup") + "\r\n";
 }

@@ -1,6 +1,8 @@
-// Shows the video grid on the terminal through curses: PC glyphs as Unicode,
-// PC attributes as colours, the cursor, and a plain request for a larger
-// window when the terminal is smaller than 80 x 25.
+// Shows the video grid on the terminal: PC glyphs as Unicode, PC attributes
+// as colours, the cursor, and a plain request for a larger window when the
+// terminal is smaller than 80 x 25. The terminal's description comes from
+// terminfo; what is sent is the least that makes the terminal show the grid
+// (the canvas keeps what it shows).
 #pragma once
 
 #include <cstdio>
@@ -17,12 +19,13 @@ class TerminalRenderer {
   TerminalRenderer();
   ~TerminalRenderer();
 
-  // Starts curses on the terminal of in and out (raw input, no echo) with
-  // TERM's description; unicode chooses Unicode glyphs over ASCII stand-ins.
-  // Returns false with the reason in *error when the terminal type is not
-  // known; nothing is changed then.
+  // Takes over the terminal of in and out (raw input, no echo, its full
+  // screen) with TERM's description; unicode chooses Unicode glyphs over
+  // ASCII stand-ins. Returns false with the reason in *error when the
+  // terminal type is not known or cannot place the cursor; nothing is
+  // changed then.
   bool Start(FILE* in, FILE* out, bool unicode, std::string* error);
-  // Clears the screen and gives the terminal back as curses found it
+  // Clears the screen and gives the terminal back as it was found
   // (idempotent).
   void Stop();
   bool Started() const;

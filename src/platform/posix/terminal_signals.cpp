@@ -164,6 +164,12 @@ bool InstallEndAndResizeHandlers() {
   sigemptyset(&resize.sa_mask);
   resize.sa_flags = SA_RESTART;
   sigaction(SIGWINCH, &resize, &gSignals.oldResize);
+  // A stop from outside would hold a keyed radio with the terminal taken
+  // over; the keyboard cannot send one (its signals are off).
+  struct sigaction ignore = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  Replace(SIGTSTP, ignore);
   gSignals.endInstalled = true;
   return true;
 }
@@ -176,6 +182,7 @@ void RemoveTerminalSignalHandlers() {
     }
     ForEachEndSignal(PutBack);
     sigaction(SIGWINCH, &gSignals.oldResize, nullptr);
+    PutBack(SIGTSTP);
     gSignals.endInstalled = false;
   }
   if (gSignals.failureInstalled) {

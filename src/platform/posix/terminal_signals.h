@@ -17,8 +17,8 @@ constexpr int kDefaultEndAllowanceMs = 3000;
 
 // The failure handlers go first of all, before the terminal changes.
 void InstallFailureHandlers();
-// The others once curses has set up its own (they replace those); false when
-// the wake-up pipe cannot be made.
+// The others (and a stop from outside ignored) once the terminal is taken
+// over; false when the wake-up pipe cannot be made.
 bool InstallEndAndResizeHandlers();
 // Puts back every handler found before (idempotent).
 void RemoveTerminalSignalHandlers();
