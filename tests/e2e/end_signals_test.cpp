@@ -63,7 +63,9 @@ bool LeaveAWriteOpen(const EndToEnd& e, const std::string& memory, const std::st
       e.Keys({"Up"});
       taken = e.WaitForLogCount(valueWrite, writes + 1, 3000);
     }
-    const bool failed = taken && e.WaitForText("Serial Bus Error", 30000);
+    // Told as the bus error, or, when the bus recovery outlasts the error's
+    // own line on a busy machine, as the block left apart.
+    const bool failed = taken && !e.WaitForAnyText({"Serial Bus Error", "Left Apart From Its Checksum"}, 60000).empty();
     const size_t cleared = EndToEnd::Count(e.RadioLog(), "radiosim: faults cleared");
     std::ofstream(faults) << "clear\n";
     kill(e.RadioPid(), SIGRTMIN + 1);

@@ -263,6 +263,23 @@ class EndToEnd {
   bool WaitForText(const std::string& text, int deadlineMs = kDefaultDeadlineMs) const {
     return WaitUntil([&] { return Screen().find(text) != std::string::npos; }, deadlineMs);
   }
+  // The first of texts that shows, or "" when none did by the deadline.
+  std::string WaitForAnyText(std::initializer_list<const char*> texts, int deadlineMs = kDefaultDeadlineMs) const {
+    std::string found;
+    WaitUntil(
+        [&] {
+          const std::string screen = Screen();
+          for (const char* t : texts) {
+            if (screen.find(t) != std::string::npos) {
+              found = t;
+              return true;
+            }
+          }
+          return false;
+        },
+        deadlineMs);
+    return found;
+  }
   bool WaitForLog(const std::string& text, int deadlineMs = kDefaultDeadlineMs) const {
     return WaitUntil([&] { return RadioLog().find(text) != std::string::npos; }, deadlineMs);
   }
