@@ -28,7 +28,7 @@ std::vector<AlignmentRow> AutoAlign(InstrumentSession& session, const TestPlan& 
   }
   if (passed && Wanted(what, AlignWhat::Battery)) {
     observer.Begun(AlignKind::Battery);
-    for (const AlignmentRow& row : AlignBattery(plan.battery, session.Identity(), calibrationDue, observer)) {
+    for (const AlignmentRow& row : AlignBattery(session, plan.battery, calibrationDue, observer)) {
       keep(AlignKind::Battery, row);
     }
   }

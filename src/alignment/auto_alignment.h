@@ -74,11 +74,15 @@ AlignmentRow AlignLowPort(InstrumentSession& session, const AutoAlignRun& run, A
 AlignmentRow AlignRssi(InstrumentSession& session, const RssiPlan& plan, const std::string& calibrationDue,
                        AlignmentObserver& observer);
 
-// The four battery thresholds set to the plan's voltages (the nearest
-// converter value of each), each written with the block's checksum as the
-// battery threshold screen writes it; a write that fails puts back the
-// thresholds already written. One row per threshold.
-std::vector<AlignmentRow> AlignBattery(const BatteryPlan& plan, const std::string& instrument,
+// The four battery thresholds, each written with the block's checksum as
+// the battery threshold screen writes it. With a programmable supply in
+// the test set: each plan voltage applied, the radio's own battery reading
+// of it (averaged) stored, and its low-battery warning checked to be off
+// the plan's margin above and on below; the supply then back as found.
+// Without one: the nearest converter value of each plan voltage, said so
+// in the outcome. A write or check that fails puts back the thresholds
+// already written. One row per threshold.
+std::vector<AlignmentRow> AlignBattery(InstrumentSession& session, const BatteryPlan& plan,
                                        const std::string& calibrationDue, AlignmentObserver& observer);
 
 enum class AlignWhat { LowPort, Rssi, Battery, All };

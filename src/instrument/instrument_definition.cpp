@@ -71,6 +71,7 @@ bool LoadInstrumentDefinitions(const std::string& path, std::vector<InstrumentDe
     d.generatorOn = Text(*t, "generator_on");
     d.generatorOff = Text(*t, "generator_off");
     d.supplyVoltage = Text(*t, "supply_voltage");
+    d.supplyVoltageQuery = Text(*t, "supply_voltage_query");
     if (const auto e = (*t)["error_query"].value<std::string>()) d.errorQuery = *e;
     const int line = static_cast<int>(t->source().begin.line);
     if (d.name.empty() || d.identity.empty() || d.receiverFrequency.empty() || d.fmDeviation.empty() ||

@@ -25,6 +25,7 @@ struct InstrumentDefinition {
   std::string generatorLevel;      // setting, {dbm}
   std::string generatorOn, generatorOff;
   std::string supplyVoltage;       // setting, {volts}; empty without a programmable supply
+  std::string supplyVoltageQuery;  // query, V: the supply's setting as found; may be empty
   std::string errorQuery = "SYST:ERR?";
 };
 

@@ -20,6 +20,7 @@ constexpr Suffix kSuffixes[] = {{ScpiUnit::Hertz, "GHZ", 1e9}, {ScpiUnit::Hertz,
 // What a reading can be at all: beyond this the test set is not measuring
 // the radio (an overload, a wrong range, a misread answer).
 constexpr double kMaxDeviationHz = 100e3;
+constexpr double kMaxSupplyVolts = 30;
 constexpr double kMaxFrequencyErrorHz = 1e6;
 constexpr double kMaxPowerW = 1000;
 constexpr double kMinPowerDbm = -200, kMaxPowerDbm = 60;
@@ -205,6 +206,11 @@ bool InstrumentSession::ReadDeviation(double& hz) {
 bool InstrumentSession::ReadFrequencyError(double& hz) {
   if (!definition_) return Failed(InstrumentFault::Unknown, "the test set is not identified");
   return Query(definition_->frequencyError, ScpiUnit::Hertz, -kMaxFrequencyErrorHz, kMaxFrequencyErrorHz, hz);
+}
+
+bool InstrumentSession::ReadSupplyVoltage(double& volts) {
+  if (!definition_ || definition_->supplyVoltageQuery.empty()) return false;
+  return Query(definition_->supplyVoltageQuery, ScpiUnit::Volts, 0, kMaxSupplyVolts, volts);
 }
 
 bool InstrumentSession::ReadPower(double& watts) {

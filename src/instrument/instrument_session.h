@@ -52,6 +52,9 @@ class InstrumentSession {
   bool SetGenerator(bool on) { return Set(on ? definition_->generatorOn : definition_->generatorOff, 0); }
   bool HasSupply() const { return definition_ && !definition_->supplyVoltage.empty(); }
   bool SetSupplyVoltage(double volts) { return Set(definition_->supplyVoltage, volts); }
+  // The supply's voltage setting; false (NotSupported, the session going
+  // on) where the definition has no query for it.
+  bool ReadSupplyVoltage(double& volts);
   // Readings in Hz (deviation, frequency error) and W (power).
   // A reading outside what the quantity can be (a negative or impossibly
   // large deviation or power) is garbage, as a word would be.

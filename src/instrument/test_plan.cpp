@@ -98,6 +98,10 @@ bool LoadTestPlan(const std::string& path, TestPlan& into, std::string& why) {
                   r.Number(battery, "nicad_tx_volts", 3, 13.9, plan.battery.nicadTxVolts) &&
                   r.Number(battery, "alkaline_rx_volts", 3, 13.9, plan.battery.alkalineRxVolts) &&
                   r.Number(battery, "alkaline_tx_volts", 3, 13.9, plan.battery.alkalineTxVolts) &&
+                  r.Whole(battery, "settle_ms", 0, 10000, plan.battery.settleMs) &&
+                  r.Whole(battery, "readings", 1, 20, plan.battery.readings) &&
+                  r.Number(battery, "check_margin_volts", 0.05, 1, plan.battery.checkMarginVolts) &&
+                  r.Number(battery, "supply_volts", 3, 16, plan.battery.supplyVolts) &&
                   r.Number(bench, "power_min_w", 0, 100, plan.bench.powerMinW) &&
                   r.Number(bench, "power_max_w", 0, 100, plan.bench.powerMaxW) &&
                   r.Number(bench, "frequency_error_max_hz", 0, 100000, plan.bench.frequencyErrorMaxHz) &&

@@ -28,9 +28,17 @@ struct RssiPlan {
 
 // The battery thresholds the radio warns at, in volts: nickel-cadmium and
 // alkaline packs, receiving and transmitting.
+// With a programmable supply each voltage is applied, the radio's own
+// reading of it (averaged) stored, and its low-battery warning checked
+// checkMarginVolts above (off) and below (on).
 struct BatteryPlan {
   double nicadRxVolts = 8.6, nicadTxVolts = 8.2;
   double alkalineRxVolts = 7.9, alkalineTxVolts = 7.6;
+  int settleMs = 500;
+  int readings = 3;
+  double checkMarginVolts = 0.15;
+  // The supply's voltage afterwards where it cannot be asked for its own.
+  double supplyVolts = 9.6;
 };
 
 // A generator level of the bench test and the radio's signal strength

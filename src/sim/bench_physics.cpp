@@ -54,3 +54,9 @@ int BenchPhysics::SignalReading(double levelDbm, bool generatorOn) const {
   const double reading = 120.0 + 2.5 * (levelDbm + 110.0 + traits_.rssiOffsetDb);
   return static_cast<int>(std::clamp(std::lround(reading), 38L, 255L));
 }
+
+int BenchPhysics::BatteryReading(double volts) const {
+  constexpr double kVoltsPerCount = 5.0 * 156.0 / 56.0 / 255.0;
+  const double counts = volts / kVoltsPerCount * (1.0 + traits_.batteryGainError) + traits_.batteryOffsetCounts;
+  return static_cast<int>(std::clamp(std::lround(counts), 0L, 255L));
+}

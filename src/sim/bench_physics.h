@@ -19,6 +19,10 @@ struct BenchRadioTraits {
   double powerSlopeWPerMhz = -0.004;  // the amplifier's power falls towards the top of the band
   double frequencyErrorHz = 140;
   double rssiOffsetDb = 0;
+  // The battery monitor's converter: its gain error and offset against
+  // the threshold screen's volts (v / 255 x 5 x 156 / 56).
+  double batteryGainError = 0.012;
+  double batteryOffsetCounts = -1.5;
 };
 
 // What crosses the cable at one moment.
@@ -46,6 +50,8 @@ class BenchPhysics {
   double ReadFrequencyErrorHz(const CableState& cable);
   // The radio's signal-strength reading, 38..255, for a generator level in dBm.
   int SignalReading(double levelDbm, bool generatorOn) const;
+  // The radio's battery monitor reading, 0..255, for the volts at its battery terminals.
+  int BatteryReading(double volts) const;
 
  private:
   double Noise(double sigma);

@@ -154,6 +154,7 @@ MemoryImage BuildCodeplug(const CodeplugOptions& options) {
   WriteWord(m, kControlBlock + 0x1B, kScratchChannel);
   WriteWord(m, kControlBlock + 0x1D, kModulationControl);
   WriteWord(m, kControlBlock + 0x21, kSignalStrength);
+  WriteWord(m, kControlBlock + 0x23, kBatteryMonitor);
   WriteWord(m, kChannelPointerSlot, kHomeChannelRecord);
   WriteWord(m, kHomeChannelRecord + 0, d.channelWords[0]);
   WriteWord(m, kHomeChannelRecord + 2, d.channelWords[0]);

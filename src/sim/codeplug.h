@@ -45,6 +45,11 @@ inline constexpr uint16_t kChannelPointerSlot = 0xF040;
 inline constexpr uint16_t kScratchChannel = 0xF060;
 inline constexpr uint16_t kModulationControl = 0xF080;
 inline constexpr uint16_t kSignalStrength = 0xF0A0;  // the reading is at + 2
+// The battery monitor: its converter's reading of the battery voltage, then
+// the low-battery flags (bit 0 NiCd receive, 1 NiCd transmit, 2 alkaline
+// receive, 3 alkaline transmit: set while the reading is below that
+// threshold of the second alignment block).
+inline constexpr uint16_t kBatteryMonitor = 0xF0C0;
 inline constexpr uint16_t kHomeChannelRecord = 0xF100;
 
 struct CodeplugOptions {

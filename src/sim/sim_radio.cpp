@@ -156,10 +156,29 @@ void SimRadio::Complete(int64_t at, std::vector<RadioTransmission>& out) {
   if (requests_.size() > kRequestLogLimit) requests_.pop_front();
 }
 
+uint8_t SimRadio::BatteryReading() const {
+  if (battery_) {
+    if (const std::optional<uint8_t> r = battery_()) return *r;
+  }
+  return kChargedPackReading;
+}
+
 uint8_t SimRadio::ReadMemory(uint16_t address, int64_t t) {
   const uint16_t control = ReadWord(memory_, kControlBlockPointerAddress);
   const uint16_t reading = static_cast<uint16_t>(ReadWord(memory_, static_cast<uint16_t>(control + 0x21)) + 2);
   if (address == reading) memory_[address] = SignalReading(t);
+  // The battery monitor is made when it is read, against the thresholds held.
+  const uint16_t monitor = ReadWord(memory_, static_cast<uint16_t>(control + 0x23));
+  if (address == monitor || address == static_cast<uint16_t>(monitor + 1)) {
+    const uint8_t battery = BatteryReading();
+    const uint16_t second = ReadWord(memory_, kSecondBlockPointerAddress);
+    uint8_t flags = 0;
+    for (int i = 0; i < 4; ++i) {
+      if (battery < memory_[static_cast<uint16_t>(second + 0x16 + i)]) flags = static_cast<uint8_t>(flags | (1 << i));
+    }
+    memory_[monitor] = battery;
+    memory_[static_cast<uint16_t>(monitor + 1)] = flags;
+  }
   return memory_[address];
 }
 

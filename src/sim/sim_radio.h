@@ -88,6 +88,11 @@ class SimRadio {
   // A signal at the antenna (a test set's generator by cable): while tuned,
   // the reading is what it gives, when it gives one.
   void SetAntennaInput(std::function<std::optional<uint8_t>()> input) { antenna_ = std::move(input); }
+  // The battery monitor's converter reading, as the battery (or a test
+  // set's supply, by cable) gives it; without an input a charged pack's.
+  uint8_t BatteryReading() const;
+  void SetBatteryInput(std::function<std::optional<uint8_t>()> input) { battery_ = std::move(input); }
+  static constexpr uint8_t kChargedPackReading = 176;  // 9.6 V
 
   // --- Used by SimBus ---
   // The PC has put ch on the line; returns its position in the current
@@ -156,7 +161,7 @@ class SimRadio {
   std::deque<RequestRecord> requests_;
 
   // A busy bus.
-  std::function<std::optional<uint8_t>()> antenna_;
+  std::function<std::optional<uint8_t>()> antenna_, battery_;
 
   bool chattering_ = false;
   int64_t chatterNext_ = 0, chatterEnd_ = 0;

@@ -67,6 +67,11 @@ std::string Nr3(double v) {
 
 }  // namespace
 
+std::optional<double> SimTestSet::SupplyOutputVolts() const {
+  if (dialect_ != TestSetDialect::Viavi8800) return std::nullopt;
+  return faults_.kind == TestSetFault::SupplyStuck ? stuckVolts_ : supplyVolts_;
+}
+
 bool MatchesMnemonic(const std::string& node, const char* mnemonic) {
   const std::string m(mnemonic);
   std::string shortForm;
@@ -157,7 +162,11 @@ SimTestSet::Outcome SimTestSet::Execute(const std::string& header, const std::st
       return {};
     }
     if (Path(n, {"AUDio", "FILTer"}) && !query) return filter1_ = argument, Outcome{};
-    if (Path(n, {"SUPPly", "VOLTage"})) return set(supplyVolts_);
+    if (Path(n, {"SUPPly", "VOLTage"})) {
+      const Outcome o = set(supplyVolts_);
+      if (faults_.kind != TestSetFault::SupplyStuck) stuckVolts_ = supplyVolts_;
+      return o;
+    }
     if (query && Path(n, {"MEASure", "TX", "POWer"})) return {true, Measure(kPower)};
     if (query && Path(n, {"MEASure", "TX", "FERRor"})) return {true, Measure(kFrequencyError)};
     if (query && Path(n, {"MEASure", "TX", "FMDeviation"})) return {true, Measure(kDeviation)};

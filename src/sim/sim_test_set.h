@@ -16,7 +16,9 @@
 
 enum class TestSetDialect { Hp8920, Viavi8800 };
 
-enum class TestSetFault { None, SlowAnswers, Timeout, Garbage, QueueError, DropConnection, Drift };
+// SupplyStuck: the supply's output stays where it was while its setting
+// (and its answer to a query) follows what it is told.
+enum class TestSetFault { None, SlowAnswers, Timeout, Garbage, QueueError, DropConnection, Drift, SupplyStuck };
 
 struct TestSetFaults {
   TestSetFault kind = TestSetFault::None;
@@ -52,6 +54,9 @@ class SimTestSet {
   double GeneratorLevelDbm() const { return generatorDbm_; }
   bool GeneratorOn() const { return generatorOn_; }
   double SupplyVolts() const { return supplyVolts_; }
+  // The volts at the supply's terminals, which feed the radio's battery
+  // input; nothing for a dialect without a supply.
+  std::optional<double> SupplyOutputVolts() const;
   int Readings() const { return readings_; }
   int Settings() const { return settings_; }
   bool Dropped() const { return dropped_; }
@@ -68,7 +73,7 @@ class SimTestSet {
   std::function<CableState()> cable_;
   TestSetFaults faults_;
   std::deque<std::string> errors_;
-  double receiverHz_ = 0, generatorHz_ = 0, generatorDbm_ = -120, supplyVolts_ = 7.5;
+  double receiverHz_ = 0, generatorHz_ = 0, generatorDbm_ = -120, supplyVolts_ = 9.6, stuckVolts_ = 9.6;
   bool generatorOn_ = false;
   std::string filter1_, filter2_;
   int readings_ = 0, settings_ = 0;

@@ -459,7 +459,8 @@ TEST_F(AutoAlignTest, TheBatteryThresholdsAreSetToThePlansVoltagesWithTheirCheck
   plan.nicadRxVolts = 6.5;
   plan.alkalineTxVolts = 7.1;
   const uint16_t block = Radio().PeekWord(0xB691);
-  const std::vector<AlignmentRow> rows = AlignBattery(plan, "bench", "", observer_);
+  Bench({});
+  const std::vector<AlignmentRow> rows = AlignBattery(*session_, plan, "", observer_);
   ASSERT_EQ(rows.size(), 4u);
   const double volts[] = {plan.nicadRxVolts, plan.nicadTxVolts, plan.alkalineRxVolts, plan.alkalineTxVolts};
   for (size_t i = 0; i < rows.size(); ++i) {

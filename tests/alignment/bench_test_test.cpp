@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "alignment/threshold_text.h"
 #include "case_names.h"
 #include "record/sqlite_record_store.h"
 #include "record/service_record.h"
@@ -94,17 +95,17 @@ INSTANTIATE_TEST_SUITE_P(
     Radios, BenchCaseTest,
     ::testing::Values(BenchCase{"Nominal", [](BenchRadioTraits&) {}, {}},
                       BenchCase{"PowerFallsAtTheTopOfTheBand",
-                                [](BenchRadioTraits& t) {
-                                  t.powerW = 4.3;
-                                  t.powerSlopeWPerMhz = -0.02;
+                                [](BenchRadioTraits& radio) {
+                                  radio.powerW = 4.3;
+                                  radio.powerSlopeWPerMhz = -0.02;
                                 },
                                 {"power@455.1", "power@469.9"}},
-                      BenchCase{"OffFrequency", [](BenchRadioTraits& t) { t.frequencyErrorHz = 900; },
+                      BenchCase{"OffFrequency", [](BenchRadioTraits& radio) { radio.frequencyErrorHz = 900; },
                                 {"error@403.1", "error@410.1", "error@420.1", "error@430.1", "error@435.2",
                                  "error@445.1", "error@455.1", "error@469.9"}},
-                      BenchCase{"DeafReceiver", [](BenchRadioTraits& t) { t.rssiOffsetDb = -20; },
+                      BenchCase{"DeafReceiver", [](BenchRadioTraits& radio) { radio.rssiOffsetDb = -20; },
                                 {"rssi@-110.0", "rssi@-90.0"}},
-                      BenchCase{"LowDeviation", [](BenchRadioTraits& t) { t.gainKhz = 0.07; },
+                      BenchCase{"LowDeviation", [](BenchRadioTraits& radio) { radio.gainKhz = 0.07; },
                                 {"deviation@403.1", "deviation@410.1", "deviation@420.1", "deviation@430.1",
                                  "deviation@435.2", "deviation@445.1", "deviation@455.1", "deviation@469.9"}}),
     CaseName());
@@ -203,5 +204,68 @@ TEST_F(BenchTest, AllStopsAfterALowPortThatFails) {
   EXPECT_FALSE(rows[0].passed);
   EXPECT_EQ(Radio().Peek(static_cast<uint16_t>(Radio().PeekWord(0xB691) + 0x1B)), setting);
 }
+
+// The battery thresholds with and without the test set's supply.
+struct BatteryCase {
+  const char* name;
+  TestSetDialect dialect;  // the Viavi 8800 has a supply, the HP 8920 none
+  TestSetFault fault;
+  int stopAfterAsks;       // -1: never
+  bool passed;
+  const char* outcome;     // part of every row's
+};
+void PrintTo(const BatteryCase& c, std::ostream* os) { *os << c.name; }
+
+class BatteryTest : public BenchTest, public ::testing::WithParamInterface<BatteryCase> {};
+
+TEST_P(BatteryTest, FromTheSupplyTheRadiosOwnReadingWithItsWarningCheckedElseThePlansVoltages) {
+  const BatteryCase& c = GetParam();
+  BenchRadioTraits traits;
+  traits.batteryGainError = 0.03;  // the radio's converter reads 3 % high
+  Bench(traits, c.dialect);
+  set_->Faults().kind = c.fault;
+  const bool supply = c.dialect == TestSetDialect::Viavi8800;
+  if (supply) set_->Handle("SUPP:VOLT 11.0 V");
+  lines_.stopAfterAsks = c.stopAfterAsks;
+  const uint16_t block = Radio().PeekWord(0xB691);
+  const uint8_t found[] = {157, 150, 145, 140};
+  const std::vector<AlignmentRow> rows = AlignBattery(*session_, plan_.battery, "", lines_);
+  ASSERT_EQ(rows.size(), 4u);
+  const double volts[] = {plan_.battery.nicadRxVolts, plan_.battery.nicadTxVolts, plan_.battery.alkalineRxVolts,
+                          plan_.battery.alkalineTxVolts};
+  for (size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(rows[i].name);
+    EXPECT_EQ(rows[i].passed, c.passed) << rows[i].outcome;
+    EXPECT_NE(rows[i].outcome.find(c.outcome), std::string::npos) << rows[i].outcome;
+    const uint8_t held = Radio().Peek(static_cast<uint16_t>(block + 0x16 + i));
+    EXPECT_EQ(rows[i].asLeftValue, held);
+    EXPECT_EQ(rows[i].asFoundValue, found[i]);
+    if (!c.passed) {
+      EXPECT_EQ(held, found[i]) << "never half-way";
+    } else if (supply) {
+      EXPECT_EQ(held, physics_->BatteryReading(volts[i])) << "the radio's own reading at the plan's voltage";
+      ASSERT_EQ(rows[i].steps.size(), 3u);
+      EXPECT_EQ(rows[i].steps[1].value, 0) << "no warning above";
+      EXPECT_EQ(rows[i].steps[2].value, 1) << "a warning below";
+    } else {
+      EXPECT_NEAR(ThresholdVolts(held), volts[i], ThresholdVolts(1) / 2 + 1e-9);
+    }
+  }
+  EXPECT_TRUE(ChecksumHolds(block, 34));
+  if (supply) {
+    EXPECT_DOUBLE_EQ(set_->SupplyVolts(), 11.0) << "the supply back as found";
+  }
+  EXPECT_FALSE(Radio().Keyed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Supplies, BatteryTest,
+    ::testing::Values(
+        BatteryCase{"Supply", TestSetDialect::Viavi8800, TestSetFault::None, -1, true, "its warning checked"},
+        BatteryCase{"NoSupply", TestSetDialect::Hp8920, TestSetFault::None, -1, true, "no programmable supply"},
+        BatteryCase{"SupplyStuck", TestSetDialect::Viavi8800, TestSetFault::SupplyStuck, -1, false,
+                    "the radio's low-battery warning is off at 8.45 V"},
+        BatteryCase{"StoppedOnTheThird", TestSetDialect::Viavi8800, TestSetFault::None, 6, false, "stopped"}),
+    CaseName());
 
 }  // namespace

@@ -48,9 +48,16 @@ class AutoAlignTest : public AlignmentTest {
     Radio().SetAntennaInput([this]() -> std::optional<uint8_t> {
       return static_cast<uint8_t>(physics_->SignalReading(set_->GeneratorLevelDbm(), set_->GeneratorOn()));
     });
+    // The supply, where the test set has one, at the battery terminals.
+    Radio().SetBatteryInput([this]() -> std::optional<uint8_t> {
+      const std::optional<double> volts = set_->SupplyOutputVolts();
+      if (!volts) return std::nullopt;
+      return static_cast<uint8_t>(physics_->BatteryReading(*volts));
+    });
   }
   void TearDown() override {
     Radio().SetAntennaInput(nullptr);
+    Radio().SetBatteryInput(nullptr);
     AlignmentTest::TearDown();
   }
   void StoreValue(uint8_t v) {

@@ -1,6 +1,7 @@
 // The shipped help files as the viewer reads them in each language: a
 // language with a help file of its own shows every topic of the English help
-// from it, with no notice; a language without one shows the English help and
+// from it, page by page and with no notice, and quotes the screens as they
+// read in that language; a language without one shows the English help and
 // says so on the first topic of the run only.
 #include <gtest/gtest.h>
 

@@ -30,7 +30,8 @@ struct FaultName {
 };
 constexpr FaultName kFaultNames[] = {{"slow", TestSetFault::SlowAnswers},   {"timeout", TestSetFault::Timeout},
                                      {"garbage", TestSetFault::Garbage},    {"queue-error", TestSetFault::QueueError},
-                                     {"drop", TestSetFault::DropConnection}, {"drift", TestSetFault::Drift}};
+                                     {"drop", TestSetFault::DropConnection}, {"drift", TestSetFault::Drift},
+                                     {"supply-stuck", TestSetFault::SupplyStuck}};
 
 }  // namespace
 
@@ -76,7 +77,7 @@ bool ParseBenchOption(std::string_view option, std::string_view value, BenchOpti
       }
     }
     if (!known || (at != std::string_view::npos && !Number(value.substr(at + 1), 1, 1000000, v))) {
-      return error = "--bench-fault is slow, timeout, garbage, queue-error, drop or drift, with @N for the reading "
+      return error = "--bench-fault is slow, timeout, garbage, queue-error, drop, drift or supply-stuck, with @N for the reading "
                      "it begins at",
              false;
     }
@@ -92,7 +93,8 @@ const char* BenchUsage() {
          "  --bench-radio G,O     the radio's deviation: G kHz per low-port step, O kHz at 0\n"
          "                        (default 0.11,0.8)\n"
          "  --bench-fault F[@N]   the test set misbehaves from its Nth reading: slow, timeout,\n"
-         "                        garbage, queue-error, drop or drift\n"
+         "                        garbage, queue-error, drop, drift or supply-stuck (the\n"
+         "                        supply's output stays where it was)\n"
          "  --bench-seed N        the measurement noise's seed\n";
 }
 
@@ -103,10 +105,17 @@ BenchServer::BenchServer(const BenchOptions& options, SimRadio& radio)
   radio_.SetAntennaInput([this]() -> std::optional<uint8_t> {
     return static_cast<uint8_t>(physics_.SignalReading(set_.GeneratorLevelDbm(), set_.GeneratorOn()));
   });
+  // A test set with a supply feeds the radio's battery input by cable.
+  radio_.SetBatteryInput([this]() -> std::optional<uint8_t> {
+    const std::optional<double> volts = set_.SupplyOutputVolts();
+    if (!volts) return std::nullopt;
+    return static_cast<uint8_t>(physics_.BatteryReading(*volts));
+  });
 }
 
 BenchServer::~BenchServer() {
   radio_.SetAntennaInput(nullptr);
+  radio_.SetBatteryInput(nullptr);
   if (client_ >= 0) close(client_);
   if (listen_ >= 0) close(listen_);
 }
