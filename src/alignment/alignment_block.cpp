@@ -217,7 +217,7 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
   }
   if (!pending()) return true;
   ShowPopup(Say(TextId::alignment_incomplete_1), Say(TextId::alignment_incomplete_2),
-            Say(TextId::alignment_incomplete_3), LineText(), 0);
+            Say(TextId::alignment_incomplete_3), LineText(), PopupContinue);
   return false;
 }
 

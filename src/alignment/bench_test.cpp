@@ -54,7 +54,7 @@ class BenchTest {
     }
     if (!session_.SetDeviationFilter()) return Fail(session_.FaultText());
     std::vector<double> frequencies = BenchTestFrequencies(plan_.bench);
-    if (frequencies.empty()) frequencies.push_back(TestFrequency(kTestChannel, true));
+    if (frequencies.empty()) frequencies.push_back(TestFrequency(kTestChannel, FrequencyFrom::Radio));
     for (const double mhz : frequencies) {
       if (!Transmitter(mhz)) return;
     }

@@ -17,7 +17,10 @@ bool PrepareLowPortKeying(bool showTransmitterLine, int row, int channel) {
   if (!RadioVisitAllowsWrite()) return false;
   if (!SetModulationFlag(0)) return false;
   if (!SetTestChannel(0, channel)) return false;
-  if (showTransmitterLine) KeyTransmitter(gRadioReadout.ScreenKeyed != 0, true, row, channel);
+  if (showTransmitterLine) {
+    KeyTransmitter(gRadioReadout.ScreenKeyed != 0 ? Transmitter::On : Transmitter::Off, FrequencyFrom::Radio, row,
+                   channel);
+  }
   // Bytes 4 and 5 of the scratch record, checked with it by SetTestChannel.
   const uint16_t scratch = gRadioReadout.Pointers.ScratchChannel;
   if (WriteRadioByteX(1, static_cast<uint16_t>(scratch + 4)) != BusOk) return false;

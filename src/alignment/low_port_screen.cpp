@@ -95,14 +95,14 @@ void WriteValueAndKey(LowPortScreenState& s) {
     if (!gKeyboard.TxTimerRunning) SetScreenKeyed(false);
     return;
   }
-  KeyTransmitter(true, true, kTransmitterRow, kTestChannel);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, kTransmitterRow, kTestChannel);
   if (gBusStatusVariable == BusOk) ShowAlignmentRecorded();
   if (gBusStatusVariable == BusOk) ShowLimitAgain(s.limitStatus);
 }
 
 void Dekey() {
   ForgetScreenKeying();
-  KeyTransmitter(false, true, kTransmitterRow, kTestChannel);
+  KeyTransmitter(Transmitter::Off, FrequencyFrom::Radio, kTransmitterRow, kTestChannel);
 }
 
 }  // namespace

@@ -49,7 +49,7 @@ void MainMenu() {
         key = KeyNone;
         break;
       case KeyF2:
-        if (gProgram.CodeplugState != 1) ShowPopupMessage(13, -1);
+        if (gProgram.CodeplugState != 1) ShowPopupMessage(13, PopupContinueOrQuit);
         if (key == KeyF2) {
           ServiceMenu(kMainMenuBar);
           key = KeyNone;
@@ -70,7 +70,7 @@ void MainMenu() {
         break;
       case KeyF10:
       case KeyEscape:
-        ShowPopupMessage(gProgram.CodeplugState == 3 ? 13 : 23, -1);
+        ShowPopupMessage(gProgram.CodeplugState == 3 ? 13 : 23, PopupContinueOrQuit);
         if (key == KeyF10) key = KeyLeave;
         break;
       default:

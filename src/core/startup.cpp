@@ -113,7 +113,7 @@ int RunProgram() {
     DrawScreenFrame();
 
     if (!AllocateWorkBuffers()) {
-      ShowPopup(Say(TextId::no_memory_1), Say(TextId::no_memory_2), LineText::Blank(), LineText::Blank(), 0);
+      ShowPopup(Say(TextId::no_memory_1), Say(TextId::no_memory_2), LineText::Blank(), LineText::Blank(), PopupContinue);
     } else {
       MainMenu();
     }

@@ -49,8 +49,8 @@ std::optional<double> DefaultTestFrequency(int bandCode) {
   return std::nullopt;
 }
 
-double TestFrequency(int channel, bool fromRadio) {
-  if (!fromRadio) return DefaultTestFrequency(gModel.ModelInfo.BandCode).value_or(0.0);
+double TestFrequency(int channel, FrequencyFrom from) {
+  if (from == FrequencyFrom::ModelDefault) return DefaultTestFrequency(gModel.ModelInfo.BandCode).value_or(0.0);
   uint16_t base = 0, word = 0;
   ReadRadioWord(kRadioBaseFrequency, base);
   ReadRadioWord(static_cast<uint16_t>(kRadioChannelWords + 2 * channel), word);
@@ -60,7 +60,8 @@ double TestFrequency(int channel, bool fromRadio) {
   return static_cast<double>(steps / 2) / 100.0;
 }
 
-void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel) {
+void KeyTransmitter(Transmitter state, FrequencyFrom from, int row, int channel) {
+  const bool keyOn = state == Transmitter::On, fromRadio = from == FrequencyFrom::Radio;
   // A program on its way out never keys the transmitter again.
   if (keyOn && EndingProgram()) return;
   const bool known = fromRadio || DefaultTestFrequency(gModel.ModelInfo.BandCode).has_value();
@@ -68,7 +69,7 @@ void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel) {
     TellNoTestFrequency();
     return;
   }
-  const std::optional<double> mhz = known ? std::optional(TestFrequency(channel, fromRadio)) : std::nullopt;
+  const std::optional<double> mhz = known ? std::optional(TestFrequency(channel, from)) : std::nullopt;
   SendKeyCommand(keyOn ? kKeyOn : kKeyOff);
   if (gBusStatusVariable == BusOk) RecordKeying(keyOn);
   KeepRadioGuardState();

@@ -9,20 +9,25 @@
 // without one.
 std::optional<double> DefaultTestFrequency(int bandCode);
 
-// The test frequency of channel in MHz. fromRadio: from the radio's base
-// frequency word and the channel's frequency word, to 10 kHz with halves
-// upward (bus errors are on the status line); otherwise the default of the
-// identified model's BandCode, or 0.0 when its band has none.
-double TestFrequency(int channel, bool fromRadio);
+// Where a test frequency comes from: the radio's own frequency words, or the
+// default of the identified model's band.
+enum class FrequencyFrom : bool { ModelDefault, Radio };
+enum class Transmitter : bool { Off, On };
 
-// Sends the key (keyOn) or de-key command. Keyed: the blinking "TRANSMITTER
+// The test frequency of channel in MHz. From the radio: its base frequency
+// word and the channel's frequency word, to 10 kHz with halves upward (bus
+// errors are on the status line); otherwise the default of the identified
+// model's BandCode, or 0.0 when its band has none.
+double TestFrequency(int channel, FrequencyFrom from);
+
+// Sends the key (On) or de-key command. Keyed: the blinking "TRANSMITTER
 // ON   " line with the test frequency at column 20 of work-area row `row`,
 // the time-out started (three minutes), then two seconds' wait. De-keyed:
 // the "TRANSMITTER OFF  " line and the wait. A failed command leaves the
 // screen alone (the error is on the status line); de-keying always stops the
 // time-out. Keying on a model default that does not exist is refused with a
 // status message and a beep, without a command.
-void KeyTransmitter(bool keyOn, bool fromRadio, int row, int channel);
+void KeyTransmitter(Transmitter state, FrequencyFrom from, int row, int channel);
 // The de-key command alone, then two seconds' wait; the time-out and the
 // screen stay as they are.
 void DekeyTransmitter();

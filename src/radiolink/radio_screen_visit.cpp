@@ -140,7 +140,7 @@ void RadioScreenVisit::Dekey(bool ending) {
   if (!keyed) return;
   for (int i = 0; i < kDekeyTries; ++i) {
     if (i == 0 && showsTransmitterLine_ && !ending) {
-      KeyTransmitter(false, true, transmitterRow_, transmitterChannel_);
+      KeyTransmitter(Transmitter::Off, FrequencyFrom::Radio, transmitterRow_, transmitterChannel_);
     } else {
       DekeyTransmitter();
     }

@@ -23,8 +23,7 @@ constexpr KeyChoice kContinueOrAbort = {kF2AndF10, TextId::strip_continue_or_abo
 constexpr KeyChoice kRetryOrAbort = {kF2AndF10, TextId::strip_retry_or_abort, 29};
 constexpr KeyChoice kAbort = {"                  F10                 ", TextId::strip_abort, 4};
 
-// A type outside -1..4 accepts F2 and F10, so it shows both.
-const KeyChoice& ChoiceFor(int type) {
+const KeyChoice& ChoiceFor(PopupType type) {
   switch (type) {
     case PopupContinue: return kContinue;
     case PopupContinueOrAbort: return kContinueOrAbort;
@@ -35,7 +34,7 @@ const KeyChoice& ChoiceFor(int type) {
   }
 }
 
-bool Accepts(int type, KeyCode key) {
+bool Accepts(PopupType type, KeyCode key) {
   return (key == KeyF2 && type != PopupAbort) || (key == KeyF10 && type != PopupContinue) ||
          (key == KeyShiftF10 && type == PopupAbortOrShiftF10);
 }
@@ -49,7 +48,7 @@ constexpr int kTimeoutPopup = 39;
 }  // namespace
 
 KeyCode ShowPopup(const LineText& line1, const LineText& line2, const LineText& line3, const LineText& line4,
-                  int popupType) {
+                  PopupType popupType) {
   // On the way out nobody answers: the box is not shown, and no answer is
   // given that a caller could take for continue or abort.
   if (EndingProgram()) {
@@ -105,7 +104,7 @@ void GetPopupText(int n, LineText& line1, LineText& line2, LineText& line3, Line
   line4 = m.Lines[3];
 }
 
-void ShowPopupMessage(int n, int popupType, int /*callerBar*/) {
+void ShowPopupMessage(int n, PopupType popupType) {
   LineText line1, line2, line3, line4;
   GetPopupText(n, line1, line2, line3, line4);
   ShowPopup(line1, line2, line3, line4, popupType);

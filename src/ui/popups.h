@@ -40,10 +40,10 @@ void ResetPopupState();
 // Returns that key too: KeyLeave, with no box shown, on the way out of the
 // program.
 KeyCode ShowPopup(const LineText& line1, const LineText& line2, const LineText& line3, const LineText& line4,
-                  int popupType);
+                  PopupType popupType);
 // ShowPopup with entry n of the popup message table (empty lines for a number
-// outside 0..80). The menus pass their bar number as a third value; it has no effect.
-void ShowPopupMessage(int n, int popupType, int callerBar = 0);
+// outside 0..80).
+void ShowPopupMessage(int n, PopupType popupType);
 void GetPopupText(int n, LineText& line1, LineText& line2, LineText& line3, LineText& line4);
 // The transmit time-out box: entry 39, continue only.
 void ShowTimeoutPopup();

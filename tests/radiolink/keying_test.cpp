@@ -35,7 +35,7 @@ class KeyingTest : public RadioScenarioTest {
 
 TEST_F(KeyingTest, KeyingOnTheRadiosChannelShowsTheBlinkingLineAndStartsTheTimeOut) {
   const uint64_t start = World().ElapsedMs();
-  KeyTransmitter(true, true, 14, 0);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 14, 0);
   EXPECT_TRUE(Radio().Keyed());
   EXPECT_EQ(Heard(), (Strings{"y B669/2", "y B66A/2", "y B653/2", "y B654/2", "L01"}));
   EXPECT_EQ(TransmitterLine(), "TRANSMITTER ON   Test Frequency 435.2000 MHz ");
@@ -57,7 +57,7 @@ TEST_F(KeyingTest, RadioFrequencyIsCutToTenKilohertzWithHalvesUpward) {
                        Case{0, 0, 0.0}, Case{0, 1, 0.01}}) {
     WriteWord(Radio().Memory(), kBaseWordAddress, c.base);
     WriteWord(Radio().Memory(), kChannelWordsAddress + 2 * 3, c.word);
-    EXPECT_EQ(TestFrequency(3, true), c.mhz) << c.base << " " << c.word;
+    EXPECT_EQ(TestFrequency(3, FrequencyFrom::Radio), c.mhz) << c.base << " " << c.word;
   }
 }
 
@@ -69,21 +69,21 @@ TEST_F(KeyingTest, ModelDefaultsComeFromTheBandTable) {
   for (const Case c : {Case{2, 147.25}, Case{5, 453.15}, Case{17, 453.15}, Case{20, 352.25}, Case{9, 0.0},
                        Case{0, 0.0}}) {
     gModel.ModelInfo.BandCode = static_cast<uint8_t>(c.band);
-    EXPECT_EQ(TestFrequency(0, false), c.mhz) << c.band;
+    EXPECT_EQ(TestFrequency(0, FrequencyFrom::ModelDefault), c.mhz) << c.band;
   }
   EXPECT_TRUE(Heard().empty()) << "model defaults need no radio";
 }
 
 TEST_F(KeyingTest, KeyingOnAModelDefaultShowsIt) {
   gModel.ModelInfo.BandCode = 17;
-  KeyTransmitter(true, false, 14, 0);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::ModelDefault, 14, 0);
   EXPECT_EQ(Heard(), (Strings{"L01"}));
   EXPECT_EQ(TransmitterLine(), "TRANSMITTER ON   Test Frequency 453.1500 MHz ");
 }
 
 TEST_F(KeyingTest, BandWithoutADefaultIsNotKeyed) {
   gModel.ModelInfo.BandCode = 9;
-  KeyTransmitter(true, false, 14, 0);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::ModelDefault, 14, 0);
   EXPECT_TRUE(Heard().empty());
   EXPECT_FALSE(Radio().Keyed());
   EXPECT_FALSE(gKeyboard.TxTimerRunning);
@@ -93,16 +93,16 @@ TEST_F(KeyingTest, BandWithoutADefaultIsNotKeyed) {
 
   // De-keying never depends on a frequency.
   gKeyboard.TxTimerRunning = true;
-  KeyTransmitter(false, false, 14, 0);
+  KeyTransmitter(Transmitter::Off, FrequencyFrom::ModelDefault, 14, 0);
   EXPECT_EQ(Heard(), (Strings{"L81"}));
   EXPECT_FALSE(gKeyboard.TxTimerRunning);
   EXPECT_EQ(WorkText(20, 14, 17), "TRANSMITTER OFF  ");
 }
 
 TEST_F(KeyingTest, DekeyingShowsTheOffLineAndStopsTheTimeOut) {
-  KeyTransmitter(true, true, 14, 0);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 14, 0);
   ForgetRequests();
-  KeyTransmitter(false, true, 14, 0);
+  KeyTransmitter(Transmitter::Off, FrequencyFrom::Radio, 14, 0);
   EXPECT_FALSE(Radio().Keyed());
   EXPECT_EQ(Heard(), (Strings{"y B669/2", "y B66A/2", "y B653/2", "y B654/2", "L81"}));
   EXPECT_EQ(TransmitterLine(), "TRANSMITTER OFF  Test Frequency 435.2000 MHz ");
@@ -115,7 +115,7 @@ TEST_F(KeyingTest, FailedKeyCommandLeavesScreenAndTimeOutAlone) {
     gKeyboard.TxTimerRunning = running;
     gKeyboard.TxTimeLeft = 500;
     FailFromNextRequest(FaultKind::Nak);
-    KeyTransmitter(true, true, 14, 0);
+    KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 14, 0);
     EXPECT_EQ(TransmitterLine(), std::string(45, ' '));
     EXPECT_EQ(gKeyboard.TxTimerRunning, running);
     EXPECT_EQ(gKeyboard.TxTimeLeft, 500);
@@ -126,16 +126,16 @@ TEST_F(KeyingTest, FailedKeyCommandLeavesScreenAndTimeOutAlone) {
 }
 
 TEST_F(KeyingTest, FailedDekeyStillStopsTheTimeOut) {
-  KeyTransmitter(true, true, 14, 0);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 14, 0);
   const std::string keyedLine = TransmitterLine();
   FailFromNextRequest(FaultKind::NoReply);
-  KeyTransmitter(false, true, 14, 0);
+  KeyTransmitter(Transmitter::Off, FrequencyFrom::Radio, 14, 0);
   EXPECT_FALSE(gKeyboard.TxTimerRunning);
   EXPECT_EQ(TransmitterLine(), keyedLine);
 }
 
 TEST_F(KeyingTest, DekeyCommandAloneTouchesNeitherScreenNorTimeOut) {
-  KeyTransmitter(true, true, 14, 0);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 14, 0);
   const std::string grid = GridDump();
   ForgetRequests();
   const uint64_t start = World().ElapsedMs();

@@ -58,7 +58,7 @@ class PopupsTest : public HeadlessTest {
     EXPECT_EQ(World().Video().CursorCol(), 1);
   }
   // Shows a box and stops while it waits for a key.
-  void ShowWaiting(const LineText& l1, const LineText& l2, const LineText& l3, const LineText& l4, int type) {
+  void ShowWaiting(const LineText& l1, const LineText& l2, const LineText& l3, const LineText& l4, PopupType type) {
     EXPECT_TRUE(RunUntilScriptEnds([&] { ShowPopup(l1, l2, l3, l4, type); }));
   }
   std::string Inside(int row) { return ScreenText(row, 21, 40); }
@@ -130,7 +130,7 @@ TEST_F(PopupsTest, TimeoutPopupUsesEntry39) {
 }
 
 struct ChoiceCase {
-  int type;
+  PopupType type;
   const char* prompt1;
   const char* prompt2;
   const char* strip1;
@@ -158,22 +158,22 @@ TEST_P(PopupChoiceTest, StripAndPromptFollowTheType) {
 INSTANTIATE_TEST_SUITE_P(
     Types, PopupChoiceTest,
     ::testing::Values(
-        ChoiceCase{-1, "Press F2 To Continue.", "", "      F2                    F10       ",
+        ChoiceCase{PopupContinueOrQuit, "Press F2 To Continue.", "", "      F2                    F10       ",
                    "   CONTINUE                 QUIT      "},
-        ChoiceCase{0, "Press F2 To Continue.", "", "                  F2                  ",
+        ChoiceCase{PopupContinue, "Press F2 To Continue.", "", "                  F2                  ",
                    "               CONTINUE               "},
-        ChoiceCase{1, "Press F10 To Abort.", "", "      F2                    F10       ",
+        ChoiceCase{PopupContinueOrAbort, "Press F10 To Abort.", "", "      F2                    F10       ",
                    "   CONTINUE                ABORT      "},
-        ChoiceCase{2, "Press F2 To Retry Or", " Press F10 To Abort.", "      F2                    F10       ",
+        ChoiceCase{PopupRetryOrAbort, "Press F2 To Retry Or", " Press F10 To Abort.", "      F2                    F10       ",
                    "     RETRY                 ABORT      "},
-        ChoiceCase{3, "Press F10 To Abort.", "", "                  F10                 ",
+        ChoiceCase{PopupAbort, "Press F10 To Abort.", "", "                  F10                 ",
                    "                 ABORT                "},
-        ChoiceCase{4, "Press F10 To Abort.", "", "                  F10                 ",
+        ChoiceCase{PopupAbortOrShiftF10, "Press F10 To Abort.", "", "                  F10                 ",
                    "                 ABORT                "}),
     CaseName());
 
 struct AnswerCase {
-  int type;
+  PopupType type;
   const char* keys;
   KeyCode answer;
   int beeps;
@@ -196,12 +196,12 @@ TEST_P(PopupAnswerTest, AcceptsOnlyTheKeysOfItsType) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, PopupAnswerTest,
-    ::testing::Values(AnswerCase{0, "F10 S-F10 Esc F2", KeyF2, 3}, AnswerCase{3, "F2 Enter F10", KeyF10, 2},
-                      AnswerCase{3, "C-Q F10", KeyF10, 1}, AnswerCase{4, "S-F10", KeyShiftF10, 0},
-                      AnswerCase{4, "C-Q", KeyShiftF10, 0}, AnswerCase{4, "Esc F2", KeyF2, 1},
-                      AnswerCase{4, "F10", KeyF10, 0}, AnswerCase{-1, "Esc F1 F10", KeyF10, 2},
-                      AnswerCase{-1, "F2", KeyF2, 0}, AnswerCase{1, "S-F10 Esc F10", KeyF10, 2},
-                      AnswerCase{2, "Esc q F2", KeyF2, 2}, AnswerCase{2, "F10", KeyF10, 0}),
+    ::testing::Values(AnswerCase{PopupContinue, "F10 S-F10 Esc F2", KeyF2, 3}, AnswerCase{PopupAbort, "F2 Enter F10", KeyF10, 2},
+                      AnswerCase{PopupAbort, "C-Q F10", KeyF10, 1}, AnswerCase{PopupAbortOrShiftF10, "S-F10", KeyShiftF10, 0},
+                      AnswerCase{PopupAbortOrShiftF10, "C-Q", KeyShiftF10, 0}, AnswerCase{PopupAbortOrShiftF10, "Esc F2", KeyF2, 1},
+                      AnswerCase{PopupAbortOrShiftF10, "F10", KeyF10, 0}, AnswerCase{PopupContinueOrQuit, "Esc F1 F10", KeyF10, 2},
+                      AnswerCase{PopupContinueOrQuit, "F2", KeyF2, 0}, AnswerCase{PopupContinueOrAbort, "S-F10 Esc F10", KeyF10, 2},
+                      AnswerCase{PopupRetryOrAbort, "Esc q F2", KeyF2, 2}, AnswerCase{PopupRetryOrAbort, "F10", KeyF10, 0}),
     CaseName());
 
 TEST_F(PopupsTest, RefusedKeyShowsStatusSevenAndTheBoxStays) {
@@ -219,7 +219,7 @@ TEST_F(PopupsTest, ClosingPutsBackEveryCellPromptAndWorkArea) {
   MoveCursor(30, 10);
   const std::vector<Cell> before = Snapshot();
   Keys("F10 F2");
-  ShowPopupMessage(13, PopupContinue, 3);
+  ShowPopupMessage(13, PopupContinue);
   EXPECT_EQ(Differences(Snapshot(), before), "");
   EXPECT_EQ(gMessageLines.PromptLine1, "Use UP / DOWN Arrows To Select.");
   EXPECT_EQ(gMessageLines.PromptLine2, "second prompt line");
