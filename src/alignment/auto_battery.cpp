@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -41,6 +42,13 @@ bool Write(RadioBlock& block, int offset, uint8_t value) {
   if (WriteAlignmentByte(block, gAlignment.AlignmentBlock, offset)) return true;
   TakeBackUnwritten(block, gAlignment.AlignmentBlock, offset);
   return false;
+}
+
+// The highest voltage the supply would give the radio: a threshold and its margin above.
+double HighestApplied(const BatteryPlan& plan) {
+  double highest = 0;
+  for (const Threshold& t : kThresholds) highest = std::max(highest, plan.*t.volts + plan.checkMarginVolts);
+  return highest;
 }
 
 // Each threshold from the supply: the plan's voltage applied, the radio's
@@ -152,13 +160,21 @@ std::vector<AlignmentRow> AlignBattery(InstrumentSession& session, const Battery
       why = "the battery threshold block could not be read";
     } else if (!block.ChecksumMatches) {
       why = "the battery threshold block does not match its checksum; nothing written (set it by hand)";
-    } else if (supply && !fromSupply.Locate()) {
-      why = "the radio's battery monitor could not be found";
-    }
-    for (size_t i = 0; why.empty() && i < rows.size(); ++i) {
-      const uint8_t found = gAlignment.AlignmentBlock[static_cast<size_t>(kThresholds[i].offset)];
-      rows[i].asFoundValue = found;
-      rows[i].asFoundMeasured = ThresholdVolts(found);
+    } else {
+      for (size_t i = 0; i < rows.size(); ++i) {
+        const uint8_t found = gAlignment.AlignmentBlock[static_cast<size_t>(kThresholds[i].offset)];
+        rows[i].asFoundValue = found;
+        rows[i].asFoundMeasured = ThresholdVolts(found);
+      }
+      if (supply && !fromSupply.Locate()) {
+        why = "the radio's battery monitor could not be found";
+      } else if (supply && HighestApplied(plan) > plan.supplyMaxVolts) {
+        char text[112];
+        std::snprintf(text, sizeof text,
+                      "the plan would apply %.2f V, above its supply_max_volts %.2f V; nothing applied",
+                      HighestApplied(plan), plan.supplyMaxVolts);
+        why = text;
+      }
     }
     if (supply && why.empty()) session.ReadSupplyVoltage(supplyFound);
     size_t written = 0;

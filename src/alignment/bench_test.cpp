@@ -35,6 +35,7 @@ bool MayTransmitOn(double mhz) {
 // The scratch channel on mhz, the channel word counted above the radio's
 // base frequency; false when a read or write failed or no word reaches it.
 bool TuneTo(double mhz) {
+  if (!RadioVisitAllowsWrite()) return false;
   uint16_t base = 0;
   if (!ReadRadioWord(kRadioBaseFrequency, base)) return false;
   const long n = std::lround((mhz - base * kMhzPerBaseStep) / kMhzPerChannelStep);
@@ -130,7 +131,7 @@ class BenchTest {
     if (!ReceiveTestChannel(n, mhz, label, outOfBand)) {
       return Fail(outOfBand ? "the receive test frequency is outside the radio's band" : "the radio's band could not be read");
     }
-    if (!UseScratchChannel(n)) return Fail("the radio could not be tuned");
+    if (!RadioVisitAllowsWrite() || !UseScratchChannel(n)) return Fail("the radio could not be tuned");
     if (!session_.SetGeneratorFrequency(mhz * 1e6)) return Fail(session_.FaultText());
     for (const BenchRssiLevel& level : plan_.bench.rssiLevels) {
       double average = 0;

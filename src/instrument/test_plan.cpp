@@ -102,6 +102,7 @@ bool LoadTestPlan(const std::string& path, TestPlan& into, std::string& why) {
                   r.Whole(battery, "readings", 1, 20, plan.battery.readings) &&
                   r.Number(battery, "check_margin_volts", 0.05, 1, plan.battery.checkMarginVolts) &&
                   r.Number(battery, "supply_volts", 3, 16, plan.battery.supplyVolts) &&
+                  r.Number(battery, "supply_max_volts", 3, 16, plan.battery.supplyMaxVolts) &&
                   r.Number(bench, "power_min_w", 0, 100, plan.bench.powerMinW) &&
                   r.Number(bench, "power_max_w", 0, 100, plan.bench.powerMaxW) &&
                   r.Number(bench, "frequency_error_max_hz", 0, 100000, plan.bench.frequencyErrorMaxHz) &&

@@ -39,6 +39,8 @@ struct BatteryPlan {
   double checkMarginVolts = 0.15;
   // The supply's voltage afterwards where it cannot be asked for its own.
   double supplyVolts = 9.6;
+  // The most the radio is ever given from the supply.
+  double supplyMaxVolts = 11.0;
 };
 
 // A generator level of the bench test and the radio's signal strength

@@ -162,6 +162,20 @@ TEST_F(BenchTest, TheKeyedTimeCapAndTheDutyCycleAreKept) {
   EXPECT_FALSE(Radio().Keyed());
 }
 
+TEST_F(BenchTest, EscapeStopsItDekeyedWithTheGeneratorOff) {
+  Bench({});
+  for (const int asks : {2, 10}) {  // between keyings, and while the generator is on
+    SCOPED_TRACE(asks);
+    lines_.asks = 0;
+    lines_.stopAfterAsks = asks;
+    const BenchTestResult r = Test();
+    EXPECT_FALSE(r.passed);
+    EXPECT_NE(r.failure.find("stopped"), std::string::npos) << r.failure;
+    EXPECT_FALSE(Radio().Keyed());
+    EXPECT_FALSE(set_->GeneratorOn());
+  }
+}
+
 TEST_F(BenchTest, ADroppedTestSetEndsItDekeyedAndTheRecordHoldsEveryLineMeasured) {
   Bench({});
   set_->Faults().kind = TestSetFault::DropConnection;
@@ -211,6 +225,7 @@ struct BatteryCase {
   TestSetDialect dialect;  // the Viavi 8800 has a supply, the HP 8920 none
   TestSetFault fault;
   int stopAfterAsks;       // -1: never
+  double nicadRxVolts;
   bool passed;
   const char* outcome;     // part of every row's
 };
@@ -227,6 +242,7 @@ TEST_P(BatteryTest, FromTheSupplyTheRadiosOwnReadingWithItsWarningCheckedElseThe
   const bool supply = c.dialect == TestSetDialect::Viavi8800;
   if (supply) set_->Handle("SUPP:VOLT 11.0 V");
   lines_.stopAfterAsks = c.stopAfterAsks;
+  plan_.battery.nicadRxVolts = c.nicadRxVolts;
   const uint16_t block = Radio().PeekWord(0xB691);
   const uint8_t found[] = {157, 150, 145, 140};
   const std::vector<AlignmentRow> rows = AlignBattery(*session_, plan_.battery, "", lines_);
@@ -261,11 +277,13 @@ TEST_P(BatteryTest, FromTheSupplyTheRadiosOwnReadingWithItsWarningCheckedElseThe
 INSTANTIATE_TEST_SUITE_P(
     Supplies, BatteryTest,
     ::testing::Values(
-        BatteryCase{"Supply", TestSetDialect::Viavi8800, TestSetFault::None, -1, true, "its warning checked"},
-        BatteryCase{"NoSupply", TestSetDialect::Hp8920, TestSetFault::None, -1, true, "no programmable supply"},
-        BatteryCase{"SupplyStuck", TestSetDialect::Viavi8800, TestSetFault::SupplyStuck, -1, false,
+        BatteryCase{"Supply", TestSetDialect::Viavi8800, TestSetFault::None, -1, 8.6, true, "its warning checked"},
+        BatteryCase{"NoSupply", TestSetDialect::Hp8920, TestSetFault::None, -1, 8.6, true, "no programmable supply"},
+        BatteryCase{"AboveTheSupplysMaximum", TestSetDialect::Viavi8800, TestSetFault::None, -1, 10.9, false,
+                    "the plan would apply 11.05 V, above its supply_max_volts 11.00 V; nothing applied"},
+        BatteryCase{"SupplyStuck", TestSetDialect::Viavi8800, TestSetFault::SupplyStuck, -1, 8.6, false,
                     "the radio's low-battery warning is off at 8.45 V"},
-        BatteryCase{"StoppedOnTheThird", TestSetDialect::Viavi8800, TestSetFault::None, 6, false, "stopped"}),
+        BatteryCase{"StoppedOnTheThird", TestSetDialect::Viavi8800, TestSetFault::None, 6, 8.6, false, "stopped"}),
     CaseName());
 
 }  // namespace

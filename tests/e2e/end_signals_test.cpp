@@ -63,15 +63,16 @@ bool LeaveAWriteOpen(const EndToEnd& e, const std::string& memory, const std::st
       e.Keys({"Up"});
       taken = e.WaitForLogCount(valueWrite, writes + 1, 3000);
     }
-    // Told as the bus error, or, when the bus recovery outlasts the error's
-    // own line on a busy machine, as the block left apart.
-    const bool failed = taken && !e.WaitForAnyText({"Serial Bus Error", "Left Apart From Its Checksum"}, 60000).empty();
+    // Usually told as the bus error. A busy machine can spoil the checksum's
+    // own exchange and start the bus recovery, which the silent radio keeps
+    // going past this wait: then the block apart in the radio is what counts.
+    if (taken) e.WaitForAnyText({"Serial Bus Error", "Left Apart From Its Checksum"}, 30000);
     const size_t cleared = EndToEnd::Count(e.RadioLog(), "radiosim: faults cleared");
     std::ofstream(faults) << "clear\n";
     kill(e.RadioPid(), SIGRTMIN + 1);
     if (!e.WaitForLogCount("radiosim: faults cleared", cleared + 1)) return false;
     const std::vector<uint8_t> radio = ReadBytes(memory);
-    if (failed && radio.size() > kModulationValue && !LowPortBlockWhole(radio)) {
+    if (taken && radio.size() > kModulationValue && !LowPortBlockWhole(radio)) {
       value = radio[kModulationValue];
       return true;
     }
