@@ -3,6 +3,7 @@
 
 #include "files/model_identity.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 #include "help/help_viewer.h"
 #include "radiolink/radio_readout.h"
 #include "screen/text_screen.h"
@@ -46,7 +47,7 @@ void ShowIdentityBlock() {
   WriteAt(60, 3, gModel.ModelNumberText.view(), 9);
   WriteAt(60, 4, gRadioReadout.RadioSerialText.view(), 9);
   WriteAt(60, 5, gRadioReadout.RadioSoftwareText.view(), 9);
-  Text<18> panelLine = "Panel $........";
+  Text<18> panelLine(Say(TextId::help_panel));
   panelLine.Append(panel.view());
   WriteAt(45, 6, panelLine.view(), 0);
   WriteAt(60, 7, band.view(), 9);
