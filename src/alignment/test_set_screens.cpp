@@ -189,10 +189,6 @@ void ShowOutcome(bool passed, TextId pass, TextId fail, TextId status, TextId st
                   ClearAfter::No);
 }
 
-}  // namespace
-
-namespace {
-
 // The rows done, one line each under the measurements, the whole run's
 // result last.
 void ShowAlignments(const std::vector<AlignmentRow>& rows) {

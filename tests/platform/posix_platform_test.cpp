@@ -272,6 +272,48 @@ TEST(PosixPlatform, DrawingIsShownWhenTheProgramWaitsOrAsksForIt) {
   EXPECT_TRUE(child.OutputContains("\u2588"));
 }
 
+// What the terminal already has is not sent again: a cell changed in the
+// attribute the terminal writes with goes out as a cursor move and the
+// character alone, another foreground as that colour alone, and nothing
+// resets the attributes after an update.
+TEST(PosixPlatform, AChangedCellSendsOnlyWhatTheTerminalDoesNotHave) {
+  PtyChild child;
+  ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", [](PosixPlatform& p, int fd) {
+    p.Video().SetCursorShape(0x20, 0);
+    p.Video().Clear(0x1E);
+    for (int col = 10; col < 30; ++col) p.Video().Put(3, col, 'A', 0x1E);
+    p.Video().Put(24, 78, 0xB0, 0x1E);  // the last cell drawn
+    p.Present();
+    PtyChild::Report(fd, '1');
+    p.ReadChar();
+    p.Video().Put(5, 40, 'Z', 0x1E);
+    p.Present();
+    PtyChild::Report(fd, '2');
+    p.ReadChar();
+    p.Video().Put(6, 40, 'Y', 0x1F);
+    p.Present();
+    PtyChild::Report(fd, '3');
+    p.ReadChar();
+  }));
+  ASSERT_TRUE(child.Expect('R'));
+  ASSERT_TRUE(child.Expect('1'));
+  ASSERT_TRUE(child.OutputContains("\u2591"));
+  size_t from = child.output_.size();
+  child.Type("k");
+  ASSERT_TRUE(child.Expect('2'));
+  ASSERT_TRUE(child.OutputContains("Z"));
+  // xterm-256color: cup, then the character.
+  EXPECT_EQ(child.output_.substr(from), "\x1b[6;41HZ");
+  from = child.output_.size();
+  child.Type("k");
+  ASSERT_TRUE(child.Expect('3'));
+  ASSERT_TRUE(child.OutputContains("Y"));
+  // cup, setaf 15 (the background stays), the character.
+  EXPECT_EQ(child.output_.substr(from), "\x1b[7;41H\x1b[97mY");
+  child.Type("k");
+  EXPECT_TRUE(WIFEXITED(child.Wait()));
+}
+
 TEST(PosixPlatform, MonochromeWhereTheTerminalHasNoColours) {
   const struct {
     const char* term;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <map>
-#include <tuple>
 
 namespace {
 
@@ -34,6 +33,16 @@ std::string Repeated(const std::string& s, int n) {
 
 // Single steps are worth trying only for a few cells.
 constexpr int kMostSingleSteps = 4;
+
+// A blank shows only its background (unless reversed or underlined).
+bool Blank(const ShownCell& c) { return c.glyph == U' ' && !c.style.reverse && !c.style.underline; }
+
+bool LooksSame(const ShownCell& a, const ShownCell& b) {
+  if (Blank(a) && Blank(b)) return a.style.background == b.style.background && a.style.blink == b.style.blink;
+  return a.glyph == b.glyph && a.style.foreground == b.style.foreground && a.style.background == b.style.background &&
+         a.style.bold == b.style.bold && a.style.blink == b.style.blink && a.style.reverse == b.style.reverse &&
+         a.style.underline == b.style.underline;
+}
 
 // What the terminal's own colours look like in a style.
 TerminalStyle TerminalDefaultStyle() {
@@ -85,16 +94,18 @@ std::string TerminalCanvas::Paint(const std::vector<ShownCell>& wanted, bool cur
   for (int row = 0; row < rows_; ++row) {
     for (int col = 0; col < cols_; ++col) {
       const size_t i = static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(col);
-      if (shown_[i] == wanted[i]) continue;
+      if (LooksSame(shown_[i], wanted[i])) continue;
       if (const int run = BlankRun(wanted, i); run > 1) {
         MoveTo(row, col, out);
-        SetStyle(wanted[i].style, out);
+        const ShownCell blank = AsPenWrites(wanted[i]);
+        SetStyle(blank.style, out);
         const std::string erase = caps_.Put("ech", run);
-        const bool nextChanges = col + run < cols_ && shown_[i + static_cast<size_t>(run)] != wanted[i + static_cast<size_t>(run)];
+        const size_t next = i + static_cast<size_t>(run);
+        const bool nextChanges = col + run < cols_ && !LooksSame(shown_[next], wanted[next]);
         const size_t cost = erase.size() + (nextChanges ? MoveBytes(row, col + run).size() : 0);
         if (!erase.empty() && cost < static_cast<size_t>(run)) {
           out += erase;
-          std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(i), run, wanted[i]);
+          std::fill_n(shown_.begin() + static_cast<std::ptrdiff_t>(i), run, blank);
           col += run - 1;
           continue;
         }
@@ -137,16 +148,16 @@ void TerminalCanvas::Clear(const std::vector<ShownCell>& wanted, std::string& ou
   ResetPen(out);
   TerminalStyle fill = TerminalDefaultStyle();
   // A terminal that erases in the background colour starts from the
-  // commonest blank, so that most blanks need not be sent.
+  // commonest background of the blanks, so that most blanks need not be sent.
   if (colours_ != TerminalColours::Monochrome && erasesInColour_) {
-    std::map<std::tuple<int, int, bool, bool>, int> counts;
+    std::map<int, int> counts;
     int best = 0;
     for (const ShownCell& c : wanted) {
-      if (c.glyph != U' ' || !Erasable(c.style)) continue;
-      const int n = ++counts[{c.style.foreground, c.style.background, c.style.bold, c.style.blink}];
+      if (!Blank(c) || c.style.blink) continue;
+      const int n = ++counts[c.style.background];
       if (n > best) {
         best = n;
-        fill = c.style;
+        fill.background = c.style.background;
       }
     }
     if (best > 0) SetStyle(fill, out);
@@ -228,7 +239,7 @@ bool TerminalCanvas::RewriteGap(int row, int col, std::string& out) {
   std::string gap;
   for (int c = cursorCol_; c < col; ++c) {
     const ShownCell& s = shown_[static_cast<size_t>(row) * static_cast<size_t>(cols_) + static_cast<size_t>(c)];
-    if (s.glyph == kUnknownGlyph || !PenIs(s.style)) return false;
+    if (s.glyph == kUnknownGlyph || !PenIs(AsPenWrites(s).style)) return false;
     AppendGlyph(s.glyph, gap);
   }
   if (gap.size() >= MoveBytes(row, col).size()) return false;
@@ -250,27 +261,33 @@ void TerminalCanvas::MoveTo(int row, int col, std::string& out) {
 }
 
 int TerminalCanvas::BlankRun(const std::vector<ShownCell>& wanted, size_t i) const {
-  if (wanted[i].glyph != U' ' || !Erasable(wanted[i].style)) return 0;
+  if (!Blank(wanted[i]) || (colours_ != TerminalColours::Monochrome && !erasesInColour_)) return 0;
   const size_t rowEnd = (i / static_cast<size_t>(cols_) + 1) * static_cast<size_t>(cols_);
   size_t last = i;
-  for (size_t j = i; j < rowEnd && wanted[j] == wanted[i]; ++j) {
-    if (shown_[j] != wanted[j]) last = j;
+  for (size_t j = i; j < rowEnd && LooksSame(wanted[j], wanted[i]); ++j) {
+    if (!LooksSame(shown_[j], wanted[j])) last = j;
   }
   return static_cast<int>(last - i + 1);
 }
 
-bool TerminalCanvas::Erasable(const TerminalStyle& style) const {
-  if (style.underline || style.reverse) return false;
-  return colours_ == TerminalColours::Monochrome || erasesInColour_;
+ShownCell TerminalCanvas::AsPenWrites(const ShownCell& cell) const {
+  if (!Blank(cell) || !pen_.known) return cell;
+  ShownCell c = cell;
+  // Blink stays the cell's own: some consoles show it as a bright background.
+  c.style.bold = pen_.bold;
+  c.style.invisible = false;
+  if (pen_.foreground != kUnknownColour) c.style.foreground = pen_.foreground;
+  return c;
 }
 
-void TerminalCanvas::Write(int row, int col, const ShownCell& cell, std::string& out) {
+void TerminalCanvas::Write(int row, int col, const ShownCell& wanted, std::string& out) {
   const bool corner = row == rows_ - 1 && col == cols_ - 1;
   // Without the wrap held back, the last cell would scroll the screen: it is
   // written with the wrap off, or left alone.
   const bool wrapOff = corner && autoMargin_ && !eatsNewline_;
   if (wrapOff && (!caps_.Has("rmam") || !caps_.Has("smam"))) return;
   MoveTo(row, col, out);
+  const ShownCell cell = AsPenWrites(wanted);
   SetStyle(cell.style, out);
   if (wrapOff) out += caps_.Put("rmam");
   AppendGlyph(cell.glyph, out);

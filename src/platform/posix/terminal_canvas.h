@@ -1,9 +1,10 @@
 // What the terminal shows, cell by cell, with its pen (the attributes and
 // colours it gives the next character written) and its cursor, and the
 // fewest bytes that make it show another sheet of cells: only the cells that
-// differ, an attribute or a colour only where it differs from the pen, the
-// cursor moved the shortest way the terminal offers, and the pen left as it
-// is at the end, so that the next update starts from what the terminal has.
+// differ (a blank differs only in its background and blink), an attribute or
+// a colour only where it differs from the pen, the cursor moved the shortest
+// way the terminal offers, and the pen left as it is at the end, so that the
+// next update starts from what the terminal has.
 #pragma once
 
 #include <string>
@@ -59,9 +60,12 @@ class TerminalCanvas {
   // the pen's style are written again as they are when that is shorter than
   // moving over them: what the terminal shows does not change.
   bool RewriteGap(int row, int col, std::string& out);
-  // Cells from i on in the same row that must change to the same blank as i.
+  // Cells from i on in the same row that must change to the same blank as
+  // i, where the terminal can erase them; 0 when it cannot.
   int BlankRun(const std::vector<ShownCell>& wanted, size_t i) const;
-  bool Erasable(const TerminalStyle& style) const;
+  // A blank as the pen would write it: its foreground and intensity do not
+  // show, so the pen's serve and are not set.
+  ShownCell AsPenWrites(const ShownCell& cell) const;
   void Write(int row, int col, const ShownCell& cell, std::string& out);
 
   const TerminalCapabilities& caps_;

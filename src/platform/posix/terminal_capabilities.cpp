@@ -5,17 +5,33 @@
 
 namespace {
 
-// tputs hands its output to a function of one character.
-std::string* gSink = nullptr;
-
-int AppendToSink(int c) {
-  gSink->push_back(static_cast<char>(c));
-  return c;
-}
-
 TERMINAL* AsTerminal(void* t) { return static_cast<TERMINAL*>(t); }
 
+// The length of a padding mark ("$<2>", "$<5/>", "$<1.5*>") at the start of
+// s, or 0.
+size_t PaddingLength(std::string_view s) {
+  if (s.size() < 4 || s[0] != '$' || s[1] != '<') return 0;
+  size_t i = 2;
+  const size_t digits = i;
+  while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) ++i;
+  if (i == digits) return 0;
+  while (i < s.size() && (s[i] == '*' || s[i] == '/')) ++i;
+  return i < s.size() && s[i] == '>' ? i + 1 : 0;
+}
+
 }  // namespace
+
+std::string WithoutPadding(std::string_view s) {
+  std::string out;
+  for (size_t i = 0; i < s.size();) {
+    if (const size_t pad = PaddingLength(s.substr(i)); pad > 0) {
+      i += pad;
+    } else {
+      out.push_back(s[i++]);
+    }
+  }
+  return out;
+}
 
 std::unique_ptr<TerminalCapabilities> TerminalCapabilities::Load(const char* type, int fd, std::string* error) {
   TERMINAL* before = cur_term;
@@ -54,32 +70,19 @@ int TerminalCapabilities::Number(const char* name) const {
   return n >= 0 ? n : -1;
 }
 
-std::string TerminalCapabilities::Padded(const char* formatted) const {
-  std::string out;
-  if (formatted == nullptr) return out;
-  set_curterm(AsTerminal(terminal_));
-  gSink = &out;
-  tputs(formatted, 1, AppendToSink);
-  gSink = nullptr;
-  return out;
-}
-
-std::string TerminalCapabilities::Put(const char* name) const {
-  const std::string s = Raw(name);
-  return s.empty() ? s : Padded(s.c_str());
-}
+std::string TerminalCapabilities::Put(const char* name) const { return WithoutPadding(Raw(name)); }
 
 std::string TerminalCapabilities::Put(const char* name, int p1) const {
   const std::string s = Raw(name);
-  return s.empty() ? s : Padded(tiparm(s.c_str(), p1));
+  return s.empty() ? s : WithoutPadding(tiparm(s.c_str(), p1));
 }
 
 std::string TerminalCapabilities::Put(const char* name, int p1, int p2) const {
   const std::string s = Raw(name);
-  return s.empty() ? s : Padded(tiparm(s.c_str(), p1, p2));
+  return s.empty() ? s : WithoutPadding(tiparm(s.c_str(), p1, p2));
 }
 
 std::string TerminalCapabilities::PutSgr(bool underline, bool reverse, bool blink, bool bold) const {
   const std::string s = Raw("sgr");
-  return s.empty() ? s : Padded(tiparm(s.c_str(), 0, underline, reverse, blink, 0, bold, 0, 0, 0));
+  return s.empty() ? s : WithoutPadding(tiparm(s.c_str(), 0, underline, reverse, blink, 0, bold, 0, 0, 0));
 }

@@ -2,11 +2,17 @@
 // that move the cursor, set attributes and colours, erase and switch
 // screens, and the flags that say how it wraps and erases. Only this file
 // reads terminfo; the strings it hands out are formatted by terminfo's own
-// parameter and padding code.
+// parameter code (tiparm).
 #pragma once
 
 #include <memory>
 #include <string>
+#include <string_view>
+
+// s without terminfo's padding marks ("$<2>", "$<5/>"): the delays they ask
+// for were for real terminals on slow lines; the emulators and consoles of
+// today need none, and sent raw (or as NUL bytes) they only cost.
+std::string WithoutPadding(std::string_view s);
 
 class TerminalCapabilities {
  public:
@@ -20,8 +26,8 @@ class TerminalCapabilities {
   // A string capability by its terminfo name; empty when the type lacks it.
   std::string Raw(const char* name) const;
   bool Has(const char* name) const { return !Raw(name).empty(); }
-  // The capability with its parameters filled in and padding applied, ready
-  // to send; empty when the type lacks it.
+  // The capability with its parameters filled in, without padding, ready to
+  // send; empty when the type lacks it.
   std::string Put(const char* name) const;
   std::string Put(const char* name, int p1) const;
   std::string Put(const char* name, int p1, int p2) const;
@@ -35,6 +41,5 @@ class TerminalCapabilities {
 
  private:
   explicit TerminalCapabilities(void* terminal) : terminal_(terminal) {}
-  std::string Padded(const char* formatted) const;
   void* terminal_;  // terminfo's TERMINAL, kept current while it is used
 };

@@ -1,5 +1,7 @@
 #include "platform/posix/terminal_mode.h"
 
+#include "platform/posix/terminal_capabilities.h"
+
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -39,34 +41,13 @@ void MakeInputRaw(int fd) {
   tcsetattr(fd, TCSANOW, &t);
 }
 
-namespace {
-
-// The length of a terminfo padding mark ("$<2>", "$<5/>", "$<1.5*>") at
-// the start of s, or 0.
-size_t PaddingLength(std::string_view s) {
-  if (s.size() < 4 || s[0] != '$' || s[1] != '<') return 0;
-  size_t i = 2;
-  const size_t digits = i;
-  while (i < s.size() && ((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) ++i;
-  if (i == digits) return 0;
-  while (i < s.size() && (s[i] == '*' || s[i] == '/')) ++i;
-  return i < s.size() && s[i] == '>' ? i + 1 : 0;
-}
-
-}  // namespace
 
 void SetTerminalRestoreBytes(int outFd, std::string_view bytes) {
   gSaved.outFd = outFd;
   // Written raw, not through the terminfo interpreter: padding would show as text.
-  size_t n = 0;
-  for (size_t i = 0; i < bytes.size() && n < sizeof gSaved.restore;) {
-    if (const size_t pad = PaddingLength(bytes.substr(i)); pad > 0) {
-      i += pad;
-      continue;
-    }
-    gSaved.restore[n++] = bytes[i++];
-  }
-  gSaved.restoreLength = n;
+  const std::string raw = WithoutPadding(bytes);
+  gSaved.restoreLength = std::min(raw.size(), sizeof gSaved.restore);
+  std::copy_n(raw.begin(), gSaved.restoreLength, gSaved.restore);
 }
 
 void RestoreTerminalModeNow() {
