@@ -129,13 +129,14 @@ TEST_P(CapTest, EndsTheAlignmentInsideTheCapWithTheValueFoundBack) {
 }
 
 constexpr char kKeyedCap[] = "keyed-time cap reached outside tolerance";
-INSTANTIATE_TEST_SUITE_P(
-    Caps, CapTest,
-    ::testing::Values(CapCase{"KeyedShorterThanTheSettling", 0.2, 8, 0, kKeyedCap},
-                      CapCase{"KeyedShorterThanAMeasurement", 0.5, 8, 1, kKeyedCap},
-                      CapCase{"KeyedAboutTwoMeasurements", 2.0, 8, 2, "keyed-time cap reached outside tolerance; value found restored"},
-                      CapCase{"TwoMeasurements", 30, 2, 2, "measurement cap reached outside tolerance; value found restored"}),
-    CaseName());
+constexpr char kKeyedCapRestored[] = "keyed-time cap reached outside tolerance; value found restored";
+constexpr char kPassCapRestored[] = "measurement cap reached outside tolerance; value found restored";
+INSTANTIATE_TEST_SUITE_P(Caps, CapTest,
+                         ::testing::Values(CapCase{"KeyedShorterThanTheSettling", 0.2, 8, 0, kKeyedCap},
+                                           CapCase{"KeyedShorterThanAMeasurement", 0.5, 8, 1, kKeyedCap},
+                                           CapCase{"KeyedAboutTwoMeasurements", 2.0, 8, 2, kKeyedCapRestored},
+                                           CapCase{"TwoMeasurements", 30, 2, 2, kPassCapRestored}),
+                         CaseName());
 
 struct FaultCase {
   const char* name;
