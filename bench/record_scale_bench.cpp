@@ -5,7 +5,7 @@
 // history SERIAL, report SERIAL and --json history of everything (vxlink as
 // built, run as a technician runs it, its output thrown away), and the time
 // of an identification's record work (the visit begun, its blocks and the
-// writes cut short looked up, the visit ended). Targets: history SERIAL at
+// writes cut short looked up, the visit ended), wall and processor time. Targets: history SERIAL at
 // the largest size within 3 x its time at the smallest; the JSON of
 // everything in time proportional to the visits; peak memory flat.
 //   record_scale_bench [VISITS ...]   (default 1000 10000 100000 500000)
@@ -14,6 +14,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,6 +41,14 @@ extern char** environ;
 namespace {
 
 constexpr int kRadios = 20000;
+constexpr int kVisitRuns = 9;
+
+double CpuSeconds() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
 constexpr double kCommandLimitSeconds = 120;
 
 // One visit as identification and a bandwidth programming record it.
@@ -209,9 +218,9 @@ int main(int argc, char** argv) {
   ResetServiceRecordState();
   std::printf("the record grown from one visit of %lld bytes (the tool's own rows), %d radios\n",
               static_cast<long long>(std::filesystem::file_size(record)), kRadios);
-  std::printf("%9s %24s %24s %24s %18s\n", "visits", "history SERIAL", "report SERIAL", "--json history",
+  std::printf("%9s %24s %24s %24s %28s\n", "visits", "history SERIAL", "report SERIAL", "--json history",
               "identification");
-  std::printf("%9s %24s %24s %24s %18s\n", "", "time, peak memory", "", "of everything", "least / middle");
+  std::printf("%9s %24s %24s %24s %28s\n", "", "time, peak memory", "", "of everything", "least / middle, cpu");
 
   int64_t have = 1;
   std::vector<double> historyTimes, jsonPerVisit;
@@ -225,21 +234,27 @@ int main(int argc, char** argv) {
     const Run json = Vxlink({"--record", record, "--json", "history"});
     // The record's part of identifying radio 7 again, in this process (the
     // record opened, as at the first event of a run): the least and the
-    // middle of five (each commit waits for the disk).
+    // middle of nine, and the middle of their processor time (each commit
+    // waits for the disk, which the wall time shows and the processor's
+    // does not).
     std::copy(serial.begin(), serial.end(), identity.begin());
-    std::vector<double> times;
-    for (int i = 0; i < 5; ++i) {
+    std::vector<double> times, cpus;
+    for (int i = 0; i < kVisitRuns; ++i) {
       gServiceRecord.PathOverride = record;
+      const double cpu = CpuSeconds();
       const auto start = std::chrono::steady_clock::now();
       RecordOneVisit(identity);
       times.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+      cpus.push_back(CpuSeconds() - cpu);
       ResetServiceRecordState();
       ++have;
     }
     std::sort(times.begin(), times.end());
-    char identification[32];
-    std::snprintf(identification, sizeof identification, "%6.1f / %6.1f ms", 1e3 * times[0], 1e3 * times[2]);
-    std::printf("%9lld %24s %24s %24s %18s\n", static_cast<long long>(size), Shown(history).c_str(),
+    std::sort(cpus.begin(), cpus.end());
+    char identification[48];
+    std::snprintf(identification, sizeof identification, "%6.1f / %6.1f ms  %5.2f ms", 1e3 * times[0],
+                  1e3 * times[kVisitRuns / 2], 1e3 * cpus[kVisitRuns / 2]);
+    std::printf("%9lld %24s %24s %24s %28s\n", static_cast<long long>(size), Shown(history).c_str(),
                 Shown(report).c_str(), Shown(json).c_str(), identification);
     historyTimes.push_back(history.seconds);
     if (!json.stopped) jsonPerVisit.push_back(json.seconds / static_cast<double>(size));

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   SelectTestFrequencySet(data[1] % 20);
 
   // Records anywhere, as the menus may ask for them.
-  if (OpenModelDefinitionFile() == 0) {
+  if (OpenModelDefinitionFile()) {
     uint8_t area[64];
     for (int section = 0; section < kSectionCount; ++section) {
       ReadSectionRecord(section, data[1] * 16 + data[4], area);

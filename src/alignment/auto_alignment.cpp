@@ -85,6 +85,7 @@ void Align(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserve
     if (!Program(r, value)) return Fail(row, "the value could not be written to the radio");
     double khz = 0, keyedS = 0;
     std::string why;
+    measure.AllowKeyedS(plan.maxKeyedS - row.keyedS);
     const bool ok = measure.Deviation(khz, keyedS, why);
     row.keyedS += keyedS;
     lastKeyedS = keyedS;

@@ -101,8 +101,10 @@ class BenchTest {
     double power = 0, error = 0, deviation = 0, keyedS = 0;
     std::string why;
     KeyedMeasurement measure(session_, plan_.lowPort, observer_);
+    measure.AllowKeyedS(plan_.bench.maxKeyedS - result_.keyedS);
     const bool ok = measure.Keyed(keyedS, why, [&] {
-      return session_.ReadPower(power) && session_.ReadFrequencyError(error) && session_.ReadDeviation(deviation);
+      return !measure.CapReached(why) && session_.ReadPower(power) && !measure.CapReached(why) &&
+             session_.ReadFrequencyError(error) && !measure.CapReached(why) && session_.ReadDeviation(deviation);
     });
     result_.keyedS += keyedS;
     lastKeyedS_ = keyedS;

@@ -189,10 +189,6 @@ void ShowOutcome(bool passed, TextId pass, TextId fail, TextId status, TextId st
                   ClearAfter::No);
 }
 
-}  // namespace
-
-namespace {
-
 // The rows done, one line each under the measurements, the whole run's
 // result last.
 void ShowAlignments(const std::vector<AlignmentRow>& rows) {
@@ -262,7 +258,7 @@ std::string TableLine(const BenchTestLine& l) {
     name += text;
   }
   std::snprintf(text, sizeof text, "%7.3f %-18.18s %8.2f %-6s %7.2f %-2s %-7.2f %s", l.mhz, name.c_str(), l.measured,
-                l.unit.c_str(), l.low, std::string(Say(TextId::bench_to)).c_str(), l.high,
+                ScreenWords(l.unit).c_str(), l.low, std::string(Say(TextId::bench_to)).c_str(), l.high,
                 std::string(Say(l.passed ? TextId::bench_line_pass : TextId::bench_line_fail)).c_str());
   return text;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 struct ProgramState {
   // 1 nothing pending; 3 codeplug changes neither programmed nor saved.
@@ -12,6 +13,8 @@ struct ProgramState {
   // The signal the program was asked to end with, once it has unwound; 0
   // for an orderly end or a critical error's "terminate".
   int EndSignal = 0;
+  // The shop record's server as VXTOOL.INI holds it, while PC CONFIG edits it.
+  std::string ShopRecordServer;
 };
 
 extern ProgramState gProgram;

@@ -13,6 +13,7 @@
 #include "files/model_info.h"
 #include "help/help_viewer.h"
 #include "help/printing.h"
+#include "instrument/instrument_settings.h"
 #include "radiolink/bus_packet.h"
 #include "radiolink/identification.h"
 #include "radiolink/link_cancel.h"
@@ -58,6 +59,7 @@ void ResetProgramState() {
   ResetPrintState();
   ResetAlignmentState();
   ResetServiceRecordState();
+  ResetInstrumentSettings();
   gProgram = ProgramState{};
   SetBuildIdentity(kBuildConstants.buildVariant, kBuildConstants.versionCode);
 }

@@ -98,11 +98,18 @@ void PrintSecondBlock(const ReportBlock& b) {
   const auto has = [&b](int offset) { return static_cast<size_t>(offset) < b.length; };
   const auto at = [&b](int offset) { return ThresholdText(b.bytes[static_cast<size_t>(offset)]).str(); };
   const std::string heading = PrintLabel(TextId::print_battery_thresholds, kThresholdColumn);
+  // The two batteries' names, as their screen labels them, end in one column.
+  const size_t nameWidth = std::max(Trimmed(Say(TextId::field_nicad)).size(), Trimmed(Say(TextId::field_alkaline)).size());
+  const auto name = [nameWidth](TextId battery) {
+    std::string text = Trimmed(Say(battery));
+    text.resize(nameWidth, ' ');
+    return text;
+  };
   for (const auto& [label, battery, rx, tx] :
        {std::tuple{heading, TextId::field_nicad, kNicadRxThreshold, kNicadTxThreshold},
         std::tuple{std::string(heading.size(), ' '), TextId::field_alkaline, kAlkalineRxThreshold, kAlkalineTxThreshold}}) {
     if (has(rx) && has(tx)) {
-      Line(label + Trimmed(Say(battery)) + std::string(Say(TextId::field_rx)) + at(rx) + "  " +
+      Line(label + name(battery) + std::string(Say(TextId::field_rx)) + at(rx) + "  " +
            std::string(Say(TextId::field_tx)) + at(tx));
     }
   }

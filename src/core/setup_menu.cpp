@@ -5,6 +5,7 @@
 #include "base/name_by_its_end.h"
 #include "core/menu_runner.h"
 #include "core/menus.h"
+#include "core/program.h"
 #include "files/configuration.h"
 #include "files/label_tables.h"
 #include "files/model_info.h"
@@ -76,14 +77,13 @@ constexpr PcRow kPcRows[kPcFieldCount] = {
     {PcField::Language, kLanguageLabel, 11}, {PcField::TestSet, -1, 13}, {PcField::CalibrationDue, -1, 14},
     {PcField::ShopRecord, -1, 15}};
 
-// The test set's settings and the shop record's server are kept beside the
-// configuration, each in a file of its own.
-std::string gShopRecordServer;  // as VXTOOL.INI holds it
+// The test set's settings and the shop record's server, kept beside the
+// configuration each in a file of its own, are typed in.
 bool IsTypedField(PcField f) {
   return f == PcField::TestSet || f == PcField::CalibrationDue || f == PcField::ShopRecord;
 }
 std::string& TypedText(PcField f) {
-  if (f == PcField::ShopRecord) return gShopRecordServer;
+  if (f == PcField::ShopRecord) return gProgram.ShopRecordServer;
   return f == PcField::TestSet ? gInstrumentSettings.address : gInstrumentSettings.calibrationDue;
 }
 int TextWidthOf(PcField f) { return f == PcField::TestSet ? kTestSetWidth : f == PcField::CalibrationDue ? kDateWidth : 64; }
@@ -106,15 +106,15 @@ bool TestSetSettingsUsable(std::string& why) {
 void TakeShopRecordServer(const std::string& typed, const std::string& before) {
   const std::string why = RefusedConnectionString(typed);
   if (why.empty()) return;
-  gShopRecordServer = before;
+  gProgram.ShopRecordServer = before;
   ShowStatusLines(LineText(Say(TextId::shop_setting_refused)), LineText(" " + why.substr(0, 36)), Blink::No, ClearAfter::No);
   Beep();
 }
 
 void SaveShopRecordAndTell() {
   ShopRecordSetting setting = ParseShopRecordSetting(ReadShopRecordSettingFile());
-  if (setting.server == gShopRecordServer) return;
-  setting.server = gShopRecordServer;
+  if (setting.server == gProgram.ShopRecordServer) return;
+  setting.server = gProgram.ShopRecordServer;
   if (!SaveShopRecordSetting(setting)) {
     ShowStatusLines(LineText(Say(TextId::shop_setting_not_saved)), LineText(std::string(" ") + kShopRecordSettingFile),
                     Blink::No, ClearAfter::No);
@@ -252,7 +252,7 @@ void PcConfigScreen() {
   EnterScreen(saved, Say(TextId::path_pc_config), kPcConfigBar);
   std::string unusable;
   const bool settingsRead = LoadInstrumentSettings(unusable);
-  gShopRecordServer = ParseShopRecordSetting(ReadShopRecordSettingFile()).server;
+  gProgram.ShopRecordServer = ParseShopRecordSetting(ReadShopRecordSettingFile()).server;
   DrawPcScreen();
   if (!settingsRead) ShowStatusLines(LineText(unusable), BlankText(), Blink::No, ClearAfter::No);
   int current = 0;

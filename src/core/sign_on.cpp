@@ -25,7 +25,7 @@ void ShowSignOn() {
   Text<30> line = gIdentity.ModelIdentity.Title;
   WriteCentredLine(line.view());
   EmptyLine();
-  line = std::string("VERSION ") + gIdentity.VersionText.str();
+  line = std::string(Say(TextId::sign_on_version)) + " " + gIdentity.VersionText.str();
   WriteCentredLine(line.view());
   EmptyLine();
   line = gIdentity.BuildDate;

@@ -58,8 +58,8 @@ void SetFeatureFlags(uint16_t featureWord) {
   if ((featureWord & 0x0010) != 0) m.Flag4Value = 0;
 }
 
-bool Apply(int lookupResult) {
-  if (lookupResult != 1) return false;
+bool Apply(ModelLookup lookup) {
+  if (lookup != ModelLookup::Found) return false;
   const ModelEntry& e = gModelDefinitions.FoundEntry;
   ModelInfoRecord& m = gModel.ModelInfo;
   gModel.ModelNumberText = e.ModelNumber;

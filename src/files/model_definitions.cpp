@@ -93,31 +93,31 @@ void TellProblem(TextId why) {
   gModelDefinitions.Problem2 = Say(why);
 }
 
-int LookupModelWith(uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
-  if (OpenModelDefinitionFile() < 0) return -1;
+ModelLookup LookupModelWith(uint8_t keyA, uint8_t keyB, const uint8_t* keyC) {
+  if (!OpenModelDefinitionFile()) return ModelLookup::Unusable;
   Lookup result;
   const bool usable = SearchModelList(keyA, keyB, keyC, result) && LoadTestFrequencyTable(result);
   CloseModelDefinitionFile();
   if (!usable) {
     TellProblem(TextId::mdf_records_unreadable);
-    return -1;
+    return ModelLookup::Unusable;
   }
 
   // Only a lookup that completed changes what the program knows.
   std::memcpy(gModel.ModelInfo.TestFrequencyTable.data(), result.testFrequencies, sizeof result.testFrequencies);
-  if (!result.found) return 0;
+  if (!result.found) return ModelLookup::NotFound;
   std::memcpy(gModel.ModelInfo.ModelRecord.data(), result.modelRecord, sizeof result.modelRecord);
   gModelDefinitions.FoundEntry = result.entry;
   gModelDefinitions.FoundDescription = std::string_view(reinterpret_cast<const char*>(result.description), 14);
   std::memcpy(gModelDefinitions.FoundLimits.data(), result.limits, sizeof result.limits);
-  return 1;
+  return ModelLookup::Found;
 }
 
 }  // namespace
 
 void SetInsertDiskHook(InsertDiskHook hook) { gInsertDisk = hook; }
 
-int OpenModelDefinitionFile() {
+bool OpenModelDefinitionFile() {
   CloseModelDefinitionFile();
   gModelDefinitions.Problem1.clear();
   gModelDefinitions.Problem2.clear();
@@ -128,7 +128,7 @@ int OpenModelDefinitionFile() {
     if (gModelDefinitions.FileHandle >= 0) break;
     if (!AskForModelDefinitionDisk()) {
       gModelDefinitions.DiskRefused = true;
-      return -1;
+      return false;
     }
   }
   uint8_t raw[kHeaderSize];
@@ -136,15 +136,15 @@ int OpenModelDefinitionFile() {
   if (gModelDefinitions.FileSize < 0 || ReadUpTo(raw, kHeaderSize) != kHeaderSize) {
     TellProblem(gModelDefinitions.FileSize == 0 ? TextId::mdf_empty : TextId::mdf_too_short);
     CloseModelDefinitionFile();
-    return -1;
+    return false;
   }
   gModelDefinitions.Sections = DecodeHeader(raw);
   if (!HeaderIsUsable(gModelDefinitions.Sections, gModelDefinitions.FileSize)) {
     TellProblem(TextId::mdf_not_mdf);
     CloseModelDefinitionFile();
-    return -1;
+    return false;
   }
-  return 0;
+  return true;
 }
 
 namespace {
@@ -198,6 +198,6 @@ bool ReadSectionRecord(int section, int record, std::span<uint8_t> destination) 
   return at >= 0 && SeekTo(at) && ReadUpTo(destination.data(), d.RecordSize) == d.RecordSize;
 }
 
-int LookupModel(uint8_t keyA, uint8_t keyB) { return LookupModelWith(keyA, keyB, nullptr); }
+ModelLookup LookupModel(uint8_t keyA, uint8_t keyB) { return LookupModelWith(keyA, keyB, nullptr); }
 
-int LookupModel(uint8_t keyA, uint8_t keyB, uint8_t keyC) { return LookupModelWith(keyA, keyB, &keyC); }
+ModelLookup LookupModel(uint8_t keyA, uint8_t keyB, uint8_t keyC) { return LookupModelWith(keyA, keyB, &keyC); }

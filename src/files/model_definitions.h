@@ -79,11 +79,11 @@ void SetInsertDiskHook(InsertDiskHook hook);
 std::string ModelDefinitionFileName();
 
 // Opens the file and reads its header. When the file cannot be opened, asks
-// the technician to insert the disk (F2 tries again, F10 gives up). Returns 0
-// when the file is open with a usable header, -1 when the technician gave up
-// or the header cannot be read whole or describes records that do not fit
+// the technician to insert the disk (F2 tries again, F10 gives up). True
+// when the file is open with a usable header; false when the technician gave
+// up or the header cannot be read whole or describes records that do not fit
 // their areas or sections that start outside the file (the file is closed).
-int OpenModelDefinitionFile();
+[[nodiscard]] bool OpenModelDefinitionFile();
 // Closes the file if it is open.
 void CloseModelDefinitionFile();
 
@@ -95,12 +95,13 @@ void CloseModelDefinitionFile();
 bool ReadSectionRecord(int section, int record, std::span<uint8_t> destination);
 
 // Searches the model list for an entry with these keys (KeyC only in the
-// extended form) and loads the TestFrequencyTable in any case. Returns 1 when
-// found (FoundEntry, FoundDescription, FoundLimits and ModelInfo's ModelRecord
-// set), 0 when no entry matches (the list may end early), -1 when the file
-// cannot be used or the technician gave up. On -1 nothing in gModel changes.
-int LookupModel(uint8_t keyA, uint8_t keyB);
-int LookupModel(uint8_t keyA, uint8_t keyB, uint8_t keyC);
+// extended form) and loads the TestFrequencyTable in any case. Found:
+// FoundEntry, FoundDescription, FoundLimits and ModelInfo's ModelRecord set;
+// NotFound: no entry matches (the list may end early); Unusable: the file
+// cannot be used or the technician gave up, and nothing in gModel changes.
+enum class ModelLookup { Found, NotFound, Unusable };
+[[nodiscard]] ModelLookup LookupModel(uint8_t keyA, uint8_t keyB);
+[[nodiscard]] ModelLookup LookupModel(uint8_t keyA, uint8_t keyB, uint8_t keyC);
 
 // Identifies the model from the radio's identification bytes 11, 12 (and 14
 // in the extended form) and fills ModelInfo, ModelNumberText and

@@ -3,11 +3,55 @@
 #include <lxi.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
+#include <thread>
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How long past its deadline a VXI-11 call is waited for: a test set that
+// keeps the read's own time-out has answered (or said it timed out) by then.
+constexpr int kVxi11GraceMs = 250;
+
+// One VXI-11 call in a thread of its own. liblxi's VXI-11 calls wait as
+// long as the RPC library lets them (25 s a call) when the test set does
+// not answer at all, whatever time-out they are given; the caller waits
+// only until its deadline and then leaves the call, which lets the device
+// go itself once it returns.
+struct Vxi11Call {
+  std::mutex m;
+  std::condition_variable finished;
+  bool done = false, left = false;
+  int result = -1;
+  std::string bytes;  // what goes out, or what came back
+};
+
+std::optional<int> CallWithin(int device, int waitMs, std::shared_ptr<Vxi11Call> call,
+                              std::function<int(Vxi11Call&)> body) {
+  std::thread([device, call, body] {
+    const int result = body(*call);
+    std::unique_lock lock(call->m);
+    call->result = result;
+    call->done = true;
+    if (call->left) {
+      lock.unlock();
+      lxi_disconnect(device);
+      return;
+    }
+    call->finished.notify_all();
+  }).detach();
+  std::unique_lock lock(call->m);
+  if (!call->finished.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return call->done; })) {
+    call->left = true;
+    return std::nullopt;
+  }
+  return call->result;
+}
 
 int MsLeft(Clock::time_point deadline) {
   const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
@@ -18,16 +62,31 @@ class LxiLink : public InstrumentLink {
  public:
   LxiLink(int device, bool raw) : device_(device), raw_(raw) {}
   ~LxiLink() override {
-    if (device_ >= 0) lxi_disconnect(device_);
+    if (device_ < 0) return;
+    if (raw_) {
+      lxi_disconnect(device_);
+    } else {
+      // destroy_link waits as long as any call for a test set that hangs.
+      const int device = device_;
+      std::thread([device] { lxi_disconnect(device); }).detach();
+    }
   }
 
   LinkResult Send(std::string_view command, int timeoutMs) override {
     if (device_ < 0) return LinkResult::Disconnected;
     std::string line(command);
     line += '\n';
-    const int sent = lxi_send(device_, line.data(), static_cast<int>(line.size()), timeoutMs);
-    if (sent != static_cast<int>(line.size())) return Lost();
-    return LinkResult::Ok;
+    const int size = static_cast<int>(line.size());
+    if (raw_) return lxi_send(device_, line.data(), size, timeoutMs) == size ? LinkResult::Ok : Lost();
+    auto call = std::make_shared<Vxi11Call>();
+    call->bytes = std::move(line);
+    const int device = device_;
+    const auto send = [device, timeoutMs](Vxi11Call& c) {
+      return lxi_send(device, c.bytes.data(), static_cast<int>(c.bytes.size()), timeoutMs);
+    };
+    const std::optional<int> sent = CallWithin(device, timeoutMs + kVxi11GraceMs, call, send);
+    if (!sent) return Left();
+    return *sent == size ? LinkResult::Ok : Lost();
   }
 
   LinkResult Receive(std::string& answer, int timeoutMs) override {
@@ -48,7 +107,22 @@ class LxiLink : public InstrumentLink {
       const int left = MsLeft(deadline);
       if (left == 0) return LinkResult::TimedOut;
       char chunk[kMaxAnswerBytes];
-      const int n = lxi_receive(device_, chunk, sizeof chunk, left);
+      int n = 0;
+      if (raw_) {
+        n = lxi_receive(device_, chunk, sizeof chunk, left);
+      } else {
+        auto call = std::make_shared<Vxi11Call>();
+        const int device = device_;
+        const std::optional<int> got = CallWithin(device, left + kVxi11GraceMs, call, [device, left](Vxi11Call& c) {
+          c.bytes.resize(kMaxAnswerBytes);
+          const int r = lxi_receive(device, c.bytes.data(), static_cast<int>(c.bytes.size()), left);
+          c.bytes.resize(r > 0 ? static_cast<size_t>(r) : 0);
+          return r;
+        });
+        if (!got) return Left();
+        n = *got;
+        if (n > 0) call->bytes.copy(chunk, static_cast<size_t>(n));
+      }
       if (n < 0) {
         // liblxi tells a time-out and a lost connection alike: a raw socket
         // whose deadline has not passed was closed.
@@ -67,6 +141,11 @@ class LxiLink : public InstrumentLink {
     lxi_disconnect(device_);
     device_ = -1;
     return LinkResult::Disconnected;
+  }
+  // A VXI-11 call outlived its deadline: the call lets the device go.
+  LinkResult Left() {
+    device_ = -1;
+    return LinkResult::TimedOut;
   }
 
   int device_;

@@ -118,8 +118,32 @@ bool JournalForwarder::OpenJournal() {
     sqlite3_close_v2(db);
     return false;
   }
+  if (!JournalWholeHistory(db)) {
+    error_ = sqlite3_errmsg(db);
+    sqlite3_close_v2(db);
+    return false;
+  }
   db_ = db;
   return true;
+}
+
+// The bench's first server: the journal a bench on its own did not keep is
+// made again from the record's tables, all of it, before anything is sent
+// (so that no event can be on the server under another number).
+bool JournalForwarder::JournalWholeHistory(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  bool served = true;
+  if (sqlite3_prepare_v2(db, "SELECT served FROM journal_state", -1, &s, nullptr) == SQLITE_OK &&
+      sqlite3_step(s) == SQLITE_ROW) {
+    served = sqlite3_column_int(s, 0) != 0;
+  }
+  sqlite3_finalize(s);
+  if (served) return true;
+  const std::string sql = "BEGIN IMMEDIATE; DELETE FROM journal;" + RecordJournalHistory() +
+                          "UPDATE journal_state SET served = 1; COMMIT;";
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK) return true;
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return false;
 }
 
 const std::string& JournalForwarder::BenchId() {
@@ -131,7 +155,7 @@ int64_t JournalForwarder::Waiting() {
   if (!OpenJournal()) return -1;
   sqlite3_stmt* s = nullptr;
   int64_t n = -1;
-  if (sqlite3_prepare_v2(Db(db_), "SELECT count(*) FROM journal WHERE sent = 0 AND seq > ?", -1, &s, nullptr) ==
+  if (sqlite3_prepare_v2(Db(db_), "SELECT count(*) FROM journal WHERE seq > ?", -1, &s, nullptr) ==
       SQLITE_OK) {
     sqlite3_bind_int64(s, 1, sentUpTo_);
     if (sqlite3_step(s) == SQLITE_ROW) n = sqlite3_column_int64(s, 0);
@@ -153,10 +177,10 @@ void JournalForwarder::Fail(const std::string& why) {
   if (!outageTold_) newOutage_ = outageTold_ = true;
 }
 
-bool JournalForwarder::MarkSent() {
+bool JournalForwarder::ForgetSent() {
   if (marked_) return true;
   sqlite3_stmt* s = nullptr;
-  bool ok = sqlite3_prepare_v2(Db(db_), "UPDATE journal SET sent = 1 WHERE sent = 0 AND seq <= ?", -1, &s, nullptr) ==
+  bool ok = sqlite3_prepare_v2(Db(db_), "DELETE FROM journal WHERE seq <= ?", -1, &s, nullptr) ==
             SQLITE_OK;
   ok = ok && sqlite3_bind_int64(s, 1, sentUpTo_) == SQLITE_OK && sqlite3_step(s) == SQLITE_DONE;
   sqlite3_finalize(s);
@@ -187,7 +211,7 @@ std::string JournalForwarder::EventJson(const std::string& name, int64_t row) {
 // Reads the next batch and sends it; false when there is none or it could not go.
 bool JournalForwarder::SendBatch() {
   sqlite3_stmt* s = nullptr;
-  if (sqlite3_prepare_v2(Db(db_), "SELECT seq, kind, row FROM journal WHERE sent = 0 AND seq > ? ORDER BY seq LIMIT ?",
+  if (sqlite3_prepare_v2(Db(db_), "SELECT seq, kind, row FROM journal WHERE seq > ? ORDER BY seq LIMIT ?",
                          -1, &s, nullptr) != SQLITE_OK) {
     error_ = sqlite3_errmsg(Db(db_));
     sqlite3_finalize(s);
@@ -227,7 +251,7 @@ void JournalForwarder::Pump(int waitMs) {
   const uint64_t deadline = PgClockMs() + static_cast<uint64_t>(waitMs < 0 ? 0 : waitMs);
   const auto remaining = [&] { return static_cast<int>(deadline > PgClockMs() ? deadline - PgClockMs() : 0); };
   if (!OpenJournal()) return;
-  if (!MarkSent()) return;
+  if (!ForgetSent()) return;
   if (!session_.Connected()) {
     if (!session_.Connecting() && PgClockMs() < retryAtMs_) return;
     if (!session_.Connect(remaining())) {
@@ -261,7 +285,7 @@ bool JournalForwarder::TakeAnswer(int waitMs) {
   sentUpTo_ = inFlightUpTo_;
   marked_ = false;
   offline_ = outageTold_ = false;
-  return MarkSent();
+  return ForgetSent();
 }
 
 bool JournalForwarder::Drain(int waitMs) {

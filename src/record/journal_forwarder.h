@@ -1,7 +1,7 @@
 // The bench's journal sent on to the shop record's server: the events the
 // local file committed and has not yet sent go, oldest first, in batches,
 // each one statement that keeps an event already there once (its id: the
-// bench's id and the journal's sequence number); a batch is marked sent
+// bench's id and the journal's sequence number); a batch leaves the journal
 // only after the server has committed it. Nothing here waits longer than
 // it is told to: a server that is slow or away only leaves events waiting,
 // and it is tried again a little later.
@@ -14,6 +14,7 @@
 
 #include "record/pg_session.h"
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 struct ForwarderOptions {
@@ -21,7 +22,7 @@ struct ForwarderOptions {
   int retryMs = 15000;            // after a failure, the next try waits this long
   int batchSize = 200;
   // Test seams: called with a batch read, before it is sent, and after the
-  // server's commit, before the journal marks it sent; false stops there as
+  // server's commit, before the batch leaves the journal; false stops there as
   // a bench that died would.
   std::function<bool()> beforeSend, afterCommit;
 };
@@ -53,8 +54,9 @@ class JournalForwarder {
 
  private:
   bool OpenJournal();
+  bool JournalWholeHistory(sqlite3* db);
   void Fail(const std::string& why);
-  bool MarkSent();
+  bool ForgetSent();
   bool SendBatch();
   bool TakeAnswer(int waitMs);
   std::string EventJson(const std::string& name, int64_t row);

@@ -112,6 +112,7 @@ RecordStore* Store() {
   std::string why;
   SqliteRecordOptions options;
   options.maxPageCount = R().MaxPages;
+  options.shopServerSet = !Shop().server.empty();
   R().Store = OpenSqliteRecord(path, why, options);
   R().StorePath = path;
   if (!R().Store) Fail(why);

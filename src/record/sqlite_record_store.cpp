@@ -64,6 +64,12 @@ const char* const kAlignments =
 // with whether each has reached the shop record's server, a trigger per
 // kind of event that journals it in the same transaction, and the events
 // already recorded, so that a bench joining a shop sends its history too.
+std::string JournalHistoryOf(const JournalledEvent& e) {
+  const std::string name = e.name, table = e.table, column = e.setColumn ? e.setColumn : "";
+  return "INSERT INTO journal(kind, row) SELECT '" + name + "', id FROM " + table +
+         (column.empty() ? "" : " WHERE " + column + " IS NOT NULL") + " ORDER BY id;";
+}
+
 std::string JournalSchema() {
   std::string sql =
       "CREATE TABLE bench_identity(id TEXT NOT NULL);"
@@ -75,8 +81,7 @@ std::string JournalSchema() {
       "CREATE INDEX journal_unsent ON journal(seq) WHERE sent = 0;";
   for (const JournalledEvent& e : kJournalledEvents) {
     const std::string name = e.name, table = e.table, column = e.setColumn ? e.setColumn : "";
-    sql += "INSERT INTO journal(kind, row) SELECT '" + name + "', id FROM " + table +
-           (column.empty() ? "" : " WHERE " + column + " IS NOT NULL") + " ORDER BY id;";
+    sql += JournalHistoryOf(e);
     sql += "CREATE TRIGGER journal_" + name + " AFTER " + (column.empty() ? "INSERT" : "UPDATE OF " + column) +
            " ON " + table + (column.empty() ? "" : " WHEN OLD." + column + " IS NULL AND NEW." + column + " IS NOT NULL") +
            " BEGIN INSERT INTO journal(kind, row) VALUES('" + name + "', NEW.id); END;";
@@ -84,10 +89,27 @@ std::string JournalSchema() {
   return sql;
 }
 
+// 4 -> 5: the journal holds only what waits for the shop record's server:
+// an event leaves it once the server has it, and a sequence number is never
+// given again (AUTOINCREMENT, from the highest ever given), since the
+// server keeps events by it. Whether a server has ever been set for the
+// bench (one that took an event was): a bench on its own keeps no journal.
+const char* const kJournalWaitingOnly =
+    "CREATE TABLE journal_state(served INTEGER NOT NULL);"
+    "INSERT INTO journal_state(served) SELECT EXISTS(SELECT 1 FROM journal WHERE sent = 1);"
+    "CREATE TABLE journal_waiting AS SELECT seq, kind, row FROM journal WHERE sent = 0;"
+    "CREATE TABLE journal_highest AS SELECT max(seq) AS seq FROM journal;"
+    "DROP TABLE journal;"
+    "CREATE TABLE journal(seq INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, row INTEGER NOT NULL);"
+    "INSERT INTO sqlite_sequence(name, seq) SELECT 'journal', seq FROM journal_highest WHERE seq IS NOT NULL;"
+    "INSERT INTO journal(seq, kind, row) SELECT seq, kind, row FROM journal_waiting ORDER BY seq;"
+    "DROP TABLE journal_waiting;"
+    "DROP TABLE journal_highest;";
+
 // Each entry brings the schema from its index to the next version.
 const char* const* Migrations() {
   static const std::string journal = JournalSchema();
-  static const char* const migrations[] = {kFirstSchema, kIndexes, kAlignments, journal.c_str()};
+  static const char* const migrations[] = {kFirstSchema, kIndexes, kAlignments, journal.c_str(), kJournalWaitingOnly};
   static_assert(std::size(migrations) == kRecordSchemaVersion);
   return migrations;
 }
@@ -554,6 +576,18 @@ class SqliteRecordStore : public RecordStore {
     return Commit();
   }
 
+  // A bench no server has ever been set for keeps no journal: what it holds
+  // is all in the tables, and is made from them when a server is set.
+  bool ForgetJournalOnItsOwn() {
+    bool served = true;
+    {
+      Statement s(*cache_, "SELECT served FROM journal_state");
+      if (s.Step()) served = s.Int(0) != 0;
+      if (!Check(s.ok())) return false;
+    }
+    return served || Exec("DELETE FROM journal");
+  }
+
   // Serial numbers are kept as read (ten bytes, blank padded); one typed on
   // a command line matches them without the padding.
   static RecordBytes Trimmed(RecordBytes s) {
@@ -624,6 +658,15 @@ std::string WhyNotOurRecord(sqlite3* db, int64_t* version) {
 
 const char* RecordMigration(int version) { return Migrations()[version]; }
 
+const std::string& RecordJournalHistory() {
+  static const std::string sql = [] {
+    std::string all;
+    for (const JournalledEvent& e : kJournalledEvents) all += JournalHistoryOf(e);
+    return all;
+  }();
+  return sql;
+}
+
 std::unique_ptr<RecordStore> OpenSqliteRecord(const std::string& path, std::string& why,
                                               const SqliteRecordOptions& options) {
   auto store = Open(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, options.busyTimeoutMs, why);
@@ -638,7 +681,7 @@ std::unique_ptr<RecordStore> OpenSqliteRecord(const std::string& path, std::stri
                   store->Exec("PRAGMA foreign_keys = ON") &&
                   (options.maxPageCount == 0 ||
                    store->Exec(("PRAGMA max_page_count = " + std::to_string(options.maxPageCount)).c_str())) &&
-                  store->Migrate();
+                  store->Migrate() && (options.shopServerSet || store->ForgetJournalOnItsOwn());
   if (!ok) {
     why = store->LastError();
     return nullptr;

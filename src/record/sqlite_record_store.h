@@ -11,7 +11,7 @@
 
 struct sqlite3;
 
-constexpr int kRecordSchemaVersion = 4;
+constexpr int kRecordSchemaVersion = 5;
 
 struct SqliteRecordOptions {
   // How long a statement waits for another program's lock before it fails:
@@ -23,7 +23,16 @@ struct SqliteRecordOptions {
   // When set, told the text of every statement as it runs (the tests check
   // that each finds its rows by an index).
   std::function<void(const char* sql)> statementObserver;
+  // A shop record's server is set for this bench. When not, and no server
+  // has ever been set for it, the journal is emptied as the file is opened:
+  // every event is in the record's own tables, and the journal is made from
+  // them when a server is first set (RecordJournalHistory).
+  bool shopServerSet = false;
 };
+
+// The statements that journal every event the record's tables hold, in the
+// order each kind's rows were made.
+const std::string& RecordJournalHistory();
 
 // The statements that bring the schema from version to version + 1
 // (0 <= version < kRecordSchemaVersion), for the tests' older files.

@@ -84,22 +84,48 @@ TEST_F(AutoAlignTest, ARadioThatCannotReachTheTargetFailsWithTheValueFoundRestor
   EXPECT_LE(row.keyedS, run_.plan.maxKeyedS);
 }
 
-TEST_F(AutoAlignTest, TheKeyedTimeCapEndsTheAlignmentAndTheDutyCycleIsKept) {
-  run_.plan.maxKeyedS = 2.0;  // about two measurements
+// The plan's cap on keyed time holds whatever it is: one shorter than the
+// settling time keys nothing, one shorter than a measurement de-keys in the
+// middle of its readings, a longer one lets no keying begin that could go
+// past it; and the duty cycle is kept all the while.
+struct CapCase {
+  const char* name;
+  double maxKeyedS;
+  int keyings;  // how many times the radio is keyed
+};
+void PrintTo(const CapCase& c, std::ostream* os) { *os << c.name; }
+
+class KeyedCapTest : public AutoAlignTest, public ::testing::WithParamInterface<CapCase> {};
+
+TEST_P(KeyedCapTest, EndsTheAlignmentInsideTheCapWithTheValueFoundBack) {
+  const CapCase& c = GetParam();
+  run_.plan.maxKeyedS = c.maxKeyedS;
   run_.plan.toleranceKhz = 0.01;
   BenchRadioTraits traits;
-  traits.noiseKhz = 0.05;
+  traits.noiseKhz = 0.002;
   StoreValue(10);
   Bench(traits);
+  ForgetRequests();
   const uint64_t start = ThePlatform().MonotonicMs();
   const AlignmentRow row = Align();
   const double elapsedS = static_cast<double>(ThePlatform().MonotonicMs() - start) / 1000.0;
   EXPECT_FALSE(row.passed);
+  EXPECT_NE(row.outcome.find("keyed-time cap reached"), std::string::npos) << row.outcome;
+  std::printf("[ figures ] cap %.2f s: keyed %.3f s, %zu measurements made\n", c.maxKeyedS, row.keyedS, row.steps.size());
   EXPECT_LE(row.keyedS, run_.plan.maxKeyedS);
   EXPECT_LE(row.keyedS / elapsedS, run_.plan.dutyCycle + 0.01);
+  const std::vector<std::string> heard = Heard();
+  EXPECT_EQ(std::count(heard.begin(), heard.end(), "L01"), c.keyings);
   EXPECT_EQ(Radio().Peek(kValueAddress), 10);
+  EXPECT_TRUE(BlockConsistent());
   EXPECT_FALSE(Radio().Keyed());
 }
+
+INSTANTIATE_TEST_SUITE_P(Caps, KeyedCapTest,
+                         ::testing::Values(CapCase{"ShorterThanTheSettling", 0.2, 0},
+                                           CapCase{"ShorterThanAMeasurement", 0.5, 1},
+                                           CapCase{"AboutTwoMeasurements", 2.0, 2}),
+                         CaseName());
 
 struct FaultCase {
   const char* name;

@@ -1,6 +1,8 @@
 // vxlink align as a shop's script runs it: against radiosim's radio and its
 // test set, one line per measurement, PASS or FAIL last, exit 0 only on
 // PASS, and the radio left de-keyed with the value found after a fault.
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "case_names.h"
@@ -13,6 +15,7 @@ struct AlignCase {
   std::vector<std::string> bench;  // radiosim's bench options
   int status;
   const char* last;                // part of the last line
+  const char* maxKeyedS = "";      // the plan's keyed-time cap; "" for the model's
 };
 void PrintTo(const AlignCase& c, std::ostream* os) { *os << c.name; }
 
@@ -30,6 +33,16 @@ TEST_P(VxlinkAlignTest, OneLineAMeasurementAndTheOutcomeLast) {
   EndToEnd e;
   for (const char* f : {"VX27.PLAN.TOML", "INSTRUMENTS.TOML"}) {
     std::filesystem::copy_file(std::filesystem::path(VX_BINARY_DIR) / "data" / f, e.Folder() / f);
+  }
+  if (*c.maxKeyedS) {
+    std::ifstream in(e.Folder() / "VX27.PLAN.TOML");
+    std::stringstream plan;
+    plan << in.rdbuf();
+    std::string text = plan.str();
+    const size_t at = text.find("max_keyed_s = 30");
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, 16, std::string("max_keyed_s = ") + c.maxKeyedS);
+    std::ofstream(e.Folder() / "VX27.PLAN.TOML", std::ios::trunc) << text;
   }
   std::vector<std::string> options = {"--bench", "0"};
   options.insert(options.end(), c.bench.begin(), c.bench.end());
@@ -51,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(
     Benches, VxlinkAlignTest,
     ::testing::Values(AlignCase{"Aligned", {}, 0, "PASS low-port modulation: value"},
                       AlignCase{"DroppedMidway", {"--bench-fault", "drop@4"}, 5, "dropped; value found restored; the radio holds 18"},
-                      AlignCase{"CannotReach", {"--bench-radio", "0.03,0.5"}, 5, "reaches the target; value found restored; the radio holds 18"}),
+                      AlignCase{"CannotReach", {"--bench-radio", "0.03,0.5"}, 5, "reaches the target; value found restored; the radio holds 18"},
+                      AlignCase{"KeyedCapOfASecond", {}, 5, "keyed-time cap reached outside tolerance; the radio holds 18", "1"}),
     CaseName());
 
 struct CommandCase {

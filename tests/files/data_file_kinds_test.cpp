@@ -59,7 +59,7 @@ TEST_P(DataFileKinds, ConfigurationIsUnusableAndTheDefaultsStay) {
 TEST_P(DataFileKinds, ModelDefinitionsAskForTheFile) {
   PutInPlace("VX27.MDF", GetParam().kind);
   EXPECT_EQ(ThePlatform().Files().Open("VX27.MDF", OpenMode::Read), -1);
-  EXPECT_TRUE(RunUntilScriptEnds([] { LookupModel(5, 2); }));
+  EXPECT_TRUE(RunUntilScriptEnds([] { (void)LookupModel(5, 2); }));
   EXPECT_NE(RowText(13).find("Model Definition File"), std::string::npos) << GridDump();
 }
 

@@ -221,7 +221,7 @@ TEST_F(ModelDefinitions, TestFrequencyTableLoadsEvenWhenNothingIsFound) {
     if (c.extraCount > 0) bytes.resize(bytes.size() + 10, 0);  // part of one more entry
     Write(bytes);
     gModel.ModelInfo.TestFrequencyTable.fill(0xAA);
-    EXPECT_EQ(LookupModel(5, 2), 0);
+    EXPECT_EQ(LookupModel(5, 2), ModelLookup::NotFound);
     EXPECT_EQ(gModel.ModelInfo.TestFrequencyTable[0], 1000 & 0xFF);
     EXPECT_EQ(gModel.ModelInfo.TestFrequencyTable[510], 1255 & 0xFF);
   }
@@ -317,8 +317,8 @@ TEST_F(ModelDefinitions, UnusableLayoutsFailTheLookupCleanly) {
     gModel.ModelInfo.TestFrequencyTable.fill(0xAA);
     gModel.ModelInfo.ModelRecord.fill(0xBB);
     const ModelInfoRecord before = gModel.ModelInfo;
-    EXPECT_EQ(LookupModel(5, 2), -1);
-    EXPECT_EQ(LookupModel(5, 2, 1), -1);
+    EXPECT_EQ(LookupModel(5, 2), ModelLookup::Unusable);
+    EXPECT_EQ(LookupModel(5, 2, 1), ModelLookup::Unusable);
     EXPECT_FALSE(ApplyModelDefinition(2, 5));
     EXPECT_TRUE(gModel.ModelNumberText.empty());
     EXPECT_EQ(gModel.ModelInfo.TestFrequencyTable, before.TestFrequencyTable);
@@ -334,7 +334,7 @@ TEST_F(ModelDefinitions, ReadSectionRecordKeepsToItsAreaAndSixteenBitReach) {
   std::vector<uint8_t> bytes = img.Bytes();
   bytes.resize(bytes.size() + 50000, 0x55);  // room for far records
   Write(bytes);
-  ASSERT_EQ(OpenModelDefinitionFile(), 0);
+  ASSERT_TRUE(OpenModelDefinitionFile());
   uint8_t area[200] = {};
   EXPECT_TRUE(ReadSectionRecord(3, 163, area));   // 32600: within reach
   EXPECT_FALSE(ReadSectionRecord(3, 164, area));  // 32800: beyond 16-bit addressing
@@ -356,7 +356,7 @@ TEST_F(ModelDefinitions, ADiskErrorTheTechnicianLetsFailEndsTheLookup) {
     faulty->FailOn(FaultyFileSystem::Op::Read, 31, nth - 1);
     World().SetFiles(std::move(faulty));
     gModel.ModelInfo.TestFrequencyTable.fill(0xAA);
-    EXPECT_EQ(LookupModel(5, 2, 2), -1);
+    EXPECT_EQ(LookupModel(5, 2, 2), ModelLookup::Unusable);
     EXPECT_EQ(gModel.ModelInfo.TestFrequencyTable[0], 0xAA);
     EXPECT_EQ(gModelDefinitions.FileHandle, -1);
   }
@@ -378,7 +378,7 @@ class DiskInsertedAfterFirstOpen : public PosixFileSystem {
 };
 
 TEST_F(ModelDefinitions, MissingFileAsksForTheDisk) {
-  EXPECT_TRUE(RunUntilScriptEnds([] { LookupModel(5, 2); }));
+  EXPECT_TRUE(RunUntilScriptEnds([] { (void)LookupModel(5, 2); }));
   EXPECT_NE(RowText(13).find("Model Definition File"), std::string::npos);
   EXPECT_NE(RowText(14).find("Not Found."), std::string::npos);
   EXPECT_NE(RowText(15).find("Insert Disk"), std::string::npos);
@@ -388,7 +388,7 @@ TEST_F(ModelDefinitions, MissingFileAsksForTheDisk) {
 
 TEST_F(ModelDefinitions, F10GivesUpAndF2TriesAgain) {
   Keys("F2 F2 F10");
-  EXPECT_EQ(LookupModel(5, 2), -1);
+  EXPECT_EQ(LookupModel(5, 2), ModelLookup::Unusable);
   EXPECT_TRUE(gModelDefinitions.DiskRefused);
   EXPECT_TRUE(World().ScriptEmpty());  // asked three times
 

@@ -7,7 +7,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -18,7 +21,9 @@
 #include "instrument/lxi_instrument_link.h"
 #include "platform/serial_ports.h"
 #include "instrument/test_plan.h"
+#include "private_loopback.h"
 #include "sim/sim_test_set.h"
+#include "sim/sim_vxi11_server.h"
 
 namespace {
 
@@ -218,42 +223,62 @@ INSTANTIATE_TEST_SUITE_P(
         BenchPlanCase{"LevelsNotTables", "rssi = [1, 2]\n", "must be [[bench_test.rssi]] entries"}),
     CaseName());
 
-// The simulated test set on a loopback socket in a thread of its own, the
-// way radiosim serves it, reached through liblxi's raw socket.
-class LxiLinkTest : public ::testing::Test {
- protected:
-  void SetUp() override {
+enum class Transport { RawSocket, Vxi11 };
+
+// The simulated test set reached through liblxi as a bench reaches one:
+// on a raw socket served the way radiosim serves it, or over VXI-11 (its
+// port mapper on 111 of a loopback of the test's own: the RPC client asks
+// there and nowhere else, and a machine's own rpcbind is neither needed
+// nor touched), in a thread of its own, answering after its own delays.
+class NetworkTestSet {
+ public:
+  NetworkTestSet(Transport transport, const TestSetFaults& faults)
+      : transport_(transport), set_(TestSetDialect::Hp8920, physics_, [] { return CableState{true, 20}; }),
+        vxi11_(set_) {
+    set_.Faults() = faults;
+  }
+  ~NetworkTestSet() {
+    if (raw_.joinable()) raw_.join();
+    if (listen_ >= 0) close(listen_);
+  }
+  // Serving; false with why.
+  bool Start(std::string& why) {
+    if (transport_ == Transport::Vxi11) return EnterPrivateLoopback(why) && vxi11_.Start(111, why);
     listen_ = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    if (bind(listen_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listen_, 1) != 0) {
+      why = "cannot listen on the loopback";
+      return false;
+    }
     socklen_t len = sizeof a;
     getsockname(listen_, reinterpret_cast<sockaddr*>(&a), &len);
     port_ = ntohs(a.sin_port);
-    listen(listen_, 1);
-    server_ = std::thread([this] { Serve(); });
+    raw_ = std::thread([this] { ServeRaw(); });
+    return true;
   }
-  void TearDown() override {
-    server_.join();
-    close(listen_);
+  std::string Address() const {
+    return transport_ == Transport::Vxi11 ? "TCPIP::127.0.0.1::inst0"
+                                          : "TCPIP::127.0.0.1::" + std::to_string(port_) + "::SOCKET";
   }
-  void Serve() {
+  SimVxi11Server& Vxi11() { return vxi11_; }
+
+ private:
+  void ServeRaw() {
     const int fd = accept(listen_, nullptr, nullptr);
-    BenchPhysics physics;
-    SimTestSet set(TestSetDialect::Hp8920, physics, [] { return CableState{true, 20}; });
-    set.Faults() = faults_;
     std::string input;
     char buffer[512];
     for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) {
       input.append(buffer, static_cast<size_t>(n));
       for (size_t end; (end = input.find('\n')) != std::string::npos;) {
-        const TestSetReply r = set.Handle(input.substr(0, end));
+        const TestSetReply r = set_.Handle(input.substr(0, end));
         input.erase(0, end + 1);
         if (r.drop) {
           close(fd);
           return;
         }
+        std::this_thread::sleep_for(std::chrono::milliseconds(r.delayMs));
         if (r.answer) {
           const std::string line = *r.answer + "\n";
           if (write(fd, line.data(), line.size()) < 0) break;
@@ -262,32 +287,45 @@ class LxiLinkTest : public ::testing::Test {
     }
     close(fd);
   }
-  std::vector<InstrumentDefinition> Definitions() {
-    std::vector<InstrumentDefinition> defs;
-    std::string why;
-    EXPECT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", defs, why)) << why;
-    return defs;
-  }
-  std::unique_ptr<InstrumentLink> Connect() {
-    InstrumentAddress a;
-    std::string why;
-    EXPECT_TRUE(ParseInstrumentAddress("TCPIP::127.0.0.1::" + std::to_string(port_) + "::SOCKET", a, why));
-    auto link = OpenLxiLink(a, 2000, why);
-    EXPECT_TRUE(link) << why;
-    return link;
-  }
 
+  Transport transport_;
+  BenchPhysics physics_;
+  SimTestSet set_;
+  SimVxi11Server vxi11_;
   int listen_ = -1, port_ = 0;
-  TestSetFaults faults_;
-  std::thread server_;
+  std::thread raw_;
 };
 
-TEST_F(LxiLinkTest, IdentifiesSetsWithTheErrorQueueReadAndMeasures) {
-  auto link = Connect();
+std::vector<InstrumentDefinition> ShippedDefinitions() {
+  std::vector<InstrumentDefinition> defs;
+  std::string why;
+  EXPECT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", defs, why)) << why;
+  return defs;
+}
+
+constexpr int kDeadlineMs = 400;
+
+std::unique_ptr<InstrumentLink> Connect(const std::string& text) {
+  InstrumentAddress a;
+  std::string why;
+  EXPECT_TRUE(ParseInstrumentAddress(text, a, why)) << why;
+  auto link = OpenLxiLink(a, 2000, why);
+  EXPECT_TRUE(link) << why;
+  return link;
+}
+
+class NetworkLinkTest : public ::testing::TestWithParam<Transport> {};
+
+TEST_P(NetworkLinkTest, IdentifiesSetsWithTheErrorQueueReadAndMeasures) {
+  NetworkTestSet bench(GetParam(), {});
+  std::string why;
+  if (!bench.Start(why)) GTEST_SKIP() << why;
+  auto link = Connect(bench.Address());
   ASSERT_TRUE(link);
-  const std::vector<InstrumentDefinition> defs = Definitions();
+  const std::vector<InstrumentDefinition> defs = ShippedDefinitions();
   InstrumentSession session(*link, 2000);
   ASSERT_TRUE(session.Identify(defs)) << session.FaultText();
+  EXPECT_EQ(session.Identity(), "Hewlett-Packard,8920B,US35000123,B.07.02");
   EXPECT_TRUE(session.SetReceiverFrequency(435.2e6)) << session.FaultText();
   EXPECT_TRUE(session.SetDeviationFilter()) << session.FaultText();
   double hz = 0;
@@ -298,20 +336,89 @@ TEST_F(LxiLinkTest, IdentifiesSetsWithTheErrorQueueReadAndMeasures) {
   EXPECT_EQ(link->Send("RFAN:BOGUS 1", 2000), LinkResult::Ok);
   EXPECT_FALSE(session.CheckErrors());
   EXPECT_EQ(session.Fault(), InstrumentFault::ErrorQueued);
+  link.reset();
+  if (GetParam() == Transport::Vxi11) {
+    EXPECT_EQ(bench.Vxi11().LinksCreated(), 1);
+    // The link is let go in the background, so that a hung test set cannot hold the program.
+    for (int i = 0; i < 100 && bench.Vxi11().LinksDestroyed() == 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(bench.Vxi11().LinksDestroyed(), 1) << "the link let go";
+  }
 }
 
-TEST_F(LxiLinkTest, ADroppedConnectionIsTold) {
-  faults_.kind = TestSetFault::DropConnection;
-  auto link = Connect();
-  ASSERT_TRUE(link);
-  const std::vector<InstrumentDefinition> defs = Definitions();
-  InstrumentSession session(*link, 1000);
-  ASSERT_TRUE(session.Identify(defs));
-  double hz = 0;
-  EXPECT_FALSE(session.ReadDeviation(hz));
-  EXPECT_TRUE(session.Fault() == InstrumentFault::Disconnected || session.Fault() == InstrumentFault::TimedOut)
-      << session.FaultText();
+INSTANTIATE_TEST_SUITE_P(Transports, NetworkLinkTest, ::testing::Values(Transport::RawSocket, Transport::Vxi11),
+                         [](const ::testing::TestParamInfo<Transport>& transport) {
+                           return transport.param == Transport::Vxi11 ? "Vxi11" : "RawSocket";
+                         });
+
+// Each fault of the test set over either transport: the session ends with
+// it, told as what it is, no later than a little past the command's
+// deadline.
+struct NetworkFault {
+  const char* name;
+  TestSetFault fault;
+  bool hang;  // VXI-11: no RPC reply at all
+  std::vector<InstrumentFault> told;
+};
+struct NetworkFaultCase {
+  Transport transport;
+  NetworkFault fault;
+};
+void PrintTo(const NetworkFaultCase& c, std::ostream* os) {
+  *os << (c.transport == Transport::Vxi11 ? "Vxi11 " : "RawSocket ") << c.fault.name;
 }
+
+class NetworkFaultTest : public ::testing::TestWithParam<NetworkFaultCase> {};
+
+TEST_P(NetworkFaultTest, EndsTheSessionWithinTheDeadline) {
+  const NetworkFaultCase& c = GetParam();
+  TestSetFaults faults;
+  faults.kind = c.fault.fault;
+  faults.slowMs = kDeadlineMs + 600;
+  NetworkTestSet bench(c.transport, faults);
+  std::string why;
+  if (!bench.Start(why)) GTEST_SKIP() << why;
+  auto link = Connect(bench.Address());
+  ASSERT_TRUE(link);
+  const std::vector<InstrumentDefinition> defs = ShippedDefinitions();
+  InstrumentSession session(*link, kDeadlineMs);
+  ASSERT_TRUE(session.Identify(defs)) << session.FaultText();
+  bench.Vxi11().Hang(c.fault.hang);
+  const auto start = std::chrono::steady_clock::now();
+  double hz = 0;
+  const bool read = session.ReadDeviation(hz) && session.CheckErrors();
+  const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_FALSE(read) << hz;
+  EXPECT_NE(std::find(c.fault.told.begin(), c.fault.told.end(), session.Fault()), c.fault.told.end())
+      << session.FaultText();
+  std::printf("[ figures ] %s: \"%s\" after %.0f ms (deadline %d ms)\n",
+              CaseNameOf(::testing::PrintToString(c)).c_str(), session.FaultText().c_str(), ms, kDeadlineMs);
+  EXPECT_LT(ms, 3 * kDeadlineMs + 600) << "the deadline did not hold";
+  // Nothing more goes to a test set once the session has failed.
+  EXPECT_FALSE(session.ReadDeviation(hz));
+}
+
+const NetworkFault kNetworkFaults[] = {
+    {"SlowPastDeadline", TestSetFault::SlowAnswers, false, {InstrumentFault::TimedOut}},
+    {"NoAnswer", TestSetFault::Timeout, false, {InstrumentFault::TimedOut}},
+    {"Garbage", TestSetFault::Garbage, false, {InstrumentFault::Garbage}},
+    {"ErrorQueued", TestSetFault::QueueError, false, {InstrumentFault::ErrorQueued}},
+    // VXI-11 reads fail alike for a lost connection and a late answer.
+    {"Disconnect", TestSetFault::DropConnection, false, {InstrumentFault::Disconnected, InstrumentFault::TimedOut}},
+};
+
+std::vector<NetworkFaultCase> NetworkFaultCases() {
+  std::vector<NetworkFaultCase> cases;
+  for (const Transport t : {Transport::RawSocket, Transport::Vxi11}) {
+    for (const NetworkFault& f : kNetworkFaults) cases.push_back({t, f});
+  }
+  cases.push_back({Transport::Vxi11,
+                   {"Hung", TestSetFault::None, true, {InstrumentFault::TimedOut, InstrumentFault::Disconnected}}});
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, NetworkFaultTest, ::testing::ValuesIn(NetworkFaultCases()), CaseName());
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "radioinfo/bandwidth_screen.h"
 #include "radiolink/bus_packet.h"
+#include "record/journal_events.h"
 #include "record/record_fixture.h"
 #include "record/server_record_store.h"
 #include "shop_server.h"
@@ -29,18 +30,28 @@ class ShopRecordTest : public RecordTest {
     gServiceRecord.Shop.server = ShopServer::Bench();
     gServiceRecord.Shop.bench = name;
   }
-  // Every event the bench's file journalled, sent or not.
-  static long JournalLength(const std::string& path) {
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+  static long Count(sqlite3* db, const std::string& sql) {
     sqlite3_stmt* s = nullptr;
     long n = -1;
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM journal", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW) {
       n = sqlite3_column_int64(s, 0);
     }
     sqlite3_finalize(s);
-    sqlite3_close_v2(db);
     return n;
+  }
+  // The events the bench's file recorded (every kind the journal holds, by
+  // its rows), and how many of them still wait in its journal.
+  static std::pair<long, long> RecordedAndWaiting(const std::string& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    long recorded = 0;
+    for (const JournalledEvent& e : kJournalledEvents) {
+      recorded += Count(db, std::string("SELECT count(*) FROM ") + e.table +
+                                (e.setColumn ? std::string(" WHERE ") + e.setColumn + " IS NOT NULL" : ""));
+    }
+    const long waiting = Count(db, "SELECT count(*) FROM journal");
+    sqlite3_close_v2(db);
+    return {recorded, waiting};
   }
   static std::vector<VisitRow> ShopVisits() {
     std::string why;
@@ -112,7 +123,9 @@ TEST_F(ShopRecordTest, EightProgramsRecordingAtOnceLandEveryEventOnce) {
     auto local = OpenSqliteRecordForReading("Bench " + std::to_string(b) + ".db", why);
     ASSERT_TRUE(local) << why;
     EXPECT_EQ(local->Visits(std::nullopt, "").size(), size_t{kVisits});
-    journalled += JournalLength("Bench " + std::to_string(b) + ".db");
+    const auto [recorded, waiting] = RecordedAndWaiting("Bench " + std::to_string(b) + ".db");
+    EXPECT_EQ(waiting, 0) << "what the server has leaves the journal";
+    journalled += recorded;
   }
   EXPECT_EQ(ShopServer::Count("SELECT count(*) FROM vxrecord.event"), journalled);
   EXPECT_EQ(ShopServer::Count("SELECT count(DISTINCT (bench, seq)) FROM vxrecord.event"),

@@ -153,6 +153,33 @@ TEST_F(SimRadioTest, SignalReadingIsStrongOnlyWhenTunedToTheScratchChannelAndWan
   EXPECT_TRUE(moved);
 }
 
+struct BatteryCase {
+  uint8_t reading;
+  uint8_t flags;  // thresholds 157 150 145 140: NiCd rx, NiCd tx, alkaline rx, alkaline tx
+};
+
+class BatteryMonitorTest : public SimRadioTest, public ::testing::WithParamInterface<BatteryCase> {};
+
+TEST_P(BatteryMonitorTest, TheFlagsAreTheThresholdsTheReadingIsBelow) {
+  const BatteryCase& c = GetParam();
+  radio->SetBatteryInput([&c]() -> std::optional<uint8_t> { return c.reading; });
+  const std::vector<uint8_t> b = Send(RequestChars(kOpRead, 3, kBatteryMonitor)).ReplyBytes();
+  ASSERT_EQ(b.size(), 9u);
+  EXPECT_EQ(b[6], c.reading);
+  EXPECT_EQ(b[7], c.flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readings, BatteryMonitorTest,
+                         ::testing::Values(BatteryCase{176, 0x0}, BatteryCase{157, 0x0}, BatteryCase{156, 0x1},
+                                           BatteryCase{149, 0x3}, BatteryCase{144, 0x7}, BatteryCase{139, 0xF}));
+
+TEST_F(SimRadioTest, WithoutABatteryInputTheMonitorReadsAChargedPack) {
+  const std::vector<uint8_t> b = Send(RequestChars(kOpRead, 3, kBatteryMonitor)).ReplyBytes();
+  ASSERT_EQ(b.size(), 9u);
+  EXPECT_EQ(b[6], SimRadio::kChargedPackReading);
+  EXPECT_EQ(b[7], 0);
+}
+
 TEST_F(SimRadioTest, ReplyComesAfterTheReplyDelayAndCharactersTakeTenBitTimes) {
   radio->SetReplyDelayNs(2000000);
   Send(RequestChars(kOpStop, 0, 0));

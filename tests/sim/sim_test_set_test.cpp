@@ -39,6 +39,31 @@ TEST_F(SimTestSetTest, DeviationFollowsTheValueAndTheKeyOnTheCable) {
   EXPECT_LT(off, 50);
 }
 
+TEST_F(SimTestSetTest, AReceiverTunedAwayFromTheRadiosChannelHearsNoCarrier) {
+  cable_.mhz = 435.2;
+  double on = 0, away = 0;
+  set_.Handle("RFAN:FREQ 435.2 MHZ");
+  ASSERT_TRUE(std::sscanf(Ask("MEAS:RFR:POW?").c_str(), "%lf", &on) == 1);
+  set_.Handle("RFAN:FREQ 435.3 MHZ");
+  ASSERT_TRUE(std::sscanf(Ask("MEAS:RFR:POW?").c_str(), "%lf", &away) == 1);
+  EXPECT_GT(on, 4.0);
+  EXPECT_EQ(away, 0.0);
+}
+
+TEST(SimTestSetSupply, TheViaviSupplyFeedsItsOutputUnlessStuckAndTheHpHasNone) {
+  BenchPhysics physics;
+  const auto cable = [] { return CableState{}; };
+  SimTestSet hp(TestSetDialect::Hp8920, physics, cable), viavi(TestSetDialect::Viavi8800, physics, cable);
+  EXPECT_FALSE(hp.SupplyOutputVolts());
+  viavi.Handle("SUPP:VOLT 8.4 V");
+  EXPECT_DOUBLE_EQ(*viavi.SupplyOutputVolts(), 8.4);
+  EXPECT_EQ(viavi.Handle("SUPPLY:VOLTAGE?").answer.value_or(""), "+8.40000000E+00");
+  viavi.Faults().kind = TestSetFault::SupplyStuck;
+  viavi.Handle("SUPP:VOLT 7.0 V");
+  EXPECT_DOUBLE_EQ(viavi.SupplyVolts(), 7.0) << "its setting follows";
+  EXPECT_DOUBLE_EQ(*viavi.SupplyOutputVolts(), 8.4) << "its output does not";
+}
+
 TEST_F(SimTestSetTest, ABadNumberIsAnErrorInTheQueue) {
   set_.Handle("RFAN:FREQ lots");
   EXPECT_EQ(Ask("SYST:ERR?"), "-104,\"Data type error\"");

@@ -7,6 +7,7 @@
 #include "files/data_file_location.h"
 #include "files/model_definitions.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 
 namespace {
 
@@ -29,6 +30,12 @@ std::string PrintableFrame(std::span<const uint8_t> chars) {
   std::string s;
   for (uint8_t c : chars) s += Printable(c) ? std::string(1, static_cast<char>(c)) : "<" + Hex2(c) + ">";
   return s;
+}
+
+std::string PaddedUtf8(const std::string& text, size_t width) {
+  size_t letters = 0;
+  for (const char c : text) letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return text + std::string(letters < width ? width - letters : 0, ' ');
 }
 
 std::string PrintableText(std::string_view text) {
@@ -64,21 +71,26 @@ std::string HexDump(uint16_t address, std::span<const uint8_t> bytes) {
   return out;
 }
 
+// A field's label, in the column the values start after.
+std::string Label(TextId label) { return PaddedUtf8(SayUtf8(label) + " ", 16); }
+
 std::string DescribeIdentity(std::span<const uint8_t> id) {
   std::string serial;
   for (size_t i = 0; i < 10; ++i) serial += static_cast<char>(id[i]);
   std::string out;
-  out += "Serial number   ";
-  out += serial.find_first_not_of(' ') == std::string::npos ? "(blank)" : PrintableText(serial);
-  out += "\nModel code      " + Hex2(id[11]) + " " + Hex2(id[12]);
-  if (id[11] == 0xFF) out += " (none)";
+  out += Label(TextId::vxlink_id_serial);
+  out += serial.find_first_not_of(' ') == std::string::npos ? SayUtf8(TextId::vxlink_id_blank) : PrintableText(serial);
+  out += "\n" + Label(TextId::vxlink_id_model_code) + Hex2(id[11]) + " " + Hex2(id[12]);
+  if (id[11] == 0xFF) out += " " + SayUtf8(TextId::vxlink_id_none);
   const unsigned version = id[13] >> 4;
-  out += "\nVersion byte    " + Hex2(id[13]) + " (radio software " + std::to_string(version) +
-         (version >= 1 && version <= 3 ? ", supported" : ", not supported") + ")";
-  out += "\nModel variant   " + Hex2(id[14]);
+  out += "\n" + Label(TextId::vxlink_id_version) + Hex2(id[13]) + " " +
+         SayUtf8(version >= 1 && version <= 3 ? TextId::vxlink_id_supported : TextId::vxlink_id_not_supported,
+                 {{"version", std::to_string(version)}});
+  out += "\n" + Label(TextId::vxlink_id_variant) + Hex2(id[14]);
   const uint8_t sum = Sum(id.first(43));
-  out += "\nChecksum        " + Hex2(id[42]) + " at B62A, " +
-         (sum == 0 ? std::string("good") : "BAD (block and checksum add up to " + Hex2(sum) + ", not 00)") + "\n";
+  out += "\n" + Label(TextId::vxlink_id_checksum) + Hex2(id[42]) + " " +
+         (sum == 0 ? SayUtf8(TextId::vxlink_id_checksum_good) : SayUtf8(TextId::vxlink_id_checksum_bad, {{"sum", Hex2(sum)}})) +
+         "\n";
   return out;
 }
 
@@ -90,12 +102,12 @@ std::string DescribeModel(std::span<const uint8_t> id) {
     const std::string file = LocateDataFile(ModelDefinitionFileName());
     const bool found = id[13] >= 0x30 ? ApplyModelDefinition(id[11], id[12], id[14]) : ApplyModelDefinition(id[11], id[12]);
     if (found) {
-      return "Model           " + Trimmed(PrintableText(gModel.ModelNumberText.view())) + ", " +
+      return Label(TextId::vxlink_id_model) + Trimmed(PrintableText(gModel.ModelNumberText.view())) + ", " +
              Trimmed(PrintableText(gModel.ModelDescription.view())) + " (" + PrintableText(file) + ")\n";
     }
     searched += (searched.empty() ? "" : ", ") + PrintableText(file);
   }
-  return "Model           not in " + searched + "\n";
+  return Label(TextId::vxlink_id_model) + SayUtf8(TextId::vxlink_id_model_not_in, {{"files", searched}}) + "\n";
 }
 
 bool ChecksumGood(const DumpedBlock& block) { return !block.bytes.empty() && Sum(block.bytes) == 0; }

@@ -240,7 +240,9 @@ int RunSync(const RecordCommandOptions& o, const std::vector<std::string>& args)
   const std::string path = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
   std::string why;
   // Opening it brings its journal to this version's form.
-  if (!std::ifstream(path) || !OpenSqliteRecord(path, why)) {
+  SqliteRecordOptions options;
+  options.shopServerSet = true;
+  if (!std::ifstream(path) || !OpenSqliteRecord(path, why, options)) {
     return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + (why.empty() ? "" : ": " + why) + ".");
   }
   JournalForwarder forwarder(path, server);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "files/pc_letters.h"
 #include "files/texts.h"
 #include "link_reports.h"
 #include "radiolink/bus_transaction.h"
@@ -94,12 +95,12 @@ class StderrReporter final : public LinkReporter, public RecordReporter {
     return OffersQuit(question.kind) ? Answer::Quit : Answer::Continue;
   }
 
-  void RecordNotKept(const std::string& why) override { Tell("Service Record NOT Kept: " + PrintableText(why) + "."); }
+  void RecordNotKept(const std::string& why) override { Tell(Said(Say(TextId::record_not_kept)) + " " + PrintableText(why) + "."); }
   void ShopRecordOffline(const LineText& line1, const LineText& line2) override {
     Tell(Joined(line1.view(), line2.view()));
   }
   void LastVisit(const LineText& when, const LineText& what) override {
-    Tell(Joined("Last Visit Of This Radio: " + when.str(), what.view()));
+    Tell(Joined(Said(Say(TextId::last_visit)) + " " + when.str(), what.view()));
   }
   void WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,
                         const LineText& line4) override {
@@ -107,11 +108,17 @@ class StderrReporter final : public LinkReporter, public RecordReporter {
   }
 
  private:
-  // Says a line, not again while it repeats, and nothing for an empty one.
+  // Says a line, not again while it repeats, and nothing for an empty one;
+  // the table's letters in UTF-8, any other byte that is not printable as '?'.
   void Tell(const std::string& text) {
     if (text.empty() || text == last_) return;
     last_ = text;
-    std::fprintf(stderr, "vxlink: %s\n", PrintableText(text).c_str());
+    std::string shown;
+    for (const char c : text) {
+      const std::string letter = pc_letters::PcToSource(std::string_view(&c, 1));
+      shown += letter.size() > 1 && letter.front() == '\\' ? "?" : letter;
+    }
+    std::fprintf(stderr, "vxlink: %s\n", shown.c_str());
   }
   void TellBox(const std::array<LineText, 4>& lines) {
     Tell(Joined(Joined(lines[0].view(), lines[1].view()), Joined(lines[2].view(), lines[3].view())));

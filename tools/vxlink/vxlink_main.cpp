@@ -194,7 +194,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
                                 TextId::vxlink_block_second};
         for (size_t i = 0; i < blocks.size(); ++i) {
           const TextId state = ChecksumGood(blocks[i]) ? TextId::vxlink_checksum_good : TextId::vxlink_checksum_bad;
-          std::printf("%-19s %s\n", SayUtf8(names[i]).c_str(), SayUtf8(state).c_str());
+          std::printf("%s %s\n", PaddedUtf8(SayUtf8(names[i]), 19).c_str(), SayUtf8(state).c_str());
         }
         std::printf("%s\n", SayUtf8(TextId::vxlink_written_to, {{"file", PrintableText(file)}}).c_str());
       }
