@@ -1,9 +1,10 @@
-// The automatic low-port alignment and the bench test: the radio keyed on
-// its test channel through the radio screen visit, the test set measuring,
-// the value stepped by a search that uses every measurement, and the value
-// programmed with its checksum as the low-port screen programs it. Any
-// fault of the test set de-keys at once and puts the value found back; so
-// does a result outside tolerance once the plan's caps are reached.
+// The automatic alignments (low port, signal strength, battery thresholds)
+// and the bench test. The low port: the radio keyed on its test channel
+// through the radio screen visit, the test set measuring, the value stepped
+// by a search that uses every measurement, and the value programmed with
+// its checksum as the low-port screen programs it. Any fault of the test
+// set de-keys at once and puts the value found back; so does a result
+// outside tolerance once the plan's caps are reached.
 #pragma once
 
 #include <optional>

@@ -6,9 +6,11 @@
 
 #include "alignment/alignment_screens.h"
 #include "alignment_fixture.h"
+#include "case_names.h"
 #include "files/block_archive.h"
 #include "radiolink/radio_readout.h"
 #include "screen/color_scheme.h"
+#include "sim/codeplug_faults.h"
 #include "radiolink/bus_packet.h"
 #include "ui/menu_bars.h"
 #include "ui/status_prompt.h"
@@ -310,5 +312,36 @@ TEST_F(LowPortTest, FailedValueWriteIsNotFollowedByItsChecksum) {
   EXPECT_TRUE(Radio().Keyed());
   EXPECT_TRUE(BlockConsistent());
 }
+
+// A block apart from its checksum is written over only when the technician
+// answers the question so; the answer comes back to the screen as a value.
+struct ApartCase {
+  const char* name;
+  const char* answer;
+  bool written;
+};
+
+void PrintTo(const ApartCase& c, std::ostream* os) { *os << c.name; }
+
+class LowPortApartTest : public LowPortTest, public ::testing::WithParamInterface<ApartCase> {};
+
+TEST_P(LowPortApartTest, TheAnswerDecidesWhetherTheBlockIsWrittenOver) {
+  const ApartCase& c = GetParam();
+  PutBlockApart(Radio().Memory(), CodeplugBlock::LowPort);
+  const uint8_t checksum = Radio().Peek(kChecksumAddress);
+  Press(std::string("F6 ") + c.answer);
+  EXPECT_TRUE(Run(LowPortScreen));
+  bool wrote = false;
+  for (const std::string& r : Heard()) wrote = wrote || r.rfind("Y B6", 0) == 0;
+  EXPECT_EQ(wrote, c.written);
+  if (!c.written) {
+    EXPECT_EQ(gMessageLines.StatusLine1, "Nothing Written To Radio.");
+    EXPECT_EQ(Radio().Peek(kChecksumAddress), checksum);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LowPortApartTest,
+                         ::testing::Values(ApartCase{"Continue", "F2", true}, ApartCase{"Quit", "F10", false}),
+                         CaseName());
 
 }  // namespace
