@@ -29,9 +29,9 @@ void ResetAlignmentState() { gAlignment = AlignmentState{}; }
 namespace {
 
 constexpr int kChunk = 16;
-constexpr int kArchiveNotUpdatedStatus = 32;
-constexpr int kAtMinimumStatus = 12;
-constexpr int kAtMaximumStatus = 13;
+constexpr StatusNumber kArchiveNotUpdatedStatus{32};
+constexpr StatusNumber kAtMinimumStatus{12};
+constexpr StatusNumber kAtMaximumStatus{13};
 
 bool Ok() { return gBusStatusVariable == BusOk; }
 
@@ -221,13 +221,13 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
   return false;
 }
 
-int LimitReachedStatus() {
+StatusNumber LimitReachedStatus() {
   const int n = gMessageLines.LastAdjustStatus;
-  return n == kAtMinimumStatus || n == kAtMaximumStatus ? n : 0;
+  return n == kAtMinimumStatus || n == kAtMaximumStatus ? StatusNumber{n} : kNoStatus;
 }
 
-void ShowLimitAgain(int status) {
-  if (status != 0) ShowStatus(Blink::No, ClearAfter::No, status);
+void ShowLimitAgain(StatusNumber status) {
+  if (status != kNoStatus) ShowStatus(Blink::No, ClearAfter::No, status);
 }
 
 void RefuseUnreadBlock(BusStatus why) {

@@ -11,6 +11,7 @@
 
 #include "radiolink/bus_status.h"
 #include "radiolink/radio_screen_visit.h"
+#include "ui/message_tables.h"
 
 constexpr int kAlignmentBlockSize = 60;
 
@@ -87,10 +88,10 @@ bool SettleAlignmentBlock(RadioBlock& radioBlock, std::span<uint8_t> block);
 OpenWrite OpenWriteOf(const RadioBlock& radioBlock, const char* name);
 
 // The limit message (12 or 13) of the step StepValue just made, or 0.
-int LimitReachedStatus();
+StatusNumber LimitReachedStatus();
 // Shows that message again once the radio traffic after the step has
 // cleared the status line; 0 shows nothing.
-void ShowLimitAgain(int status);
+void ShowLimitAgain(StatusNumber status);
 
 // Tells that nothing was written because the radio's block could not be
 // read (with the bus error's text), and beeps.

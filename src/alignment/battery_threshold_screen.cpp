@@ -113,7 +113,7 @@ void BatteryThresholdScreen(int callerBar) {
           uint8_t& value = gAlignment.AlignmentBlock[static_cast<size_t>(offset)];
           int n = value;
           StepValue(key, 0, kMaximum, n);
-          const int limit = LimitReachedStatus();
+          const StatusNumber limit = LimitReachedStatus();
           value = static_cast<uint8_t>(n);
           const bool written = WriteAlignmentByte(block, Block(), offset);
           if (written) ShowAlignmentRecorded();

@@ -57,7 +57,7 @@ struct LowPortScreenState {
   // The modulation control and the test channel are set up for keying.
   bool prepared = false;
   // A limit message to show again after the next keyed pass.
-  int limitStatus = 0;
+  StatusNumber limitStatus = kNoStatus;
 };
 
 std::span<uint8_t> Block() { return gAlignment.AlignmentBlock; }
@@ -130,7 +130,7 @@ void LowPortScreen(int callerBar) {
 
     while (key != KeyLeave) {
       if (gRadioReadout.ScreenKeyed != 0) WriteValueAndKey(s);
-      s.limitStatus = 0;
+      s.limitStatus = kNoStatus;
       uint8_t typed = static_cast<uint8_t>(s.value);
       bool accept = true;
       EditNumberField(s.fields, kValueField, s.minimum, kMaximum, typed, key, accept, kBarRow);

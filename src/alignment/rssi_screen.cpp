@@ -100,7 +100,7 @@ void StoreReadingPlusOne(RssiScreenState& s) {
   }
   int n = fresh;
   StepValue(KeyUp, 0, kMaximum, n);
-  const int limit = LimitReachedStatus();
+  const StatusNumber limit = LimitReachedStatus();
   gAlignment.AlignmentBlock[kSettingOffset] = static_cast<uint8_t>(n);
   const bool written = WriteAlignmentByte(s.block, Block(), kSettingOffset);
   if (written) ShowAlignmentRecorded();

@@ -13,6 +13,9 @@
 
 namespace {
 
+// The codeplug changes not yet programmed nor saved; the question before leaving.
+constexpr PopupNumber kChangesPendingPopup{13}, kLeaveProgramPopup{23};
+
 MenuPageTable MainMenuPage() {
   MenuPageTable page;
   page[0] = Say(TextId::menu_main_title);
@@ -49,7 +52,7 @@ void MainMenu() {
         key = KeyNone;
         break;
       case KeyF2:
-        if (gProgram.CodeplugState != 1) ShowPopupMessage(13, PopupContinueOrQuit);
+        if (gProgram.CodeplugState != 1) ShowPopupMessage(kChangesPendingPopup, PopupContinueOrQuit);
         if (key == KeyF2) {
           ServiceMenu(kMainMenuBar);
           key = KeyNone;
@@ -70,7 +73,7 @@ void MainMenu() {
         break;
       case KeyF10:
       case KeyEscape:
-        ShowPopupMessage(gProgram.CodeplugState == 3 ? 13 : 23, PopupContinueOrQuit);
+        ShowPopupMessage(gProgram.CodeplugState == 3 ? kChangesPendingPopup : kLeaveProgramPopup, PopupContinueOrQuit);
         if (key == KeyF10) key = KeyLeave;
         break;
       default:

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kNotSupportedPopup = 56;
+constexpr PopupNumber kNotSupportedPopup{56};
 
 void ShowNotSupported(int) { ShowPopupMessage(kNotSupportedPopup, PopupContinue); }
 

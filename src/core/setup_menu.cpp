@@ -30,8 +30,8 @@
 namespace {
 
 // Prompts: "Enter Path Name.", "Use UP / DOWN Arrows To Select."
-constexpr int kPathPrompt = 13;
-constexpr int kSelectPrompt = 8;
+constexpr PromptNumber kPathPrompt{13};
+constexpr PromptNumber kSelectPrompt{8};
 
 // Label and option-name entries.
 constexpr int kConfigureComputer = 125, kUnderline = 126, kPathNames = 127, kSerialPorts = 128, kArchive = 129,
@@ -400,8 +400,8 @@ void DrawColourScreen() {
   SetBorderColor();
   DrawScreenPath();
   ShowMenuBar(kColorConfigBar);
-  ShowPrompt(-1);
-  ShowStatus(Blink::No, ClearAfter::No, -1);
+  ShowPrompt(kPromptAsLeft);
+  ShowStatus(Blink::No, ClearAfter::No, kStatusAsLeft);
   if (!gModel.ModelNumberText.IsBlank()) ShowModelLine();
   SelectRegion(WorkRegion);
   SetColorsNormal();

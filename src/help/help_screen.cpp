@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr int kPleaseWaitStatus = 2;
-constexpr int kHelpDiskPopup = 6;
+constexpr StatusNumber kPleaseWaitStatus{2};
+constexpr PopupNumber kHelpDiskPopup{6};
 
 // Asks for the help file: to replace it when it was refused (a directory,
 // FIFO or device in its place, or a file that may not be read), otherwise

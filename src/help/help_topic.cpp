@@ -38,8 +38,8 @@ Text<13> HelpFileName() {
 
 namespace {
 
-constexpr int kNoHelpStatus = 24;
-constexpr int kPagerPrompt = 33;
+constexpr StatusNumber kNoHelpStatus{24};
+constexpr PromptNumber kPagerPrompt{33};
 constexpr char kCarriageReturn = '\r', kLineFeed = '\n', kPageBreakMark = '.';
 // Readings of the topic's text besides a byte.
 constexpr int kTopicEnd = -1, kFileFailed = -2;
@@ -221,8 +221,8 @@ PageEndResult PageEnd(KeyCode& result) {
 // are cleared and the result stands.
 KeyCode TopicRanOut(KeyCode result) {
   CloseHelpFile();
-  ShowStatus(Blink::No, ClearAfter::No, 0);
-  ShowPrompt(0);
+  ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
+  ShowPrompt(kNoPrompt);
   return result;
 }
 
@@ -338,7 +338,7 @@ KeyCode ShowHelpTopic(int topic) {
       CloseHelpFile();
       // Shown again as the caller's own text: repeating the number would
       // draw nothing, and the message would vanish as help ends.
-      ShowStatus(Blink::Yes, ClearAfter::Pause, -1);
+      ShowStatus(Blink::Yes, ClearAfter::Pause, kStatusAsLeft);
       return KeyF10;
     case HelpIndexEndResult::Read:
       break;
@@ -350,7 +350,7 @@ KeyCode ShowHelpTopic(int topic) {
   }
 
   ShowPrompt(kPagerPrompt);
-  ShowStatus(Blink::No, ClearAfter::No, 0);
+  ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
   if (v.EnglishFallbackPending) {
     v.EnglishFallbackPending = false;
     v.EnglishFallbackTold = true;

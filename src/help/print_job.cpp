@@ -12,9 +12,9 @@
 namespace {
 
 constexpr int kPrinterRetryMs = 5000;
-constexpr int kPrintingStatus = 40, kCompleteStatus = 41, kOutOfPaperStatus = 42, kNotReadyStatus = 43,
-              kAbortedStatus = 44;
-constexpr int kAbortPrompt = 4;
+constexpr StatusNumber kPrintingStatus{40}, kCompleteStatus{41}, kOutOfPaperStatus{42}, kNotReadyStatus{43},
+    kAbortedStatus{44};
+constexpr PromptNumber kAbortPrompt{4};
 
 }  // namespace
 
@@ -41,7 +41,7 @@ bool StartPrinting() {
 }
 
 void EndPrinting(int bar) {
-  int status = kCompleteStatus;
+  StatusNumber status = kCompleteStatus;
   if (gPrint.PrintError == kPrintAborted || (gPrint.PrintError != 0 && gPrint.PrintError < kPrinterOutOfPaper)) {
     status = kAbortedStatus;
   } else if (gPrint.PrintError >= kPrinterOutOfPaper) {

@@ -35,9 +35,9 @@ constexpr int kFieldCount = 7;
 constexpr int kTxLowerField = 3, kTxUpperField = 4, kRxLowerField = 5, kRxUpperField = 6;
 // The texts shown when the screen opens are cut to this many characters.
 constexpr size_t kOpeningTextLength = 9;
-constexpr int kBusFailurePopup = 58;
-constexpr int kNotValidStatus = 20;
-constexpr int kOutOfRangeStatus = 16;
+constexpr PopupNumber kBusFailurePopup{58};
+constexpr StatusNumber kNotValidStatus{20};
+constexpr StatusNumber kOutOfRangeStatus{16};
 
 struct BandwidthState {
   RadioBlockImage Image = MakeBlockImage(kRadioBandVariantByte, kBandLimitBlockLength);
@@ -142,7 +142,7 @@ std::string RangeLine(int field, double low, double high) {
 // limit (a lower limit) or outside the model's range.
 bool CheckLimitFields(const BandwidthState& s, FieldTable& fields, int& current,
                       std::array<uint16_t, kFieldCount + 1>& steps) {
-  const auto refuse = [&current](int field, int status, const std::string& why) {
+  const auto refuse = [&current](int field, StatusNumber status, const std::string& why) {
     ShowStatusLines(LineText(StatusMessage(status).Line1), LineText(why), Blink::No, ClearAfter::No);
     Beep();
     current = field;

@@ -18,7 +18,7 @@
 
 namespace {
 
-constexpr int kBusFailurePopup = 58;
+constexpr PopupNumber kBusFailurePopup{58};
 
 
 uint16_t ChecksumAddress(const RadioBlockImage& image) {

@@ -21,7 +21,7 @@ constexpr FieldRecord InfoField(TextId label, int column, int row, uint8_t layou
   f.UpperCase = true;
   f.TypeIn = typeIn;
   f.Layout = layout;
-  f.PromptNumber = kAdjustValuePrompt;
+  f.Prompt = kAdjustValuePrompt;
   return f;
 }
 

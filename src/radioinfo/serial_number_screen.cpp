@@ -27,7 +27,7 @@ constexpr int kFieldCount = 2;
 constexpr int kSerialField = 2;
 constexpr size_t kSerialLength = kRadioSerialNumberSize;
 // "Enter Radio Serial Number Directly.", "View Only. Field May NOT Be Changed."
-constexpr int kEnterSerialPrompt = 16, kViewOnlyPrompt = 14;
+constexpr PromptNumber kEnterSerialPrompt{16}, kViewOnlyPrompt{14};
 
 std::string SerialOf(const std::vector<uint8_t>& block) {
   return std::string(block.begin(), block.begin() + static_cast<long>(kSerialLength));
@@ -37,7 +37,7 @@ std::string SerialOf(const std::vector<uint8_t>& block) {
 constexpr FieldRecord kSerialNumberFields[] = {
     kRadioInfoHeading,
     {.Label = LabelText(), .LabelId = TextId::field_serial_number, .Column = 20, .Row = 9, .Value = ValueText(),
-     .Access = 0, .UpperCase = true, .TypeIn = false, .Layout = 0, .PromptNumber = kViewOnlyPrompt}};
+     .Access = 0, .UpperCase = true, .TypeIn = false, .Layout = 0, .Prompt = kViewOnlyPrompt}};
 
 FieldTable SerialNumberFields() {
   return FieldTable(std::begin(kSerialNumberFields), std::end(kSerialNumberFields));
@@ -49,7 +49,7 @@ void ShowSerialNumber(const RadioBlockImage& image, FieldRecord& field) {
   const std::string serial = SerialOf(image.Block);
   field.Value = ValueText(serial);
   field.TypeIn = IsBlankSerialNumber(serial);
-  field.PromptNumber = field.TypeIn ? kEnterSerialPrompt : kViewOnlyPrompt;
+  field.Prompt = field.TypeIn ? kEnterSerialPrompt : kViewOnlyPrompt;
 }
 
 void ProgramSerialNumber(RadioScreenVisit& visit, RadioBlockImage& image, FieldTable& fields) {
@@ -139,7 +139,7 @@ void SerialNumberScreen(int callerBar) {
     if (image.ReadOk && !image.ChecksumMatches) TellBlockApart();
     // The field entry shows its prompt only when it differs from the last one a
     // field showed, which may be from another screen with a menu prompt since.
-    ShowPrompt(field.PromptNumber);
+    ShowPrompt(field.Prompt);
 
     KeyCode& key = gKeyboard.CurrentKey;
     while (key != KeyLeave) {

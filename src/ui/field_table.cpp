@@ -69,9 +69,9 @@ void PreviousField(const FieldTable& table, int& i, int count) {
 
 void EditField(const FieldTable& table, int i, KeyCode& key, ValueText& text) {
   const FieldRecord& f = table[static_cast<size_t>(i - 1)];
-  if (f.PromptNumber == -1 || f.PromptNumber != gFieldEdit.LastFieldPrompt) {
-    ShowPrompt(f.PromptNumber);
-    gFieldEdit.LastFieldPrompt = f.PromptNumber;
+  if (f.Prompt == kPromptAsLeft || f.Prompt != gFieldEdit.LastFieldPrompt) {
+    ShowPrompt(f.Prompt);
+    gFieldEdit.LastFieldPrompt = f.Prompt;
   }
   Text<64> working(text.view());
   int x = 0, y = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/text.h"
+#include "ui/message_tables.h"
 #include "files/texts.h"
 #include "screen/keyboard.h"
 
@@ -19,14 +20,14 @@ struct FieldRecord {
   bool UpperCase = false;
   bool TypeIn = false;  // false: typing refused, 8 and 2 step the value
   uint8_t Layout = 0;   // 0 value after label, 1 one row down, 2 under an underlined heading
-  int PromptNumber = 0;
+  PromptNumber Prompt = kNoPrompt;
 };
 
 // Fields are numbered from 1: field i is table[i - 1].
 using FieldTable = std::vector<FieldRecord>;
 
 struct FieldEditState {
-  int LastFieldPrompt = 0;
+  PromptNumber LastFieldPrompt = kNoPrompt;
 };
 extern FieldEditState gFieldEdit;
 void ResetFieldEditState();

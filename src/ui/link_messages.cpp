@@ -34,13 +34,13 @@ constexpr NoticeShown kNotices[] = {
 static_assert(std::size(kNotices) == kLinkNoticeCount, "every notice has its row");
 
 constexpr size_t kPopupLine = 38;
-constexpr int kRadioMustBeConnectedPopup = 47;
-constexpr int kCodeplugErrorPopup = 49;
-constexpr int kModelNotSupportedPopup = 50;
-constexpr int kUnsupportedVersionPopup = 51;
-constexpr int kWriteFailedPopup = 58;
+constexpr PopupNumber kRadioMustBeConnectedPopup{47};
+constexpr PopupNumber kCodeplugErrorPopup{49};
+constexpr PopupNumber kModelNotSupportedPopup{50};
+constexpr PopupNumber kUnsupportedVersionPopup{51};
+constexpr PopupNumber kWriteFailedPopup{58};
 
-std::array<LineText, 4> FromTable(int popup) {
+std::array<LineText, 4> FromTable(PopupNumber popup) {
   const PopupMessage m = PopupMessageText(popup);
   return {LineText(m.Lines[0]), LineText(m.Lines[1]), LineText(m.Lines[2]), LineText(m.Lines[3])};
 }

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kSelectFunctionKeyPrompt = 1;
+constexpr PromptNumber kSelectFunctionKeyPrompt{1};
 
 }  // namespace
 

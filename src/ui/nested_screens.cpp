@@ -22,7 +22,7 @@ void EnterScreen(PathText& saved, const LineText& title, int bar) {
   // path comes back unchanged when it is longer than the area shows.
   saved = gMenuState.ScreenPath;
   gMenuState.ScreenPath.Append(title.view());
-  ShowStatus(Blink::No, ClearAfter::No, 0);
+  ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
   DrawScreenPath();
   ShowMenuBar(bar);
   gKeyboard.CurrentKey = KeyNone;
@@ -36,10 +36,10 @@ void LeaveScreen(const PathText& saved, int bar) {
   gMenuState.ScreenPath = saved;
   DrawScreenPath();
   EmptyStatusTexts();
-  ShowStatus(Blink::No, ClearAfter::No, 0);
+  ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
   gMessageLines.PromptLine1 = "";
   gMessageLines.PromptLine2 = "";
-  ShowPrompt(0);
+  ShowPrompt(kNoPrompt);
   if (!gMenuState.EscapePending) gKeyboard.CurrentKey = KeyNone;
   SetColorsNormal();
   ClearRegion();

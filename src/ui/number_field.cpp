@@ -28,7 +28,7 @@ bool ParseDecimal(std::string_view text, int& n) {
 void EditNumberField(FieldTable& table, int i, int min, int max, uint8_t& byteValue, KeyCode& key, bool& accept,
                      int barRow) {
   FieldRecord& field = table[static_cast<size_t>(i - 1)];
-  field.PromptNumber = kAdjustValuePrompt;
+  field.Prompt = kAdjustValuePrompt;
   ValueText text = field.Value;
   if (field.Access == 0) EditField(table, i, key, text);
   if (!(text == field.Value)) {

@@ -16,7 +16,7 @@
 // range also turns accept off, so that later typed changes are refused until
 // the caller sets it again. The field's value is redrawn in every case.
 // "Use UP / DOWN Arrows To Adjust Value.": the prompt of EditNumberField.
-constexpr int kAdjustValuePrompt = 6;
+constexpr PromptNumber kAdjustValuePrompt{6};
 
 // A row of an alignment screen's field table: a blank value typed into in
 // capitals, with the prompt of EditNumberField; TextId::none is no label
@@ -32,7 +32,7 @@ constexpr FieldRecord NumberField(TextId label, int column, int row, uint8_t lay
   f.UpperCase = true;
   f.TypeIn = true;
   f.Layout = layout;
-  f.PromptNumber = kAdjustValuePrompt;
+  f.Prompt = kAdjustValuePrompt;
   return f;
 }
 

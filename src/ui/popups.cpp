@@ -13,15 +13,15 @@ namespace {
 struct KeyChoice {
   const char* keys;
   TextId labels;
-  int prompt;
+  PromptNumber prompt;
 };
 
 constexpr char kF2AndF10[] = "      F2                    F10       ";
-constexpr KeyChoice kContinueOrQuit = {kF2AndF10, TextId::strip_continue_or_quit, 3};
-constexpr KeyChoice kContinue = {"                  F2                  ", TextId::strip_continue, 3};
-constexpr KeyChoice kContinueOrAbort = {kF2AndF10, TextId::strip_continue_or_abort, 4};
-constexpr KeyChoice kRetryOrAbort = {kF2AndF10, TextId::strip_retry_or_abort, 29};
-constexpr KeyChoice kAbort = {"                  F10                 ", TextId::strip_abort, 4};
+constexpr KeyChoice kContinueOrQuit = {kF2AndF10, TextId::strip_continue_or_quit, PromptNumber{3}};
+constexpr KeyChoice kContinue = {"                  F2                  ", TextId::strip_continue, PromptNumber{3}};
+constexpr KeyChoice kContinueOrAbort = {kF2AndF10, TextId::strip_continue_or_abort, PromptNumber{4}};
+constexpr KeyChoice kRetryOrAbort = {kF2AndF10, TextId::strip_retry_or_abort, PromptNumber{29}};
+constexpr KeyChoice kAbort = {"                  F10                 ", TextId::strip_abort, PromptNumber{4}};
 
 const KeyChoice& ChoiceFor(PopupType type) {
   switch (type) {
@@ -42,8 +42,8 @@ bool Accepts(PopupType type, KeyCode key) {
 // The box: columns 20..61, rows 11 to height + 12 on the screen.
 constexpr int kBoxLeft = 19, kBoxTop = 10, kBoxRight = 61;
 constexpr int kRedBackground = 4;
-constexpr int kKeyNotDefinedStatus = 7;
-constexpr int kTimeoutPopup = 39;
+constexpr StatusNumber kKeyNotDefinedStatus{7};
+constexpr PopupNumber kTimeoutPopup{39};
 
 }  // namespace
 
@@ -63,7 +63,7 @@ KeyCode ShowPopup(const LineText& line1, const LineText& line2, const LineText& 
   const LineText savedPrompt1 = gMessageLines.PromptLine1;
   const LineText savedPrompt2 = gMessageLines.PromptLine2;
   ShowPrompt(choice.prompt);
-  ShowStatus(Blink::No, ClearAfter::No, 0);
+  ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
 
   DrawPopupFrame(kBoxLeft, kBoxTop, kBoxRight, height + 12);
   SetColors(gColors.HighlightColor, kRedBackground);
@@ -91,12 +91,12 @@ KeyCode ShowPopup(const LineText& line1, const LineText& line2, const LineText& 
   CloseSavedWindow(PopupSlot);
   gMessageLines.PromptLine1 = savedPrompt1;
   gMessageLines.PromptLine2 = savedPrompt2;
-  ShowPrompt(-1);
-  ShowStatus(Blink::No, ClearAfter::No, 0);
+  ShowPrompt(kPromptAsLeft);
+  ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
   return gKeyboard.CurrentKey;
 }
 
-void GetPopupText(int n, LineText& line1, LineText& line2, LineText& line3, LineText& line4) {
+void GetPopupText(PopupNumber n, LineText& line1, LineText& line2, LineText& line3, LineText& line4) {
   const PopupMessage m = PopupMessageText(n);
   line1 = m.Lines[0];
   line2 = m.Lines[1];
@@ -104,7 +104,7 @@ void GetPopupText(int n, LineText& line1, LineText& line2, LineText& line3, Line
   line4 = m.Lines[3];
 }
 
-void ShowPopupMessage(int n, PopupType popupType) {
+void ShowPopupMessage(PopupNumber n, PopupType popupType) {
   LineText line1, line2, line3, line4;
   GetPopupText(n, line1, line2, line3, line4);
   ShowPopup(line1, line2, line3, line4, popupType);

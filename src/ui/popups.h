@@ -13,6 +13,7 @@
 #include "screen/keyboard.h"
 #include "platform/video_grid.h"
 #include "screen/text_screen.h"
+#include "ui/message_tables.h"
 
 enum SaveSlotId : int { PopupSlot = 0, HelpSlot = 1 };
 
@@ -43,8 +44,8 @@ KeyCode ShowPopup(const LineText& line1, const LineText& line2, const LineText& 
                   PopupType popupType);
 // ShowPopup with entry n of the popup message table (empty lines for a number
 // outside 0..80).
-void ShowPopupMessage(int n, PopupType popupType);
-void GetPopupText(int n, LineText& line1, LineText& line2, LineText& line3, LineText& line4);
+void ShowPopupMessage(PopupNumber n, PopupType popupType);
+void GetPopupText(PopupNumber n, LineText& line1, LineText& line2, LineText& line3, LineText& line4);
 // The transmit time-out box: entry 39, continue only.
 void ShowTimeoutPopup();
 

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr int kAccessingStatus = 1;
-constexpr int kRadioAnsweredStatus = 33;
-constexpr int kNoRadioAnswerStatus = 34;
+constexpr StatusNumber kAccessingStatus{1};
+constexpr StatusNumber kRadioAnsweredStatus{33};
+constexpr StatusNumber kNoRadioAnswerStatus{34};
 
 }  // namespace
 
@@ -28,7 +28,7 @@ void ScreenReporter::ExchangeStarted() { ShowStatus(Blink::Yes, ClearAfter::No, 
 void ScreenReporter::ExchangeEnded(BusStatus status) {
   switch (status) {
     case BusOk:
-      ShowStatus(Blink::No, ClearAfter::No, 0);
+      ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
       break;
     case BusCancelled:
       ShowStatusLines(Say(TextId::access_cancelled), "", Blink::No, ClearAfter::No);
@@ -50,11 +50,11 @@ void ScreenReporter::PortProblem(const std::string& device, const std::string& c
 void ScreenReporter::BusRecoveryBegun() {
   gMessageLines.PromptLine1 = Say(TextId::bus_recovery);
   gMessageLines.PromptLine2 = "";
-  ShowPrompt(-1);
+  ShowPrompt(kPromptAsLeft);
   Beep();
 }
 
-void ScreenReporter::BusRecoveryEnded() { ShowPrompt(0); }
+void ScreenReporter::BusRecoveryEnded() { ShowPrompt(kNoPrompt); }
 
 // The message as ever; when the device could not be used, its free second
 // line names the port and device (PC CONFIG shows why beside the port).
@@ -75,7 +75,7 @@ void ScreenReporter::Notice(LinkNotice notice) {
   if (n.holds == Holds::UntilNext) {
     gMessageLines.StatusLine1 = Say(n.line1);
     gMessageLines.StatusLine2 = Say(n.line2);
-    ShowStatusClearingLater(n.blink, -1);
+    ShowStatusClearingLater(n.blink, kStatusAsLeft);
     return;
   }
   ShowStatusLines(Say(n.line1), Say(n.line2), n.blink, n.clearAfter);

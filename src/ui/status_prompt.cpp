@@ -13,10 +13,12 @@ void ResetMessageLineState() { gMessageLines = MessageLineState{}; }
 namespace {
 
 constexpr int kStatusClearDelayMs = 2000;
+constexpr StatusNumber kKeyNotDefinedStatus{7};
 
 // Message n into the line pair: the table's texts, empty for 0, unchanged for
 // a negative number.
-void FillLines(int n, TwoLineMessage (*lookup)(int), LineText& line1, LineText& line2) {
+template <typename Number>
+void FillLines(Number n, TwoLineMessage (*lookup)(Number), LineText& line1, LineText& line2) {
   if (n > 0) {
     const TwoLineMessage m = lookup(n);
     line1 = m.Line1;
@@ -36,7 +38,7 @@ void WriteTwoLines(const LineText& line1, const LineText& line2) {
 
 enum class StatusClear { Never, AfterDelay, Later };
 
-void DrawStatus(Blink blink, StatusClear clear, int n) {
+void DrawStatus(Blink blink, StatusClear clear, StatusNumber n) {
   MessageLineState& m = gMessageLines;
   if (n != m.LastStatusNumber || m.LastStatusNumber == -1) {
     // This message owns the area now.
@@ -64,25 +66,25 @@ void DrawStatus(Blink blink, StatusClear clear, int n) {
 
 }  // namespace
 
-void ShowStatus(Blink blink, ClearAfter clearAfter, int n) {
+void ShowStatus(Blink blink, ClearAfter clearAfter, StatusNumber n) {
   DrawStatus(blink, clearAfter == ClearAfter::Pause ? StatusClear::AfterDelay : StatusClear::Never, n);
 }
 
-void ShowStatusClearingLater(Blink blink, int n) { DrawStatus(blink, StatusClear::Later, n); }
+void ShowStatusClearingLater(Blink blink, StatusNumber n) { DrawStatus(blink, StatusClear::Later, n); }
 
 void ShowStatusLines(const LineText& line1, const LineText& line2, Blink blink, ClearAfter clearAfter) {
   gMessageLines.StatusLine1 = line1;
   gMessageLines.StatusLine2 = line2;
-  ShowStatus(blink, clearAfter, -1);
+  ShowStatus(blink, clearAfter, kStatusAsLeft);
 }
 
-void ShowStatusOnce(Blink blink, ClearAfter clearAfter, int n) {
+void ShowStatusOnce(Blink blink, ClearAfter clearAfter, StatusNumber n) {
   MessageLineState& m = gMessageLines;
   if (n != m.LastAdjustStatus || m.LastAdjustStatus == -1) ShowStatus(blink, clearAfter, n);
   m.LastAdjustStatus = n;
 }
 
-void ShowPrompt(int n) {
+void ShowPrompt(PromptNumber n) {
   MessageLineState& m = gMessageLines;
   SelectRegion(PromptRegion);
   const uint8_t found = gTextScreen.CurrentAttribute;
@@ -97,7 +99,7 @@ void ShowPrompt(int n) {
 void ShowPromptLines(const LineText& line1, const LineText& line2) {
   gMessageLines.PromptLine1 = line1;
   gMessageLines.PromptLine2 = line2;
-  ShowPrompt(-1);
+  ShowPrompt(kPromptAsLeft);
 }
 
 void SetMessageTexts(const LineText& text) {
@@ -106,6 +108,6 @@ void SetMessageTexts(const LineText& text) {
 }
 
 void RefuseUndefinedKey() {
-  ShowStatus(Blink::No, ClearAfter::No, 7);
+  ShowStatus(Blink::No, ClearAfter::No, kKeyNotDefinedStatus);
   Beep();
 }

@@ -5,6 +5,7 @@
 
 #include "base/status_style.h"
 #include "base/text.h"
+#include "ui/message_tables.h"
 
 struct MessageLineState {
   LineText StatusLine1 = BlankText(), StatusLine2 = BlankText();
@@ -22,18 +23,18 @@ void ResetMessageLineState();
 // number drawn last (except -1). Whenever it draws it
 // leaves the work area selected, its cursor at the top-left cell, and the
 // CurrentAttribute as found.
-void ShowStatus(Blink blink, ClearAfter clearAfter, int n);
+void ShowStatus(Blink blink, ClearAfter clearAfter, StatusNumber n);
 // ShowStatus with the clearing after two seconds left to the key waits: it
 // returns at once, for work that must not stand still (the radio link, the
 // command-line tools). The next status message drawn takes the area over.
-void ShowStatusClearingLater(Blink blink, int n);
+void ShowStatusClearingLater(Blink blink, StatusNumber n);
 // Sets the two status texts and shows them (ShowStatus with -1).
 void ShowStatusLines(const LineText& line1, const LineText& line2, Blink blink, ClearAfter clearAfter);
 // ShowStatus unless n repeats the last number given here (other than -1).
-void ShowStatusOnce(Blink blink, ClearAfter clearAfter, int n);
+void ShowStatusOnce(Blink blink, ClearAfter clearAfter, StatusNumber n);
 // Shows prompt message n (0 clears, negative shows the PromptLine texts);
 // always redraws. Leaves the work area selected and the attribute as found.
-void ShowPrompt(int n);
+void ShowPrompt(PromptNumber n);
 // Sets the two prompt texts and shows them (ShowPrompt with -1).
 void ShowPromptLines(const LineText& line1, const LineText& line2);
 // Sets the status and prompt texts, all four, to text, drawing nothing: what

@@ -4,8 +4,8 @@
 
 namespace {
 
-constexpr int kAtMinimumStatus = 12;
-constexpr int kAtMaximumStatus = 13;
+constexpr StatusNumber kAtMinimumStatus{12};
+constexpr StatusNumber kAtMaximumStatus{13};
 
 }  // namespace
 
@@ -18,7 +18,7 @@ void AdjustValue(KeyCode key, int min, int max, int step, AdjustLimits limits, i
   }
   if (key == KeyUp || key == KeyStepUp) {
     if (max - s >= value) {
-      if (report) ShowStatusOnce(Blink::No, ClearAfter::No, 0);
+      if (report) ShowStatusOnce(Blink::No, ClearAfter::No, kNoStatus);
       value += s;
     } else if (wrap) {
       value = min;
@@ -29,7 +29,7 @@ void AdjustValue(KeyCode key, int min, int max, int step, AdjustLimits limits, i
     }
   } else if (key == KeyDown || key == KeyStepDown) {
     if (min + s <= value) {
-      if (report) ShowStatusOnce(Blink::No, ClearAfter::No, 0);
+      if (report) ShowStatusOnce(Blink::No, ClearAfter::No, kNoStatus);
       value -= s;
     } else if (wrap) {
       value = max;

@@ -142,8 +142,8 @@ class HelpViewerTest : public HeadlessTest {
     MoveCursor(70, 15);
     WriteText("bottom");
     SetColorsNormal();
-    ShowPrompt(6);
-    ShowStatus(Blink::No, ClearAfter::No, 0);
+    ShowPrompt(PromptNumber{6});
+    ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
   }
 
   std::vector<Cell> Cells() const {

@@ -181,7 +181,7 @@ TEST_F(Printing, APrinterNotReadyGetsFiveSecondsThenTheJobIsReported) {
     printer_.onStatus = [&](size_t call) {
       if (call == 2) shownWhileWaiting = StatusLine() + (AttrAt(4, 42) & 0x80 ? " (blinking)" : "");
     };
-    ShowPrompt(6);
+    ShowPrompt(PromptNumber{6});
     RunJob("Hello");
     EXPECT_EQ(StatusLine(), c.status);
     EXPECT_EQ(printer_.printed, c.printed ? "  Hello\r\n" : "");
@@ -227,7 +227,7 @@ TEST_F(Printing, WhileAJobRunsItsMessagesAndTheAbortKeyAreShown) {
   };
   ShowMenuBar(11);
   const std::string bar = RowText(24);
-  ShowPrompt(6);
+  ShowPrompt(PromptNumber{6});
   RunJob("Hello");
   EXPECT_EQ(status, "Printing. Please Wait.");
   EXPECT_TRUE(blinking);

@@ -25,8 +25,8 @@ class ScreenPrintTest : public PrintTest {
     DrawScreenFrame();
     PathText saved;
     EnterScreen(saved, ":SERVICE:RSSI", kScreenBar);
-    ShowPrompt(6);
-    ShowStatus(Blink::No, ClearAfter::No, 0);
+    ShowPrompt(PromptNumber{6});
+    ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
     MoveCursor(1, 1);
     WriteText("Level " + std::string(20, '\xB1'));
     MoveCursor(1, 2);

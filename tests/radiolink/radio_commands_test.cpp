@@ -303,7 +303,7 @@ TEST_F(CommandTest, RecoveryLeavesTheRepeatsStatusOnly) {
 TEST_F(CommandTest, HighSpeedNotAllowedSendsNothingAndShowsNothing) {
   gRadioLink.HighSpeedAllowed = false;
   gMessageLines.StatusLine1 = "untouched";
-  ShowStatus(Blink::No, ClearAfter::No, -1);
+  ShowStatus(Blink::No, ClearAfter::No, kStatusAsLeft);
   (void)RadioHighSpeed();
   EXPECT_TRUE(Requests().empty());
   EXPECT_FALSE(gRadioLink.HighSpeedActive);

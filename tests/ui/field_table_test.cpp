@@ -191,8 +191,8 @@ TEST_F(FieldTableTest, TransmitTimeOutEndsTheEditWithTheTextSoFar) {
 
 TEST_F(FieldTableTest, EditFieldShowsItsPromptOnceForARunOfFields) {
   FieldTable table = {Field("A", 1, 1, "12"), Field("B", 1, 2, "34")};
-  table[0].PromptNumber = 11;
-  table[1].PromptNumber = 11;
+  table[0].Prompt = PromptNumber{11};
+  table[1].Prompt = PromptNumber{11};
   ValueText text = table[0].Value;
   KeyCode key = KeyNone;
   Keys("Tab");
@@ -203,7 +203,7 @@ TEST_F(FieldTableTest, EditFieldShowsItsPromptOnceForARunOfFields) {
   text = table[1].Value;
   EditField(table, 2, key, text);
   EXPECT_EQ(CharAt(2, 42), '#') << "the same prompt is not drawn again";
-  table[1].PromptNumber = -1;
+  table[1].Prompt = kPromptAsLeft;
   Keys("Tab");
   EditField(table, 2, key, text);
   EXPECT_EQ(ScreenText(2, 42, 12), "Enter Value.") << "-1 always shows the current texts again";

@@ -223,7 +223,7 @@ class NestedScreenTest : public MenuBarsTest {
 };
 
 TEST_F(NestedScreenTest, EnterExtendsPathShowsBarAndClearsStatus) {
-  ShowStatus(Blink::No, ClearAfter::No, 7);
+  ShowStatus(Blink::No, ClearAfter::No, StatusNumber{7});
   gMessageLines.PromptLine1 = "keep";
   PathText saved;
   EnterScreen(saved, ":BW PROG", 15);
@@ -241,15 +241,15 @@ TEST_F(NestedScreenTest, EnterExtendsPathShowsBarAndClearsStatus) {
   ExpectWorkAreaSelected();
 
   World().Video().Put(3, 41, '#', 0x07);
-  ShowStatus(Blink::No, ClearAfter::No, 0);
+  ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
   EXPECT_EQ(CharAt(4, 42), ' ') << "the first status after entering draws, even 0";
 }
 
 TEST_F(NestedScreenTest, LeaveRestoresPathBarAndClearsMessageLines) {
   PathText saved;
   EnterScreen(saved, ":RSSI", 9);
-  ShowStatus(Blink::No, ClearAfter::No, 12);
-  ShowPrompt(6);
+  ShowStatus(Blink::No, ClearAfter::No, StatusNumber{12});
+  ShowPrompt(PromptNumber{6});
   LeaveScreen(saved, 2);
   EXPECT_EQ(gMenuState.ScreenPath, BlankText<255>());
   EXPECT_EQ(ScreenText(5, 2, 6), std::string("\0     ", 6));

@@ -23,9 +23,9 @@ class PopupsTest : public HeadlessTest {
     ClearRegion();
     DrawScreenFrame();
     ShowMenuBar(3);
-    ShowPrompt(8);
+    ShowPrompt(PromptNumber{8});
     gMessageLines.LastStatusNumber = -9999;
-    ShowStatus(Blink::No, ClearAfter::No, 0);
+    ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
     // Work-area text in several attributes, so that a restore shows its faults.
     for (int row = 1; row <= 15; ++row) {
       SetColors(row % 16, row % 8);
@@ -146,7 +146,7 @@ class PopupChoiceTest : public PopupsTest, public ::testing::WithParamInterface<
 
 TEST_P(PopupChoiceTest, StripAndPromptFollowTheType) {
   const ChoiceCase& c = GetParam();
-  ShowStatus(Blink::No, ClearAfter::No, 33);
+  ShowStatus(Blink::No, ClearAfter::No, StatusNumber{33});
   ShowWaiting("Line", "", "", "", c.type);
   EXPECT_EQ(ScreenText(2, 42, 38), std::string(c.prompt1) + std::string(38 - std::string_view(c.prompt1).size(), ' '));
   EXPECT_EQ(ScreenText(3, 42, 20), std::string(c.prompt2) + std::string(20 - std::string_view(c.prompt2).size(), ' '));
@@ -214,12 +214,12 @@ TEST_F(PopupsTest, RefusedKeyShowsStatusSevenAndTheBoxStays) {
 
 TEST_F(PopupsTest, ClosingPutsBackEveryCellPromptAndWorkArea) {
   gMessageLines.PromptLine2 = "second prompt line";
-  ShowPrompt(-1);
+  ShowPrompt(kPromptAsLeft);
   SetColors(3, 2);
   MoveCursor(30, 10);
   const std::vector<Cell> before = Snapshot();
   Keys("F10 F2");
-  ShowPopupMessage(13, PopupContinue);
+  ShowPopupMessage(PopupNumber{13}, PopupContinue);
   EXPECT_EQ(Differences(Snapshot(), before), "");
   EXPECT_EQ(gMessageLines.PromptLine1, "Use UP / DOWN Arrows To Select.");
   EXPECT_EQ(gMessageLines.PromptLine2, "second prompt line");
@@ -230,10 +230,10 @@ TEST_F(PopupsTest, ClosingPutsBackEveryCellPromptAndWorkArea) {
 
 TEST_F(PopupsTest, PopupTextComesFromTheTable) {
   LineText l1, l2, l3, l4;
-  GetPopupText(16, l1, l2, l3, l4);
+  GetPopupText(PopupNumber{16}, l1, l2, l3, l4);
   EXPECT_EQ(l1, "!!!   WARNING   !!!");
   EXPECT_EQ(l4, "programmed");
-  GetPopupText(99, l1, l2, l3, l4);
+  GetPopupText(PopupNumber{99}, l1, l2, l3, l4);
   EXPECT_TRUE(l1.empty() && l2.empty() && l3.empty() && l4.empty());
 }
 
@@ -277,7 +277,7 @@ TEST_F(PopupsTest, PopupOverHelpWindowUsesItsOwnSlot) {
   WriteText("HELP PAGE");
   const std::vector<Cell> helpShown = Snapshot();
   Keys("F2");
-  ShowPopupMessage(6, PopupContinueOrAbort);
+  ShowPopupMessage(PopupNumber{6}, PopupContinueOrAbort);
   EXPECT_EQ(Differences(Snapshot(), helpShown), "");
   CloseSavedWindow(HelpSlot);
   EXPECT_EQ(Differences(Snapshot(), screen), "");

@@ -35,7 +35,7 @@ class StatusPromptTest : public HeadlessTest {
 
 TEST_F(StatusPromptTest, StatusShowsBothLinesInStatusColours) {
   SetColors(3, 5);
-  ShowStatus(Blink::No, ClearAfter::No, 8);
+  ShowStatus(Blink::No, ClearAfter::No, StatusNumber{8});
   EXPECT_EQ(StatusRow(1), Padded("Replacement Procedures Must Be"));
   EXPECT_EQ(StatusRow(2), Padded(" Performed In Sequence."));
   EXPECT_EQ(AttrAt(4, 42), 0x1F);
@@ -48,12 +48,12 @@ TEST_F(StatusPromptTest, StatusShowsBothLinesInStatusColours) {
 }
 
 TEST_F(StatusPromptTest, RepeatedNumberDrawsOnceAndChangesNothing) {
-  ShowStatus(Blink::No, ClearAfter::No, 7);
+  ShowStatus(Blink::No, ClearAfter::No, StatusNumber{7});
   Scribble();
   SelectRegion(PromptRegion);
   SetColors(2, 3);
   MoveCursor(5, 2);
-  ShowStatus(Blink::No, ClearAfter::No, 7);
+  ShowStatus(Blink::No, ClearAfter::No, StatusNumber{7});
   EXPECT_EQ(CharAt(4, 42), '#');
   EXPECT_EQ(gTextScreen.CurrentRegion, (Region{41, 1, 78, 2}));
   EXPECT_EQ(World().Video().CursorCol(), 45);
@@ -63,19 +63,19 @@ TEST_F(StatusPromptTest, RepeatedNumberDrawsOnceAndChangesNothing) {
 TEST_F(StatusPromptTest, CallerTextAlwaysDraws) {
   gMessageLines.StatusLine1 = "first";
   gMessageLines.StatusLine2 = "";
-  ShowStatus(Blink::No, ClearAfter::No, -1);
+  ShowStatus(Blink::No, ClearAfter::No, kStatusAsLeft);
   EXPECT_EQ(StatusRow(1), Padded("first"));
   gMessageLines.StatusLine1 = "second";
-  ShowStatus(Blink::No, ClearAfter::No, -1);
+  ShowStatus(Blink::No, ClearAfter::No, kStatusAsLeft);
   EXPECT_EQ(StatusRow(1), Padded("second"));
   gMessageLines.StatusLine2 = "more";
-  ShowStatus(Blink::No, ClearAfter::No, -2);
+  ShowStatus(Blink::No, ClearAfter::No, StatusNumber{-2});
   EXPECT_EQ(StatusRow(2), Padded("more"));
 }
 
 TEST_F(StatusPromptTest, ZeroClearsTextsAndArea) {
-  ShowStatus(Blink::No, ClearAfter::No, 15);
-  ShowStatus(Blink::No, ClearAfter::No, 0);
+  ShowStatus(Blink::No, ClearAfter::No, StatusNumber{15});
+  ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
   EXPECT_EQ(StatusRow(1), Padded(""));
   EXPECT_EQ(StatusRow(2), Padded(""));
   EXPECT_TRUE(gMessageLines.StatusLine1.empty());
@@ -83,7 +83,7 @@ TEST_F(StatusPromptTest, ZeroClearsTextsAndArea) {
 }
 
 TEST_F(StatusPromptTest, BlinkingTextOnSteadyArea) {
-  ShowStatus(Blink::Yes, ClearAfter::No, 1);
+  ShowStatus(Blink::Yes, ClearAfter::No, StatusNumber{1});
   EXPECT_EQ(StatusRow(1), Padded("Accessing Serial Bus."));
   EXPECT_EQ(AttrAt(4, 42), 0x9F);
   EXPECT_EQ(AttrAt(4, 79), 0x1F) << "the area is cleared before the blink is set";
@@ -91,18 +91,18 @@ TEST_F(StatusPromptTest, BlinkingTextOnSteadyArea) {
 
 TEST_F(StatusPromptTest, ClearAfterWaitsTwoSecondsAndKeepsTheNumber) {
   Keys("F2");
-  ShowStatus(Blink::Yes, ClearAfter::Pause, 24);
+  ShowStatus(Blink::Yes, ClearAfter::Pause, StatusNumber{24});
   EXPECT_EQ(World().ElapsedMs(), 2000u);
   EXPECT_EQ(StatusRow(1), Padded(""));
   EXPECT_EQ(gMessageLines.StatusLine1, "No HELP Available.");
   EXPECT_FALSE(World().ScriptEmpty()) << "the delay does not read keys";
   ExpectWorkAreaSelectedWith(0x1E);
-  ShowStatus(Blink::No, ClearAfter::No, 24);
+  ShowStatus(Blink::No, ClearAfter::No, StatusNumber{24});
   EXPECT_EQ(StatusRow(1), Padded("")) << "a repeat of 24 draws nothing";
 }
 
 TEST_F(StatusPromptTest, ClearingLaterReturnsAtOnceAndTheNextKeyWaitClearsOnTime) {
-  ShowStatusClearingLater(Blink::Yes, 24);
+  ShowStatusClearingLater(Blink::Yes, StatusNumber{24});
   EXPECT_EQ(World().ElapsedMs(), 0u) << "nothing waits for the two seconds";
   EXPECT_EQ(StatusRow(1), Padded("No HELP Available."));
   ExpectWorkAreaSelectedWith(0x1E);
@@ -118,8 +118,8 @@ TEST_F(StatusPromptTest, ClearingLaterReturnsAtOnceAndTheNextKeyWaitClearsOnTime
 }
 
 TEST_F(StatusPromptTest, MessageDrawnBeforeTheClearIsDueIsNotCleared) {
-  ShowStatusClearingLater(Blink::No, 24);
-  ShowStatus(Blink::No, ClearAfter::No, 7);
+  ShowStatusClearingLater(Blink::No, StatusNumber{24});
+  ShowStatus(Blink::No, ClearAfter::No, StatusNumber{7});
   Pause(5000);
   Keys("F2");
   KeyCode key = KeyNone;
@@ -128,9 +128,9 @@ TEST_F(StatusPromptTest, MessageDrawnBeforeTheClearIsDueIsNotCleared) {
 }
 
 TEST_F(StatusPromptTest, NumberBeyondTableShowsEmptyLines) {
-  ShowStatus(Blink::No, ClearAfter::No, 70);
+  ShowStatus(Blink::No, ClearAfter::No, StatusNumber{70});
   EXPECT_EQ(StatusRow(1), Padded(""));
-  ShowPrompt(400);
+  ShowPrompt(PromptNumber{400});
   EXPECT_EQ(PromptRow(1), Padded(""));
 }
 
@@ -144,7 +144,7 @@ TEST_F(StatusPromptTest, StatusOnceDrawsOncePerRunOfTheSameNumber) {
     Scribble();
     // The status line's own memory must not hide what the adjust memory lets through.
     gMessageLines.LastStatusNumber = -9999;
-    ShowStatusOnce(Blink::No, ClearAfter::No, s.n);
+    ShowStatusOnce(Blink::No, ClearAfter::No, StatusNumber{s.n});
     EXPECT_EQ(CharAt(4, 42) != '#', s.draws) << s.n;
     EXPECT_EQ(gMessageLines.LastAdjustStatus, s.n);
   }
@@ -152,25 +152,25 @@ TEST_F(StatusPromptTest, StatusOnceDrawsOncePerRunOfTheSameNumber) {
 
 TEST_F(StatusPromptTest, PromptAlwaysRedrawsAndMinusOneShowsCallerLines) {
   SetColors(4, 2);
-  ShowPrompt(9);
+  ShowPrompt(PromptNumber{9});
   EXPECT_EQ(PromptRow(1), Padded("Refer To Service Manual For Complete"));
   EXPECT_EQ(PromptRow(2), Padded(" Alignment Procedure."));
   EXPECT_EQ(AttrAt(2, 42), 0x1F);
   ExpectWorkAreaSelectedWith(0x24);
   World().Video().Put(1, 41, '#', 0x07);
-  ShowPrompt(9);
+  ShowPrompt(PromptNumber{9});
   EXPECT_EQ(CharAt(2, 42), 'R');
   gMessageLines.PromptLine2 = "changed";
-  ShowPrompt(-1);
+  ShowPrompt(kPromptAsLeft);
   EXPECT_EQ(PromptRow(1), Padded("Refer To Service Manual For Complete"));
   EXPECT_EQ(PromptRow(2), Padded("changed"));
-  ShowPrompt(0);
+  ShowPrompt(kNoPrompt);
   EXPECT_EQ(PromptRow(1), Padded(""));
   EXPECT_TRUE(gMessageLines.PromptLine1.empty());
 }
 
 TEST_F(StatusPromptTest, StartTextsAreBlankCells) {
-  ShowPrompt(-1);
+  ShowPrompt(kPromptAsLeft);
   EXPECT_EQ(CharAt(2, 42), 0);
   EXPECT_EQ(CharAt(3, 42), 0);
   EXPECT_EQ(CharAt(2, 43), ' ');

@@ -63,7 +63,7 @@ TEST_F(ValueAdjustTest, StepsWithinLimitsGrowsLargeStepsAndStopsAtLimits) {
   };
   for (const AdjustCase& c : cases) {
     gMessageLines.LastStatusNumber = -9999;  // makes the clear below draw
-    ShowStatus(Blink::No, ClearAfter::No, 0);
+    ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
     ResetMessageLineState();
     const int beepsBefore = Beeps();
     int v = c.start;
@@ -218,7 +218,7 @@ TEST_F(NumberFieldTest, TypedNumberInRangeBecomesTheValue) {
   EXPECT_TRUE(accept);
   EXPECT_EQ(WorkText(46, 10, 3), " 12");
   EXPECT_EQ(gLevelBar.LevelBarLastPosition, 30 * 12 / 63);
-  EXPECT_EQ(table[1].PromptNumber, 6);
+  EXPECT_EQ(table[1].Prompt, 6);
   EXPECT_EQ(ScreenText(2, 42, 37), "Use UP / DOWN Arrows To Adjust Value.");
 }
 

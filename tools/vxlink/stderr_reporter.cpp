@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int kRadioAnsweredStatus = 33;
-constexpr int kNoRadioAnswerStatus = 34;
+constexpr StatusNumber kRadioAnsweredStatus{33};
+constexpr StatusNumber kNoRadioAnswerStatus{34};
 
 // A blank text holds one NUL: it says nothing.
 std::string Said(std::string_view line) {
@@ -31,7 +31,7 @@ std::string Joined(std::string_view line1, std::string_view line2) {
   return text;
 }
 
-std::string StatusText(int n) {
+std::string StatusText(StatusNumber n) {
   const TwoLineMessage m = ::StatusMessage(n);
   return Joined(m.Line1, m.Line2);
 }
