@@ -95,7 +95,7 @@ bool TestSetSettingsUsable(std::string& why) {
     return false;
   }
   if (!gInstrumentSettings.calibrationDue.empty() && !ValidDateText(gInstrumentSettings.calibrationDue)) {
-    why = "the date is YYYY-MM-DD";
+    why = Say(TextId::pcconfig_date_form);
     return false;
   }
   return true;
@@ -126,7 +126,7 @@ void SaveShopRecordAndTell() {
 void SaveTestSetAndTell() {
   std::string why;
   if (!TestSetSettingsUsable(why) || !SaveInstrumentSettings()) {
-    if (why.empty()) why = InstrumentSettingsFileName() + " unchanged";
+    if (why.empty()) why = SayWith(TextId::pcconfig_file_unchanged, {{"file", InstrumentSettingsFileName()}});
     ShowStatusLines(LineText(Say(TextId::pcconfig_test_set_not_saved)), LineText(" " + why), Blink::No, ClearAfter::No);
     Beep();
   }

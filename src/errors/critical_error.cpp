@@ -90,10 +90,10 @@ CriticalAnswer Hook(int dosCode, bool onPrinter) {
 std::string SystemFailureText() {
   if (gCriticalErrors.CriticalErrorAnswer != AnswerTerminate) return "";
   const ExtendedErrorInfo& e = gCriticalErrors.ExtendedError;
-  char text[128];
-  std::snprintf(text, sizeof text, "System error %u (class %u, action %u, locus %u): the program was ended.", e.Code,
-                e.Class, e.Action, e.Locus);
-  return text;
+  return SayUtf8(TextId::system_failure, {{"code", std::to_string(e.Code)},
+                                          {"class", std::to_string(e.Class)},
+                                          {"action", std::to_string(e.Action)},
+                                          {"locus", std::to_string(e.Locus)}});
 }
 
 ExtendedErrorInfo ExtendedErrorFor(int dosCode, bool onPrinter) {

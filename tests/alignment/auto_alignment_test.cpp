@@ -84,22 +84,27 @@ TEST_F(AutoAlignTest, ARadioThatCannotReachTheTargetFailsWithTheValueFoundRestor
   EXPECT_LE(row.keyedS, run_.plan.maxKeyedS);
 }
 
-// The plan's cap on keyed time holds whatever it is: one shorter than the
-// settling time keys nothing, one shorter than a measurement de-keys in the
-// middle of its readings, a longer one lets no keying begin that could go
-// past it; and the duty cycle is kept all the while.
+// The plan's caps hold whatever they are: a keyed-time cap shorter than
+// the settling time keys nothing, one shorter than a measurement de-keys in
+// the middle of its readings, a longer one lets no keying begin that could
+// go past it, and the cap on measurements ends the search there; each
+// time outside tolerance, failed, with the value found back, never half-way,
+// and the duty cycle kept all the while.
 struct CapCase {
   const char* name;
   double maxKeyedS;
-  int keyings;  // how many times the radio is keyed
+  int passCap;
+  int keyings;      // how many times the radio is keyed
+  const char* told;  // the outcome
 };
 void PrintTo(const CapCase& c, std::ostream* os) { *os << c.name; }
 
-class KeyedCapTest : public AutoAlignTest, public ::testing::WithParamInterface<CapCase> {};
+class CapTest : public AutoAlignTest, public ::testing::WithParamInterface<CapCase> {};
 
-TEST_P(KeyedCapTest, EndsTheAlignmentInsideTheCapWithTheValueFoundBack) {
+TEST_P(CapTest, EndsTheAlignmentInsideTheCapWithTheValueFoundBack) {
   const CapCase& c = GetParam();
   run_.plan.maxKeyedS = c.maxKeyedS;
+  run_.plan.passCap = c.passCap;
   run_.plan.toleranceKhz = 0.01;
   BenchRadioTraits traits;
   traits.noiseKhz = 0.002;
@@ -110,21 +115,27 @@ TEST_P(KeyedCapTest, EndsTheAlignmentInsideTheCapWithTheValueFoundBack) {
   const AlignmentRow row = Align();
   const double elapsedS = static_cast<double>(ThePlatform().MonotonicMs() - start) / 1000.0;
   EXPECT_FALSE(row.passed);
-  EXPECT_NE(row.outcome.find("keyed-time cap reached"), std::string::npos) << row.outcome;
-  std::printf("[ figures ] cap %.2f s: keyed %.3f s, %zu measurements made\n", c.maxKeyedS, row.keyedS, row.steps.size());
+  EXPECT_EQ(row.outcome, c.told);
+  std::printf("[ figures ] %s: keyed %.3f s, %zu measurements made\n", c.name, row.keyedS, row.steps.size());
   EXPECT_LE(row.keyedS, run_.plan.maxKeyedS);
+  EXPECT_LE(static_cast<int>(row.steps.size()), run_.plan.passCap);
   EXPECT_LE(row.keyedS / elapsedS, run_.plan.dutyCycle + 0.01);
   const std::vector<std::string> heard = Heard();
   EXPECT_EQ(std::count(heard.begin(), heard.end(), "L01"), c.keyings);
   EXPECT_EQ(Radio().Peek(kValueAddress), 10);
+  EXPECT_EQ(row.asLeftValue, 10);
   EXPECT_TRUE(BlockConsistent());
   EXPECT_FALSE(Radio().Keyed());
 }
 
-INSTANTIATE_TEST_SUITE_P(Caps, KeyedCapTest,
-                         ::testing::Values(CapCase{"ShorterThanTheSettling", 0.2, 0},
-                                           CapCase{"ShorterThanAMeasurement", 0.5, 1},
-                                           CapCase{"AboutTwoMeasurements", 2.0, 2}),
+constexpr char kKeyedCap[] = "keyed-time cap reached outside tolerance";
+constexpr char kKeyedCapRestored[] = "keyed-time cap reached outside tolerance; value found restored";
+constexpr char kPassCapRestored[] = "measurement cap reached outside tolerance; value found restored";
+INSTANTIATE_TEST_SUITE_P(Caps, CapTest,
+                         ::testing::Values(CapCase{"KeyedShorterThanTheSettling", 0.2, 8, 0, kKeyedCap},
+                                           CapCase{"KeyedShorterThanAMeasurement", 0.5, 8, 1, kKeyedCap},
+                                           CapCase{"KeyedAboutTwoMeasurements", 2.0, 8, 2, kKeyedCapRestored},
+                                           CapCase{"TwoMeasurements", 30, 2, 2, kPassCapRestored}),
                          CaseName());
 
 struct FaultCase {

@@ -150,14 +150,15 @@ TEST_P(TerminalCanvasTest, TheTerminalShowsEverySheetOfARandomSession) {
 TEST_P(TerminalCanvasTest, OneCellChangedSendsOnlyTheAttributesThatDiffer) {
   const struct {
     const char* name;
-    uint8_t attr;
+    uint8_t ch, attr;
     int sixteen, eight, mono;  // attribute settings sent
   } cases[] = {
-      {"the same attribute", 0x1E, 0, 0, 0},
-      {"another foreground", 0x1F, 1, 1, 0},
-      {"another background", 0x4E, 1, 1, 0},
-      {"intensity off", 0x16, 1, 3, 1},
-      {"blinking", 0x9E, 3, 3, 1},
+      {"the same attribute", 'X', 0x1E, 0, 0, 0},
+      {"another foreground", 'X', 0x1F, 1, 1, 0},
+      {"another background", 'X', 0x4E, 1, 1, 0},
+      {"intensity off", 'X', 0x16, 1, 3, 1},
+      {"blinking", 'X', 0x9E, 3, 3, 1},
+      {"a blank in another foreground", ' ', 0x1C, 0, 0, 0},
   };
   for (const auto& c : cases) {
     TerminalCanvas canvas(*caps_, colours_);
@@ -169,8 +170,12 @@ TEST_P(TerminalCanvasTest, OneCellChangedSendsOnlyTheAttributesThatDiffer) {
     screen.Feed(canvas.Enter());
     screen.Feed(canvas.Paint(sheet.Cells(), false, 0, 0));
     const int before = screen.AttributeSettings();
-    sheet.Put(5, 40, 'X', c.attr);
+    sheet.Put(5, 40, c.ch, c.attr);
     const std::string out = canvas.Paint(sheet.Cells(), false, 0, 0);
+    // A blank shows only its background: nothing to send.
+    if (c.ch == ' ') {
+      EXPECT_EQ(out, "") << GetParam() << " " << c.name;
+    }
     screen.Feed(out);
     ASSERT_TRUE(Shows(screen, sheet)) << GetParam() << " " << c.name;
     const int expected = colours_ == TerminalColours::Sixteen ? c.sixteen : colours_ == TerminalColours::Eight ? c.eight : c.mono;

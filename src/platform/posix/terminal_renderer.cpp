@@ -1,5 +1,6 @@
 #include "platform/posix/terminal_renderer.h"
 
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -28,7 +29,11 @@ TerminalColours ColoursOf(const TerminalCapabilities& caps) {
   return TerminalColours::Monochrome;
 }
 
-void WriteAll(int fd, const std::string& bytes) {
+// How long a terminal that takes no more output is waited for.
+constexpr int kOutputWaitMs = 1000;
+
+// False when not all went out: the terminal is gone or stuck.
+bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
@@ -36,10 +41,14 @@ void WriteAll(int fd, const std::string& bytes) {
       done += static_cast<size_t>(n);
     } else if (n < 0 && errno == EINTR) {
       continue;
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      if (poll(&p, 1, kOutputWaitMs) <= 0) return false;
     } else {
-      return;  // a terminal that is gone takes nothing more
+      return false;
     }
   }
+  return true;
 }
 
 }  // namespace
@@ -97,8 +106,7 @@ struct TerminalRenderer::Impl {
         wanted[static_cast<size_t>(row * cols + col + k)] = Shown(static_cast<uint8_t>(message[i][static_cast<size_t>(k)]), kPlainAttribute);
       }
     }
-    WriteAll(outFd, canvas->Paint(wanted, false, 0, 0));
-    tooSmallShown = true;
+    tooSmallShown = Send(canvas->Paint(wanted, false, 0, 0));
   }
 
   void ShowGrid(const VideoGrid& grid) {
@@ -114,7 +122,14 @@ struct TerminalRenderer::Impl {
       shownGeneration = grid.Generation();
       shownValid = true;
     }
-    WriteAll(outFd, canvas->Paint(wanted, grid.CursorVisible(), grid.CursorRow(), grid.CursorCol()));
+    Send(canvas->Paint(wanted, grid.CursorVisible(), grid.CursorRow(), grid.CursorCol()));
+  }
+
+  // What did not reach the terminal is drawn whole the next time.
+  bool Send(const std::string& bytes) {
+    if (WriteAll(outFd, bytes)) return true;
+    canvas->Forget();
+    return false;
   }
 };
 
