@@ -74,7 +74,7 @@ void ShowThresholds(FieldTable& fields) {
 
 }  // namespace
 
-void BatteryThresholdScreen(int callerBar) {
+void BatteryThresholdScreen(MenuBarNumber callerBar) {
   KeyCode& key = gKeyboard.CurrentKey;
   ForgetScreenKeying();
   FieldTable fields = BatteryFields();

@@ -107,7 +107,7 @@ void Dekey() {
 
 }  // namespace
 
-void LowPortScreen(int callerBar) {
+void LowPortScreen(MenuBarNumber callerBar) {
   KeyCode& key = gKeyboard.CurrentKey;
   StopTxTimer();
   LowPortScreenState s;

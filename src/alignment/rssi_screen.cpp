@@ -115,7 +115,7 @@ void StoreReadingPlusOne(RssiScreenState& s) {
 
 }  // namespace
 
-void RssiScreen(int callerBar) {
+void RssiScreen(MenuBarNumber callerBar) {
   KeyCode& key = gKeyboard.CurrentKey;
   ForgetScreenKeying();
   RssiScreenState s;

@@ -135,7 +135,7 @@ std::unique_ptr<InstrumentLink> OpenTestSet(std::unique_ptr<InstrumentSession>& 
 // its calibration date, then work with it, then the keys to leave.
 // keys: the screen's own keys once the work has ended (true when it took
 // the key); F5 prints the screen where it takes none.
-void RunWithTestSet(int callerBar, TextId path, TextId title,
+void RunWithTestSet(MenuBarNumber callerBar, TextId path, TextId title,
                     const std::function<void(InstrumentSession&, const TestPlan&)>& work,
                     const std::function<bool(KeyCode)>& keys = nullptr,
                     TextId leavePrompt = TextId::auto_leave_prompt) {
@@ -212,7 +212,7 @@ void ShowAlignments(const std::vector<AlignmentRow>& rows) {
               why, 15);
 }
 
-void AutoAlignScreen(int callerBar, TextId path, TextId title, AlignWhat what) {
+void AutoAlignScreen(MenuBarNumber callerBar, TextId path, TextId title, AlignWhat what) {
   RunWithTestSet(callerBar, path, title, [what](InstrumentSession& session, const TestPlan& plan) {
     ScreenObserver observer;
     AutoAlign(session, plan, what, gInstrumentSettings.calibrationDue, observer);
@@ -222,16 +222,16 @@ void AutoAlignScreen(int callerBar, TextId path, TextId title, AlignWhat what) {
 
 }  // namespace
 
-void AutoLowPortScreen(int callerBar) {
+void AutoLowPortScreen(MenuBarNumber callerBar) {
   AutoAlignScreen(callerBar, TextId::path_auto_align, TextId::auto_title, AlignWhat::LowPort);
 }
-void AutoRssiScreen(int callerBar) {
+void AutoRssiScreen(MenuBarNumber callerBar) {
   AutoAlignScreen(callerBar, TextId::path_auto_rssi, TextId::auto_title_rssi, AlignWhat::Rssi);
 }
-void AutoBatteryScreen(int callerBar) {
+void AutoBatteryScreen(MenuBarNumber callerBar) {
   AutoAlignScreen(callerBar, TextId::path_auto_battery, TextId::auto_title_battery, AlignWhat::Battery);
 }
-void AutoAllScreen(int callerBar) {
+void AutoAllScreen(MenuBarNumber callerBar) {
   AutoAlignScreen(callerBar, TextId::path_auto_all, TextId::auto_title_all, AlignWhat::All);
 }
 
@@ -325,7 +325,7 @@ void PrintTable(const BenchTable& table, const std::string& identity, const std:
 
 }  // namespace
 
-void BenchTestScreen(int callerBar) {
+void BenchTestScreen(MenuBarNumber callerBar) {
   BenchTable table;
   std::string identity, outcome;
   RunWithTestSet(

@@ -2,4 +2,4 @@
 #include "help/help_topics.h"
 #include "help/help_viewer.h"
 
-void OpenMainMenuHelp(int callerBar) { HelpScreen(kMainMenuHelpTopic, callerBar); }
+void OpenMainMenuHelp(MenuBarNumber callerBar) { HelpScreen(kMainMenuHelpTopic, callerBar); }

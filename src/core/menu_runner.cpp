@@ -32,7 +32,7 @@ const MenuChoice* ChoiceFor(const Menu& menu, KeyCode key) {
 
 }  // namespace
 
-void RunMenu(const Menu& menu, int callerBar) {
+void RunMenu(const Menu& menu, MenuBarNumber callerBar) {
   KeyCode& key = gKeyboard.CurrentKey;
   PathText saved;
   EnterScreen(saved, Say(menu.pathTitle), menu.bar);

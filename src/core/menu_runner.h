@@ -10,17 +10,18 @@
 
 #include "files/texts.h"
 #include "screen/keyboard.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 
 struct MenuChoice {
   KeyCode key;
   TextId line;               // the key's line on the menu page
-  void (*action)(int bar);   // given the menu's own bar
+  void (*action)(MenuBarNumber bar);   // given the menu's own bar
 };
 
 struct Menu {
   TextId pathTitle;       // added to the screen path while the menu runs
-  int bar;
+  MenuBarNumber bar;
   int helpTopic;
   TextId title;           // TextId::none leaves what fillPage set
   void (*fillPage)(MenuPageTable& page);  // lines from elsewhere (the label table); may be nullptr
@@ -32,9 +33,9 @@ struct Menu {
 };
 
 // Runs the menu until it is left; callerBar is shown again afterwards.
-void RunMenu(const Menu& menu, int callerBar);
+void RunMenu(const Menu& menu, MenuBarNumber callerBar);
 
 // A radio's visit from a menu: identifies the radio, then runs menu and
 // records the visit's end. False, the menu not run, when the identification
 // did not end with a radio to go on with.
-bool IdentifyThenRunMenu(void (*menu)(int), int callerBar);
+bool IdentifyThenRunMenu(void (*menu)(MenuBarNumber), MenuBarNumber callerBar);

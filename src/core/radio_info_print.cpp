@@ -188,7 +188,7 @@ void PrintChanges() {
 
 // The radio read now and reported: identity, band limits, alignment values,
 // whether each block matches its checksum, and what this visit changed.
-void PrintRadioInformation(int callerBar) {
+void PrintRadioInformation(MenuBarNumber callerBar) {
   std::vector<ReportBlock> blocks = {
       {TextId::print_identity_block, kRadioIdentityBlock, kRadioIdentityBlockSize, {}, false},
       {TextId::print_low_port_block, kRadioLowPortBlock, kLowPortChecksummed, {}, false},

@@ -3,6 +3,8 @@
 // service record.
 #pragma once
 
+#include "ui/menu_bar_numbers.h"
+
 // Reads the radio, prints, and shows the outcome on the status line;
 // callerBar is the menu's bar, shown again afterwards.
-void PrintRadioInformation(int callerBar);
+void PrintRadioInformation(MenuBarNumber callerBar);

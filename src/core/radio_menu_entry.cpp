@@ -4,7 +4,7 @@
 #include "radiolink/identification.h"
 #include "record/service_record.h"
 
-bool IdentifyThenRunMenu(void (*menu)(int), int callerBar) {
+bool IdentifyThenRunMenu(void (*menu)(MenuBarNumber), MenuBarNumber callerBar) {
   // Identification reads the pointers the screens write through.
   if (!IdentifiedToGoOn(IdentifyRadio())) return false;
   menu(callerBar);
@@ -12,4 +12,4 @@ bool IdentifyThenRunMenu(void (*menu)(int), int callerBar) {
   return true;
 }
 
-void OpenViewMenu(int callerBar) { IdentifyThenRunMenu(ViewMenu, callerBar); }
+void OpenViewMenu(MenuBarNumber callerBar) { IdentifyThenRunMenu(ViewMenu, callerBar); }

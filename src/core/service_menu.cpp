@@ -13,7 +13,7 @@ namespace {
 
 constexpr PopupNumber kNotSupportedPopup{56};
 
-void ShowNotSupported(int) { ShowPopupMessage(kNotSupportedPopup, PopupContinue); }
+void ShowNotSupported(MenuBarNumber) { ShowPopupMessage(kNotSupportedPopup, PopupContinue); }
 
 // The automatic alignments: the alignment menu's bar has no free key, so its
 // one key for them opens a menu of its own, on every menu's rules.
@@ -28,7 +28,7 @@ constexpr Menu kAutoAlignMenu = {TextId::menu_auto_align_path, kAutoAlignBar, kA
                                  TextId::menu_auto_align_title, nullptr, kAutoAlignChoices,
                                  TextId::menu_auto_align_f10, true};
 
-void AutoAlignMenu(int bar) { RunMenu(kAutoAlignMenu, bar); }
+void AutoAlignMenu(MenuBarNumber bar) { RunMenu(kAutoAlignMenu, bar); }
 
 // The alignment screens; a screen this build does not have tells so.
 constexpr MenuChoice kAlignmentChoices[] = {
@@ -46,7 +46,7 @@ constexpr Menu kAlignmentMenu = {TextId::menu_alignment_path, kAlignmentBar, kAl
                                  TextId::menu_alignment_title, nullptr, kAlignmentChoices,
                                  TextId::menu_alignment_f10, true};
 
-void OpenAlignment(int bar) { IdentifyThenRunMenu(AlignmentMenu, bar); }
+void OpenAlignment(MenuBarNumber bar) { IdentifyThenRunMenu(AlignmentMenu, bar); }
 
 constexpr MenuChoice kServiceChoices[] = {
     {KeyF2, TextId::menu_service_f2, OpenAlignment},
@@ -57,6 +57,6 @@ constexpr Menu kServiceMenu = {TextId::menu_service_path, kServiceBar, kServiceH
 
 }  // namespace
 
-void AlignmentMenu(int callerBar) { RunMenu(kAlignmentMenu, callerBar); }
+void AlignmentMenu(MenuBarNumber callerBar) { RunMenu(kAlignmentMenu, callerBar); }
 
-void ServiceMenu(int callerBar) { RunMenu(kServiceMenu, callerBar); }
+void ServiceMenu(MenuBarNumber callerBar) { RunMenu(kServiceMenu, callerBar); }

@@ -15,10 +15,10 @@
 #include "instrument/instrument_address.h"
 #include "instrument/instrument_settings.h"
 #include "radiolink/communications_test.h"
+#include "radiolink/serial_driver.h"
 #include "record/pg_session.h"
 #include "record/service_record.h"
 #include "record/shop_record_setting.h"
-#include "radiolink/serial_driver.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
@@ -502,8 +502,8 @@ void FillSetupMenuPage(MenuPageTable& page) {
 }
 
 constexpr MenuChoice kSetupChoices[] = {
-    {KeyF3, TextId::menu_setup_f3, [](int) { PcConfigScreen(); }},
-    {KeyF7, TextId::menu_setup_f7, [](int) { ColorConfigScreen(); }},
+    {KeyF3, TextId::menu_setup_f3, [](MenuBarNumber) { PcConfigScreen(); }},
+    {KeyF7, TextId::menu_setup_f7, [](MenuBarNumber) { ColorConfigScreen(); }},
 };
 
 constexpr Menu kSetupMenu = {TextId::menu_setup_path, kSetupBar, kSetupHelpTopic, TextId::none, FillSetupMenuPage,
@@ -511,7 +511,7 @@ constexpr Menu kSetupMenu = {TextId::menu_setup_path, kSetupBar, kSetupHelpTopic
 
 }  // namespace
 
-void SetupMenu(int callerBar) {
+void SetupMenu(MenuBarNumber callerBar) {
   SetConfigMenuBars();
   RunMenu(kSetupMenu, callerBar);
 }

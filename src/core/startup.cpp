@@ -2,22 +2,23 @@
 
 #include "base/build_constants.h"
 #include "core/main_menu.h"
-#include "files/model_identity.h"
 #include "core/program.h"
 #include "core/program_reporters.h"
 #include "core/program_reset.h"
 #include "core/setup_menu.h"
 #include "errors/critical_error.h"
 #include "files/configuration.h"
+#include "files/model_identity.h"
 #include "files/model_info.h"
 #include "files/texts.h"
 #include "platform/platform.h"
-#include "radiolink/radio_screen_visit.h"
 #include "radiolink/radio_readout.h"
+#include "radiolink/radio_screen_visit.h"
 #include "radiolink/serial_driver.h"
 #include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/popups.h"
 #include "ui/status_prompt.h"
@@ -97,7 +98,7 @@ int RunProgram() {
       ShowPopup(ConfigurationFileName() + std::string(Say(TextId::cannot_be_used)), Say(TextId::config_unusable_2),
                 Say(TextId::config_unusable_3), Say(TextId::config_unusable_4), PopupContinue);
     }
-      SetupMenu(3);
+      SetupMenu(kMainMenuBar);
     }
     SetBusSpeed(1200, 0x03);
     SelectRegion(WholeScreenRegion);

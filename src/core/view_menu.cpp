@@ -27,7 +27,7 @@ constexpr Menu kViewMenu = {TextId::menu_view_path, kViewMenuBar, kViewMenuHelpT
 
 }  // namespace
 
-void ViewMenu(int callerBar) {
+void ViewMenu(MenuBarNumber callerBar) {
   FillViewMenuBar();
   RunMenu(kViewMenu, callerBar);
 }

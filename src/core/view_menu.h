@@ -2,4 +2,6 @@
 // identified; returns when the user leaves it, showing callerBar again.
 #pragma once
 
-void ViewMenu(int callerBar);
+#include "ui/menu_bar_numbers.h"
+
+void ViewMenu(MenuBarNumber callerBar);

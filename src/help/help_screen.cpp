@@ -30,7 +30,7 @@ constexpr int kWorkLeft = 1, kWorkTop = 6, kWorkRight = 79, kWorkBottom = 21;
 
 }  // namespace
 
-void HelpScreen(int topic, int bar) {
+void HelpScreen(int topic, MenuBarNumber bar) {
   const int general = topic / 1000 * 1000;
   const LineText prompt1 = gMessageLines.PromptLine1;
   const LineText prompt2 = gMessageLines.PromptLine2;

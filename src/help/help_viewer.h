@@ -59,7 +59,7 @@ void ResetHelpViewerState();
 // KeyShiftF1; bar is the caller's key bar, shown again at the end. On return
 // CurrentKey is KeyNone, or KeyLeave after Esc (EscapePending set), the work
 // area and prompt line are those of the caller and the status line is empty.
-void HelpScreen(int topic, int bar);
+void HelpScreen(int topic, MenuBarNumber bar);
 
 // Shows one topic and answers how it ended: KeyF1 (F1 or Shift-F1), KeyF2,
 // KeyF9 or KeyF10 for those keys; KeyNone when the topic ran out, is not in

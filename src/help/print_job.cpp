@@ -40,7 +40,7 @@ bool StartPrinting() {
   return true;
 }
 
-void EndPrinting(int bar) {
+void EndPrinting(MenuBarNumber bar) {
   StatusNumber status = kCompleteStatus;
   if (gPrint.PrintError == kPrintAborted || (gPrint.PrintError != 0 && gPrint.PrintError < kPrinterOutOfPaper)) {
     status = kAbortedStatus;

@@ -12,6 +12,7 @@
 
 #include "base/text.h"
 #include "files/texts.h"
+#include "ui/menu_bar_numbers.h"
 
 // The printer status bits a job watches: time-out, I/O error, out of paper.
 constexpr uint8_t kPrinterStatusMask = 0x29;
@@ -68,6 +69,6 @@ std::string PrintLabel(TextId label, size_t column);
 bool StartPrinting();
 // The job's outcome on the status line ("Print Complete.", "Print Aborted."
 // or "Printer Out of Paper. Print Aborted."), the kept prompt and bar shown.
-void EndPrinting(int bar);
+void EndPrinting(MenuBarNumber bar);
 // Waits ms milliseconds; sleeps, never spins.
 void TimedWait(int ms);

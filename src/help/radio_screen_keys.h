@@ -5,7 +5,8 @@
 #pragma once
 
 #include "screen/keyboard.h"
+#include "ui/menu_bar_numbers.h"
 
 // Carries out key for a radio screen whose help is topic under bar; call it
 // for every key the screen's own switch did not take.
-void RadioScreenSharedKey(KeyCode key, int topic, int bar);
+void RadioScreenSharedKey(KeyCode key, int topic, MenuBarNumber bar);

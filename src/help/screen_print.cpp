@@ -30,7 +30,7 @@ uint8_t ReadScreenChar(int column, int row) {
   return ThePlatform().Video().Get(screenRow, screenCol).ch;
 }
 
-void ScreenPrint(PrintHeader header, FormFeed formFeed, int bar) {
+void ScreenPrint(PrintHeader header, FormFeed formFeed, MenuBarNumber bar) {
   if (StartPrinting()) {
     if (header != PrintHeader::None) {
       PrintPageHeader(gMenuState.ScreenPath.view(), Say(TextId::print_screen_title), header == PrintHeader::WithRadio);
@@ -49,4 +49,4 @@ void ScreenPrint(PrintHeader header, FormFeed formFeed, int bar) {
   EndPrinting(bar);
 }
 
-void PrintScreenPage(int bar) { ScreenPrint(PrintHeader::WithRadio, FormFeed::Yes, bar); }
+void PrintScreenPage(MenuBarNumber bar) { ScreenPrint(PrintHeader::WithRadio, FormFeed::Yes, bar); }

@@ -6,17 +6,19 @@
 
 #include <cstdint>
 
+#include "ui/menu_bar_numbers.h"
+
 // Prints rows 1..15, columns 1..78 of the current region (the work area
 // while a screen is active), each row behind the two-column margin and ended
 // by CR LF, under the header chosen and followed by a form feed if asked.
 // The outcome shows on the status line; bar is shown again at the end.
 enum class PrintHeader { None, Plain, WithRadio };
 enum class FormFeed : bool { No, Yes };
-void ScreenPrint(PrintHeader header, FormFeed formFeed, int bar);
+void ScreenPrint(PrintHeader header, FormFeed formFeed, MenuBarNumber bar);
 
 // F5 PRINT SCREEN of the alignment and radio information screens: the work
 // area under the report header with the radio's identity, one page.
-void PrintScreenPage(int bar);
+void PrintScreenPage(MenuBarNumber bar);
 
 // The character printed for a screen character: shade as "X", branches of a
 // vertical line as "I", the cross as "+", a horizontal line as "-", any other

@@ -216,7 +216,7 @@ void ProgramBandLimits(RadioScreenVisit& visit, BandwidthState& s, FieldTable& f
 
 }  // namespace
 
-void BandwidthScreen(int callerBar) {
+void BandwidthScreen(MenuBarNumber callerBar) {
   StopTxTimer();
   FieldTable fields = BandwidthFields();
   int current = kTxLowerField;

@@ -2,6 +2,8 @@
 // typed, and programmed into the radio on F8.
 #pragma once
 
+#include "ui/menu_bar_numbers.h"
+
 // Runs the screen until the technician leaves it; callerBar is shown again
 // afterwards. CurrentKey is then KeyNone, or KeyLeave after Esc.
-void BandwidthScreen(int callerBar);
+void BandwidthScreen(MenuBarNumber callerBar);

@@ -121,7 +121,7 @@ bool IsBlankSerialNumber(std::string_view serial) {
   return serial.size() == kSerialLength && std::all_of(serial.begin(), serial.end(), [](char c) { return c == ' '; });
 }
 
-void SerialNumberScreen(int callerBar) {
+void SerialNumberScreen(MenuBarNumber callerBar) {
   StopTxTimer();
   FieldTable fields = SerialNumberFields();
   FieldRecord& field = fields[kSerialField - 1];

@@ -5,9 +5,11 @@
 
 #include <string_view>
 
+#include "ui/menu_bar_numbers.h"
+
 // Ten blanks exactly: a radio whose serial number was never programmed.
 bool IsBlankSerialNumber(std::string_view serial);
 
 // Runs the screen until the technician leaves it; callerBar is shown again
 // afterwards. CurrentKey is then KeyNone, or KeyLeave after Esc.
-void SerialNumberScreen(int callerBar);
+void SerialNumberScreen(MenuBarNumber callerBar);

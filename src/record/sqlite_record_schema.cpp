@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -49,6 +51,20 @@ bool ExpectedSchema(const char* const* migrations, int version, std::vector<Sche
   ok = ok && ReadSchema(db, rows);
   sqlite3_close_v2(db);
   return ok;
+}
+
+// The schema our migrations make at a version, made once a run: it is the
+// same at every opening, and making it costs more than the rest of an
+// opening together.
+const std::vector<SchemaRow>* MadeSchema(const char* const* migrations, int version) {
+  static std::mutex lock;
+  static std::map<std::pair<const char* const*, int>, std::vector<SchemaRow>> made;
+  const std::lock_guard<std::mutex> hold(lock);
+  const auto key = std::make_pair(migrations, version);
+  if (const auto it = made.find(key); it != made.end()) return &it->second;
+  std::vector<SchemaRow> rows;
+  if (!ExpectedSchema(migrations, version, rows)) return nullptr;
+  return &made.emplace(key, std::move(rows)).first->second;
 }
 
 bool Holds(const std::vector<SchemaRow>& rows, const SchemaRow& row) {
@@ -124,8 +140,10 @@ int PeekRecordDatabase(const std::string& path, sqlite3** db) {
 }
 
 std::string RecordSchemaDifference(sqlite3* db, const char* const* migrations, int version) {
-  std::vector<SchemaRow> expected, found;
-  if (!ExpectedSchema(migrations, version, expected)) return "its schema cannot be made";
+  const std::vector<SchemaRow>* made = MadeSchema(migrations, version);
+  if (!made) return "its schema cannot be made";
+  const std::vector<SchemaRow>& expected = *made;
+  std::vector<SchemaRow> found;
   if (!ReadSchema(db, found)) return sqlite3_errmsg(db);
   if (found == expected) return "";
   bool anyOurs = false;

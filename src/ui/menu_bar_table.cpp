@@ -32,12 +32,12 @@ void LoadMenuBars() {
   }
 }
 
-void SetMenuBar(int n, const BarText& row1, const BarText& row2) {
+void SetMenuBar(MenuBarNumber n, const BarText& row1, const BarText& row2) {
   gMenuBars[static_cast<size_t>(n)] = row1;
   gMenuBars[static_cast<size_t>(n + kSecondRowOffset)] = row2;
 }
 
-void ShowMenuBar(int n) {
+void ShowMenuBar(MenuBarNumber n) {
   SelectRegion(KeyBarRegion);
   const uint8_t found = gTextScreen.CurrentAttribute;
   SetColorsReverse();

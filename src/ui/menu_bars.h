@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "files/configuration.h"
+#include "ui/menu_bar_numbers.h"
 
 constexpr int kMenuBarEntries = 60;
 // Entry 1 is the key header; bar n (2..29) is entries n and n + 30. Index 0 is unused.
@@ -33,9 +34,9 @@ void LoadMenuBars();
 // the whole screen; leaves the whole screen selected.
 void DrawScreenFrame();
 // Draws bar n (1..30; others show blank label rows) in the key-bar rows.
-void ShowMenuBar(int n);
+void ShowMenuBar(MenuBarNumber n);
 // Gives bar n (2..29) its two label rows; shown by the next ShowMenuBar(n).
-void SetMenuBar(int n, const BarText& row1, const BarText& row2);
+void SetMenuBar(MenuBarNumber n, const BarText& row1, const BarText& row2);
 // Draws the menu page in the work area (its title, an untitled one's
 // placeholder, and the F1 help line over line 1), shows prompt 1, and reads
 // one key in mode 7 into CurrentKey. The key is not checked.
@@ -43,11 +44,11 @@ void ShowMenuPage(MenuPageTable page);
 // Starts a nested screen: saves the screen path in saved, appends title,
 // shows the screen's bar, clears the status line and the work area, and sets
 // CurrentKey to KeyNone.
-void EnterScreen(PathText& saved, const LineText& title, int bar);
+void EnterScreen(PathText& saved, const LineText& title, MenuBarNumber bar);
 // Ends a nested screen: shows the caller's bar, puts the saved path back,
 // clears status and prompt lines and the work area. CurrentKey becomes
 // KeyNone, or stays KeyLeave after Escape so that the caller ends as well.
-void LeaveScreen(const PathText& saved, int bar);
+void LeaveScreen(const PathText& saved, MenuBarNumber bar);
 // Clears the work area, notes an Escape, and sets CurrentKey to KeyLeave.
 void EndScreen();
 // Shows the screen path (its last 39 characters) in the left panel.

@@ -15,7 +15,7 @@ void EmptyStatusTexts() {
 
 }  // namespace
 
-void EnterScreen(PathText& saved, const LineText& title, int bar) {
+void EnterScreen(PathText& saved, const LineText& title, MenuBarNumber bar) {
   gMenuState.EscapePending = false;
   EmptyStatusTexts();
   // The whole path as far as the saved copy holds it, so that the caller's
@@ -31,7 +31,7 @@ void EnterScreen(PathText& saved, const LineText& title, int bar) {
   gMessageLines.LastStatusNumber = kNoStatusDrawn;
 }
 
-void LeaveScreen(const PathText& saved, int bar) {
+void LeaveScreen(const PathText& saved, MenuBarNumber bar) {
   ShowMenuBar(bar);
   gMenuState.ScreenPath = saved;
   DrawScreenPath();

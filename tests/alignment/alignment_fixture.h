@@ -12,6 +12,7 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "sim/codeplug.h"
+#include "ui/menu_bar_numbers.h"
 
 class AlignmentTest : public RadioScenarioTest {
  protected:
@@ -45,8 +46,8 @@ class AlignmentTest : public RadioScenarioTest {
     Pause(kSettleMs);
   }
   // Runs the screen until the keys are used up; true when it was still open.
-  bool Run(void (*screen)(int)) {
-    return RunUntilScriptEnds([screen] { screen(2); });
+  bool Run(void (*screen)(MenuBarNumber)) {
+    return RunUntilScriptEnds([screen] { screen(kAlignmentBar); });
   }
   // The checksum byte at address + length matches the bytes before it.
   bool ChecksumHolds(uint16_t address, int length) {

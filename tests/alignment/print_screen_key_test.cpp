@@ -18,7 +18,7 @@ namespace {
 
 struct PrintKeyCase {
   const char* name;
-  void (*screen)(int);
+  void (*screen)(MenuBarNumber);
   const char* path;
 };
 void PrintTo(const PrintKeyCase& c, std::ostream* os) { *os << c.name; }

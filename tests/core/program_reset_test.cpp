@@ -15,6 +15,7 @@
 #include "record/service_record.h"
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/status_prompt.h"
 
@@ -65,8 +66,8 @@ TEST(ProgramReset, PutsBackWhatTheFoldersOperationsChanged) {
        [] { return gConfig.PathName1 == ConfigRecord{}.PathName1; }},
       {"model number", [] { SetModelNumberText("VX27U1"); }, [] { return gModel.ModelNumberText.IsBlank(); }},
       {"colour of an item", [] { SetSchemeColour(2, 9); }, [] { return gColors == kColourScheme; }},
-      {"menu bar", [] { SetMenuBar(12, BarText("ROW ONE"), BarText("ROW TWO")); },
-       [] { return gMenuBars[12].str() != "ROW ONE"; }},
+      {"menu bar", [] { SetMenuBar(kLowPortBar, BarText("ROW ONE"), BarText("ROW TWO")); },
+       [] { return gMenuBars[kLowPortBar].str() != "ROW ONE"; }},
       {"screen path", [] { SetScreenPath(ScreenPathText(" SERVICE")); }, [] { return gMenuState.ScreenPath.empty(); }},
       {"message texts", [] { SetMessageTexts(LineText("LEFT")); },
        [] { return gMessageLines.StatusLine1.IsBlank() && gMessageLines.PromptLine2.IsBlank(); }},

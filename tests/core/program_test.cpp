@@ -18,6 +18,7 @@
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 
 namespace {
@@ -187,7 +188,7 @@ TEST_F(MainMenuKeys, WarningAnsweredF10DoesNotOpenTheServiceMenu) {
 class SetupScreens : public MainMenuKeys {
  protected:
   bool RunSetup() {
-    return RunUntilScriptEnds([] { SetupMenu(3); });
+    return RunUntilScriptEnds([] { SetupMenu(kMainMenuBar); });
   }
 };
 

@@ -10,6 +10,7 @@
 #include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 
 namespace {
@@ -69,7 +70,7 @@ TEST_F(MenuScenario, EachAlignmentKeyOpensItsScreen) {
     ResetProgramState();
     UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
     Press(std::string("F2 ") + c.key);
-    EXPECT_TRUE(RunUntilScriptEnds([] { ServiceMenu(3); })) << c.key;
+    EXPECT_TRUE(RunUntilScriptEnds([] { ServiceMenu(kMainMenuBar); })) << c.key;
     EXPECT_TRUE(Has(c.shows)) << c.key << "\n" << GridDump();
   }
 }
@@ -88,14 +89,14 @@ TEST_F(MenuScenario, AdjustmentsNotOfferedAnswerWithPopup56) {
     ResetProgramState();
     UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
     Press(std::string("F2 ") + key);
-    EXPECT_TRUE(RunUntilScriptEnds([] { ServiceMenu(3); })) << key;
+    EXPECT_TRUE(RunUntilScriptEnds([] { ServiceMenu(kMainMenuBar); })) << key;
     EXPECT_TRUE(Has("Function Not Supported")) << key;
   }
 }
 
 TEST_F(MenuScenario, EscapeInAScreenUnwindsToTheMainMenu) {
   Press("F2 F4 Esc");
-  EXPECT_FALSE(RunUntilScriptEnds([] { ServiceMenu(3); }));
+  EXPECT_FALSE(RunUntilScriptEnds([] { ServiceMenu(kMainMenuBar); }));
   EXPECT_EQ(gKeyboard.CurrentKey, KeyLeave) << "the service menu ended too";
 
   ResetProgramState();
@@ -108,7 +109,7 @@ TEST_F(MenuScenario, EscapeInAScreenUnwindsToTheMainMenu) {
 
 TEST_F(MenuScenario, F10InAScreenReturnsToTheAlignmentMenu) {
   Press("F2 F9 F10");
-  EXPECT_TRUE(RunUntilScriptEnds([] { ServiceMenu(3); }));
+  EXPECT_TRUE(RunUntilScriptEnds([] { ServiceMenu(kMainMenuBar); }));
   EXPECT_TRUE(Has("ALIGNMENT MENU"));
 }
 

@@ -7,6 +7,7 @@
 #include "core/view_menu.h"
 #include "radioinfo/radio_info_fixture.h"
 #include "screen/keyboard.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 
 namespace {
@@ -15,7 +16,7 @@ class ViewMenuTest : public RadioInfoTest {
  protected:
   bool Run(const std::string& keys) {
     Script(keys);
-    return RunScreen([] { ViewMenu(3); });
+    return RunScreen([] { ViewMenu(kMainMenuBar); });
   }
   std::string Status() const { return ScreenText(4, 42, 38); }
 };

@@ -18,6 +18,7 @@
 #include "scratch_dir.h"
 #include "screen/color_scheme.h"
 #include "screen/text_screen.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 
 namespace {
@@ -67,7 +68,7 @@ TEST_P(DataFileKinds, HelpSaysItsFileIsNotAReadableFile) {
   PutInPlace("VX27.HLP", GetParam().kind);
   LoadMenuBars();
   DrawScreenFrame();
-  EXPECT_TRUE(RunUntilScriptEnds([] { HelpScreen(1000, 3); }));
+  EXPECT_TRUE(RunUntilScriptEnds([] { HelpScreen(1000, kMainMenuBar); }));
   EXPECT_NE(GridDump().find("VX27.HLP Cannot Be Read:"), std::string::npos) << GridDump();
   EXPECT_NE(GridDump().find("It Is Not A Readable File."), std::string::npos) << GridDump();
 }

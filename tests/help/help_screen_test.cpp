@@ -4,12 +4,13 @@
 #include <vector>
 
 #include "core/main_menu.h"
-#include "files/model_identity.h"
 #include "files/configuration.h"
 #include "files/data_file_location.h"
+#include "files/model_identity.h"
 #include "help_viewer_fixture.h"
 #include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/popups.h"
 
 namespace {
@@ -67,10 +68,10 @@ TEST_F(HelpScreenTest, ACallerOnBarTenGetsItsOwnBarBack) {
   Fresh();
   gMenuBars[10] = "HELP      OWN BAR TEN";
   gMenuBars[40] = "          SECOND ROW";
-  DrawCallingScreen(10);
+  DrawCallingScreen(kHelpBar);
   const std::vector<Cell> before = Cells();
   Keys("F10");
-  EXPECT_FALSE(RunUntilScriptEnds([] { HelpScreen(1000, 10); }));
+  EXPECT_FALSE(RunUntilScriptEnds([] { HelpScreen(1000, kHelpBar); }));
   EXPECT_EQ(CellChanges(before, Cells()), "");
   EXPECT_EQ(Trimmed(RowText(24)), "HELP      OWN BAR TEN");
 }

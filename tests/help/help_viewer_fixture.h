@@ -98,7 +98,7 @@ class WatchedFiles : public MemoryFileSystem {
 
 class HelpViewerTest : public HeadlessTest {
  protected:
-  static constexpr int kCallerBar = 11;
+  static constexpr MenuBarNumber kCallerBar{11};
 
   void SetUp() override {
     HeadlessTest::SetUp();
@@ -132,7 +132,7 @@ class HelpViewerTest : public HeadlessTest {
 
   // A screen in the state help finds it: frame, path, bar, a prompt and text
   // in its work area in an attribute of its own.
-  void DrawCallingScreen(int bar = kCallerBar) {
+  void DrawCallingScreen(MenuBarNumber bar = kCallerBar) {
     DrawScreenFrame();
     PathText saved;
     EnterScreen(saved, ":CALLER", bar);
@@ -177,7 +177,7 @@ class HelpViewerTest : public HeadlessTest {
   }
 
   // Runs help on topic; true when it is still waiting for a key at the end of the script.
-  bool Help(int topic, int bar = kCallerBar) {
+  bool Help(int topic, MenuBarNumber bar = kCallerBar) {
     return RunUntilScriptEnds([&] { HelpScreen(topic, bar); });
   }
 

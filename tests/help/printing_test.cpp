@@ -9,6 +9,7 @@
 #include "radiolink/radio_readout.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/status_prompt.h"
 
@@ -23,7 +24,7 @@ class Printing : public PrintTest {
     SetUp();
   }
   // A job as the screens run one: start, a line of text, end.
-  void RunJob(std::string_view text, int bar = 11) {
+  void RunJob(std::string_view text, MenuBarNumber bar = MenuBarNumber{11}) {
     if (StartPrinting()) {
       PrintText(text);
       PrintNewLines(1);
@@ -225,7 +226,7 @@ TEST_F(Printing, WhileAJobRunsItsMessagesAndTheAbortKeyAreShown) {
     prompt = PromptLine();
     blinking = (AttrAt(4, 42) & 0x80) != 0;
   };
-  ShowMenuBar(11);
+  ShowMenuBar(MenuBarNumber{11});
   const std::string bar = RowText(24);
   ShowPrompt(PromptNumber{6});
   RunJob("Hello");

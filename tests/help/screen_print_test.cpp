@@ -6,15 +6,16 @@
 
 #include "core/view_menu.h"
 #include "help/screen_print.h"
-#include "screen/keyboard.h"
 #include "print_fixture.h"
+#include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/status_prompt.h"
 
 namespace {
 
-constexpr int kScreenBar = 11;
+constexpr MenuBarNumber kScreenBar{11};
 
 class ScreenPrintTest : public PrintTest {
  protected:
@@ -157,7 +158,7 @@ TEST_F(ScreenPrintTest, F5InTheRadioInformationMenuPrintsTheRadioReportUnderTheR
   SetColorsNormal();
   DrawScreenFrame();
   Keys("F5");
-  EXPECT_TRUE(RunUntilScriptEnds([] { ViewMenu(3); }));
+  EXPECT_TRUE(RunUntilScriptEnds([] { ViewMenu(kMainMenuBar); }));
   const std::vector<std::string> lines = PrintedLines();
   ASSERT_GT(lines.size(), 11u);
   EXPECT_EQ(lines[5].substr(0, 12), "  Model:    ");

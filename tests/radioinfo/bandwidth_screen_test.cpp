@@ -5,12 +5,13 @@
 #include <string>
 
 #include "case_names.h"
-#include "radio_info_fixture.h"
 #include "files/configuration.h"
 #include "files/model_info.h"
+#include "radio_info_fixture.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/status_prompt.h"
 
@@ -29,7 +30,7 @@ class BandwidthTest : public RadioInfoTest {
  protected:
   bool Run(const std::string& keys) {
     Script(keys);
-    return RunScreen([] { BandwidthScreen(16); });
+    return RunScreen([] { BandwidthScreen(kViewMenuBar); });
   }
   std::string At(Place p, int len = 9) const { return ScreenText(p.row, p.col, len); }
   std::string StatusLine() const { return ScreenText(4, 42, 38); }

@@ -17,6 +17,7 @@
 #include "radioinfo/serial_number_screen.h"
 #include "radiolink/scripted_radio.h"
 #include "scratch_dir.h"
+#include "ui/menu_bar_numbers.h"
 
 namespace {
 
@@ -34,8 +35,8 @@ struct ScreenCase {
 };
 
 const ScreenCase kScreens[] = {
-    {"bandwidth", [] { BandwidthScreen(16); }, 0xB667, 44, "text:404 Tab", false},
-    {"serial number", [] { SerialNumberScreen(16); }, 0xB600, 42, "text:s9", true},
+    {"bandwidth", [] { BandwidthScreen(kViewMenuBar); }, 0xB667, 44, "text:404 Tab", false},
+    {"serial number", [] { SerialNumberScreen(kViewMenuBar); }, 0xB600, 42, "text:s9", true},
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
@@ -225,7 +226,7 @@ INSTANTIATE_TEST_SUITE_P(Screens, OpeningToldTest, ::testing::ValuesIn(kScreens)
 
 TEST_F(RadioInfoTest, ASuccessIsReadBackAfterTheChecksum) {
   Script("text:404 Tab F8 wait");
-  ASSERT_TRUE(RunScreen([] { BandwidthScreen(16); }));
+  ASSERT_TRUE(RunScreen([] { BandwidthScreen(kViewMenuBar); }));
   const auto& heard = Radio().Requests();
   auto checksum = std::find_if(heard.begin(), heard.end(),
                                [](const RequestRecord& r) { return r.opcode == kWrite && r.address == 0xB693; });
@@ -247,7 +248,7 @@ TEST_F(RadioInfoTest, NoArchiveNoProgramming) {
   World().SetFiles(std::move(files));
   const int beeps = Beeps();
   Script("text:404 Tab F8 wait");
-  ASSERT_TRUE(RunScreen([] { BandwidthScreen(16); }));
+  ASSERT_TRUE(RunScreen([] { BandwidthScreen(kViewMenuBar); }));
   EXPECT_EQ(ScreenText(4, 42, 20), "Archive NOT Updated.");
   EXPECT_EQ(ScreenText(5, 42, 36), " The Current Folder Is Not Writable.");
   EXPECT_GT(Beeps(), beeps);
@@ -272,7 +273,7 @@ TEST_F(HeadlessTest, ARadioThatDoesNotKeepWhatItAcknowledgedIsAFailedProgramming
   Pause(kSettle);
   Keys("F8");
   Pause(kSettle);
-  ASSERT_TRUE(RunUntilScriptEnds([] { BandwidthScreen(16); }));
+  ASSERT_TRUE(RunUntilScriptEnds([] { BandwidthScreen(kViewMenuBar); }));
   EXPECT_NE(GridDump().find("Radio Memory Does Not Match"), std::string::npos) << GridDump();
   EXPECT_NE(GridDump().find("Radio Not Programmed"), std::string::npos);
 }

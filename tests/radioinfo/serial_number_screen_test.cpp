@@ -7,6 +7,7 @@
 #include "radio_info_fixture.h"
 #include "radioinfo/serial_number_screen.h"
 #include "screen/keyboard.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 
 namespace {
@@ -19,7 +20,7 @@ class SerialNumberTest : public RadioInfoTest {
   // True when the screen was still open when the keys ran out.
   bool Run(const std::string& keys) {
     Script(keys);
-    return RunScreen([] { SerialNumberScreen(16); });
+    return RunScreen([] { SerialNumberScreen(kViewMenuBar); });
   }
   std::string Shown() const { return ScreenText(15, 33, 10); }
   std::string Status() const { return ScreenText(4, 42, 38) + "|" + ScreenText(5, 42, 38); }

@@ -30,6 +30,7 @@
 #include "record/sqlite_record_store.h"
 #include "scratch_dir.h"
 #include "sim/sim_serial_ports.h"
+#include "ui/menu_bar_numbers.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ enum class Moment {
 
 struct ExitCase {
   const char* name;
-  void (*screen)(int);
+  void (*screen)(MenuBarNumber);
   bool blankSerial;
   const char* keys;
   Moment moment;
@@ -202,7 +203,7 @@ TEST_P(EndOfProgramTest, LeavesTheRadioDekeyedResetAt1200AndWhole) {
   Press(c.keys);
   if (c.moment != Moment::DuringAWrite) World().PushEndRequest(c.sig);
 
-  EXPECT_EQ(RunToEnd([&c] { c.screen(2); }), c.sig) << GridDump();
+  EXPECT_EQ(RunToEnd([&c] { c.screen(kAlignmentBar); }), c.sig) << GridDump();
   ExpectRadioSafe();
   const std::vector<std::string> heard = Heard();
   ASSERT_FALSE(heard.empty());
@@ -229,7 +230,7 @@ TEST_F(RadioScreenExitTest, ACriticalErrorsTerminateLeavesTheRadioSafe) {
   // As the box leaves it once answered with F10 in the middle of the keyed
   // pass (its own key wait is the box's test): the program is terminating.
   Line().AfterWriteTo(0xB648, 0xB649, [] { gKeyboard.Terminating = true; });
-  EXPECT_EQ(RunToEnd([] { LowPortScreen(2); }), 0);
+  EXPECT_EQ(RunToEnd([] { LowPortScreen(kAlignmentBar); }), 0);
   ExpectRadioSafe();
 }
 
@@ -242,13 +243,13 @@ TEST_F(RadioScreenExitTest, TheSerialNumberScreenNeverClosesOverABlankSerialNumb
   Line().AfterWriteTo(kIdentityAddress, kIdentityAddress + kIdentityLength,
                       [this] { FailRequest(1, 5, FaultKind::NoReply); });
   Press("text:S9 F8 F2 F10");
-  EXPECT_EQ(RunToEnd([] { SerialNumberScreen(2); }), -2) << "the screen closed";
+  EXPECT_EQ(RunToEnd([] { SerialNumberScreen(kAlignmentBar); }), -2) << "the screen closed";
   EXPECT_EQ(StatusText(), "Serial Number Empty !|Must Program S/N Before Exit") << GridDump();
   EXPECT_TRUE(ChecksumHolds(kIdentityAddress, kIdentityLength));
   EXPECT_EQ(MemoryText(kIdentityAddress, 10), std::string(10, ' '));
 
   Press("text:S9 F8 F10");
-  EXPECT_EQ(RunToEnd([] { SerialNumberScreen(2); }), -1) << GridDump();
+  EXPECT_EQ(RunToEnd([] { SerialNumberScreen(kAlignmentBar); }), -1) << GridDump();
   EXPECT_EQ(MemoryText(kIdentityAddress, 10), "S9        ");
   ExpectRadioSafe();
 }
@@ -270,7 +271,7 @@ TEST_F(RadioScreenExitTest, ARadioSwappedMidScreenGetsNoWrite) {
     Press("F8");
   });
   Press("Up");
-  EXPECT_EQ(RunToEnd([] { BandwidthScreen(2); }), -2);
+  EXPECT_EQ(RunToEnd([] { BandwidthScreen(kAlignmentBar); }), -2);
   World().SetScriptRefill(nullptr);
   ASSERT_TRUE(swapped);
   EXPECT_NE(GridDump().find("Another Radio Is Connected."), std::string::npos) << GridDump();
@@ -279,7 +280,7 @@ TEST_F(RadioScreenExitTest, ARadioSwappedMidScreenGetsNoWrite) {
   EXPECT_EQ(ArchivesOf("OTHER00001"), 0);
 
   Press("Up F8 F10");
-  EXPECT_EQ(RunToEnd([] { BandwidthScreen(2); }), -1) << GridDump();
+  EXPECT_EQ(RunToEnd([] { BandwidthScreen(kAlignmentBar); }), -1) << GridDump();
   EXPECT_NE(Bytes(kBandLimitAddress, kBandLimitLength),
             std::vector<uint8_t>(other.begin() + kBandLimitAddress, other.begin() + kBandLimitAddress + kBandLimitLength))
       << "the screen opened again did not program the radio now connected";
@@ -304,7 +305,7 @@ TEST_F(RadioScreenExitTest, TheRecoveryRepeatsNoWriteToAnotherRadio) {
     if (++refills <= 12) Keys(refills % 2 ? "F2" : "F10");
   });
   Press("Up F8");
-  EXPECT_EQ(RunToEnd([] { BandwidthScreen(2); }), -1) << GridDump();
+  EXPECT_EQ(RunToEnd([] { BandwidthScreen(kAlignmentBar); }), -1) << GridDump();
   World().SetScriptRefill(nullptr);
   EXPECT_EQ(std::vector<uint8_t>(Radio().Memory().begin(), Radio().Memory().end()), other)
       << "the other radio was written";
@@ -326,7 +327,7 @@ TEST_F(RadioScreenExitTest, AScreenCanBeLeftWhenTheRadioHasGone) {
     }
   });
   Press("");
-  EXPECT_EQ(RunToEnd([] { SerialNumberScreen(2); }), -1) << "the technician is kept on the screen";
+  EXPECT_EQ(RunToEnd([] { SerialNumberScreen(kAlignmentBar); }), -1) << "the technician is kept on the screen";
   World().SetScriptRefill(nullptr);
   EXPECT_EQ(refills, 2);
   // The line's own clock from the first request lost to the last one sent.
@@ -349,7 +350,7 @@ enum class LostAt {
 
 struct ReconnectCase {
   const char* name;
-  void (*screen)(int);
+  void (*screen)(MenuBarNumber);
   bool blankSerial;
   const char* keys;
   uint16_t (*block)(SimRadio&);
@@ -426,7 +427,7 @@ TEST_P(ReconnectTest, TheRadioOnTheLineThatCameBackGetsNothing) {
     if (++refills < 12) Keys(refills % 2 ? "F2" : "F10");
   });
   Press(c.keys);
-  EXPECT_EQ(RunToEnd([&c] { c.screen(2); }), -1) << GridDump();
+  EXPECT_EQ(RunToEnd([&c] { c.screen(kAlignmentBar); }), -1) << GridDump();
   World().SetScriptRefill(nullptr);
 
   EXPECT_EQ(std::vector<uint8_t>(comesBack.Memory().begin(), comesBack.Memory().end()), otherBefore)
@@ -467,7 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReconnectTest, ::testing::ValuesIn(kReconnects),
 
 struct ProgrammingCase {
   const char* name;
-  void (*screen)(int);
+  void (*screen)(MenuBarNumber);
   bool blankSerial;
   const char* keys;
   uint16_t (*block)(SimRadio&);
@@ -507,7 +508,7 @@ TEST_P(RestartTest, TheBlockIsSettledOrTold) {
   });
   const uint64_t startMs = ThePlatform().MonotonicMs();
   Press(c.keys);
-  EXPECT_EQ(RunToEnd([&c] { c.screen(2); }), -1) << "the screen was not left\n" << GridDump();
+  EXPECT_EQ(RunToEnd([&c] { c.screen(kAlignmentBar); }), -1) << "the screen was not left\n" << GridDump();
   World().SetScriptRefill(nullptr);
   const double seconds = static_cast<double>(ThePlatform().MonotonicMs() - startMs) / 1000.0;
   LetTheRadioCatchUp();

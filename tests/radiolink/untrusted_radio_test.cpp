@@ -28,7 +28,7 @@ constexpr uint16_t kWorkingMemoryFirst = 0xF000, kWorkingMemoryEnd = 0xF200;
 
 struct ScreenCase {
   const char* name;
-  void (*screen)(int);
+  void (*screen)(MenuBarNumber);
   bool blankSerial;
   uint16_t block;        // the block the screen reads on opening
   int blockRead;         // which of the screen's requests reads its first chunk
@@ -36,8 +36,8 @@ struct ScreenCase {
   Strings edited;        // the bytes that edit changes, checksum included
 };
 
-void Bandwidth(int bar) { BandwidthScreen(bar); }
-void SerialNumber(int bar) { SerialNumberScreen(bar); }
+void Bandwidth(MenuBarNumber bar) { BandwidthScreen(bar); }
+void SerialNumber(MenuBarNumber bar) { SerialNumberScreen(bar); }
 
 const ScreenCase kScreens[] = {
     {"bandwidth", Bandwidth, false, 0xB667, 4, "Up F8 F10", {"B66C", "B693"}},
@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(Blocks, ApartBlockTest, ::testing::ValuesIn(kApart),
 struct PointerCase {
   const char* name;
   const char* aim;  // one or more "NAME=HEX", comma separated, aimed in order
-  void (*screen)(int);
+  void (*screen)(MenuBarNumber);
   const char* keys;
   const char* told;
 };

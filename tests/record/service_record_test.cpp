@@ -20,6 +20,7 @@
 #include "sim/codeplug.h"
 #include "sim/codeplug_faults.h"
 #include "sim/memory_file.h"
+#include "ui/menu_bar_numbers.h"
 
 namespace {
 
@@ -177,7 +178,7 @@ TEST_F(RecordTest, RadioReportPrintsTheRadioAsReadNowAndTheChangesOfThisVisit) {
   ASSERT_FALSE(Run(BandwidthScreen));
   const std::vector<uint8_t> after = Memory(kBandBlock, kBandBlockLength + 1);
   Radio().Poke(0xB666, static_cast<uint8_t>(Radio().Peek(0xB666) + 1));
-  PrintRadioInformation(16);
+  PrintRadioInformation(kViewMenuBar);
 
   const std::string& paper = World().Paper().printed;
   EXPECT_NE(paper.find("RADIO REPORT"), std::string::npos) << paper;
@@ -208,13 +209,13 @@ TEST_F(RecordTest, KeyedAlignmentWriteSaysItIsRecorded) {
 struct ApartCase {
   const char* name;
   CodeplugBlock block;
-  void (*screen)(int);
+  void (*screen)(MenuBarNumber);
   bool blankSerial;  // the serial number screen opens for a blank serial only
   const char* keys;  // the way out of the screen
 };
 
-void Bandwidth(int bar) { BandwidthScreen(bar); }
-void SerialNumber(int bar) { SerialNumberScreen(bar); }
+void Bandwidth(MenuBarNumber bar) { BandwidthScreen(bar); }
+void SerialNumber(MenuBarNumber bar) { SerialNumberScreen(bar); }
 
 const ApartCase kApart[] = {
     // A blank serial must be programmed before the screen can be left.
@@ -480,7 +481,7 @@ void CrashAfterWrites(PacketDirection direction, std::span<const uint8_t> chars,
 
 struct CrashCase {
   const char* name;
-  void (*screen)(int);
+  void (*screen)(MenuBarNumber);
   bool blankSerial;
   const char* keys;
   int writes;  // memory writes sent, the last one cut

@@ -8,6 +8,7 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "support/headless_test.h"
+#include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/status_prompt.h"
 
@@ -79,7 +80,7 @@ TEST_F(MenuBarsTest, UnlistedEntriesAreBlankAndLoadingUndoesChanges) {
 
 TEST_F(MenuBarsTest, MainMenuBarPutsFinalLetterInLastCell) {
   SetColors(2, 3);
-  ShowMenuBar(3);
+  ShowMenuBar(MenuBarNumber{3});
   EXPECT_EQ(RowText(23), gMenuBars[1].view());
   EXPECT_EQ(RowText(24), Padded("HELP   SERVICE            VIEW                                    SETUP    EXIT"));
   EXPECT_EQ(ScreenText(25, 75, 6), "TO DOS");
@@ -93,7 +94,7 @@ TEST_F(MenuBarsTest, MainMenuBarPutsFinalLetterInLastCell) {
 // Every bar draws its two label rows under the header without scrolling it away.
 TEST_F(MenuBarsTest, EveryBarDrawsWithoutScrolling) {
   for (int n = 1; n <= 30; ++n) {
-    ShowMenuBar(n);
+    ShowMenuBar(MenuBarNumber{n});
     EXPECT_EQ(RowText(23), gMenuBars[1].view()) << n;
     for (int row : {24, 25}) {
       const BarText& entry = gMenuBars[row == 24 ? n : n + 30];
@@ -106,7 +107,7 @@ TEST_F(MenuBarsTest, EveryBarDrawsWithoutScrolling) {
 
 TEST_F(MenuBarsTest, BarNumberOutsideTableShowsBlankLabels) {
   for (int n : {0, 31, -4, 200}) {
-    ShowMenuBar(n);
+    ShowMenuBar(MenuBarNumber{n});
     EXPECT_EQ(RowText(23), gMenuBars[1].view());
     EXPECT_EQ(CharAt(24, 1), 0) << n;
     EXPECT_EQ(ScreenText(24, 2, 79), std::string(79, ' ')) << n;
@@ -202,7 +203,7 @@ class NestedScreenTest : public MenuBarsTest {
   }
   // A screen that reads keys until it is to be left; inner, when given, runs
   // on F2 as a screen nested in this one.
-  void RunScreen(const char* title, int ownBar, int callerBar, void (NestedScreenTest::*inner)() = nullptr) {
+  void RunScreen(const char* title, MenuBarNumber ownBar, MenuBarNumber callerBar, void (NestedScreenTest::*inner)() = nullptr) {
     PathText saved;
     EnterScreen(saved, title, ownBar);
     while (gKeyboard.CurrentKey != KeyLeave) {
@@ -217,8 +218,8 @@ class NestedScreenTest : public MenuBarsTest {
     }
     LeaveScreen(saved, callerBar);
   }
-  void Inner() { RunScreen(":INNER", 9, 6); }
-  void Outer() { RunScreen(":OUTER", 6, 3, &NestedScreenTest::Inner); }
+  void Inner() { RunScreen(":INNER", MenuBarNumber{9}, MenuBarNumber{6}); }
+  void Outer() { RunScreen(":OUTER", MenuBarNumber{6}, MenuBarNumber{3}, &NestedScreenTest::Inner); }
   std::string log_;
 };
 
@@ -226,7 +227,7 @@ TEST_F(NestedScreenTest, EnterExtendsPathShowsBarAndClearsStatus) {
   ShowStatus(Blink::No, ClearAfter::No, StatusNumber{7});
   gMessageLines.PromptLine1 = "keep";
   PathText saved;
-  EnterScreen(saved, ":BW PROG", 15);
+  EnterScreen(saved, ":BW PROG", MenuBarNumber{15});
   EXPECT_EQ(saved, BlankText<64>());
   EXPECT_EQ(gMenuState.ScreenPath.view(), std::string("\0:BW PROG", 9));
   EXPECT_EQ(ScreenText(5, 2, 10), std::string("\0:BW PROG ", 10));
@@ -247,10 +248,10 @@ TEST_F(NestedScreenTest, EnterExtendsPathShowsBarAndClearsStatus) {
 
 TEST_F(NestedScreenTest, LeaveRestoresPathBarAndClearsMessageLines) {
   PathText saved;
-  EnterScreen(saved, ":RSSI", 9);
+  EnterScreen(saved, ":RSSI", MenuBarNumber{9});
   ShowStatus(Blink::No, ClearAfter::No, StatusNumber{12});
   ShowPrompt(PromptNumber{6});
-  LeaveScreen(saved, 2);
+  LeaveScreen(saved, MenuBarNumber{2});
   EXPECT_EQ(gMenuState.ScreenPath, BlankText<255>());
   EXPECT_EQ(ScreenText(5, 2, 6), std::string("\0     ", 6));
   EXPECT_EQ(ScreenText(24, 10, 4), "RSSI");
@@ -268,8 +269,8 @@ TEST_F(NestedScreenTest, LongCallerPathComesBackWhole) {
   DrawScreenPath();
   const std::string before = ScreenText(4, 2, 39) + ScreenText(5, 2, 39);
   PathText saved;
-  EnterScreen(saved, ":HELP", 5);
-  LeaveScreen(saved, 2);
+  EnterScreen(saved, ":HELP", MenuBarNumber{5});
+  LeaveScreen(saved, MenuBarNumber{2});
   EXPECT_EQ(gMenuState.ScreenPath.view(), path);
   EXPECT_EQ(ScreenText(4, 2, 39) + ScreenText(5, 2, 39), before);
 }

@@ -22,7 +22,7 @@ class PopupsTest : public HeadlessTest {
     SetColorsNormal();
     ClearRegion();
     DrawScreenFrame();
-    ShowMenuBar(3);
+    ShowMenuBar(MenuBarNumber{3});
     ShowPrompt(PromptNumber{8});
     gMessageLines.LastStatusNumber = -9999;
     ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
