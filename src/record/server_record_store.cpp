@@ -13,7 +13,7 @@ constexpr char kVisits[] =
 constexpr char kOfSerial[] = " WHERE ($1::bytea IS NULL OR serial = $1 OR serial = $2) AND started >= $3"
                              " ORDER BY started, id";
 
-PgParam Binary(const RecordBytes& b) { return {std::string(b.begin(), b.end()), true, false}; }
+PgParam Binary(const RecordBytes& b) { return {.value = std::string(b.begin(), b.end()), .binary = true}; }
 PgParam Number(int64_t n) { return {std::to_string(n)}; }
 
 RecordBytes Trimmed(RecordBytes s) {
@@ -76,7 +76,8 @@ class ServerRecordStore : public RecordStore {
   // read in the same memory and each may load its visit meanwhile.
   bool EachVisit(const std::optional<RecordBytes>& serial, const std::string& since,
                  const std::function<bool(const VisitRow&)>& each) override {
-    std::vector<PgParam> params = {{"", true, true}, {"", true, true}, {since}};
+    const PgParam noSerial = {.value = "", .binary = true, .null = true};
+    std::vector<PgParam> params = {noSerial, noSerial, {since}};
     if (serial) params[0] = Binary(Trimmed(*serial)), params[1] = Binary(Padded(*serial));
     if (!Query("BEGIN READ ONLY", {})) return false;
     bool ok = Query(std::string("DECLARE visits NO SCROLL CURSOR FOR ") + kVisits + kOfSerial, params).has_value();

@@ -27,11 +27,11 @@ class FieldTableTest : public HeadlessTest {
   uint8_t Highlight() const { return static_cast<uint8_t>(gColors.BackgroundColor << 4 | gColors.HighlightColor); }
 
   // Runs LineEdit on text with the scripted keys; returns the ending key.
-  KeyCode Edit(std::string& text, const char* keys, int width, bool typeIn = true, bool upperCase = false) {
+  KeyCode Edit(std::string& text, const char* keys, int width, LineEditMode mode = {.typeIn = true}) {
     Keys(keys);
     Text<64> t(text);
     KeyCode key = KeyNone;
-    LineEdit(t, {.upperCase = upperCase, .typeIn = typeIn}, width, 10, 5, key);
+    LineEdit(t, mode, width, 10, 5, key);
     text = t.str();
     return key;
   }
@@ -149,18 +149,18 @@ TEST_F(FieldTableTest, EndingKeysAreReported) {
 
 TEST_F(FieldTableTest, DigitsStepWhenTheFieldCannotBeTypedInto) {
   std::string text = " 31";
-  EXPECT_EQ(Edit(text, "8", 3, false), KeyStepUp);
-  EXPECT_EQ(Edit(text, "2", 3, false), KeyStepDown);
+  EXPECT_EQ(Edit(text, "8", 3, {}), KeyStepUp);
+  EXPECT_EQ(Edit(text, "2", 3, {}), KeyStepDown);
   EXPECT_EQ(text, " 31");
   const int before = Beeps();
-  EXPECT_EQ(Edit(text, "a Enter", 3, false), KeyEnter);
+  EXPECT_EQ(Edit(text, "a Enter", 3, {}), KeyEnter);
   EXPECT_EQ(Beeps() - before, 1);
   EXPECT_EQ(text, " 31");
   EXPECT_FALSE(ThePlatform().Video().CursorVisible());
 
-  EXPECT_EQ(Edit(text, "8 2 Enter", 3, true), KeyEnter);
+  EXPECT_EQ(Edit(text, "8 2 Enter", 3, {.typeIn = true}), KeyEnter);
   EXPECT_EQ(text, "821") << "typed as digits when typing is allowed";
-  EXPECT_EQ(Edit(text, "a b Enter", 3, true, true), KeyEnter);
+  EXPECT_EQ(Edit(text, "a b Enter", 3, {.upperCase = true, .typeIn = true}), KeyEnter);
   EXPECT_EQ(text, "AB1");
 }
 
