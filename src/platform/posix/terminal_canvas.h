@@ -16,7 +16,6 @@
 struct ShownCell {
   char32_t glyph = U' ';  // printable: a Unicode glyph or ASCII
   TerminalStyle style;
-  bool operator==(const ShownCell&) const = default;
 };
 
 class TerminalCanvas {
