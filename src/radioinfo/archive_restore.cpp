@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/hex_text.h"
+#include "files/texts.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
@@ -66,10 +67,14 @@ bool Read(uint16_t address, size_t count, std::vector<uint8_t>& bytes) {
   return ReadRadioBlock(bytes, static_cast<int16_t>(count), address) == BusOk;
 }
 
-RestoreReport Report(RestoreOutcome outcome, std::string text) {
+// The record keeps the line in English, as it keeps every outcome; the
+// technician reads it in the configured language.
+RestoreReport Report(RestoreOutcome outcome, TextId id, std::initializer_list<TextSlot> slots = {}) {
+  constexpr int kEnglish = 1;
   RestoreReport r;
   r.outcome = outcome;
-  r.text = std::move(text);
+  r.text = FillIn(SayIn(kEnglish, id), slots);
+  r.shown = SayUtf8(id, slots);
   r.status = gBusStatusVariable;
   return r;
 }
@@ -105,32 +110,29 @@ bool CheckBlockArchive(const std::vector<uint8_t>& bytes, BlockArchive& archive,
 RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial) {
   std::vector<uint8_t> identity;
   if (!Read(kRadioIdentityBlock, kRadioIdentityBlockSize, identity)) {
-    return Report(RestoreOutcome::LinkFailed, "cannot read the radio's identity; nothing written");
+    return Report(RestoreOutcome::LinkFailed, TextId::vxlink_restore_no_identity);
   }
   const std::string serial = Trimmed(std::string(identity.begin(), identity.begin() + kRadioSerialNumberSize));
   if (!forceSerial && serial != Trimmed(archive.serial)) {
-    return Report(RestoreOutcome::Refused, "the archive was taken from the radio with serial number " +
-                                               Shown(Trimmed(archive.serial)) + ", this radio has " + Shown(serial) +
-                                               "; nothing written (--force-serial restores it all the same)");
+    return Report(RestoreOutcome::Refused, TextId::vxlink_restore_other_serial,
+                  {{"archived", Shown(Trimmed(archive.serial))}, {"serial", Shown(serial)}});
   }
   // The header names the radio it was taken from; the block itself is what
   // would be written, and it may hold another serial number.
   if (const std::string after = SerialAfter(archive, identity); !forceSerial && after != serial) {
-    return Report(RestoreOutcome::Refused, "the archive's block holds serial number " + Shown(after) +
-                                               ", this radio has " + Shown(serial) +
-                                               "; nothing written (--force-serial restores it all the same)");
+    return Report(RestoreOutcome::Refused, TextId::vxlink_restore_block_serial,
+                  {{"archived", Shown(after)}, {"serial", Shown(serial)}});
   }
   if (!IsFixedBlock(archive)) {
     std::vector<uint8_t> pointer;
     if (!Read(kRadioBatteryBlockPointer, 2, pointer)) {
-      return Report(RestoreOutcome::LinkFailed, "cannot read where the radio keeps its second alignment block");
+      return Report(RestoreOutcome::LinkFailed, TextId::vxlink_restore_no_pointer);
     }
     const uint16_t at = static_cast<uint16_t>(pointer[0] << 8 | pointer[1]);
     const size_t length = identity[13] > 0x10 ? 34 : identity[12] == 0x2B ? 31 : 29;
     if (archive.address != at || archive.block.size() != length) {
-      return Report(RestoreOutcome::Refused, "this radio keeps its second alignment block of " +
-                                                 std::to_string(length) + " bytes at " + Hex4(at) +
-                                                 "; the archive holds another; nothing written");
+      return Report(RestoreOutcome::Refused, TextId::vxlink_restore_other_second_block,
+                    {{"length", std::to_string(length)}, {"address", Hex4(at)}});
     }
   }
 
@@ -139,12 +141,12 @@ RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial
   wanted.push_back(archive.checksum);
   std::vector<uint8_t> current;
   if (!Read(archive.address, length + 1, current)) {
-    return Report(RestoreOutcome::LinkFailed, "cannot read the block the radio holds now; nothing written");
+    return Report(RestoreOutcome::LinkFailed, TextId::vxlink_restore_no_current);
   }
-  if (current == wanted) return Report(RestoreOutcome::AlreadyThere, "the radio holds the archived block already");
+  if (current == wanted) return Report(RestoreOutcome::AlreadyThere, TextId::vxlink_restore_already_there);
   const std::string kept = KeepCurrent(archive, serial, current);
   if (kept.empty()) {
-    return Report(RestoreOutcome::NotKept, "cannot archive what the radio holds now; nothing written");
+    return Report(RestoreOutcome::NotKept, TextId::vxlink_restore_not_kept);
   }
 
   const auto checksumAddress = static_cast<uint16_t>(archive.address + length);
@@ -152,25 +154,24 @@ RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial
   RecordedWrite recorded(archive.address, current, wanted);
   const size_t written = WriteRadioChunks(std::span<const uint8_t>(archive.block), archive.address);
   if (written < length) {
-    r = Report(RestoreOutcome::LinkFailed, "the block was written only in part (" + std::to_string(written) + " of " +
-                                               std::to_string(length) +
-                                               " bytes) and its checksum not at all; restore again");
+    r = Report(RestoreOutcome::LinkFailed, TextId::vxlink_restore_in_part,
+               {{"written", std::to_string(written)}, {"length", std::to_string(length)}});
   } else {
     (void)WriteRadioByte(archive.checksum, checksumAddress);
     std::vector<uint8_t> readBack;
     if (gBusStatusVariable != BusOk) {
-      r = Report(RestoreOutcome::LinkFailed, "the block was written but not its checksum; restore again");
+      r = Report(RestoreOutcome::LinkFailed, TextId::vxlink_restore_no_checksum);
     } else if (!Read(archive.address, length + 1, readBack)) {
-      r = Report(RestoreOutcome::LinkFailed, "the block and its checksum were written but could not be read back");
+      r = Report(RestoreOutcome::LinkFailed, TextId::vxlink_restore_no_read_back);
     } else {
       recorded.ReadBack(readBack);
       if (readBack != wanted) {
-        r = Report(RestoreOutcome::NotVerified, "the radio does not hold what was written; restore again");
+        r = Report(RestoreOutcome::NotVerified, TextId::vxlink_restore_not_verified);
       } else {
         recorded.Verified();
-        r = Report(RestoreOutcome::Restored, "restored " + std::to_string(length) + " bytes at " +
-                                                 Hex4(archive.address) + " and the checksum at " +
-                                                 Hex4(checksumAddress) + "; read back and verified");
+        r = Report(RestoreOutcome::Restored, TextId::vxlink_restore_restored,
+                   {{"length", std::to_string(length)}, {"address", Hex4(archive.address)},
+                    {"checksum", Hex4(checksumAddress)}});
       }
     }
   }

@@ -28,7 +28,8 @@ enum class RestoreOutcome {
 
 struct RestoreReport {
   RestoreOutcome outcome = RestoreOutcome::LinkFailed;
-  std::string text;      // one line for the technician
+  std::string text;      // one line, in English, for the service record
+  std::string shown;     // the same line for the technician, UTF-8 in the configured language
   std::string keptFile;  // the archive of what the radio held before, when one was written
   BusStatus status = BusOk;  // the last exchange's
 };

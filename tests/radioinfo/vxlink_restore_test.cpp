@@ -231,6 +231,55 @@ TEST_F(VxlinkRestoreTest, ARecordOfANewerToolIsToldWithItsWholeReason) {
   EXPECT_EQ(r.err.find(":?"), std::string::npos) << r.err;
 }
 
+// The technician reads restore's lines in the configured language; the
+// service record keeps them in English, as it keeps every outcome.
+TEST_F(VxlinkRestoreTest, SpeaksTheConfiguredLanguageAndRecordsInEnglish) {
+  const std::string serial = FactorySerial(RadioModel::Vx27);
+  const struct {
+    int language;
+    std::string archiveSerial;
+    int exitCode;
+    std::string told, recorded;
+  } cases[] = {
+      {2, serial, 0, "restaurados 44 bytes en B667 y la suma de control en B693; releídos y verificados.\n",
+       "restored 44 bytes at B667 and the checksum at B693; read back and verified"},
+      {3, serial, 0, "44 octets restaurés en B667 et la somme de contrôle en B693 ; relus et vérifiés.\n",
+       "restored 44 bytes at B667 and the checksum at B693; read back and verified"},
+      {2, "999H000001", 4,
+       "el archivo se tomó de la radio con número de serie 999H000001, esta radio tiene " + serial +
+           "; no se ha escrito nada (--force-serial lo restaura igualmente).\n",
+       "the archive was taken from the radio with serial number 999H000001, this radio has " + serial +
+           "; nothing written (--force-serial restores it all the same)"},
+      {3, "999H000001", 4,
+       "l'archive vient de la radio de numéro de série 999H000001, cette radio a " + serial +
+           " ; rien n'a été écrit (--force-serial la restaure quand même).\n",
+       "the archive was taken from the radio with serial number 999H000001, this radio has " + serial +
+           "; nothing written (--force-serial restores it all the same)"},
+  };
+  for (const auto& c : cases) {
+    std::string config(211, '\0');
+    config[209] = static_cast<char>(c.language);
+    ScratchDir::WriteFile("VX27.CFG", config);
+    std::string error;
+    ASSERT_TRUE(SaveMemoryImage("radio.mem", changed_, error)) << error;
+    WriteArchive("band.ARC", c.archiveSerial);
+    Radiosim sim("radio.mem");
+    const Result r = Vxlink({"--port", sim.Device(), "restore", "band.ARC"});
+    sim.Stop();
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    const std::string& told = c.exitCode == 0 ? r.out : r.err;
+    EXPECT_NE(told.find(sim.Device() + ": " + c.told), std::string::npos) << "language " << c.language << ": " << told;
+    auto store = OpenSqliteRecordForReading("VXTOOL.DB", error);
+    ASSERT_TRUE(store) << error;
+    const std::vector<VisitRow> visits = store->Visits(std::nullopt, "");
+    ASSERT_FALSE(visits.empty());
+    VisitRecord record;
+    ASSERT_TRUE(store->LoadVisit(visits.back().id, record));
+    ASSERT_EQ(record.restores.size(), 1u);
+    EXPECT_EQ(record.restores[0].outcome, c.recorded) << "language " << c.language;
+  }
+}
+
 TEST_F(VxlinkRestoreTest, RefusesAnotherRadiosArchiveAndABrokenOne) {
   WriteArchive("other.ARC", "729H041877");
   WriteArchive("inside.ARC", FactorySerial(RadioModel::Vx27), 0xB600, 42);

@@ -91,9 +91,9 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
     }
     result = ExitCodeOf(report.outcome);
     if (result == 0) {
-      std::printf("%s: %s.\n", PrintableText(options.device).c_str(), report.text.c_str());
+      std::printf("%s: %s.\n", PrintableText(options.device).c_str(), report.shown.c_str());
     } else {
-      std::string line = PrintableText(options.device) + ": " + report.text + ".";
+      std::string line = PrintableText(options.device) + ": " + report.shown + ".";
       if (report.status != BusOk) line += " " + BusFailureText(report.status, options.device);
       Fail(result, line);
     }
