@@ -155,7 +155,7 @@ PageEndResult PageEnd(KeyCode& result) {
   v.LinesOnPage = 0;
   if (v.InfoRequested) ShowIdentityBlock();
 
-  auto endTopic = [&v, &result](KeyCode key) {
+  auto endTopic = [&](KeyCode key) {
     result = key;
     v.InfoRequested = false;
     v.LineCount = v.Topic.LineCountLimit;

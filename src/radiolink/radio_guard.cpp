@@ -26,7 +26,6 @@ constexpr uint32_t kStateMark = 0x56584731;  // "VXG1"
 constexpr size_t kMaxBlock = 128;
 constexpr size_t kMaxPath = 1024;
 constexpr size_t kSerials = 3;
-constexpr int kChunk = 16;
 
 // Plain bytes, so that it can be copied into the guardian's memory as it is.
 struct KeptState {

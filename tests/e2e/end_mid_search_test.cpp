@@ -127,7 +127,9 @@ TEST_P(EndMidSearch, LeavesTheValueFoundDeKeyedAndReset) {
   const std::string said = std::string("the program was asked to end (SIG") + sigabbrev_np(c.signal) +
                            "); value found restored";
   EXPECT_NE(report.find(said), std::string::npos) << report;
-  if (c.tool == Tool::Vxlink) EXPECT_NE(out.find("FAIL low-port modulation: " + said), std::string::npos) << out;
+  if (c.tool == Tool::Vxlink) {
+    EXPECT_NE(out.find("FAIL low-port modulation: " + said), std::string::npos) << out;
+  }
 }
 
 constexpr SearchEndCase kCases[] = {

@@ -19,15 +19,17 @@ std::string RestoredBytes(std::string_view restore) {
   SetTerminalRestoreBytes(slave, restore);
   RestoreTerminalModeNow();
   ForgetTerminalMode();
+  // With its other end closed, the master gives what was written and then
+  // its end: no read window that a busy machine could outlast.
+  close(slave);
   std::string out;
   char buffer[256];
   pollfd p{master, POLLIN, 0};
-  while (poll(&p, 1, 200) > 0) {
+  while (poll(&p, 1, 10000) > 0) {
     const ssize_t n = read(master, buffer, sizeof buffer);
     if (n <= 0) break;
     out.append(buffer, static_cast<size_t>(n));
   }
-  close(slave);
   close(master);
   return out;
 }

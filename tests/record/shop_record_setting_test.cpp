@@ -44,7 +44,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"PasswordInUriQuery", "record=postgresql://shop/shop?password=secret\n", "", "", "password"},
         SettingCase{"Unparsable", "record=host='shop\n", "", "", "unterminated"},
         SettingCase{"Nothing", "# no shop record\n", "", "", ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(ShopRecordSettingInForce, TheEnvironmentTakesTheFilesPlace) {
   setenv("VXTOOL_RECORD", "service=other", 1);

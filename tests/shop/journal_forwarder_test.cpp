@@ -164,7 +164,7 @@ TEST_P(ForwarderLostTest, NothingLostNothingDoubled) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forwarder, ForwarderLostTest, ::testing::Values(LostAt::BeforeCommit, LostAt::AfterCommit),
-                         [](const auto& info) { return info.param == LostAt::BeforeCommit ? "BeforeCommit" : "AfterCommit"; });
+                         [](const auto& test) { return test.param == LostAt::BeforeCommit ? "BeforeCommit" : "AfterCommit"; });
 
 TEST_F(ForwarderTest, SlowServerCostsTheBenchNothing) {
   PgSession lock;
@@ -224,7 +224,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Refusal{"NewerSchema", "", "INSERT INTO vxrecord.schema_version(version) VALUES (99)",
                               "DELETE FROM vxrecord.schema_version WHERE version = 99", "newer"},
                       Refusal{"DeskLogin", "desk", "", "", "permission denied"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(ForwarderTest, EveryKindOfEventReadsBackFromTheServerAsRecorded) {
   Bench a("a.db");

@@ -58,6 +58,6 @@ INSTANTIATE_TEST_SUITE_P(
     Sync, VxlinkSyncTest,
     ::testing::Values(SyncCase{"Sent", "bench", 0, "2 events sent to the shop record; 0 waiting in VXTOOL.DB."},
                       SyncCase{"Refused", "nosuch", 3, "0 events sent to the shop record; 2 waiting in VXTOOL.DB."}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

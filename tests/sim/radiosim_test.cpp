@@ -264,7 +264,9 @@ TEST_F(RadiosimTest, PacedExchangeTakesAtLeastTheLinesOwnTime) {
   ASSERT_TRUE(pc.Ok());
   pc.SetSpeed(B1200);
   const auto start = std::chrono::steady_clock::now();
-  const Heard h = pc.Exchange(kStop, 13);
+  // In one write, and a long wait for a reply that is sure to come: the
+  // characters' timing is then the radio's, whatever the machine's load.
+  const Heard h = pc.ExchangeInOneWrite(kStop, 13, 10000);
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(h.reply.size(), 13u);
   // 26 characters of 10 bits at 1200 bits per second.
@@ -280,10 +282,11 @@ TEST_F(RadiosimTest, TheLastLineTellsAResetThatWasTheLastRequest) {
     PtyClient pc(sim.FirstLine());
     ASSERT_TRUE(pc.Ok());
     pc.SetSpeed(B1200);
-    ASSERT_EQ(pc.Exchange(kStop, 13).reply.size(), 13u);
-    ASSERT_EQ(pc.Exchange(RequestChars(kOpSpeed, 2, 0, {0x00, 0x30}), 13).reply.size(), 13u);
+    // Each request as above: one write, a long wait for the sure reply.
+    ASSERT_EQ(pc.ExchangeInOneWrite(kStop, 13, 10000).reply.size(), 13u);
+    ASSERT_EQ(pc.ExchangeInOneWrite(RequestChars(kOpSpeed, 2, 0, {0x00, 0x30}), 13, 10000).reply.size(), 13u);
     pc.SetSpeed(B9600);
-    ASSERT_EQ(pc.Exchange(RequestChars(kOpReset, 0, 0), 13).reply.size(), 13u);
+    ASSERT_EQ(pc.ExchangeInOneWrite(RequestChars(kOpReset, 0, 0), 13, 10000).reply.size(), 13u);
   }
   const Finished f = sim.Stop();
   EXPECT_NE(f.stderrText.find("radio left with the transmitter off, 1200 bits per second, running"),
