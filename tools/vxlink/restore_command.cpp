@@ -78,7 +78,7 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
 
   int result = 0;
   if (const std::string error = OpenLinkSession(ports, options); !error.empty()) {
-    result = Fail(ports.DeviceError(1).empty() ? kExitLink : kExitUsage, error);
+    result = Fail(ports.DeviceProblem(1).cause == SerialCause::None ? kExitLink : kExitUsage, error);
   } else {
     BeginVisit(recordPath);
     // What the radio holds is kept where the program keeps its archives.
