@@ -39,6 +39,7 @@
 
 #include "core/program_reporters.h"
 #include "core/program_reset.h"
+#include "files/serial_words.h"
 #include "radiolink/identification.h"
 #include "paced_radiosim.h"
 #include "files/configuration.h"
@@ -312,7 +313,7 @@ int main(int argc, char** argv) {
   gConfig.RadioPort = 1;
   OpenRadioPort(1200, kLineControl8N1);
   if (!ports.OpenDevice(1)) {
-    std::fprintf(stderr, "link_bench: %s\n", ports.DeviceError(1).c_str());
+    std::fprintf(stderr, "link_bench: %s\n", SerialProblemLine(1, ports.DeviceProblem(1)).c_str());
     return 1;
   }
   ReferenceClient client;

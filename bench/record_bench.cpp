@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "core/program_reporters.h"
+#include "files/serial_words.h"
 #include "paced_radiosim.h"
 #include "files/block_archive.h"
 #include "files/configuration.h"
@@ -184,7 +185,7 @@ int main() {
   gConfig.RadioPort = 1;
   OpenRadioPort(1200, kLineControl8N1);
   if (!ports.OpenDevice(1)) {
-    std::fprintf(stderr, "record_bench: %s\n", ports.DeviceError(1).c_str());
+    std::fprintf(stderr, "record_bench: %s\n", SerialProblemLine(1, ports.DeviceProblem(1)).c_str());
     return 1;
   }
   gPacketLayer.Observer = WatchLine;

@@ -14,6 +14,7 @@
 #include "core/program.h"
 #include "errors/critical_error.h"
 #include "files/data_file_location.h"
+#include "files/serial_words.h"
 #include "files/texts.h"
 #include "platform/platform.h"
 #include "platform/posix/guardian_process.h"
@@ -125,7 +126,7 @@ int main(int argc, char** argv) {
   // A serial device that could not be used is told once more on the plain
   // terminal, where it stays readable.
   for (int com = 1; com <= 2; ++com) {
-    const std::string why = ports.DeviceError(com);
+    const std::string why = SerialProblemLine(com, ports.DeviceProblem(com));
     if (!why.empty()) std::fprintf(stderr, "%s: %s\n", kBuildConstants.programName, why.c_str());
   }
   if (const std::string failure = SystemFailureText(); !failure.empty()) std::fprintf(stderr, "%s\n", failure.c_str());

@@ -10,6 +10,17 @@
 #include <string>
 #include <vector>
 
+// Why a serial device of this machine cannot be used: what the system said of
+// it, which the program puts into words.
+enum class SerialCause : uint8_t { None, NoDevice, Missing, NoPermission, InUse, NotSerial, NoPort, Lost, CannotOpen };
+
+struct SerialProblem {
+  SerialCause cause = SerialCause::None;
+  std::string path;   // as given, control bytes and all
+  std::string group;  // NoPermission: the group that may open the device
+  int err = 0;        // the errno of a refused open
+};
+
 class SerialPorts {
  public:
   virtual ~SerialPorts() = default;
@@ -40,12 +51,11 @@ class SerialPorts {
   // The machine's device behind COM1 (com = 1) or COM2 (com = 2), "" where
   // the ports are not devices of this machine.
   virtual std::string DeviceName(int /*com*/) const { return ""; }
-  // Why that device cannot be used, in a few words that follow its name on
-  // the status line ("is in use by another program."); "" while it works or
-  // has not been tried.
-  virtual std::string DeviceCause(int /*com*/) const { return ""; }
+  // Why that device cannot be used; cause None while it works or has not
+  // been tried.
+  virtual SerialProblem DeviceProblem(int /*com*/) const { return {}; }
   // Tries the device behind COM1 or COM2 now, before an exchange needs it:
-  // false when it cannot be used (DeviceCause then says why). Ports that are
+  // false when it cannot be used (DeviceProblem then says why). Ports that are
   // not devices of this machine are always usable.
   virtual bool CheckDevice(int /*com*/) { return true; }
   // Binds COM1 or COM2 to another device of this machine for the rest of the

@@ -25,7 +25,7 @@ class SerialPortsWrapper : public SerialPorts {
   void Release() override { target_->Release(); }
   int32_t ReceiveLatencyMicros() const override { return target_->ReceiveLatencyMicros(); }
   std::string DeviceName(int com) const override { return target_->DeviceName(com); }
-  std::string DeviceCause(int com) const override { return target_->DeviceCause(com); }
+  SerialProblem DeviceProblem(int com) const override { return target_->DeviceProblem(com); }
   bool CheckDevice(int com) override { return target_->CheckDevice(com); }
   bool BindDevice(int com, const std::string& device) override { return target_->BindDevice(com, device); }
   std::vector<std::string> DeviceChoices() const override { return target_->DeviceChoices(); }

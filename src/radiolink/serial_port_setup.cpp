@@ -5,6 +5,7 @@
 
 #include "base/name_by_its_end.h"
 #include "files/configuration.h"
+#include "files/serial_words.h"
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
 
@@ -82,7 +83,7 @@ std::string Shown(std::string text, size_t room) {
 
 std::string PortDeviceName(int com) { return Shown(ThePlatform().Serial().DeviceName(com), 255); }
 
-std::string PortDeviceCause(int com) { return Shown(ThePlatform().Serial().DeviceCause(com), 37); }
+std::string PortDeviceCause(int com) { return Shown(SerialCauseWords(ThePlatform().Serial().DeviceProblem(com)), 37); }
 
 std::string BindPortToNextDevice(int com) {
   SerialPorts& io = ThePlatform().Serial();
@@ -101,7 +102,7 @@ bool RadioPortUsable() {
 bool RadioPortProblem(std::string& line1, std::string& line2) {
   const int com = gSerialDriver.RadioUartBase == kCom2UartBase ? 2 : 1;
   const SerialPorts& io = ThePlatform().Serial();
-  const std::string cause = io.DeviceCause(com);
+  const std::string cause = SerialCauseWords(io.DeviceProblem(com));
   if (cause.empty()) return false;
   // 37: a character in the last cell of the status line would scroll it.
   const std::string port = "COM" + std::to_string(com) + " ";

@@ -214,7 +214,9 @@ TEST_F(SetupScreens, PcConfigEditsPortPathAndLanguage) {
 class DevicePorts : public AbsentSerialPorts {
  public:
   std::string DeviceName(int com) const override { return com == 1 ? "/dev/ttyUSB0" : "/dev/tty\x1b[2J"; }
-  std::string DeviceCause(int com) const override { return com == 1 ? "is in use by another program." : ""; }
+  SerialProblem DeviceProblem(int com) const override {
+    return com == 1 ? SerialProblem{SerialCause::InUse, "/dev/ttyUSB0", "", 0} : SerialProblem{};
+  }
 };
 
 TEST_F(SetupScreens, PcConfigShowsTheDeviceBehindThePort) {

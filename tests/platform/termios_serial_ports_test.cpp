@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "files/serial_words.h"
 #include "platform/posix/marked_input.h"
 #include "platform/posix/termios_line_settings.h"
 
@@ -137,7 +138,7 @@ TEST(LineSettingsTest, LineControlGivesTheCharacterFormat) {
 
 TEST_F(PtyTest, DivisorWritesBecomeTheDeviceSpeed) {
   TermiosSerialPorts ports(slave_, "");
-  ASSERT_TRUE(ports.OpenDevice(1)) << ports.DeviceError(1);
+  ASSERT_TRUE(ports.OpenDevice(1)) << SerialProblemLine(1, ports.DeviceProblem(1));
   for (const auto& [divisor, speed] : {std::pair{uint8_t{96}, B1200}, std::pair{uint8_t{12}, B9600}}) {
     Program(ports, divisor, 0x1A);
     const termios t = Settings();
@@ -179,7 +180,7 @@ TEST_F(PtyTest, SecondUserOfTheDeviceIsRefusedByName) {
   ASSERT_TRUE(first.OpenDevice(1));
   TermiosSerialPorts second(slave_, "");
   EXPECT_FALSE(second.OpenDevice(1));
-  EXPECT_EQ(second.DeviceError(1), "COM1: " + slave_ + " is in use by another program.");
+  EXPECT_EQ(SerialProblemLine(1, second.DeviceProblem(1)), "COM1: " + slave_ + " is in use by another program.");
   first.Release();
   EXPECT_TRUE(second.OpenDevice(1)) << "free again once the first lets go";
 }
@@ -228,7 +229,7 @@ TEST_F(PtyTest, WaitsKeepTheirDeadlinesAndDoNotSpinWhenTheDeviceGoesAway) {
   ports.EndExchange();
   EXPECT_GE(wall, 480 * 416.5e-6);
   EXPECT_LT(cpu, wall) << "a hung-up device must not turn the wait into a busy loop";
-  EXPECT_NE(ports.DeviceError(1).find("stopped working"), std::string::npos) << ports.DeviceError(1);
+  EXPECT_NE(SerialProblemLine(1, ports.DeviceProblem(1)).find("stopped working"), std::string::npos) << SerialProblemLine(1, ports.DeviceProblem(1));
 }
 
 // A device that goes away and comes back on the same path (an adapter
@@ -250,7 +251,7 @@ TEST_F(PtyTest, ADeviceBackOnItsPathIsOpenedAgainAsAnExchangeBegins) {
   ports.BeginExchange();
   EXPECT_FALSE(ports.WaitReceive(kBase, ports.LineNowNs() + 1000000));
   ports.EndExchange();
-  EXPECT_EQ(ports.DeviceCause(1), "stopped working. Unplugged?");
+  EXPECT_EQ(SerialCauseWords(ports.DeviceProblem(1)), "stopped working. Unplugged?");
 
   Pty back;
   ASSERT_GE(back.watcher, 0);
@@ -259,7 +260,7 @@ TEST_F(PtyTest, ADeviceBackOnItsPathIsOpenedAgainAsAnExchangeBegins) {
   EXPECT_EQ(ports.DeviceOpenings(1), 1u) << "opened again before an exchange began";
   ports.BeginExchange();
   EXPECT_EQ(ports.DeviceOpenings(1), 2u);
-  EXPECT_EQ(ports.DeviceCause(1), "");
+  EXPECT_EQ(ports.DeviceProblem(1).cause, SerialCause::None);
   ports.Out(kBase, 'k');
   ports.EndExchange();
   char got = 0;
@@ -364,7 +365,7 @@ TEST_F(PtyTest, ALongWaitOnADeviceThatGoesAwayKeepsItsDeadlineWithoutSpinning) {
   ports.EndExchange();
   EXPECT_GE(wall, 0.5);
   EXPECT_LT(cpu, wall / 2);
-  EXPECT_NE(ports.DeviceError(1).find("stopped working"), std::string::npos) << ports.DeviceError(1);
+  EXPECT_NE(SerialProblemLine(1, ports.DeviceProblem(1)).find("stopped working"), std::string::npos) << SerialProblemLine(1, ports.DeviceProblem(1));
 }
 
 TEST_F(PtyTest, WaitsIgnoreInputOnAPortTheProgramHasLeft) {
@@ -389,15 +390,15 @@ TEST_F(PtyTest, AbsentDeviceBehavesAsAnEmptyUartAndSaysWhy) {
   ports.BeginExchange();
   ports.Out(kBase, 'x');
   EXPECT_EQ(ports.In(kBase + 5), 0x60);
-  EXPECT_EQ(ports.DeviceError(1),
+  EXPECT_EQ(SerialProblemLine(1, ports.DeviceProblem(1)),
             "COM1: cannot open /nonexistent/ttyUSB9: no such device. Is the serial adapter plugged in?");
   EXPECT_FALSE(ports.OpenDevice(2));
-  EXPECT_EQ(ports.DeviceError(2), "COM2: /dev/null is not a serial device.");
+  EXPECT_EQ(SerialProblemLine(2, ports.DeviceProblem(2)), "COM2: /dev/null is not a serial device.");
   // The few words of the status line, after the device's name.
   EXPECT_EQ(ports.DeviceName(1), "/nonexistent/ttyUSB9");
-  EXPECT_EQ(ports.DeviceCause(1), "does not exist. Adapter plugged in?");
-  EXPECT_EQ(ports.DeviceCause(2), "is not a serial device.");
-  EXPECT_EQ(ports.DeviceProblem(2), "/dev/null is not a serial device.");
+  EXPECT_EQ(SerialCauseWords(ports.DeviceProblem(1)), "does not exist. Adapter plugged in?");
+  EXPECT_EQ(SerialCauseWords(ports.DeviceProblem(2)), "is not a serial device.");
+  EXPECT_EQ(SerialProblemSentence(ports.DeviceProblem(2)), "/dev/null is not a serial device.");
   ports.EndExchange();
 }
 
@@ -407,10 +408,10 @@ TEST_F(PtyTest, APortBoundToAnotherDeviceUsesItWithItsSettings) {
   TermiosSerialPorts ports("/nonexistent/ttyUSB9", "");
   Program(ports, 12, 0x1A);
   EXPECT_FALSE(ports.CheckDevice(1));
-  EXPECT_EQ(ports.DeviceCause(1), "does not exist. Adapter plugged in?");
+  EXPECT_EQ(SerialCauseWords(ports.DeviceProblem(1)), "does not exist. Adapter plugged in?");
   ASSERT_TRUE(ports.BindDevice(1, slave_));
-  EXPECT_EQ(ports.DeviceCause(1), "") << "nothing is known of the new device yet";
-  EXPECT_TRUE(ports.CheckDevice(1)) << ports.DeviceError(1);
+  EXPECT_EQ(ports.DeviceProblem(1).cause, SerialCause::None) << "nothing is known of the new device yet";
+  EXPECT_TRUE(ports.CheckDevice(1)) << SerialProblemLine(1, ports.DeviceProblem(1));
   EXPECT_EQ(ports.DeviceName(1), slave_);
   const termios t = Settings();
   EXPECT_EQ(cfgetospeed(&t), B9600);
@@ -430,18 +431,18 @@ TEST(DeviceOpenCauseTest, FitsTheStatusLine) {
                {EIO, "has no serial port behind it."},
                {EINVAL, "cannot be opened: Invalid argument."}};
   for (const auto& c : cases) {
-    const std::string cause = DeviceOpenCause("/nonexistent/x", c.err);
+    const std::string cause = SerialCauseWords(DeviceOpenProblem("/nonexistent/x", c.err));
     EXPECT_EQ(cause, c.cause);
     EXPECT_LE(cause.size(), 37u) << cause;
   }
 }
 
 TEST(DeviceOpenErrorTextTest, TellsTheReasonAndWhatToDo) {
-  EXPECT_EQ(DeviceOpenErrorText("COM2", "/nonexistent/x", EACCES),
+  EXPECT_EQ(SerialProblemLine(2, DeviceOpenProblem("/nonexistent/x", EACCES)),
             "COM2: cannot open /nonexistent/x: permission denied. Add your user to the group dialout "
             "(sudo usermod -a -G dialout $USER), then log in again.");
-  EXPECT_EQ(DeviceOpenErrorText("COM1", "/dev/ttyS0", EBUSY), "COM1: /dev/ttyS0 is in use by another program.");
-  EXPECT_EQ(DeviceOpenErrorText("COM1", "/dev/tty\x1b[2J", EIO),
+  EXPECT_EQ(SerialProblemLine(1, DeviceOpenProblem("/dev/ttyS0", EBUSY)), "COM1: /dev/ttyS0 is in use by another program.");
+  EXPECT_EQ(SerialProblemLine(1, DeviceOpenProblem("/dev/tty\x1b[2J", EIO)),
             "COM1: cannot open /dev/tty?[2J: Input/output error.")
       << "control bytes of a path are never sent to the terminal";
 }

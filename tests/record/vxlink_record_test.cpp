@@ -337,3 +337,45 @@ TEST_F(VxlinkRecordTest, ARecordThatCannotBeReadIsOneLine) {
 }
 
 }  // namespace
+
+// The record's lines are in the language of the configuration in vxlink's
+// folder, English without one; the values in them stay as they are.
+TEST_F(VxlinkRecordTest, RecordLinesSpeakTheConfiguredLanguage) {
+  const std::string printed = "printer.out.\n";
+  const std::string visit = std::to_string(visits_[0].visit.id);
+  const struct {
+    int language;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string out, err;
+  } cases[] = {
+      {0, {"history", "--since", "yesterday"}, 2, "", "vxlink: --since takes a date as YYYY-MM-DD\n"},
+      {2, {"history", "--since", "yesterday"}, 2, "", "vxlink: --since lleva una fecha como AAAA-MM-DD\n"},
+      {3, {"history", "--since", "yesterday"}, 2, "", "vxlink: --since attend une date AAAA-MM-JJ\n"},
+      {2, {"report", "NOSUCHRADIO"}, 3, "",
+       "vxlink: el registro de servicio no tiene ninguna visita de la radio con número de serie NOSUCHRADIO.\n"},
+      {3, {"report", "NOSUCHRADIO", "--since", "2020-01-01"}, 3, "",
+       "vxlink: le registre d'entretien ne contient aucune visite de la radio de numéro de serie NOSUCHRADIO avec un "
+       "travail fait depuis le 2020-01-01.\n"},
+      {1, {"report", kTypedSerial, "--printer", "printer.out"}, 0, "Job sheet of visit " + visit + " printed to " + printed,
+       ""},
+      {2, {"report", kTypedSerial, "--printer", "printer.out"}, 0,
+       "Hoja de trabajo de la visita " + visit + " impresa en " + printed, ""},
+      {3, {"report", kTypedSerial, "--printer", "printer.out"}, 0,
+       "Fiche d'intervention de la visite " + visit + " imprimée sur " + printed, ""},
+      {2, {"restore", "missing.vxa"}, 3, "", "vxlink: no se puede leer missing.vxa: no such file or directory.\n"},
+      {3, {"restore", "missing.vxa"}, 3, "", "vxlink: impossible de lire missing.vxa : no such file or directory.\n"},
+  };
+  for (const auto& c : cases) {
+    unlink("VX27.CFG");
+    if (c.language != 0) {
+      std::string config(211, '\0');
+      config[209] = static_cast<char>(c.language);
+      ScratchDir::WriteFile("VX27.CFG", config);
+    }
+    const Result r = Vxlink(c.args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << "language " << c.language << ": " << r.err;
+    EXPECT_EQ(r.out, c.out) << "language " << c.language;
+    EXPECT_EQ(r.err, c.err) << "language " << c.language;
+  }
+}

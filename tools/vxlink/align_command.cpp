@@ -192,7 +192,7 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   }
   if (result == 0) {
     if (const std::string error = OpenLinkSession(ports, link); !error.empty()) {
-      result = Fail(ports.DeviceError(1).empty() ? kExitLink : kExitUsage, error);
+      result = Fail(ports.DeviceProblem(1).cause == SerialCause::None ? kExitLink : kExitUsage, error);
     }
   }
   if (result == 0) {

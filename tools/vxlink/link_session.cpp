@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/configuration.h"
+#include "files/serial_words.h"
 #include "files/texts.h"
 #include "link_reports.h"
 #include "platform/posix/termios_serial_ports.h"
@@ -57,7 +58,7 @@ std::string OpenLinkSession(TermiosSerialPorts& ports, const LinkOptions& option
   SetRadioPort(1);
   OpenRadioPort(1200, kLineControl8N1);
   gDeviceOpen = ports.OpenDevice(1);
-  if (!gDeviceOpen) return ports.DeviceProblem(1);
+  if (!gDeviceOpen) return SerialProblemSentence(ports.DeviceProblem(1));
   UseLowSpeed();
   gLastStatus = SendStop();
   if (gBusStatusVariable != BusOk) return BusFailureText(gBusStatusVariable, options.device);

@@ -9,6 +9,7 @@
 #include "core/block_fields.h"
 #include "link_reports.h"
 #include "files/place_line.h"
+#include "files/texts.h"
 #include "platform/posix/posix_printer.h"
 #include "record/journal_forwarder.h"
 #include "record/server_record_store.h"
@@ -43,17 +44,16 @@ bool IsDate(const std::string& s) {
 std::optional<RecordBytes> SerialArgument(const std::string& text, int& failure) {
   std::optional<RecordBytes> serial = UnescapedSerial(text);
   if (!serial) {
-    failure = Fail(kExitUsage, "SERIAL " + PrintableText(text) +
-                                   " has a backslash that is neither \\xNN (two hexadecimal digits) nor \\\\");
+    failure = Fail(kExitUsage, SayUtf8(TextId::vxlink_serial_escape, {{"serial", PrintableText(text)}}));
   }
   return serial;
 }
 
 // The dates the command line gives: "" when they are days, one after the other.
 std::string DatesProblem(const RecordCommandOptions& o) {
-  if (!o.since.empty() && !IsDate(o.since)) return "--since takes a date as YYYY-MM-DD";
-  if (!o.until.empty() && !IsDate(o.until)) return "--until takes a date as YYYY-MM-DD";
-  if (!o.since.empty() && !o.until.empty() && o.until < o.since) return "--until is before --since";
+  if (!o.since.empty() && !IsDate(o.since)) return SayUtf8(TextId::vxlink_date_format, {{"option", "--since"}});
+  if (!o.until.empty() && !IsDate(o.until)) return SayUtf8(TextId::vxlink_date_format, {{"option", "--until"}});
+  if (!o.since.empty() && !o.until.empty() && o.until < o.since) return SayUtf8(TextId::vxlink_until_before_since);
   return "";
 }
 
@@ -64,27 +64,33 @@ bool AfterUntil(const RecordCommandOptions& o, const VisitRow& v) {
 
 // " since 2026-12-01", " up to 2026-12-24", both, or "".
 std::string Period(const RecordCommandOptions& o) {
-  return (o.since.empty() ? "" : " since " + o.since) + (o.until.empty() ? "" : " up to " + o.until);
+  return (o.since.empty() ? "" : SayUtf8(TextId::vxlink_period_since, {{"date", o.since}})) +
+         (o.until.empty() ? "" : SayUtf8(TextId::vxlink_period_until, {{"date", o.until}}));
 }
 
 // tail says of which period: " since 2026-12-01".
 std::string NoVisits(const std::string& serial, const std::string& tail) {
-  return "the service record holds no visit of the radio with serial number " + PrintableText(serial) + tail + ".";
+  return SayUtf8(TextId::vxlink_no_visits, {{"serial", PrintableText(serial)}, {"period", tail}});
+}
+
+// The line for a record that cannot be read: why is the store's reason.
+std::string Unreadable(const std::string& path, const std::string& why) {
+  return SayUtf8(TextId::vxlink_cannot_read_record, {{"path", PrintableText(path)}, {"why", why}});
 }
 
 std::unique_ptr<RecordStore> Open(const RecordCommandOptions& o, std::string& path, int& failure) {
   std::string why, refused;
   const std::string server = o.local || !o.recordPath.empty() ? "" : ShopRecordServerHere(refused);
-  if (!refused.empty()) std::fprintf(stderr, "vxlink: the shop record in %s is refused: %s.\n", kShopRecordSettingFile, refused.c_str());
+  if (!refused.empty()) Fail(0, SayUtf8(TextId::vxlink_shop_record_refused, {{"file", kShopRecordSettingFile}, {"why", refused}}));
   if (!server.empty()) {
-    path = "the shop record";
+    path = SayUtf8(TextId::vxlink_the_shop_record);
     auto store = OpenServerRecord(server, kServerWaitMs, why);
-    if (!store) failure = Fail(kExitFile, "cannot read the shop record: " + PrintableText(why) + " (vxlink --local reads this bench's own).");
+    if (!store) failure = Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_read_shop_record, {{"why", PrintableText(why)}}));
     return store;
   }
   path = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
   auto store = OpenSqliteRecordForReading(path, why);
-  if (!store) failure = Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + why + ".");
+  if (!store) failure = Fail(kExitFile, Unreadable(path, why));
   return store;
 }
 
@@ -106,7 +112,7 @@ std::string DefaultRecordPath() {
 }
 
 int RunHistory(const RecordCommandOptions& o, const std::vector<std::string>& args) {
-  if (args.size() > 1) return Fail(kExitUsage, "history takes at most one SERIAL");
+  if (args.size() > 1) return Fail(kExitUsage, SayUtf8(TextId::vxlink_history_one_serial));
   if (const std::string problem = DatesProblem(o); !problem.empty()) return Fail(kExitUsage, problem);
   int failure = 0;
   std::optional<RecordBytes> serial;
@@ -134,7 +140,7 @@ int RunHistory(const RecordCommandOptions& o, const std::vector<std::string>& ar
   });
   if (!read || !loaded) {
     std::fflush(stdout);
-    return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + store->LastError() + ".");
+    return Fail(kExitFile, Unreadable(path, store->LastError()));
   }
   if (!writer && serial) return Fail(kExitFile, NoVisits(args[0], Period(o)));
   start();
@@ -143,7 +149,7 @@ int RunHistory(const RecordCommandOptions& o, const std::vector<std::string>& ar
 }
 
 int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& args) {
-  if (args.empty() || args.size() > 2) return Fail(kExitUsage, "report needs SERIAL and takes one VISIT number");
+  if (args.empty() || args.size() > 2) return Fail(kExitUsage, SayUtf8(TextId::vxlink_report_needs));
   long wanted = 0;
   if (args.size() == 2) {
     try {
@@ -151,12 +157,12 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
       wanted = std::stol(args[1], &used);
       if (used != args[1].size() || wanted <= 0) throw std::invalid_argument("visit");
     } catch (const std::exception&) {
-      return Fail(kExitUsage, "VISIT is a visit number as vxlink history lists it");
+      return Fail(kExitUsage, SayUtf8(TextId::vxlink_visit_number));
     }
   }
   if (const std::string problem = DatesProblem(o); !problem.empty()) return Fail(kExitUsage, problem);
   const bool period = !o.since.empty() || !o.until.empty();
-  if (period && wanted != 0) return Fail(kExitUsage, "report takes a VISIT or --since and --until, not both");
+  if (period && wanted != 0) return Fail(kExitUsage, SayUtf8(TextId::vxlink_visit_or_period));
   int failure = 0;
   const std::optional<RecordBytes> serial = SerialArgument(args[0], failure);
   if (!serial) return failure;
@@ -164,7 +170,7 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
   auto store = Open(o, path, failure);
   if (!store) return failure;
   const auto unreadable = [&] {
-    return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + ": " + store->LastError() + ".");
+    return Fail(kExitFile, Unreadable(path, store->LastError()));
   };
   // The visit asked for; else the last one that did something (a visit
   // that only identified the radio says nothing), or the last of all; with
@@ -191,10 +197,9 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
   if (chosen.empty() && wanted == 0 && !period && last != 0) chosen = {last};
   if (chosen.empty()) {
     if (wanted != 0) {
-      return Fail(kExitFile, "the service record holds no such visit of the radio with serial number " +
-                                 PrintableText(args[0]) + ".");
+      return Fail(kExitFile, SayUtf8(TextId::vxlink_no_such_visit, {{"serial", PrintableText(args[0])}}));
     }
-    return Fail(kExitFile, NoVisits(args[0], period ? " that did something" + Period(o) : ""));
+    return Fail(kExitFile, NoVisits(args[0], period ? SayUtf8(TextId::vxlink_period_did_something) + Period(o) : ""));
   }
   std::string sheet;
   HistoryWriter sheets(o.format, [&sheet](const std::string& text) { sheet += text; }, ChangedBlockFields, true);
@@ -223,19 +228,22 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
   }
   if ((status & kFailed) != 0) {
     const std::string problem = PrinterProblemLine(printer.Problem());
-    return Fail(kExitFile, "cannot print to " + PrintableText(o.printer) + "." + problem);
+    return Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_print, {{"printer", PrintableText(o.printer)}, {"problem", problem}}));
   }
-  std::printf("Job sheet of visit %ld printed to %s.\n", static_cast<long>(chosen.back()), PrintableText(o.printer).c_str());
+  std::printf("%s\n", SayUtf8(TextId::vxlink_sheet_printed, {{"visit", std::to_string(chosen.back())},
+                                                              {"printer", PrintableText(o.printer)}}).c_str());
   return 0;
 }
 
 int RunSync(const RecordCommandOptions& o, const std::vector<std::string>& args) {
-  if (!args.empty()) return Fail(kExitUsage, "sync takes no arguments");
+  if (!args.empty()) return Fail(kExitUsage, SayUtf8(TextId::vxlink_no_arguments, {{"command", "sync"}}));
   std::string refused;
   const std::string server = ShopRecordServerHere(refused);
-  if (!refused.empty()) return Fail(kExitUsage, std::string("the shop record in ") + kShopRecordSettingFile + " is refused: " + refused + ".");
+  if (!refused.empty()) {
+    return Fail(kExitUsage, SayUtf8(TextId::vxlink_shop_record_refused, {{"file", kShopRecordSettingFile}, {"why", refused}}));
+  }
   if (server.empty()) {
-    return Fail(kExitUsage, std::string("no shop record is set (VXTOOL_RECORD, or record= in ") + kShopRecordSettingFile + ")");
+    return Fail(kExitUsage, SayUtf8(TextId::vxlink_no_shop_record, {{"file", kShopRecordSettingFile}}));
   }
   const std::string path = o.recordPath.empty() ? DefaultRecordPath() : o.recordPath;
   std::string why;
@@ -243,14 +251,16 @@ int RunSync(const RecordCommandOptions& o, const std::vector<std::string>& args)
   SqliteRecordOptions options;
   options.shopServerSet = true;
   if (!std::ifstream(path) || !OpenSqliteRecord(path, why, options)) {
-    return Fail(kExitFile, "cannot read the service record " + PrintableText(path) + (why.empty() ? "" : ": " + why) + ".");
+    return Fail(kExitFile, why.empty() ? SayUtf8(TextId::vxlink_cannot_read_record_file, {{"path", PrintableText(path)}})
+                                       : Unreadable(path, why));
   }
   JournalForwarder forwarder(path, server);
   const int64_t before = forwarder.Waiting();
   const bool drained = forwarder.Drain(kServerWaitMs);
   const int64_t after = forwarder.Waiting();
-  std::printf("%lld events sent to the shop record; %lld waiting in %s.\n", static_cast<long long>(before - after),
-              static_cast<long long>(after), PrintableText(path).c_str());
-  if (!drained) return Fail(kExitFile, "the shop record cannot be reached: " + PrintableText(forwarder.LastError()) + ".");
+  std::printf("%s\n", SayUtf8(TextId::vxlink_events_sent, {{"sent", std::to_string(before - after)},
+                                                           {"waiting", std::to_string(after)},
+                                                           {"path", PrintableText(path)}}).c_str());
+  if (!drained) return Fail(kExitFile, SayUtf8(TextId::vxlink_shop_unreachable, {{"why", PrintableText(forwarder.LastError())}}));
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "configured_folder.h"
 #include "files/configuration.h"
+#include "files/texts.h"
 #include "link_reports.h"
 #include "platform/posix/line_platform.h"
 #include "platform/posix/termios_serial_ports.h"
@@ -46,10 +47,11 @@ void BeginVisit(const std::string& recordPath) {
   if (ReadRadioMemory(kRadioIdentityBlock, kRadioIdentityBlockSize, identity) != BusOk) return;
   RecordIdentityBlock(kRadioIdentityBlock, identity);
   for (const WriteRow& w : BeginRecordVisit()) {
-    std::fprintf(stderr, "vxlink: the service record holds a write to this radio at %04X on %s that never finished",
-                 w.address, w.at.c_str());
-    if (!w.archive.empty()) std::fprintf(stderr, "; its former bytes are in %s", PrintableText(w.archive).c_str());
-    std::fprintf(stderr, ".\n");
+    char address[8];
+    std::snprintf(address, sizeof address, "%04X", w.address);
+    Fail(0, w.archive.empty() ? SayUtf8(TextId::vxlink_unfinished_write, {{"address", address}, {"at", PrintableText(w.at)}})
+                              : SayUtf8(TextId::vxlink_unfinished_write_kept,
+                                        {{"address", address}, {"at", PrintableText(w.at)}, {"file", PrintableText(w.archive)}}));
   }
 }
 
@@ -60,12 +62,12 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
   std::string unreadable;
   // No archive is larger than its header, the largest block and its checksum.
   if (!ReadRegularFile(file, kArchiveHeaderSize + kArchiveMaxBlock + 1, bytes, unreadable)) {
-    return Fail(kExitFile, "cannot read " + PrintableText(file) + ": " + unreadable + ".");
+    return Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_read_file, {{"file", PrintableText(file)}, {"why", unreadable}}));
   }
   BlockArchive archive;
   std::string why;
   if (!CheckBlockArchive(bytes, archive, why)) {
-    return Fail(kExitFile, PrintableText(file) + " cannot be restored: " + why + ".");
+    return Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_be_restored, {{"file", PrintableText(file)}, {"why", why}}));
   }
 
   auto owned = std::make_unique<TermiosSerialPorts>(options.device, "");
@@ -76,7 +78,7 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
 
   int result = 0;
   if (const std::string error = OpenLinkSession(ports, options); !error.empty()) {
-    result = Fail(ports.DeviceError(1).empty() ? kExitLink : kExitUsage, error);
+    result = Fail(ports.DeviceProblem(1).cause == SerialCause::None ? kExitLink : kExitUsage, error);
   } else {
     BeginVisit(recordPath);
     // What the radio holds is kept where the program keeps its archives.
@@ -85,7 +87,7 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
     RecordRestore(file, archive, report.text);
     RecordVisitEnd();
     if (!report.keptFile.empty()) {
-      std::printf("What the radio held is kept in %s.\n", PrintableText(report.keptFile).c_str());
+      std::printf("%s\n", SayUtf8(TextId::vxlink_held_kept_in, {{"file", PrintableText(report.keptFile)}}).c_str());
     }
     result = ExitCodeOf(report.outcome);
     if (result == 0) {

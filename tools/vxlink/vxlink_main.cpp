@@ -151,7 +151,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
 
   int result = 0;
   if (const std::string error = OpenLinkSession(ports, options); !error.empty()) {
-    result = Fail(ports.DeviceError(1).empty() ? kExitLink : kExitUsage, error);
+    result = Fail(ports.DeviceProblem(1).cause == SerialCause::None ? kExitLink : kExitUsage, error);
   } else if (command.name == "identify") {
     std::vector<uint8_t> identity;
     if (const BusStatus s = ReadRadioMemory(kRadioIdentityBlock, kRadioIdentityBlockSize + 1, identity); s != BusOk) {

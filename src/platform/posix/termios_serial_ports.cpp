@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 #include <deque>
 #include <fstream>
@@ -57,13 +56,6 @@ void SleepUntil(int64_t ns) {
   const timespec until = ToTimespec(ns);
   while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &until, nullptr) == EINTR) {
   }
-}
-
-// Paths come from the command line; they are shown, never interpreted.
-std::string Printable(const std::string& s) {
-  std::string out;
-  for (unsigned char c : s) out.push_back(c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c));
-  return out;
 }
 
 std::string GroupOfDevice(const std::string& path) {
@@ -108,8 +100,7 @@ struct TermiosSerialPorts::Device {
   int fd = -1;
   bool triedThisExchange = false;
   uint32_t openings = 0;  // times the device was opened, for DeviceOpenings
-  std::string error;  // the whole sentence, without the port's name
-  std::string cause;  // the few words for the status line
+  SerialProblem problem;
 
   // The UART's registers as the program last wrote them.
   uint8_t lineControl = 0x03, divisorLow = 12, divisorHigh = 0, interruptEnable = 0;
@@ -138,8 +129,7 @@ struct TermiosSerialPorts::Device {
   // Starts on fd, open and set up, with nothing received yet.
   void Use(int openFd) {
     fd = openFd;
-    error.clear();
-    cause.clear();
+    problem = {};
     received.clear();
     decoder.Reset();
     awaitingAnswer = false;
@@ -195,62 +185,29 @@ void PutDeviceBack(int fd, const termios* original, const serial_struct* serial,
 
 }  // namespace
 
-namespace {
-
-std::string OpenErrorSentence(const std::string& path, int err) {
-  const std::string shown = Printable(path);
-  switch (err) {
-    case EACCES:
-    case EPERM: {
-      const std::string group = GroupOfDevice(path);
-      return "cannot open " + shown + ": permission denied. Add your user to the group " + group +
-             " (sudo usermod -a -G " + group + " $USER), then log in again.";
-    }
-    case EBUSY:
-      return shown + " is in use by another program.";
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-      return "cannot open " + shown + ": no such device. Is the serial adapter plugged in?";
-    default:
-      return "cannot open " + shown + ": " + std::strerror(err) + ".";
-  }
-}
-
-constexpr const char* kNotSerialCause = "is not a serial device.";
-constexpr const char* kInUseCause = "is in use by another program.";
-constexpr const char* kLostCause = "stopped working. Unplugged?";
-constexpr const char* kNoDeviceCause = "no device is set for this port.";
-
-}  // namespace
-
-std::string DeviceOpenErrorText(const std::string& port, const std::string& path, int err) {
-  return port + ": " + OpenErrorSentence(path, err);
-}
-
-std::string DeviceOpenCause(const std::string& path, int err) {
-  std::string cause;
+SerialProblem DeviceOpenProblem(const std::string& path, int err) {
+  SerialProblem p{SerialCause::CannotOpen, path, "", err};
   switch (err) {
     case EACCES:
     case EPERM:
-      cause = "no permission: join group " + GroupOfDevice(path) + ".";
+      p.cause = SerialCause::NoPermission;
+      p.group = GroupOfDevice(path);
       break;
     case EBUSY:
-      cause = kInUseCause;
+      p.cause = SerialCause::InUse;
       break;
     case ENOENT:
     case ENODEV:
     case ENXIO:
-      cause = "does not exist. Adapter plugged in?";
+      p.cause = SerialCause::Missing;
       break;
     case EIO:
-      cause = "has no serial port behind it.";
+      p.cause = SerialCause::NoPort;
       break;
     default:
-      cause = std::string("cannot be opened: ") + std::strerror(err) + ".";
       break;
   }
-  return Printable(cause.substr(0, 37));
+  return p;
 }
 
 bool TermiosSerialPorts::EnsureOpen(Device& d) {
@@ -258,29 +215,24 @@ bool TermiosSerialPorts::EnsureOpen(Device& d) {
   // One try per exchange: a missing adapter costs one open call, not one per tick.
   if (d.triedThisExchange) return false;
   d.triedThisExchange = true;
-  const std::string shown = Printable(d.path);
   if (d.path.empty()) {
-    d.error = "no serial device is set for this port.";
-    d.cause = kNoDeviceCause;
+    d.problem = {SerialCause::NoDevice, "", "", 0};
     return false;
   }
   const int fd = open(d.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     const int err = errno;
-    d.error = OpenErrorSentence(d.path, err);
-    d.cause = DeviceOpenCause(d.path, err);
+    d.problem = DeviceOpenProblem(d.path, err);
     return false;
   }
   if (!isatty(fd)) {
     close(fd);
-    d.error = shown + " " + kNotSerialCause;
-    d.cause = kNotSerialCause;
+    d.problem = {SerialCause::NotSerial, d.path, "", 0};
     return false;
   }
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
     close(fd);
-    d.error = shown + " " + kInUseCause;
-    d.cause = kInUseCause;
+    d.problem = {SerialCause::InUse, d.path, "", 0};
     return false;
   }
   ioctl(fd, TIOCEXCL);
@@ -331,8 +283,7 @@ void TermiosSerialPorts::LoseDevice(Device& d) {
   close(d.fd);
   d.fd = -1;
   d.triedThisExchange = true;
-  d.error = Printable(d.path) + " stopped working (was the adapter unplugged?).";
-  d.cause = kLostCause;
+  d.problem = {SerialCause::Lost, d.path, "", 0};
 }
 
 void TermiosSerialPorts::PullInput(Device& d) {
@@ -554,8 +505,7 @@ bool TermiosSerialPorts::BindDevice(int com, const std::string& device) {
   Device& d = *devices_[com == 2 ? 1 : 0];
   CloseDevice(d);
   d.path = device;
-  d.error.clear();
-  d.cause.clear();
+  d.problem = {};
   d.triedThisExchange = false;
   d.decoder.Reset();
   d.awaitingAnswer = false;
@@ -593,14 +543,7 @@ bool TermiosSerialPorts::OpenDevice(int com) {
   return EnsureOpen(d);
 }
 
-std::string TermiosSerialPorts::DeviceError(int com) const {
-  const Device& d = *devices_[com == 2 ? 1 : 0];
-  return d.error.empty() ? "" : d.name + ": " + d.error;
-}
-
-std::string TermiosSerialPorts::DeviceProblem(int com) const { return devices_[com == 2 ? 1 : 0]->error; }
-
-std::string TermiosSerialPorts::DeviceCause(int com) const { return devices_[com == 2 ? 1 : 0]->cause; }
+SerialProblem TermiosSerialPorts::DeviceProblem(int com) const { return devices_[com == 2 ? 1 : 0]->problem; }
 
 uint32_t TermiosSerialPorts::DeviceOpenings(int com) const { return devices_[com == 2 ? 1 : 0]->openings; }
 

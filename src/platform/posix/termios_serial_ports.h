@@ -5,7 +5,7 @@
 // the head of the receive queue. A device is opened when its line is first
 // used, for this program alone, with the lowest latency the driver allows, and
 // gets its own settings back on Release. A device that cannot be opened
-// behaves as an absent UART, and DeviceError tells why in plain words.
+// behaves as an absent UART, and DeviceProblem tells why.
 #pragma once
 
 #include <array>
@@ -15,14 +15,8 @@
 
 #include "platform/serial_ports.h"
 
-// The plain-words text for a device that open() refused with err, e.g.
-// "COM1: cannot open /dev/ttyUSB0: permission denied. Add your user to the
-// group dialout (...), then log in again."
-std::string DeviceOpenErrorText(const std::string& port, const std::string& path, int err);
-// The same in a few words that follow the device's name, e.g. "is in use by
-// another program.", at most 37 characters (a status line's last cell
-// stays empty).
-std::string DeviceOpenCause(const std::string& path, int err);
+// Why open() refused path with err.
+SerialProblem DeviceOpenProblem(const std::string& path, int err);
 
 // Told of each device the ports open and close (the guardian holds them too).
 class SerialDeviceWatch {
@@ -58,17 +52,12 @@ class TermiosSerialPorts : public SerialPorts {
   int32_t ReceiveLatencyMicros() const override;
 
   // Opens the device of COM1 (com = 1) or COM2 (com = 2) now, unless it is
-  // open already. False when it cannot be used; DeviceError then says why.
+  // open already. False when it cannot be used; DeviceProblem then says why.
   bool OpenDevice(int com);
   // Uses fd, a serial device already open and set up by another process
   // (the guardian's ports after the program), as com's device.
   void AdoptDevice(int com, int fd);
   void SetDeviceWatch(SerialDeviceWatch* watch) { watch_ = watch; }
-  // Why the device of a port could not be used (its path, the reason, and
-  // what to do about it), or "" when it is in use or has not been tried.
-  std::string DeviceError(int com) const;
-  // The same without the port's name, for programs that name the device only.
-  std::string DeviceProblem(int com) const;
   std::string DevicePath(int com) const;
   // How many times a wait has slept (a ppoll, a read that waits, or a
   // sleep), for the benchmark.
@@ -76,7 +65,7 @@ class TermiosSerialPorts : public SerialPorts {
   // How many system calls the waits and reads have made, for the benchmark.
   uint64_t ReceiveCalls() const { return receiveCalls_; }
   std::string DeviceName(int com) const override { return DevicePath(com); }
-  std::string DeviceCause(int com) const override;
+  SerialProblem DeviceProblem(int com) const override;
   bool CheckDevice(int com) override { return OpenDevice(com); }
   bool BindDevice(int com, const std::string& device) override;
   std::vector<std::string> DeviceChoices() const override;
