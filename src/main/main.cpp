@@ -1,5 +1,6 @@
 // The vx27 / vx29 entry point: binds the platform to this machine as the
 // command line says, then runs the program.
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "errors/critical_error.h"
 #include "files/data_file_location.h"
 #include "files/serial_words.h"
+#include "files/texts.h"
 #include "platform/platform.h"
 #include "platform/posix/guardian_process.h"
 #include "platform/posix/posix_platform.h"
@@ -107,6 +109,12 @@ int main(int argc, char** argv) {
   }
   platform.SetSerial(std::move(serial));
   platform.SetPrinter(std::make_unique<PosixPrinter>(options.printer, ModelName()));
+  platform.SetTooSmallWords([](int cols, int rows) {
+    return std::array<std::string, 3>{
+        std::string(Say(TextId::window_too_small_ask)),
+        SayWith(TextId::window_too_small_now, {{"cols", std::to_string(cols)}, {"rows", std::to_string(rows)}}),
+        std::string(Say(TextId::window_too_small_end))};
+  });
   std::string error;
   if (!platform.Start(&error)) {
     std::fprintf(stderr, "%s: %s\n", kBuildConstants.programName, error.c_str());

@@ -4,7 +4,9 @@
 // (platform/headless). Nothing above this layer knows which one runs.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/video_grid.h"
@@ -49,6 +51,10 @@ class Platform {
   virtual bool IsMonochrome() const = 0;
   // True while the screen cannot be seen (a window too small to show it).
   virtual bool DisplayHidden() const { return false; }
+  // The three lines shown while the window is too small, for its size now,
+  // in the language in use: the layers that hold the words give them.
+  using TooSmallWords = std::function<std::array<std::string, 3>(int cols, int rows)>;
+  virtual void SetTooSmallWords(TooSmallWords /*words*/) {}
 
   // Keyboard, in the PC's terms: a character or 0 followed by a scan code.
   // KeyReady never blocks; ReadChar sleeps until a character is there.

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <array>
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -194,6 +196,26 @@ TEST(PosixPlatform, ASmallWindowAsksForALargerOneAndHoldsTheKeys) {
   EXPECT_TRUE(child.Expect('K', 'b')) << "a key typed at the request reached the program";
   child.Resize(70, 25);
   EXPECT_TRUE(child.OutputContains("now 70 x 25"));
+  child.Resize(80, 25);
+  child.Type("x");
+  EXPECT_TRUE(child.Expect('K', 'x'));
+  EXPECT_TRUE(WIFEXITED(child.Wait()));
+}
+
+// The request speaks the language in use: its words come from above.
+TEST(PosixPlatform, TheRequestForALargerWindowIsInTheWordsGiven) {
+  PtyChild child;
+  ASSERT_TRUE(child.Launch(60, 20, "xterm-256color", [](PosixPlatform& p, int fd) {
+    p.SetTooSmallWords([](int cols, int rows) {
+      return std::array<std::string, 3>{"Agrandir", "Taille " + std::to_string(cols) + " x " + std::to_string(rows),
+                                        "F10 termine"};
+    });
+    ReportKeysUntilX(p, fd);
+  }));
+  ASSERT_TRUE(child.Expect('R'));
+  EXPECT_TRUE(child.OutputContains("Taille 60 x 20"));
+  child.Resize(70, 22);
+  EXPECT_TRUE(child.OutputContains("Taille 70 x 22"));
   child.Resize(80, 25);
   child.Type("x");
   EXPECT_TRUE(child.Expect('K', 'x'));

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <utility>
 
 #include "platform/posix/machine_clock.h"
 #include "platform/posix/posix_printer.h"
@@ -114,6 +115,8 @@ void PosixPlatform::SetEndAllowanceMs(int ms) { SetEndAllowance(ms); }
 bool PosixPlatform::IsMonochrome() const { return renderer_.Colours() == TerminalColours::Monochrome; }
 
 bool PosixPlatform::DisplayHidden() const { return started_ && !renderer_.WindowLargeEnough(); }
+
+void PosixPlatform::SetTooSmallWords(TooSmallWords words) { renderer_.SetTooSmallWords(std::move(words)); }
 
 bool PosixPlatform::KeyAvailable() const { return decoder_.HasOutput() && renderer_.WindowLargeEnough(); }
 

@@ -42,6 +42,7 @@ class PosixPlatform : public Platform {
   void ShowNow() override { Present(); }
   bool IsMonochrome() const override;
   bool DisplayHidden() const override;
+  void SetTooSmallWords(TooSmallWords words) override;
   bool KeyReady() override;
   uint8_t ReadChar() override;
   void WaitForKey(int maxMs) override;

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "platform/posix/terminal_canvas.h"
 #include "platform/posix/terminal_capabilities.h"
@@ -65,6 +66,7 @@ struct TerminalRenderer::Impl {
   bool shownValid = false;
   bool tooSmall = false;
   bool tooSmallShown = false;
+  std::function<std::array<std::string, 3>(int, int)> tooSmallWords;
   std::vector<ShownCell> wanted;
 
   ShownCell Shown(uint8_t ch, uint8_t attr) const {
@@ -94,16 +96,18 @@ struct TerminalRenderer::Impl {
     const int rows = canvas->Rows(), cols = canvas->Cols();
     const ShownCell blank = Shown(' ', kPlainAttribute);
     wanted.assign(static_cast<size_t>(rows) * static_cast<size_t>(cols), blank);
-    const std::string message[] = {"Please make this window at least 80 x 25.",
-                                   "It is now " + std::to_string(cols) + " x " + std::to_string(rows) + ".",
-                                   "F10 ends the program."};
+    const std::array<std::string, 3> message =
+        tooSmallWords ? tooSmallWords(cols, rows)
+                      : std::array<std::string, 3>{"Please make this window at least 80 x 25.",
+                                                   "It is now " + std::to_string(cols) + " x " + std::to_string(rows) + ".",
+                                                   "F10 ends the program."};
     for (int i = 0; i < 3; ++i) {
-      const int len = static_cast<int>(message[i].size());
+      const int len = static_cast<int>(message[static_cast<size_t>(i)].size());
       const int col = len < cols ? (cols - len) / 2 : 0;
       const int row = rows / 2 - 1 + i;
       if (row < 0 || row >= rows) continue;
       for (int k = 0; k < len && col + k < cols; ++k) {
-        wanted[static_cast<size_t>(row * cols + col + k)] = Shown(static_cast<uint8_t>(message[i][static_cast<size_t>(k)]), kPlainAttribute);
+        wanted[static_cast<size_t>(row * cols + col + k)] = Shown(static_cast<uint8_t>(message[static_cast<size_t>(i)][static_cast<size_t>(k)]), kPlainAttribute);
       }
     }
     tooSmallShown = Send(canvas->Paint(wanted, false, 0, 0));
@@ -194,6 +198,11 @@ void TerminalRenderer::Resize() {
 }
 
 bool TerminalRenderer::WindowLargeEnough() const { return impl_->caps != nullptr && !impl_->tooSmall; }
+
+void TerminalRenderer::SetTooSmallWords(std::function<std::array<std::string, 3>(int cols, int rows)> words) {
+  impl_->tooSmallWords = std::move(words);
+  impl_->tooSmallShown = false;
+}
 
 TerminalColours TerminalRenderer::Colours() const { return impl_->colours; }
 

@@ -5,7 +5,9 @@
 // (the canvas keeps what it shows).
 #pragma once
 
+#include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +39,8 @@ class TerminalRenderer {
   // Takes the terminal's new size; everything is drawn anew by Present.
   void Resize();
   bool WindowLargeEnough() const;
+  // The request for a larger window in the words given (English without).
+  void SetTooSmallWords(std::function<std::array<std::string, 3>(int cols, int rows)> words);
   TerminalColours Colours() const;
   void Bell();
 
