@@ -25,6 +25,7 @@
 #include "record_commands.h"
 #include "files/model_identity.h"
 #include "files/model_info.h"
+#include "files/texts.h"
 
 namespace {
 
@@ -122,11 +123,11 @@ bool ChoosePlan(const AlignOptions& o, TestPlan& plan, std::string& why) {
   std::string unreadable;
   if (!LoadTestPlan(path, plan, unreadable)) {
     if (!o.plan.empty() || !o.target || !o.tolerance) {
-      why = unreadable + (o.plan.empty() ? " (give --plan FILE, or --target and --tolerance)" : "");
+      why = o.plan.empty() ? SayUtf8(TextId::vxlink_align_no_plan, {{"error", unreadable}}) : unreadable;
       return false;
     }
     plan = TestPlan{};
-    std::printf("No test plan for the %s: the default plan with the target and tolerance given.\n", model.c_str());
+    std::printf("%s\n", SayUtf8(TextId::vxlink_align_default_plan, {{"model", model}}).c_str());
   }
   if (o.target) plan.lowPort.targetKhz = *o.target;
   if (o.tolerance) plan.lowPort.toleranceKhz = *o.tolerance;
@@ -143,7 +144,7 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   const bool guarded = guardian.Start(RescueRadio, &guardianError);
   if (!guarded) std::fprintf(stderr, "vxlink: %s\n", guardianError.c_str());
   InstallFailureHandlers();
-  if (!InstallEndAndResizeHandlers()) std::fprintf(stderr, "vxlink: end signals cannot be caught\n");
+  if (!InstallEndAndResizeHandlers()) std::fprintf(stderr, "vxlink: %s\n", SayUtf8(TextId::vxlink_align_no_end_signals).c_str());
   auto owned = std::make_unique<TermiosSerialPorts>(link.device, o.gpibDevice);
   TermiosSerialPorts& ports = *owned;
   if (guarded) {
@@ -167,11 +168,11 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   if (!ChoosePlan(o, plan, why) || !LoadInstrumentDefinitions(InstrumentDefinitionsPath(), definitions, why)) {
     result = Fail(kExitUsage, why);
   } else if (addressText.empty()) {
-    result = Fail(kExitUsage, "no test set: give --instrument ADDRESS or set one up in PC CONFIG");
+    result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_no_test_set));
   } else if (!ParseInstrumentAddress(addressText, address, why)) {
-    result = Fail(kExitUsage, "instrument address \"" + PrintableText(addressText) + "\": " + why);
+    result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_bad_address, {{"address", PrintableText(addressText)}, {"error", why}}));
   } else if (address.transport == InstrumentTransport::SerialGpib && (address.com != 2 || o.gpibDevice.empty())) {
-    result = Fail(kExitUsage, "a GPIB adapter is on COM2: give its device with --gpib-port DEVICE");
+    result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_gpib_port));
   } else if (!(instrument = OpenInstrumentLink(address, ports, kConnectTimeoutMs, why))) {
     result = Fail(kExitUsage, why);
   }
@@ -198,7 +199,7 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   if (result == 0) {
     SetServiceRecordPath(o.recordPath.empty() ? DefaultRecordPath() : o.recordPath);
     if (!IdentifiedToGoOn(IdentifyRadio())) {
-      result = Fail(kExitLink, "the radio could not be identified; nothing was done");
+      result = Fail(kExitLink, SayUtf8(TextId::vxlink_align_not_identified));
     }
   }
   if (result == 0) {
