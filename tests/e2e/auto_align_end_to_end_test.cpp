@@ -51,10 +51,7 @@ TEST(AutoAlignEndToEnd, Vx27AlignsTheLowPortAgainstTheBenchAndTheReportShowsIt) 
   e.Keys({"F10"});
   ASSERT_TRUE(e.WaitForText("SERVICE MENU")) << e.Screen();
   ASSERT_TRUE(e.PressUntil("F10", "MAIN MENU")) << e.Screen();
-  e.Keys({"F10"});
-  ASSERT_TRUE(e.WaitForText("Press F10 to Exit to DOS")) << e.Screen();
-  e.Keys({"F10"});
-  ASSERT_TRUE(e.WaitForProgramEnd()) << e.Screen();
+  ASSERT_TRUE(e.ExitFromTheMainMenu()) << e.Screen();
   EXPECT_EQ(e.ProgramStatus(), "0");
   ASSERT_TRUE(e.StopRadio());
   EXPECT_NE(e.RadioLog().find("radio left with the transmitter off"), std::string::npos) << e.RadioLog();

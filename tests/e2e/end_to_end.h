@@ -136,6 +136,13 @@ class EndToEnd {
            PressUntil("Space", "MAIN MENU");
   }
   // Service, alignment, low port.
+  // From the main menu, out of the program as the technician leaves it.
+  bool ExitFromTheMainMenu() const {
+    Keys({"F10"});
+    if (!WaitForText("Press F10 to Exit to DOS")) return false;
+    Keys({"F10"});
+    return WaitForProgramEnd();
+  }
   bool ToTheLowPortScreen() const {
     if (!ToMainMenu()) return false;
     Keys({"F2"});

@@ -56,10 +56,7 @@ TEST(RecordEndToEnd, BandwidthProgrammedIsInVxlinkHistoryWithItsBytesBeforeAndAf
   e.Keys({"F10"});
   ASSERT_TRUE(e.WaitForText("RADIO INFORMATION MENU")) << e.Screen();
   ASSERT_TRUE(e.PressUntil("F10", "MAIN MENU")) << e.Screen();
-  e.Keys({"F10"});
-  ASSERT_TRUE(e.WaitForText("Press F10 to Exit to DOS")) << e.Screen();
-  e.Keys({"F10"});
-  ASSERT_TRUE(e.WaitForProgramEnd()) << e.Screen();
+  ASSERT_TRUE(e.ExitFromTheMainMenu()) << e.Screen();
   EXPECT_EQ(e.ProgramStatus(), "0");
 
   const std::string serial = FactorySerial(RadioModel::Vx27);
