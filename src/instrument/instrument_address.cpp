@@ -85,7 +85,6 @@ bool Gpib(std::string_view text, InstrumentAddress& into, AddressFault& why) {
 bool ParseInstrumentAddress(std::string_view text, InstrumentAddress& into, AddressFault& why) {
   InstrumentAddress parsed;
   bool ok = false;
-  why = AddressFault::None;
   if (text.size() > 6 && SameWord(text.substr(0, 6), "GPIB::")) {
     ok = Gpib(text, parsed, why);
   } else if (text.size() > 7 && SameWord(text.substr(0, 7), "TCPIP::")) {
@@ -93,7 +92,10 @@ bool ParseInstrumentAddress(std::string_view text, InstrumentAddress& into, Addr
   } else {
     why = AddressFault::UnknownKind;
   }
-  if (ok) into = parsed;
+  if (ok) {
+    into = parsed;
+    why = AddressFault::None;
+  }
   return ok;
 }
 
