@@ -1,5 +1,6 @@
 #include "ui/instrument_words.h"
 
+#include "base/terminal_text.h"
 #include "files/pc_letters.h"
 #include "files/texts.h"
 
@@ -9,14 +10,21 @@ namespace {
 constexpr size_t kMaxOutsideText = 120;
 constexpr size_t kMaxCommand = 60;
 
-// What came from outside, as printable ASCII: anything else is '?'.
-std::string Shown(std::string_view text, size_t most = kMaxOutsideText) {
+// Where the words go: a terminal takes UTF-8 letters, the screen's PC codes
+// only printable ASCII of what came from outside.
+enum class Place { Terminal, Screen };
+
+// What came from outside, cut and made fit for place (anything else '?').
+std::string Shown(std::string_view text, Place place, size_t most = kMaxOutsideText) {
+  text = text.substr(0, most);
+  if (place == Place::Terminal) return TerminalText(text);
   std::string shown;
-  for (const char c : text.substr(0, most)) shown += c >= 0x20 && c < 0x7F ? c : '?';
+  for (const char c : text) shown += c >= 0x20 && c < 0x7F ? c : '?';
   return shown;
 }
 
-// A reason's texts and the values of their slots.
+// A reason's texts and the values of their slots; file, detail and command
+// as they came.
 struct Reason {
   TextId sentence = TextId::none;
   TextId words = TextId::none;  // none: the sentence is short enough everywhere
@@ -30,17 +38,17 @@ Reason Texts(TextId sentence, TextId words = TextId::none) {
   return r;
 }
 
-std::string Fill(std::string_view text, const Reason& r) {
+std::string Fill(std::string_view text, const Reason& r, Place place) {
   // The screen names a file by its name alone.
   const std::string name = r.file.substr(r.file.rfind('/') + 1);
-  return FillIn(text, {{"file", r.file},
-                       {"name", name},
+  return FillIn(text, {{"file", Shown(r.file, place)},
+                       {"name", Shown(name, place)},
                        {"line", r.line},
                        {"key", r.key},
                        {"low", r.low},
                        {"high", r.high},
-                       {"detail", r.detail},
-                       {"command", r.command},
+                       {"detail", Shown(r.detail, place)},
+                       {"command", Shown(r.command, place, kMaxCommand)},
                        {"answer", r.answer},
                        {"ms", r.ms},
                        {"address", r.address},
@@ -49,13 +57,13 @@ std::string Fill(std::string_view text, const Reason& r) {
 
 std::string Sentence(const Reason& r, ReasonFor reader) {
   if (r.sentence == TextId::none) return "";
-  if (reader == ReasonFor::Record) return Fill(SayIn(1, r.sentence), r);
-  return Fill(pc_letters::PcToSource(Say(r.sentence)), r);
+  if (reader == ReasonFor::Record) return Fill(SayIn(1, r.sentence), r, Place::Terminal);
+  return Fill(pc_letters::PcToSource(Say(r.sentence)), r, Place::Terminal);
 }
 
 std::string Words(const Reason& r) {
-  std::string words = Fill(Say(r.sentence), r);
-  if (words.size() > kReasonWordsWidth && r.words != TextId::none) words = Fill(Say(r.words), r);
+  std::string words = Fill(Say(r.sentence), r, Place::Screen);
+  if (words.size() > kReasonWordsWidth && r.words != TextId::none) words = Fill(Say(r.words), r, Place::Screen);
   return words.substr(0, kReasonWordsWidth);
 }
 
@@ -87,12 +95,12 @@ Reason Of(AddressFault fault) {
 
 Reason Of(const TomlProblem& p) {
   Reason r;
-  r.file = Shown(p.file);
+  r.file = p.file;
   r.line = std::to_string(p.line);
-  r.key = Shown(p.key);
+  r.key = p.key;
   r.low = Short(p.low);
   r.high = Short(p.high);
-  r.detail = Shown(p.detail);
+  r.detail = p.detail;
   switch (p.fault) {
     case TomlFault::None:
       return {};
@@ -134,14 +142,14 @@ Reason Of(const InstrumentAddress& address) {
   } else {
     r.sentence = TextId::instrument_no_connection, r.words = TextId::instrument_no_connection_short;
   }
-  r.address = Shown(InstrumentAddressText(address));
+  r.address = InstrumentAddressText(address);
   r.com = std::to_string(address.com);
   return r;
 }
 
 Reason Of(const InstrumentProblem& p) {
   Reason r;
-  r.command = Shown(p.command, kMaxCommand);
+  r.command = p.command;
   r.answer = PrintableAnswer(p.answer);
   r.ms = std::to_string(p.timeoutMs);
   switch (p.cause) {
@@ -195,5 +203,5 @@ std::string LinkOpenWords(const InstrumentAddress& address) { return Words(Of(ad
 std::string InstrumentProblemWords(const InstrumentProblem& problem) { return Words(Of(problem)); }
 std::string InstrumentProblemScreenSentence(const InstrumentProblem& problem) {
   const Reason r = Of(problem);
-  return r.sentence == TextId::none ? "" : Fill(Say(r.sentence), r);
+  return r.sentence == TextId::none ? "" : Fill(Say(r.sentence), r, Place::Screen);
 }

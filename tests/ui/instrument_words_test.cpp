@@ -305,4 +305,14 @@ TEST(InstrumentWords, OutsideTextInASessionFaultIsPrintableAndCut) {
   gConfig = ConfigRecord{};
 }
 
+// A path's letters reach a terminal as they are, and the screen (PC codes)
+// as '?', as do a control's bytes.
+TEST(InstrumentWords, APathKeepsItsLettersOnATerminalOnly) {
+  TomlProblem p = ProblemOf(TomlFault::Unreadable, "/home/jos\xC3\xA9/\x1b[2JVX27.INS");
+  EXPECT_EQ(TomlProblemSentence(p), "/home/jos\xC3\xA9/?[2JVX27.INS cannot be read");
+  EXPECT_EQ(TomlProblemWords(p), "?[2JVX27.INS cannot be read");
+  p.file = "jos\xC3\xA9.INS";
+  EXPECT_EQ(TomlProblemWords(p), "jos??.INS cannot be read");
+}
+
 }  // namespace
