@@ -28,8 +28,7 @@ class ScreenReporter : public LinkReporter, public RecordReporter {
   // The transmitter line at column 20 of row: blinking while keyed.
   void TransmitterKeyed(int row, std::optional<double> mhz) override;
   void TransmitterDekeyed(int row, std::optional<double> mhz) override;
-  // The question's popup box; the key that answers it is left in
-  // CurrentKey, as every popup leaves it.
+  // The question's popup box; the key that answers it gives the answer.
   Answer Ask(const Question& question) override;
 
   void RecordNotKept(const std::string& why) override;
