@@ -7,6 +7,7 @@
 #include "configured_folder.h"
 #include "files/configuration.h"
 #include "files/texts.h"
+#include "base/terminal_text.h"
 #include "link_reports.h"
 #include "platform/guardian.h"
 #include "platform/posix/guardian_process.h"
@@ -27,7 +28,7 @@ namespace {
 constexpr int kExitLink = 1, kExitUsage = 2, kExitFile = 3, kExitRefused = 4;
 
 int Fail(int code, const std::string& line) {
-  std::fprintf(stderr, "vxlink: %s\n", line.c_str());
+  std::fprintf(stderr, "vxlink: %s\n", TerminalText(line).c_str());
   return code;
 }
 

@@ -23,6 +23,7 @@
 #include "files/texts.h"
 #include "platform/file_replace.h"
 #include "platform/posix/line_platform.h"
+#include "base/terminal_text.h"
 #include "link_reports.h"
 #include "link_session.h"
 #include "platform/posix/serial_device_list.h"
@@ -78,7 +79,7 @@ const char* const kUsage =
     "vxlink writes to a radio's memory only in restore and align.\n";
 
 int Fail(int code, const std::string& line) {
-  std::fprintf(stderr, "vxlink: %s\n", line.c_str());
+  std::fprintf(stderr, "vxlink: %s\n", TerminalText(line).c_str());
   return code;
 }
 
