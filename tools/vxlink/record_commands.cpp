@@ -7,6 +7,7 @@
 
 #include "configured_folder.h"
 #include "core/block_fields.h"
+#include "base/terminal_text.h"
 #include "link_reports.h"
 #include "files/pc_letters.h"
 #include "files/place_line.h"
@@ -24,7 +25,7 @@ constexpr int kExitUsage = 2, kExitFile = 3;
 constexpr int kServerWaitMs = 10000;
 
 int Fail(int code, const std::string& line) {
-  std::fprintf(stderr, "vxlink: %s\n", line.c_str());
+  std::fprintf(stderr, "vxlink: %s\n", TerminalText(line).c_str());
   return code;
 }
 
