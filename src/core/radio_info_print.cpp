@@ -188,7 +188,10 @@ void PrintChanges() {
     Line(SayWith(TextId::print_write,
                  {{"time", w.at.substr(11)}, {"address", Hex4(w.address)}, {"outcome", WriteOutcome(w)}}));
     for (const ChangedField& f : ChangedBlockFields(w.address, w.before, w.written)) {
-      Line("    " + std::string(Say(f.label)) + ": " + f.before + " -> " + f.after + (f.unit.empty() ? "" : " " + f.unit));
+      Line("    " + SayWith(TextId::sheet_field_change, {{"name", std::string(Say(f.label))},
+                                                     {"before", f.before},
+                                                     {"after", f.after},
+                                                     {"unit", f.unit.empty() ? "" : " " + f.unit}}));
     }
     HexLines(hexLabel(TextId::print_before), w.before);
     HexLines(hexLabel(TextId::print_after), w.written);

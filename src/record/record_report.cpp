@@ -89,8 +89,12 @@ std::string BlockLine(const std::string& at, TextId kind, uint16_t address, size
 std::string WriteRowText(const WriteRow& w, const BlockFieldDecoder& decoder) {
   std::string out = BlockLine(w.at, TextId::sheet_write, w.address, w.written.size(), WriteOutcome(w));
   for (const ChangedField& f : Fields(decoder, w)) {
-    out += "      " + FieldName(f) + ": " + Printable(f.before) + " -> " + Printable(f.after) +
-           (f.unit.empty() ? "" : " " + Printable(f.unit)) + "\n";
+    out += "      " +
+           SayWith(TextId::sheet_field_change, {{"name", FieldName(f)},
+                                                {"before", Printable(f.before)},
+                                                {"after", Printable(f.after)},
+                                                {"unit", f.unit.empty() ? "" : " " + Printable(f.unit)}}) +
+           "\n";
   }
   if (!w.archive.empty()) out += "      " + SayWith(TextId::sheet_write_archive, {{"file", Printable(w.archive)}}) + "\n";
   out += HexLines("      " + InColumn(TextId::print_before, TextId::print_after), w.before);

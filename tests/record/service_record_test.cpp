@@ -213,7 +213,7 @@ TEST_F(RecordTest, RadioReportPrintsTheChangesInTheConfiguredLanguage) {
   gConfig.Language = 1;
 
   const std::string& paper = World().Paper().printed;
-  for (const char* expected : {"Tx inf\x82rieure: 403.00000 -> 403.00500 MHz", "v\x82rifi\x82" "e, relecture identique",
+  for (const char* expected : {"Tx inf\x82rieure : 403.00000 -> 403.00500 MHz", "v\x82rifi\x82" "e, relecture identique",
                                "alignement low-port modulation : R\x90USSI (within tolerance)",
                                "trouv\x82  valeur 18  mesur\x82 2.78 kHz", "laiss\x82  valeur 20  mesur\x82 3.01 kHz",
                                // Longer than the paper: on under its indent.
