@@ -10,6 +10,7 @@
 #include "alignment/threshold_text.h"
 #include "base/hex_text.h"
 #include "core/block_fields.h"
+#include "core/report_words.h"
 #include "files/texts.h"
 #include "base/software_version.h"
 #include "help/printing.h"
@@ -197,7 +198,7 @@ void PrintChanges() {
     HexLines(hexLabel(TextId::print_after), w.written);
   }
   for (const AlignmentRow& a : visit.alignments) {
-    std::istringstream lines(FormatAlignmentReport(a));
+    std::istringstream lines(FormatAlignmentReport(a, ReportWords));
     for (std::string line; std::getline(lines, line);) WrappedLine(line);
   }
 }
