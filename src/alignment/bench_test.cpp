@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kTestChannel = 0;
-constexpr int kTransmitterRow = 14;
 constexpr double kKhzPerHz = 1e-3;
 constexpr double kMhzPerBaseStep = 0.025, kMhzPerChannelStep = 0.005;
 
@@ -50,7 +49,7 @@ class BenchTest {
 
   void Run() {
     observer_.Stage("setting up the test channel and the test set");
-    if (!PrepareLowPortKeying(false, kTransmitterRow, kTestChannel)) {
+    if (!PrepareLowPortKeying(false, kTestChannel)) {
       return Fail("the radio could not be set up for keying on its test channel");
     }
     if (!session_.SetDeviationFilter()) return Fail(session_.FaultText());

@@ -8,13 +8,18 @@
 #include "files/configuration.h"
 #include "files/texts.h"
 #include "link_reports.h"
+#include "platform/guardian.h"
+#include "platform/posix/guardian_process.h"
 #include "platform/posix/line_platform.h"
+#include "platform/posix/terminal_signals.h"
 #include "platform/posix/termios_serial_ports.h"
 #include "platform/regular_file.h"
 #include "radioinfo/archive_restore.h"
 #include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_screen_visit.h"
 #include "record/record_report.h"
 #include "record/service_record.h"
+#include "radio_rescue.h"
 #include "record_commands.h"
 
 namespace {
@@ -70,8 +75,21 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
     return Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_be_restored, {{"file", PrintableText(file)}, {"why", why}}));
   }
 
+  // Before the device is open: the guardian that settles the block should
+  // vxlink die while writing it (SIGKILL too). An end request lets the
+  // write finish whole and verified; vxlink then ends as the signal asked.
+  GuardianProcess guardian;
+  std::string guardianError;
+  const bool guarded = guardian.Start(RescueRadio, &guardianError);
+  if (!guarded) Fail(0, guardianError);
+  InstallFailureHandlers();
+  if (!InstallEndAndResizeHandlers()) Fail(0, SayUtf8(TextId::vxlink_align_no_end_signals));
   auto owned = std::make_unique<TermiosSerialPorts>(options.device, "");
   TermiosSerialPorts& ports = *owned;
+  if (guarded) {
+    ports.SetDeviceWatch(&guardian);
+    SetGuardian(&guardian);
+  }
   LinePlatform platform(std::move(owned));
   SetPlatform(&platform);
   if (options.trace) StartPacketTrace(stderr);
@@ -80,6 +98,10 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
   if (const std::string error = OpenLinkSession(ports, options); !error.empty()) {
     result = Fail(ports.DeviceProblem(1).cause == SerialCause::None ? kExitLink : kExitUsage, error);
   } else {
+    // Once asked to end, the write in progress still finishes: the block's
+    // chunks, its checksum byte and the read back, at the line's speed.
+    const int n = static_cast<int>(archive.block.size());
+    SetEndAllowance(LinkAllowanceMs((n + 15) / 16 + 1 + (n + 16) / 16, 2 * (n + 1)));
     BeginVisit(recordPath);
     // What the radio holds is kept where the program keeps its archives.
     SetArchiveFolder(ConfiguredArchiveFolder());
@@ -100,5 +122,13 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
   }
   CloseLinkSession(ports);
   SetPlatform(nullptr);
+  SetGuardian(nullptr);
+  const int endSignal = PendingEndSignal();
+  RemoveTerminalSignalHandlers();
+  if (endSignal != 0) {
+    ports.Release();
+    std::fflush(stdout);
+    EndBySignal(endSignal);
+  }
   return result;
 }
