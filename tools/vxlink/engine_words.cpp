@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/terminal_text.h"
 #include "files/pc_letters.h"
 #include "files/texts.h"
 
@@ -74,19 +75,11 @@ std::optional<std::string> WordsOf(std::string_view english) {
   return std::nullopt;
 }
 
-std::string Shown(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string EngineWords(const std::string& english) {
   if (const std::optional<std::string> words = WordsOf(english)) return *words;
   const size_t apart = english.rfind("; ");
-  if (apart == std::string::npos) return Shown(english);
+  if (apart == std::string::npos) return TerminalText(english);
   return EngineWords(english.substr(0, apart)) + SayUtf8(TextId::vxlink_words_apart) + EngineWords(english.substr(apart + 2));
 }

@@ -8,5 +8,6 @@
 // english in the configured language, in UTF-8. An outcome of parts joined
 // by "; " has the words of each part; the numbers in a text are kept as they
 // are. A text without words of its own (the test set's own answer, a fault
-// it told) is shown as it is, but for control characters, shown as '?'.
+// it told) is shown as it is, but for what a terminal could take for a
+// control, shown as '?'.
 std::string EngineWords(const std::string& english);
