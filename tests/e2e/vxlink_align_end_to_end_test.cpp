@@ -172,7 +172,7 @@ TEST_P(VxlinkLanguageTest, EveryLineInTheConfiguredLanguage) {
   std::string out, err;
   EXPECT_EQ(RunAgainstBench(e, c.command, c.bench, c.frequencies, out, err), c.status) << out << err << e.RadioLog();
   const std::vector<std::string> testSets = {"Hewlett", "Packard", "family", "VIAVI", "Viavi", "Solutions"};
-  EXPECT_EQ(EnglishLeft(out + err, c.language, testSets), std::vector<std::string>{}) << out << err;
+  EXPECT_EQ(english_left::NotInTables(out + err, c.language, testSets), std::vector<std::string>{}) << out << err;
   const TextId verdict = c.status == 0 ? TextId::vxlink_align_pass : TextId::vxlink_align_fail;
   EXPECT_EQ(LastLine(out).rfind(WordIn(c.language, verdict) + " ", 0), 0u) << out;
   ASSERT_TRUE(e.StopRadio());
@@ -187,6 +187,7 @@ std::vector<LanguageCase> LanguageCases() {
     cases.push_back({"BatteryWithAStuckSupply", {"align", "battery"},
                      {"--bench-dialect", "viavi8800", "--bench-fault", "supply-stuck"}, "", 5, language});
     cases.push_back({"BenchTestLowDeviation", {"test"}, {"--bench-radio", "0.05,0.5"}, "[420.1]", 5, language});
+    cases.push_back({"TestSetDropped", {"align", "low-port"}, {"--bench-fault", "drop@4"}, "", 5, language});
   }
   return cases;
 }
@@ -206,9 +207,9 @@ TEST(VxlinkLanguage, HelpAndUsageErrorsInTheConfiguredLanguage) {
     std::string out, err;
     EXPECT_EQ(e.CommandInFolder({vxlink, "--help"}, out, err), 0) << err;
     EXPECT_EQ(out.rfind(WordIn(language, TextId::vxlink_help_usage).substr(0, 3), 0), 0u) << out;
-    EXPECT_EQ(EnglishLeft(out + err, language, {"identify"}), std::vector<std::string>{}) << out;
+    EXPECT_EQ(english_left::NotInTables(out + err, language, {"identify"}), std::vector<std::string>{}) << out;
     EXPECT_EQ(e.CommandInFolder({vxlink, "align", "low-port"}, out, err), 2);
-    EXPECT_EQ(EnglishLeft(err, language), std::vector<std::string>{}) << err;
+    EXPECT_EQ(english_left::NotInTables(err, language), std::vector<std::string>{}) << err;
     EXPECT_NE(err.find(WordIn(language, TextId::vxlink_help_address)), std::string::npos) << err;
   }
 }

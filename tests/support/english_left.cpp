@@ -9,19 +9,19 @@
 
 namespace {
 
-bool Letter(unsigned char c) { return std::isalpha(c) != 0 || c >= 0x80; }
+bool IsLetter(unsigned char c) { return std::isalpha(c) != 0 || c >= 0x80; }
 
 std::string Lower(std::string word) {
   for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return word;
 }
 
-std::vector<std::string> Words(std::string_view utf8) {
+std::vector<std::string> WordsInOrder(std::string_view utf8) {
   std::vector<std::string> words;
   for (size_t i = 0; i < utf8.size();) {
     size_t end = i;
     size_t letters = 0;
-    while (end < utf8.size() && Letter(static_cast<unsigned char>(utf8[end]))) {
+    while (end < utf8.size() && IsLetter(static_cast<unsigned char>(utf8[end]))) {
       letters += (static_cast<unsigned char>(utf8[end]) & 0xC0) != 0x80;
       ++end;
     }
@@ -34,7 +34,7 @@ std::vector<std::string> Words(std::string_view utf8) {
 std::set<std::string> WordsOfTable(int language) {
   std::set<std::string> words;
   for (size_t id = 1; id < kTextCount; ++id) {
-    for (const std::string& w : Words(pc_letters::PcToSource(SayIn(language, static_cast<TextId>(id))))) {
+    for (const std::string& w : WordsInOrder(pc_letters::PcToSource(SayIn(language, static_cast<TextId>(id))))) {
       words.insert(w);
     }
   }
@@ -43,11 +43,11 @@ std::set<std::string> WordsOfTable(int language) {
 
 }  // namespace
 
-std::vector<std::string> EnglishLeft(std::string_view utf8, int language, const std::vector<std::string>& kept) {
+std::vector<std::string> english_left::NotInTables(std::string_view utf8, int language, const std::vector<std::string>& kept) {
   static const std::set<std::string> english = WordsOfTable(1);
   const std::set<std::string> own = WordsOfTable(language);
   std::vector<std::string> left;
-  for (const std::string& w : Words(utf8)) {
+  for (const std::string& w : WordsInOrder(utf8)) {
     const bool keep = std::any_of(kept.begin(), kept.end(), [&](const std::string& k) { return Lower(k) == w; });
     if (english.count(w) != 0 && own.count(w) == 0 && !keep) left.push_back(w);
   }

@@ -14,6 +14,7 @@
 #include "english_left.h"
 #include "files/configuration.h"
 #include "files/texts.h"
+#include "ui/instrument_words.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST_P(AlignLine, EveryLanguageSaysItWithTheSameNumbers) {
   for (int language = 2; language <= kLanguageCount; ++language) {
     const std::string line = In(language, GetParam().make);
     EXPECT_NE(line, GetParam().english) << "language " << language;
-    EXPECT_EQ(EnglishLeft(line, language, {"Hewlett", "Packard", "family"}), std::vector<std::string>{})
+    EXPECT_EQ(english_left::NotInTables(line, language, {"Hewlett", "Packard", "family"}), std::vector<std::string>{})
         << "language " << language << ": " << line;
     EXPECT_EQ(NumbersOf(line), NumbersOf(GetParam().english)) << "language " << language << ": " << line;
   }
@@ -211,7 +212,7 @@ TEST_P(EngineWordsOf, EnglishAsItIsAndEveryLanguageInItsOwnWords) {
   EXPECT_EQ(In(1, [&] { return EngineWords(english); }), english);
   for (int language = 2; language <= kLanguageCount; ++language) {
     const std::string words = In(language, [&] { return EngineWords(english); });
-    EXPECT_EQ(EnglishLeft(words, language), std::vector<std::string>{}) << "language " << language << ": " << words;
+    EXPECT_EQ(english_left::NotInTables(words, language), std::vector<std::string>{}) << "language " << language << ": " << words;
     EXPECT_EQ(NumbersOf(words), NumbersOf(english)) << "language " << language << ": " << words;
   }
 }
@@ -237,6 +238,14 @@ TEST(EngineWords, WhatHasNoWordsIsShownAsItIsButForControlCharacters) {
   const std::string restored = EngineWords("value found restored");
   EXPECT_EQ(EngineWords("the test set's connection dropped; value found restored"),
             "the test set's connection dropped" + SayUtf8(TextId::vxlink_words_apart) + restored);
+  // The test set's fault, as the record keeps it, in its own words.
+  InstrumentProblem dropped;
+  dropped.fault = InstrumentFault::Disconnected;
+  dropped.cause = FaultCause::Dropped;
+  const std::string kept = InstrumentProblemSentence(dropped, ReasonFor::Record);
+  EXPECT_EQ(EngineWords(kept + "; value found restored", &dropped),
+            InstrumentProblemSentence(dropped) + SayUtf8(TextId::vxlink_words_apart) + restored);
+  EXPECT_NE(InstrumentProblemSentence(dropped), kept);
   // A number's place holds no part of its own: the outcome after it is
   // still found.
   EXPECT_EQ(EngineWords("keyed on 420.100 MHz; value found restored"),

@@ -105,7 +105,7 @@ TEST_P(UsageInLanguage, NoEnglishLeftButTheNames) {
   const std::string help = HelpIn(GetParam());
   EXPECT_NE(help, kEnglish);
   for (const std::string& line : LinesOf(help)) {
-    EXPECT_EQ(EnglishLeft(line, GetParam(), {"identify"}), std::vector<std::string>{}) << line;
+    EXPECT_EQ(english_left::NotInTables(line, GetParam(), {"identify"}), std::vector<std::string>{}) << line;
   }
 }
 

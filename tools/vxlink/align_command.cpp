@@ -21,6 +21,7 @@
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
 #include "screen/keyboard.h"
+#include "ui/instrument_words.h"
 #include "radio_rescue.h"
 #include "record_commands.h"
 #include "files/model_identity.h"
@@ -44,11 +45,17 @@ void Print(const std::string& lines) {
 
 class PrintingObserver : public AlignmentObserver {
  public:
+  explicit PrintingObserver(const InstrumentSession& session) : session_(session) {}
   void Measured(const AlignProgress& p) override { Print(MeasuredLine(p) + "\n"); }
   void Stage(const std::string& text) override { std::fprintf(stderr, "vxlink: %s\n", StageLine(text).c_str()); }
   void BenchLine(const BenchTestLine& line) override { Print(::BenchLine(line) + "\n"); }
   bool StopRequested() override { return EndingProgram(); }
-  void Finished(AlignKind kind, const AlignmentRow& row) override { Print(FinishedLines(kind, row)); }
+  void Finished(AlignKind kind, const AlignmentRow& row) override {
+    Print(FinishedLines(kind, row, session_.Problem()));
+  }
+
+ private:
+  const InstrumentSession& session_;
 };
 
 // The line platform of an alignment, which keys the radio and writes to it:
@@ -76,10 +83,11 @@ bool ChoosePlan(const AlignOptions& o, TestPlan& plan, std::string& why) {
   const BuildRow* build = BuildWithVariant(kBuildConstants.buildVariant);
   const std::string model = build ? build->model : AllBuilds()[0].model;
   const std::string path = o.plan.empty() ? TestPlanPath(model) : o.plan;
-  std::string unreadable;
+  TomlProblem unreadable;
   if (!LoadTestPlan(path, plan, unreadable)) {
     if (!o.plan.empty() || !o.target || !o.tolerance) {
-      why = o.plan.empty() ? SayUtf8(TextId::vxlink_align_no_plan, {{"error", unreadable}}) : unreadable;
+      const std::string sentence = TomlProblemSentence(unreadable);
+      why = o.plan.empty() ? SayUtf8(TextId::vxlink_align_no_plan, {{"error", sentence}}) : sentence;
       return false;
     }
     plan = TestPlan{};
@@ -116,21 +124,26 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   std::vector<InstrumentDefinition> definitions;
   std::string why;
   std::string addressText = o.instrument;
-  if (!LoadInstrumentSettings(why)) std::fprintf(stderr, "vxlink: %s\n", why.c_str());
+  TomlProblem unusable;
+  if (!LoadInstrumentSettings(unusable)) std::fprintf(stderr, "vxlink: %s\n", TomlProblemSentence(unusable).c_str());
   if (addressText.empty()) addressText = gInstrumentSettings.address;
   InstrumentAddress address;
+  AddressFault addressFault = AddressFault::None;
   int result = 0;
   std::unique_ptr<InstrumentLink> instrument;
-  if (!ChoosePlan(o, plan, why) || !LoadInstrumentDefinitions(InstrumentDefinitionsPath(), definitions, why)) {
+  if (!ChoosePlan(o, plan, why)) {
     result = Fail(kExitUsage, why);
+  } else if (!LoadInstrumentDefinitions(InstrumentDefinitionsPath(), definitions, unusable)) {
+    result = Fail(kExitUsage, TomlProblemSentence(unusable));
   } else if (addressText.empty()) {
     result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_no_test_set));
-  } else if (!ParseInstrumentAddress(addressText, address, why)) {
-    result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_bad_address, {{"address", PrintableText(addressText)}, {"error", why}}));
+  } else if (!ParseInstrumentAddress(addressText, address, addressFault)) {
+    result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_bad_address,
+                                      {{"address", PrintableText(addressText)}, {"error", AddressFaultSentence(addressFault)}}));
   } else if (address.transport == InstrumentTransport::SerialGpib && (address.com != 2 || o.gpibDevice.empty())) {
     result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_gpib_port));
-  } else if (!(instrument = OpenInstrumentLink(address, ports, kConnectTimeoutMs, why))) {
-    result = Fail(kExitUsage, why);
+  } else if (!(instrument = OpenInstrumentLink(address, ports, kConnectTimeoutMs))) {
+    result = Fail(kExitUsage, LinkOpenSentence(address));
   }
   if (result != 0) {
     ports.Release();
@@ -141,7 +154,7 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   }
   InstrumentSession session(*instrument, plan.lowPort.commandTimeoutMs);
   if (!session.Identify(definitions)) {
-    result = Fail(kExitFail, TestSetFailedLine(session.FaultText()));
+    result = Fail(kExitFail, TestSetFailedLine(InstrumentProblemSentence(session.Problem())));
   } else {
     std::printf("%s\n",
                 TestSetLine(session.Identity(), session.Definition()->name, gInstrumentSettings.calibrationDue).c_str());
@@ -160,10 +173,10 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   if (result == 0) {
     std::printf("%s\n", RadioLine(PrintableText(gModel.ModelNumberText.str()),
                                    PrintableText(gRadioReadout.RadioSerialText.str())).c_str());
-    PrintingObserver observer;
+    PrintingObserver observer(session);
     if (o.what.empty()) {
       const BenchTestResult test = RunBenchTest(session, plan, gInstrumentSettings.calibrationDue, observer);
-      Print(BenchTestLastLine(test) + "\n");
+      Print(BenchTestLastLine(test, session.Problem()) + "\n");
       if (!test.passed) result = kExitFail;
     } else {
       bool passed = true;

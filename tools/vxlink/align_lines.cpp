@@ -47,8 +47,8 @@ std::string RadioLine(const std::string& model, const std::string& serial) {
   return SayUtf8(TextId::vxlink_align_radio, {{"model", model}, {"serial", serial}});
 }
 
-std::string TestSetFailedLine(const std::string& fault) {
-  return SayUtf8(TextId::vxlink_align_test_set_failed, {{"fault", EngineWords(fault)}});
+std::string TestSetFailedLine(const std::string& why) {
+  return SayUtf8(TextId::vxlink_align_test_set_failed, {{"fault", why}});
 }
 
 std::string StageLine(const std::string& stage) { return EngineWords(stage); }
@@ -75,9 +75,9 @@ std::string MeasuredLine(const AlignProgress& p) {
                   {"verdict", Within(p)}});
 }
 
-std::string FinishedLines(AlignKind kind, const AlignmentRow& row) {
+std::string FinishedLines(AlignKind kind, const AlignmentRow& row, const InstrumentProblem& fault) {
   const std::string value = std::to_string(row.asLeftValue), found = std::to_string(row.asFoundValue);
-  const std::string outcome = EngineWords(row.outcome);
+  const std::string outcome = EngineWords(row.outcome, &fault);
   switch (kind) {
     case AlignKind::LowPort:
       if (row.passed) {
@@ -125,11 +125,11 @@ std::string BenchLine(const BenchTestLine& l) {
                   {"verdict", SayUtf8(l.passed ? TextId::bench_line_pass : TextId::bench_line_fail)}});
 }
 
-std::string BenchTestLastLine(const BenchTestResult& test) {
+std::string BenchTestLastLine(const BenchTestResult& test, const InstrumentProblem& fault) {
   if (test.passed) {
     return SayUtf8(TextId::vxlink_align_bench_passed,
                    {{"count", std::to_string(test.lines.size())}, {"keyed", Number("%.1f", test.keyedS)}});
   }
   if (test.failure.empty()) return SayUtf8(TextId::vxlink_align_bench_failed);
-  return SayUtf8(TextId::vxlink_align_bench_failed_why, {{"failure", EngineWords(test.failure)}});
+  return SayUtf8(TextId::vxlink_align_bench_failed_why, {{"failure", EngineWords(test.failure, &fault)}});
 }

@@ -7,6 +7,7 @@
 #include "base/terminal_text.h"
 #include "files/pc_letters.h"
 #include "files/texts.h"
+#include "ui/instrument_words.h"
 
 namespace {
 
@@ -67,19 +68,23 @@ bool Matches(std::string_view english, std::string_view text, std::vector<TextSl
   return !text.empty() && english.front() == text.front() && Matches(english.substr(1), text.substr(1), slots);
 }
 
-std::optional<std::string> WordsOf(std::string_view english) {
+std::optional<std::string> WordsOf(std::string_view english, const InstrumentProblem* fault) {
   for (const TextId id : kWords) {
     std::vector<TextSlot> slots;
     if (Matches(SayIn(1, id), english, slots)) return FillIn(pc_letters::PcToSource(Say(id)), slots);
+  }
+  if (fault && fault->fault != InstrumentFault::None && english == InstrumentProblemSentence(*fault, ReasonFor::Record)) {
+    return InstrumentProblemSentence(*fault);
   }
   return std::nullopt;
 }
 
 }  // namespace
 
-std::string EngineWords(const std::string& english) {
-  if (const std::optional<std::string> words = WordsOf(english)) return *words;
+std::string EngineWords(const std::string& english, const InstrumentProblem* fault) {
+  if (const std::optional<std::string> words = WordsOf(english, fault)) return *words;
   const size_t apart = english.rfind("; ");
   if (apart == std::string::npos) return TerminalText(english);
-  return EngineWords(english.substr(0, apart)) + SayUtf8(TextId::vxlink_words_apart) + EngineWords(english.substr(apart + 2));
+  return EngineWords(english.substr(0, apart), fault) + SayUtf8(TextId::vxlink_words_apart) +
+         EngineWords(english.substr(apart + 2), fault);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "configured_folder.h"
+#include "files/archive_words.h"
 #include "files/configuration.h"
 #include "files/texts.h"
 #include "link_reports.h"
@@ -70,9 +71,10 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
     return Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_read_file, {{"file", PrintableText(file)}, {"why", unreadable}}));
   }
   BlockArchive archive;
-  std::string why;
+  ArchiveProblem why;
   if (!CheckBlockArchive(bytes, archive, why)) {
-    return Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_be_restored, {{"file", PrintableText(file)}, {"why", why}}));
+    return Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_be_restored,
+                                   {{"file", PrintableText(file)}, {"why", ArchiveProblemSentence(why)}}));
   }
 
   // Before the device is open: the guardian that settles the block should
