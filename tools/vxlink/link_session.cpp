@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/configuration.h"
+#include "files/pc_letters.h"
 #include "files/serial_words.h"
 #include "files/texts.h"
 #include "link_reports.h"
@@ -88,7 +89,8 @@ std::string BusFailureText(BusStatus status, const std::string& device) {
   if (status == BusNoEcho) hint = TextId::vxlink_hint_no_echo;
   if (status == BusBusy) hint = TextId::vxlink_hint_busy;
   return SayUtf8(status == BusNoReply ? TextId::vxlink_no_answer : TextId::vxlink_link_failed,
-                 {{"device", PrintableText(device)}, {"error", "Serial Bus Error" + std::string(BusErrorText(status))}}) +
+                 {{"device", PrintableText(device)},
+                  {"error", SayUtf8(TextId::popup_44_1) + pc_letters::PcToSource(BusErrorText(status))}}) +
          (hint == TextId::none ? "" : " " + SayUtf8(hint));
 }
 
