@@ -28,7 +28,7 @@ void TracePacket(PacketDirection direction, std::span<const uint8_t> chars, BusS
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - gTraceStart).count();
   std::string line = PrintableFrame(chars);
   if (status != BusOk) line += "  (" + std::string(BusStatusName(status)) + ")";
-  if (attempt > 1) line += "  attempt " + std::to_string(attempt);
+  if (attempt > 1) line += "  " + SayUtf8(TextId::vxlink_trace_attempt, {{"n", std::to_string(attempt)}});
   std::fprintf(gTraceOut, "%11.6f %s %s\n", seconds, direction == PacketDirection::Request ? "->" : "<-",
                line.c_str());
   std::fflush(gTraceOut);
