@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/configuration.h"
+#include "files/guardian_words.h"
 #include "files/pc_letters.h"
 #include "files/serial_words.h"
 #include "files/texts.h"
@@ -47,9 +48,9 @@ int SignalledLinePlatform::EndRequest() const { return PendingEndSignal(); }
 void SignalledLinePlatform::SetEndAllowanceMs(int ms) { SetEndAllowance(ms); }
 
 LinkGuard::LinkGuard() {
-  std::string why;
-  guarded_ = guardian_.Start(RescueRadio, &why);
-  if (!guarded_) std::fprintf(stderr, "vxlink: %s\n", why.c_str());
+  GuardianProblem problem;
+  guarded_ = guardian_.Start(RescueRadio, &problem);
+  if (!guarded_) std::fprintf(stderr, "vxlink: %s\n", GuardianProblemSentence(problem).c_str());
   InstallFailureHandlers();
   if (!InstallEndAndResizeHandlers()) {
     std::fprintf(stderr, "vxlink: %s\n", SayUtf8(TextId::vxlink_align_no_end_signals).c_str());
