@@ -19,7 +19,6 @@
 namespace {
 
 constexpr int kTestChannel = 0;
-constexpr int kTransmitterRow = 14;
 
 struct LowPortRun {
   RadioBlock block{kRadioLowPortBlock, kLowPortChecksumOffset, kRadioLowPortBlockSize};
@@ -65,11 +64,11 @@ void Align(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserve
   goal.stepGuess = plan.stepKhz;
 
   observer.Stage("setting up the test channel and the test set");
-  if (!PrepareLowPortKeying(false, kTransmitterRow, kTestChannel)) {
+  if (!PrepareLowPortKeying(false, kTestChannel)) {
     return Fail(row, "the radio could not be set up for keying on its test channel");
   }
   const double mhz = TestFrequency(kTestChannel, FrequencyFrom::Radio);
-  if (!session.SetReceiverFrequency(mhz * 1e6) || !session.SetDeviationFilter()) return Fail(row, session.FaultText());
+  if (!session.SetReceiverFrequency(mhz * 1e6) || !session.SetDeviationFilter()) return Fail(row, FaultOutcome(session));
 
   std::unique_ptr<ValueSearch> search = MakeValueSearch(run.search);
   KeyedMeasurement measure(session, plan, observer);

@@ -13,13 +13,12 @@ constexpr uint16_t kModulationControlOffset = 0x1D;
 constexpr uint16_t kModulationModeOffset = 0x0A;
 }  // namespace
 
-bool PrepareLowPortKeying(bool showTransmitterLine, int row, int channel) {
+bool PrepareLowPortKeying(bool showTransmitterLine, int channel) {
   if (!RadioVisitAllowsWrite()) return false;
   if (!SetModulationFlag(0)) return false;
   if (!SetTestChannel(0, channel)) return false;
   if (showTransmitterLine) {
-    KeyTransmitter(gRadioReadout.ScreenKeyed != 0 ? Transmitter::On : Transmitter::Off, FrequencyFrom::Radio, row,
-                   channel);
+    KeyTransmitter(gRadioReadout.ScreenKeyed != 0 ? Transmitter::On : Transmitter::Off, FrequencyFrom::Radio, channel);
   }
   // Bytes 4 and 5 of the scratch record, checked with it by SetTestChannel.
   const uint16_t scratch = gRadioReadout.Pointers.ScratchChannel;

@@ -11,7 +11,7 @@ constexpr int kLowPortMaximum = 31;
 
 // Modulation flag cleared, the test channel (channel) in use, the scratch
 // channel's two bytes for this alignment, and the modulation mode bits;
-// stops at the first step that fails. showTransmitterLine: the
-// transmitter line at work-area row `row`, as the radio is keyed. True when
-// every step went through.
-bool PrepareLowPortKeying(bool showTransmitterLine, int row, int channel);
+// stops at the first step that fails. showTransmitterLine: the radio keyed
+// or de-keyed as the screen asks, and reported (the transmitter line). True
+// when every step went through.
+bool PrepareLowPortKeying(bool showTransmitterLine, int channel);

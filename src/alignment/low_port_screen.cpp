@@ -30,7 +30,6 @@
 namespace {
 
 constexpr int kValueField = 4;
-constexpr int kTransmitterRow = 14;
 constexpr int kTestChannel = 0;
 constexpr int kBarRow = 6;
 constexpr int kMaximum = 31;
@@ -82,7 +81,7 @@ void WriteValueAndKey(LowPortScreenState& s) {
       DrawLevelBarAt(false, 0, kMaximum, s.value);
     }
   }
-  if (s.block.ReadWhole && !s.prepared) s.prepared = PrepareLowPortKeying(false, kTransmitterRow, kTestChannel);
+  if (s.block.ReadWhole && !s.prepared) s.prepared = PrepareLowPortKeying(false, kTestChannel);
   if (!s.block.ReadWhole || !s.prepared) {
     if (!s.block.ReadWhole) RefuseUnreadBlock(s.block.LastReadStatus);
     SetScreenKeyed(false);
@@ -95,14 +94,14 @@ void WriteValueAndKey(LowPortScreenState& s) {
     if (!gKeyboard.TxTimerRunning) SetScreenKeyed(false);
     return;
   }
-  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, kTransmitterRow, kTestChannel);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, kTestChannel);
   if (gBusStatusVariable == BusOk) ShowAlignmentRecorded();
   if (gBusStatusVariable == BusOk) ShowLimitAgain(s.limitStatus);
 }
 
 void Dekey() {
   ForgetScreenKeying();
-  KeyTransmitter(Transmitter::Off, FrequencyFrom::Radio, kTransmitterRow, kTestChannel);
+  KeyTransmitter(Transmitter::Off, FrequencyFrom::Radio, kTestChannel);
 }
 
 }  // namespace
@@ -117,14 +116,14 @@ void LowPortScreen(MenuBarNumber callerBar) {
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
   visit.SettleWith([&s] { return SettleAlignmentBlock(s.block, Block()); }, kChecksumOffset + 1,
                    [&s] { return OpenWriteOf(s.block, "Low Port"); });
-  visit.ShowTransmitterLineAt(kTransmitterRow, kTestChannel);
+  visit.ReportKeyingOn(kTestChannel);
   visit.Run([&] {
     const bool readWhole = ReadAlignmentBlock(s.block, Block());
     TakeBlockValues(s);
     DrawFields(s.fields, 1, 4, false);
     // After a failed read the bus error stays on the status line and nothing
     // is sent that would replace it.
-    if (readWhole) s.prepared = PrepareLowPortKeying(true, kTransmitterRow, kTestChannel);
+    if (readWhole) s.prepared = PrepareLowPortKeying(true, kTestChannel);
     DrawLevelBarAt(true, 0, kMaximum, s.value);
     if (readWhole && !s.block.ChecksumMatches) TellBlockApart();
 

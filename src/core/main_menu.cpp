@@ -51,16 +51,17 @@ void MainMenu() {
         OpenMainMenuHelp(kMainMenuBar);
         key = KeyNone;
         break;
-      case KeyF2:
-        if (gProgram.CodeplugState != 1) ShowPopupMessage(kChangesPendingPopup, PopupContinueOrQuit);
-        if (key == KeyF2) {
+      case KeyF2: {
+        // No answer on the way out of the program leaves the menu.
+        const KeyCode answer =
+            gProgram.CodeplugState != 1 ? ShowPopupMessage(kChangesPendingPopup, PopupContinueOrQuit) : KeyF2;
+        if (answer == KeyF2) {
           ServiceMenu(kMainMenuBar);
-          key = KeyNone;
           gProgram.CodeplugState = 1;
-        } else if (key == KeyF10) {
-          key = KeyNone;
         }
+        key = answer == KeyLeave ? KeyLeave : KeyNone;
         break;
+      }
       case KeyF4:
         // An Esc that left the view menu does not leave this one.
         OpenViewMenu(kMainMenuBar);
@@ -73,8 +74,10 @@ void MainMenu() {
         break;
       case KeyF10:
       case KeyEscape:
-        ShowPopupMessage(gProgram.CodeplugState == 3 ? kChangesPendingPopup : kLeaveProgramPopup, PopupContinueOrQuit);
-        if (key == KeyF10) key = KeyLeave;
+        if (ShowPopupMessage(gProgram.CodeplugState == 3 ? kChangesPendingPopup : kLeaveProgramPopup,
+                             PopupContinueOrQuit) != KeyF2) {
+          key = KeyLeave;
+        }
         break;
       default:
         RefuseUndefinedKey();

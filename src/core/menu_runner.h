@@ -9,6 +9,7 @@
 #include <span>
 
 #include "files/texts.h"
+#include "help/help_topics.h"
 #include "screen/keyboard.h"
 #include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
@@ -22,7 +23,7 @@ struct MenuChoice {
 struct Menu {
   TextId pathTitle;       // added to the screen path while the menu runs
   MenuBarNumber bar;
-  int helpTopic;
+  HelpTopicNumber helpTopic;
   TextId title;           // TextId::none leaves what fillPage set
   void (*fillPage)(MenuPageTable& page);  // lines from elsewhere (the label table); may be nullptr
   std::span<const MenuChoice> choices;  // those of F2..F9 that do something

@@ -131,20 +131,20 @@ CriticalErrorAnswerCode CriticalErrorHandler(int dosCode, bool onPrinter) {
   SetColorsNormal();
   CriticalErrorAnswerCode answer = AnswerFail;
   for (bool answered = false; !answered;) {
-    ReadKeyCode(gKeyboard.CurrentKey, NavigationMode);
-    if (gKeyboard.CurrentKey == KeyF2 && s.RetryAllowed) {
+    KeyCode key = KeyNone;
+    ReadKeyCode(key, NavigationMode);
+    if (key == KeyF2 && s.RetryAllowed) {
       answer = AnswerRetry;
       answered = true;
-    } else if (gKeyboard.CurrentKey == KeyF10 && s.TerminateAllowed) {
+    } else if (key == KeyF10 && s.TerminateAllowed) {
       s.CriticalErrorAnswer = AnswerTerminate;
       EndProgram();
-    } else if (gKeyboard.CurrentKey == KeyF10 && s.FailAllowed) {
+    } else if (key == KeyF10 && s.FailAllowed) {
       s.CriticalErrorFailed = 1;
       answer = AnswerFail;
       answered = true;
     } else {
       Beep();
-      if (gKeyboard.CurrentKey == KeyF2 || gKeyboard.CurrentKey == KeyF10) gKeyboard.CurrentKey = KeyNone;
     }
   }
   CloseSavedWindow(PopupSlot);

@@ -2,18 +2,14 @@
 
 #include <cstring>
 
+#include "base/terminal_text.h"
 #include "files/texts.h"
 
 namespace {
 
 // The path comes from the command line and the reason from the system: shown,
 // never sent to the terminal as control bytes.
-std::string Printable(std::string text) {
-  for (char& c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-  }
-  return text;
-}
+std::string Printable(const std::string& text) { return TerminalText(text); }
 
 std::string Reason(int err) { return Printable(std::strerror(err)); }
 

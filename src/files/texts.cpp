@@ -35,5 +35,5 @@ std::string FillIn(std::string_view text, std::initializer_list<TextSlot> slots)
 std::string SayWith(TextId id, std::initializer_list<TextSlot> slots) { return FillIn(Say(id), slots); }
 
 std::string SayUtf8(TextId id, std::initializer_list<TextSlot> slots) {
-  return FillIn(pc_letters::PcToSource(Say(id)), slots);
+  return FillIn(pc_letters::PcToUtf8(Say(id)), slots);
 }

@@ -15,6 +15,9 @@
 // the .po files (1 English, 2 Spanish, 3 French, ...): the configuration
 // file's language numbers.
 inline constexpr int kLanguageCount = static_cast<int>(kTextLanguageCount);
+// English, the source of every table: the language of what other programs
+// read (JSON, CSV) whatever the configuration says.
+inline constexpr int kEnglishLanguage = 1;
 
 // gConfig.Language where the build has its table, else 1: the configuration
 // file is not range-checked, and a language it names that this build lacks

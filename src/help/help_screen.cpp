@@ -14,15 +14,15 @@ constexpr PopupNumber kHelpDiskPopup{6};
 
 // Asks for the help file: to replace it when it was refused (a directory,
 // FIFO or device in its place, or a file that may not be read), otherwise
-// for the help disk.
-void AskForHelpFile() {
+// for the help disk. Answers the popup's key: KeyF2 to try again.
+KeyCode AskForHelpFile() {
   if (ThePlatform().Files().LastError() != DosError::kAccessDenied) {
-    ShowPopupMessage(kHelpDiskPopup, PopupContinueOrAbort);
-    return;
+    return ShowPopupMessage(kHelpDiskPopup, PopupContinueOrAbort);
   }
   LineText line1(HelpFileName().view());
   line1.Append(Say(TextId::cannot_be_read));
-  ShowPopup(line1, Say(TextId::unreadable_2), Say(TextId::unreadable_3), Say(TextId::press_f2_continue), PopupContinueOrAbort);
+  return ShowPopup(line1, Say(TextId::unreadable_2), Say(TextId::unreadable_3), Say(TextId::press_f2_continue),
+                   PopupContinueOrAbort);
 }
 
 // The work area in the 0-based, right- and bottom-exclusive terms of a save slot.
@@ -30,8 +30,8 @@ constexpr int kWorkLeft = 1, kWorkTop = 6, kWorkRight = 79, kWorkBottom = 21;
 
 }  // namespace
 
-void HelpScreen(int topic, MenuBarNumber bar) {
-  const int general = topic / 1000 * 1000;
+void HelpScreen(HelpTopicNumber topic, MenuBarNumber bar) {
+  const HelpTopicNumber general{topic / 1000 * 1000};
   const LineText prompt1 = gMessageLines.PromptLine1;
   const LineText prompt2 = gMessageLines.PromptLine2;
   const BarText bar1 = gMenuBars[kHelpBar];
@@ -47,20 +47,20 @@ void HelpScreen(int topic, MenuBarNumber bar) {
   EnterScreen(savedPath, Say(TextId::path_help), kHelpBar);
   ShowStatus(Blink::Yes, ClearAfter::No, kPleaseWaitStatus);
 
-  int current = topic;
+  HelpTopicNumber current = topic;
   key = startGeneral ? KeyShiftF1 : ShowHelpTopic(current);
-  auto show = [&](int t) {
+  auto show = [&](HelpTopicNumber t) {
     current = t;
     key = ShowHelpTopic(current);
   };
   while (key != KeyLeave) {
     switch (key) {
       case kHelpFileMissing:
-        AskForHelpFile();
-        if (key == KeyF10) {
-          EndScreen();
-        } else {
+        // F10, or no answer on the way out of the program, leaves help.
+        if (AskForHelpFile() == KeyF2) {
           show(current);
+        } else {
+          EndScreen();
         }
         break;
       case KeyF10:

@@ -322,7 +322,7 @@ KeyCode PageThroughTopic() {
 
 }  // namespace
 
-KeyCode ShowHelpTopic(int topic) {
+KeyCode ShowHelpTopic(HelpTopicNumber topic) {
   HelpViewerState& v = gHelpViewer;
   v.PageTable = {};
   v.PageIndex = 0;

@@ -1,7 +1,9 @@
-// The topics of the model's help file that the screens open.
+// The topics of the model's help file that the screens open. A topic travels
+// as its HelpTopicNumber, so that a bare number or another kind of number
+// (a menu bar, a message) passed where a topic is meant does not compile.
 #pragma once
 
-enum HelpTopic : int {
+enum HelpTopicNumber : int {
   kMainMenuHelpTopic = 1000,
   kKeyboardHelpTopic = 1300,
   kSetupHelpTopic = 1500,

@@ -59,14 +59,14 @@ void ResetHelpViewerState();
 // KeyShiftF1; bar is the caller's key bar, shown again at the end. On return
 // CurrentKey is KeyNone, or KeyLeave after Esc (EscapePending set), the work
 // area and prompt line are those of the caller and the status line is empty.
-void HelpScreen(int topic, MenuBarNumber bar);
+void HelpScreen(HelpTopicNumber topic, MenuBarNumber bar);
 
 // Shows one topic and answers how it ended: KeyF1 (F1 or Shift-F1), KeyF2,
 // KeyF9 or KeyF10 for those keys; KeyNone when the topic ran out, is not in
 // the index, or pages past the page table; kHelpFileMissing when the help file
 // cannot be opened or fails while it is read (it is closed in every case).
 // An empty help file reports "No HELP Available." and answers KeyF10.
-KeyCode ShowHelpTopic(int topic);
+KeyCode ShowHelpTopic(HelpTopicNumber topic);
 
 // The page indicator in the path area: "Page 01 of 03", or blanks for a
 // topic of one page. Numbers show their last two digits.

@@ -5,7 +5,7 @@
 #include "radiolink/radio_readout.h"
 #include "ui/menu_bars.h"
 
-void RadioScreenSharedKey(KeyCode key, int topic, MenuBarNumber bar) {
+void RadioScreenSharedKey(KeyCode key, HelpTopicNumber topic, MenuBarNumber bar) {
   switch (key) {
     case KeyF1:
     case KeyShiftF1:

@@ -4,9 +4,10 @@
 // key the screen has no use for.
 #pragma once
 
+#include "help/help_topics.h"
 #include "screen/keyboard.h"
 #include "ui/menu_bar_numbers.h"
 
 // Carries out key for a radio screen whose help is topic under bar; call it
 // for every key the screen's own switch did not take.
-void RadioScreenSharedKey(KeyCode key, int topic, MenuBarNumber bar);
+void RadioScreenSharedKey(KeyCode key, HelpTopicNumber topic, MenuBarNumber bar);

@@ -10,6 +10,7 @@
 #include "base/builds.h"
 #include "base/package_version.h"
 #include "base/build_constants.h"
+#include "base/terminal_text.h"
 #include "files/model_identity.h"
 #include "core/program.h"
 #include "errors/critical_error.h"
@@ -53,7 +54,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
     const std::string arg = argv[i];
     auto value = [&](std::string& into) {
       if (i + 1 >= argc) {
-        std::fprintf(stderr, "%s: option %s needs a value; try --help\n", kBuildConstants.programName, arg.c_str());
+        std::fprintf(stderr, "%s: option %s needs a value; try --help\n", kBuildConstants.programName,
+                     TerminalText(arg).c_str());
         return false;
       }
       into = argv[++i];
@@ -74,7 +76,8 @@ int ParseOptions(int argc, char** argv, Options& options) {
       if (!value(arg == "--com1" ? options.com1 : arg == "--com2" ? options.com2 : options.printer)) return 2;
       continue;
     }
-    std::fprintf(stderr, "%s: unknown option '%s'; try --help\n", kBuildConstants.programName, arg.c_str());
+    std::fprintf(stderr, "%s: unknown option '%s'; try --help\n", kBuildConstants.programName,
+                 TerminalText(arg).c_str());
     return 2;
   }
   return 0;

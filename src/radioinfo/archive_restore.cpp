@@ -7,6 +7,7 @@
 #include "files/texts.h"
 #include "radiolink/link_cancel.h"
 #include "radiolink/radio_commands.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "record/service_record.h"
@@ -94,15 +95,14 @@ std::string KeepCurrent(const BlockArchive& archive, const std::string& serial, 
 
 }  // namespace
 
-bool CheckBlockArchive(const std::vector<uint8_t>& bytes, BlockArchive& archive, std::string& why) {
+bool CheckBlockArchive(const std::vector<uint8_t>& bytes, BlockArchive& archive, ArchiveProblem& why) {
   if (!DecodeBlockArchive(bytes, archive, why)) return false;
   if (!IsFixedBlock(archive) && !MaySecondBlock(archive)) {
-    why = "it holds " + std::to_string(archive.block.size()) + " bytes at " + Hex4(archive.address) +
-          ", not a block the program archives";
+    why = {.fault = ArchiveFault::NotArchivedBlock, .length = archive.block.size(), .address = archive.address};
     return false;
   }
   if (ChecksumOf(archive.block) != archive.checksum) {
-    why = "its checksum does not match its block";
+    why = {.fault = ArchiveFault::ChecksumMismatch};
     return false;
   }
   return true;
@@ -153,6 +153,13 @@ RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial
   const auto checksumAddress = static_cast<uint16_t>(archive.address + length);
   RestoreReport r;
   RecordedWrite recorded(archive.address, current, wanted);
+  // Should the program die before the block is whole again, the guardian
+  // puts back what the radio held (kept above) on this radio only.
+  GuardedRadioIs(std::span(identity).first(kRadioSerialNumberSize));
+  GuardedWriteBegins(archive.address, current, wanted, true);
+  struct Settled {
+    ~Settled() { GuardedWriteSettled(); }
+  } settled;
   const size_t written = WriteRadioChunks(std::span<const uint8_t>(archive.block), archive.address);
   if (written < length) {
     r = Report(RestoreOutcome::LinkFailed, TextId::vxlink_restore_in_part,

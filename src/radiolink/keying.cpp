@@ -60,7 +60,7 @@ double TestFrequency(int channel, FrequencyFrom from) {
   return static_cast<double>(steps / 2) / 100.0;
 }
 
-void KeyTransmitter(Transmitter state, FrequencyFrom from, int row, int channel) {
+void KeyTransmitter(Transmitter state, FrequencyFrom from, int channel) {
   const bool keyOn = state == Transmitter::On, fromRadio = from == FrequencyFrom::Radio;
   // A program on its way out never keys the transmitter again.
   if (keyOn && EndingProgram()) return;
@@ -75,10 +75,10 @@ void KeyTransmitter(Transmitter state, FrequencyFrom from, int row, int channel)
   KeepRadioGuardState();
   if (gBusStatusVariable == BusOk) {
     if (keyOn) {
-      LinkReport().TransmitterKeyed(row, mhz);
+      LinkReport().TransmitterKeyed(mhz);
       StartTxTimer(kTransmitTimeOut);
     } else {
-      LinkReport().TransmitterDekeyed(row, mhz);
+      LinkReport().TransmitterDekeyed(mhz);
     }
     DelayMs(kKeyingSettleMs);
   }

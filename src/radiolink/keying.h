@@ -1,6 +1,6 @@
-// Keying the radio's transmitter on its test channel, with the transmitter
-// line on screen and the three-minute transmit time-out, and the guard that
-// refuses functions while the transmitter is keyed.
+// Keying the radio's transmitter on its test channel, reported (the screen
+// shows its transmitter line), with the three-minute transmit time-out, and
+// the guard that refuses functions while the transmitter is keyed.
 #pragma once
 
 #include <optional>
@@ -20,14 +20,14 @@ enum class Transmitter : bool { Off, On };
 // model's BandCode, or 0.0 when its band has none.
 double TestFrequency(int channel, FrequencyFrom from);
 
-// Sends the key (On) or de-key command. Keyed: the blinking "TRANSMITTER
-// ON   " line with the test frequency at column 20 of work-area row `row`,
+// Sends the key (On) or de-key command for the test frequency of channel.
+// Keyed: reported with the test frequency (the screen's transmitter line),
 // the time-out started (three minutes), then two seconds' wait. De-keyed:
-// the "TRANSMITTER OFF  " line and the wait. A failed command leaves the
-// screen alone (the error is on the status line); de-keying always stops the
+// reported, and the wait. A failed command is not reported as keyed or
+// de-keyed (the error is on the status line); de-keying always stops the
 // time-out. Keying on a model default that does not exist is refused with a
-// status message and a beep, without a command.
-void KeyTransmitter(Transmitter state, FrequencyFrom from, int row, int channel);
+// notice, without a command.
+void KeyTransmitter(Transmitter state, FrequencyFrom from, int channel);
 // The de-key command alone, then two seconds' wait; the time-out and the
 // screen stay as they are.
 void DekeyTransmitter();

@@ -15,8 +15,8 @@ class SilentReporter final : public LinkReporter {
   void IdentificationBegun() override {}
   void RadioIdentified() override {}
   void ModelNotFound(const std::string&, const std::string&) override {}
-  void TransmitterKeyed(int, std::optional<double>) override {}
-  void TransmitterDekeyed(int, std::optional<double>) override {}
+  void TransmitterKeyed(std::optional<double>) override {}
+  void TransmitterDekeyed(std::optional<double>) override {}
   Answer Ask(const Question& q) override { return OffersQuit(q.kind) ? Answer::Quit : Answer::Continue; }
 };
 

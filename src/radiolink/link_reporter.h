@@ -84,9 +84,9 @@ class LinkReporter {
   // be used, the program that serves the radio, or the code not found).
   virtual void ModelNotFound(const std::string& why1, const std::string& why2) = 0;
   // The screen's transmitter was keyed or de-keyed on the test frequency
-  // (none when it is not known); row is the line its caller keeps for it.
-  virtual void TransmitterKeyed(int row, std::optional<double> mhz) = 0;
-  virtual void TransmitterDekeyed(int row, std::optional<double> mhz) = 0;
+  // (none when it is not known).
+  virtual void TransmitterKeyed(std::optional<double> mhz) = 0;
+  virtual void TransmitterDekeyed(std::optional<double> mhz) = 0;
   // Asks question and waits for the answer; on the way out of the program
   // nobody answers, and the answer is Quit.
   virtual Answer Ask(const Question& question) = 0;

@@ -67,6 +67,8 @@ struct GuardedSearch {
 };
 GuardedSearch gGuardedSearch;
 
+std::vector<uint8_t> gGuardedSerial;
+
 template <size_t N>
 void CopyText(const std::string& from, std::array<char, N>& to) {
   to.fill(0);
@@ -99,6 +101,7 @@ KeptState StateNow() {
   if (serial.size() == kRadioSerialNumberSize && !RadioIdentityStale()) {
     AddSerial(s, std::span(reinterpret_cast<const uint8_t*>(serial.view().data()), kRadioSerialNumberSize));
   }
+  AddSerial(s, gGuardedSerial);
   const GuardedWrite& w = gGuardedWrite;
   if (w.open && w.before.size() == w.written.size() && w.written.size() <= kMaxBlock) {
     s.writeOpen = true;
@@ -205,6 +208,11 @@ void GuardedWriteSettled() {
   KeepRadioGuardState();
 }
 
+void GuardedRadioIs(std::span<const uint8_t> serial) {
+  gGuardedSerial.assign(serial.begin(), serial.end());
+  KeepRadioGuardState();
+}
+
 void GuardedSearchBegins(uint16_t address, std::span<const uint8_t> found) {
   gGuardedSearch = {true, address, {found.begin(), found.end()}};
   KeepRadioGuardState();
@@ -262,4 +270,5 @@ void MakeRadioSafeAfterProgram(std::span<const uint8_t> state) {
 void ResetRadioGuardState() {
   gGuardedWrite = GuardedWrite{};
   gGuardedSearch = GuardedSearch{};
+  gGuardedSerial.clear();
 }

@@ -29,6 +29,12 @@ void GuardedWriteBegins(uint16_t address, std::span<const uint8_t> before, std::
 // verified).
 void GuardedWriteSettled();
 
+// The radio on the line is known by this serial number, just read from it,
+// where no identification made it known (a restore from the command line):
+// a write left open is settled on a radio that answers with it. Forgotten
+// by ResetRadioGuardState.
+void GuardedRadioIs(std::span<const uint8_t> serial);
+
 // An automatic search of the block at address begins: found is the block
 // as the radio held it (read whole and matching its checksum), its
 // checksum byte last. Every value the search programs is a trial, never

@@ -84,9 +84,8 @@ void RadioScreenVisit::SettleWith(std::function<bool()> settle, int blockLength,
   open_ = std::move(open);
 }
 
-void RadioScreenVisit::ShowTransmitterLineAt(int row, int channel) {
-  showsTransmitterLine_ = true;
-  transmitterRow_ = row;
+void RadioScreenVisit::ReportKeyingOn(int channel) {
+  reportsKeying_ = true;
   transmitterChannel_ = channel;
 }
 
@@ -140,8 +139,8 @@ void RadioScreenVisit::Dekey(bool ending) {
   gRadioReadout.ScreenKeyed = 0;
   if (!keyed) return;
   for (int i = 0; i < kDekeyTries; ++i) {
-    if (i == 0 && showsTransmitterLine_ && !ending) {
-      KeyTransmitter(Transmitter::Off, FrequencyFrom::Radio, transmitterRow_, transmitterChannel_);
+    if (i == 0 && reportsKeying_ && !ending) {
+      KeyTransmitter(Transmitter::Off, FrequencyFrom::Radio, transmitterChannel_);
     } else {
       DekeyTransmitter();
     }

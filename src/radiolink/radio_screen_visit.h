@@ -53,9 +53,9 @@ class RadioScreenVisit {
   void SettleWith(std::function<bool()> settle, int blockLength, std::function<OpenWrite()> open = nullptr);
   // A write of the screen's block began and was not verified.
   bool WriteOpen() const { return open_ && !open_().block.empty(); }
-  // A screen that keys the transmitter shows its transmitter line at this
-  // row when it is de-keyed on the way out.
-  void ShowTransmitterLineAt(int row, int channel);
+  // A screen that keys the transmitter on channel and reports it (its
+  // transmitter line): the way out de-keys it the same way.
+  void ReportKeyingOn(int channel);
 
   // The first step of F10 or Esc: the block settled now, so that the
   // decision to leave is made on what the radio then holds. True when
@@ -95,8 +95,8 @@ class RadioScreenVisit {
   std::function<bool()> settle_;
   std::function<OpenWrite()> open_;
   int blockLength_ = 0;
-  int transmitterRow_ = 0, transmitterChannel_ = 0;
-  bool showsTransmitterLine_ = false;
+  int transmitterChannel_ = 0;
+  bool reportsKeying_ = false;
   bool confirmed_ = false;
   bool wrongRadio_ = false;
   bool gone_ = false;

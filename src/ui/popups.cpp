@@ -51,10 +51,7 @@ KeyCode ShowPopup(const LineText& line1, const LineText& line2, const LineText& 
                   PopupType popupType) {
   // On the way out nobody answers: the box is not shown, and no answer is
   // given that a caller could take for continue or abort.
-  if (EndingProgram()) {
-    gKeyboard.CurrentKey = KeyLeave;
-    return KeyLeave;
-  }
+  if (EndingProgram()) return KeyLeave;
   const std::array<LineText, 4> lines = {line1, line2, line3, line4};
   int height = 7;
   if (line4.empty()) height = line3.empty() ? 5 : 6;
@@ -81,9 +78,10 @@ KeyCode ShowPopup(const LineText& line1, const LineText& line2, const LineText& 
   WriteText(Say(choice.labels));
   SetColorsNormal();
 
+  KeyCode key = KeyNone;
   for (;;) {
-    ReadKeyCode(gKeyboard.CurrentKey, NavigationMode);
-    if (Accepts(popupType, gKeyboard.CurrentKey)) break;
+    ReadKeyCode(key, NavigationMode);
+    if (Accepts(popupType, key)) break;
     Beep();
     ShowStatus(Blink::No, ClearAfter::No, kKeyNotDefinedStatus);
   }
@@ -93,7 +91,7 @@ KeyCode ShowPopup(const LineText& line1, const LineText& line2, const LineText& 
   gMessageLines.PromptLine2 = savedPrompt2;
   ShowPrompt(kPromptAsLeft);
   ShowStatus(Blink::No, ClearAfter::No, kNoStatus);
-  return gKeyboard.CurrentKey;
+  return key;
 }
 
 void GetPopupText(PopupNumber n, LineText& line1, LineText& line2, LineText& line3, LineText& line4) {
@@ -104,10 +102,10 @@ void GetPopupText(PopupNumber n, LineText& line1, LineText& line2, LineText& lin
   line4 = m.Lines[3];
 }
 
-void ShowPopupMessage(PopupNumber n, PopupType popupType) {
+KeyCode ShowPopupMessage(PopupNumber n, PopupType popupType) {
   LineText line1, line2, line3, line4;
   GetPopupText(n, line1, line2, line3, line4);
-  ShowPopup(line1, line2, line3, line4, popupType);
+  return ShowPopup(line1, line2, line3, line4, popupType);
 }
 
 void ShowTimeoutPopup() { ShowPopupMessage(kTimeoutPopup, PopupContinue); }

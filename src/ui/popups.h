@@ -1,7 +1,7 @@
 // Popup boxes: up to four centred lines in a red box over the middle of the
 // screen, with a strip of key choices along its bottom edge. The box saves
-// the screen under it and puts it back once the technician answers; the
-// answer is left in CurrentKey. The same save and restore serves the
+// the screen under it and puts it back once the technician answers, and
+// returns the key that answered. The same save and restore serves the
 // critical-error box (popup slot) and the help viewer (help slot).
 #pragma once
 
@@ -35,16 +35,16 @@ extern PopupState gPopups;
 void ResetPopupState();
 
 // Shows the four lines (cut to 40 characters) in a box of five to seven rows,
-// waits for a key the type accepts (others beep and show status 7), leaves it
-// in CurrentKey (KeyF2, KeyF10 or KeyShiftF10), and puts back the screen, the
-// prompt line and an empty status line. The work area is selected afterwards.
-// Returns that key too: KeyLeave, with no box shown, on the way out of the
-// program.
+// waits for a key the type accepts (others beep and show status 7), and puts
+// back the screen, the prompt line and an empty status line. The work area is
+// selected afterwards. Returns the key that answered (KeyF2, KeyF10 or
+// KeyShiftF10), or KeyLeave, with no box shown, on the way out of the
+// program; CurrentKey is left as it was.
 KeyCode ShowPopup(const LineText& line1, const LineText& line2, const LineText& line3, const LineText& line4,
                   PopupType popupType);
 // ShowPopup with entry n of the popup message table (empty lines for a number
-// outside 0..80).
-void ShowPopupMessage(PopupNumber n, PopupType popupType);
+// outside 0..80), answering as ShowPopup does.
+KeyCode ShowPopupMessage(PopupNumber n, PopupType popupType);
 void GetPopupText(PopupNumber n, LineText& line1, LineText& line2, LineText& line3, LineText& line4);
 // The transmit time-out box: entry 39, continue only.
 void ShowTimeoutPopup();

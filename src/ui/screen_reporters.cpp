@@ -95,7 +95,8 @@ void ScreenReporter::RadioIdentified() { ShowModelLine(); }
 
 namespace {
 
-constexpr int kTransmitterLineColumn = 20;
+// The transmitter line of the screens that key: column 20 of work-area row 14.
+constexpr int kTransmitterLineColumn = 20, kTransmitterLineRow = 14;
 constexpr int kBlinkingBrightWhite = 31;
 
 void WriteFrequencyTail(std::optional<double> mhz) {
@@ -108,18 +109,18 @@ void WriteFrequencyTail(std::optional<double> mhz) {
 
 }  // namespace
 
-void ScreenReporter::TransmitterKeyed(int row, std::optional<double> mhz) {
+void ScreenReporter::TransmitterKeyed(std::optional<double> mhz) {
   SelectRegion(WorkRegion);
-  MoveCursor(kTransmitterLineColumn, row);
+  MoveCursor(kTransmitterLineColumn, kTransmitterLineRow);
   SetColors(kBlinkingBrightWhite, gColors.BackgroundColor);
   WriteText(Say(TextId::transmitter_on));
   WriteFrequencyTail(mhz);
 }
 
 // In the colours in use, as the line was always written.
-void ScreenReporter::TransmitterDekeyed(int row, std::optional<double> mhz) {
+void ScreenReporter::TransmitterDekeyed(std::optional<double> mhz) {
   SelectRegion(WorkRegion);
-  MoveCursor(kTransmitterLineColumn, row);
+  MoveCursor(kTransmitterLineColumn, kTransmitterLineRow);
   WriteText(Say(TextId::transmitter_off));
   WriteFrequencyTail(mhz);
 }

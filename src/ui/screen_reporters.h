@@ -25,11 +25,11 @@ class ScreenReporter : public LinkReporter, public RecordReporter {
   // Shows the model line.
   void RadioIdentified() override;
   void ModelNotFound(const std::string& why1, const std::string& why2) override;
-  // The transmitter line at column 20 of row: blinking while keyed.
-  void TransmitterKeyed(int row, std::optional<double> mhz) override;
-  void TransmitterDekeyed(int row, std::optional<double> mhz) override;
-  // The question's popup box; the key that answers it is left in
-  // CurrentKey, as every popup leaves it.
+  // The transmitter line at column 20 of work-area row 14, where the
+  // screens that key keep it: blinking while keyed.
+  void TransmitterKeyed(std::optional<double> mhz) override;
+  void TransmitterDekeyed(std::optional<double> mhz) override;
+  // The question's popup box; the key that answers it gives the answer.
   Answer Ask(const Question& question) override;
 
   void RecordNotKept(const std::string& why) override;

@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -8,8 +9,10 @@
 #include "core/setup_menu.h"
 #include "files/configuration.h"
 #include "files/label_tables.h"
+#include "case_names.h"
 #include "headless_test.h"
 #include "help/help_viewer_fixture.h"
+#include "platform/pc_scan_codes.h"
 #include "platform/serial_ports.h"
 #include "radiolink/bus_status.h"
 #include "radiolink/bus_transaction.h"
@@ -129,6 +132,48 @@ TEST_F(Program, ExitIsConfirmedAndEndsWithCodeZero) {
   EXPECT_TRUE(World().Video().CursorVisible());
   EXPECT_EQ(Trimmed(RowText(1)), "");
 }
+
+// An end request while a box or help waits for the technician's answer ends
+// the program at once, with the signal's status: no key is read after it.
+struct EndWhileWaitingCase {
+  const char* what;
+  const char* keys;   // after the sign-on: what opens the box or help
+  const char* shown;  // on the screen while it waits
+  bool helpFile;
+};
+
+std::ostream& operator<<(std::ostream& os, const EndWhileWaitingCase& c) { return os << c.what; }
+
+class EndWhileWaiting : public Program, public ::testing::WithParamInterface<EndWhileWaitingCase> {};
+
+TEST_P(EndWhileWaiting, EndsTheProgramAtOnce) {
+  const EndWhileWaitingCase& c = GetParam();
+  ScratchDir::WriteFile("VX27.CFG", ConfigBytes(kColourScheme, 1));
+  if (c.helpFile) ScratchDir::WriteFile("VX27.HLP", HelpFileImage({{1000, {"MAIN MENU HELP"}}}));
+  Keys(std::string("Enter ") + c.keys);
+  ASSERT_TRUE(Run());
+  ASSERT_NE(GridDump().find(c.shown), std::string::npos) << GridDump();
+
+  SetUp();
+  Keys(std::string("Enter ") + c.keys);
+  World().PushEndRequest(SIGTERM);
+  // The keys that would answer, with no pause before them that the way out
+  // could take.
+  constexpr uint8_t kF2 = PcScan::kF1 + 1;
+  for (uint8_t scan : {kF2, PcScan::kF10, PcScan::kF10}) World().PushExtended(scan);
+  EXPECT_FALSE(Run());
+  EXPECT_EQ(exitCode_, 128 + SIGTERM);
+  EXPECT_EQ(World().ScriptLength(), 6u) << "keys were read after the end request";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boxes, EndWhileWaiting,
+    ::testing::Values(EndWhileWaitingCase{"leaving", "F10", "Press F10 to Exit to DOS or", false},
+                      EndWhileWaitingCase{"help", "F1", "MAIN MENU HELP", true},
+                      EndWhileWaitingCase{"help disk", "F1", "Help File Cannot Be Found", false},
+                      EndWhileWaitingCase{"help disk retried", "F1 F2", "Help File Cannot Be Found", false},
+                      EndWhileWaitingCase{"no radio", "F2 F2", "Radio MUST Be Connected", false}),
+    CaseName());
 
 class MainMenuKeys : public Program {
  protected:

@@ -68,7 +68,7 @@ TEST_P(DataFileKinds, HelpSaysItsFileIsNotAReadableFile) {
   PutInPlace("VX27.HLP", GetParam().kind);
   LoadMenuBars();
   DrawScreenFrame();
-  EXPECT_TRUE(RunUntilScriptEnds([] { HelpScreen(1000, kMainMenuBar); }));
+  EXPECT_TRUE(RunUntilScriptEnds([] { HelpScreen(kMainMenuHelpTopic, kMainMenuBar); }));
   EXPECT_NE(GridDump().find("VX27.HLP Cannot Be Read:"), std::string::npos) << GridDump();
   EXPECT_NE(GridDump().find("It Is Not A Readable File."), std::string::npos) << GridDump();
 }

@@ -37,6 +37,10 @@ const Case kCases[] = {
     {{SerialCause::NoPort, "/dev/tty\x1b[2J", "", EIO},
      "has no serial port behind it.",
      "cannot open /dev/tty?[2J: Input/output error."},
+    // A terminal takes U+009B, raw or in UTF-8, for CSI as it takes Esc [.
+    {{SerialCause::NotSerial, "/dev/caf\xc3\xa9\xc2\x9b" "2J\x9b" "31m", "", 0},
+     "is not a serial device.",
+     "/dev/caf\xc3\xa9??2J?31m is not a serial device."},
     {{SerialCause::Lost, "/dev/ttyUSB0", "", 0},
      "stopped working. Unplugged?",
      "/dev/ttyUSB0 stopped working (was the adapter unplugged?)."},
@@ -68,11 +72,16 @@ TEST(SerialWords, EveryLanguageSaysEachCauseWithinTheStatusLine) {
       if (*c.words != 0) {
         EXPECT_NE(words, c.words) << language << ": a translation, not the English";
       }
-      if (!c.problem.path.empty() && *c.sentence != 0 && c.problem.path.find('\x1b') == std::string::npos) {
+      if (!c.problem.path.empty() && *c.sentence != 0 && c.problem.path.find_first_of("\x1b\x9b") == std::string::npos) {
         EXPECT_NE(sentence.find(c.problem.path), std::string::npos) << language << ": " << sentence;
       }
-      for (char ch : sentence) {
-        EXPECT_FALSE(static_cast<unsigned char>(ch) < 0x20 || ch == 0x7F) << sentence;
+      for (size_t i = 0; i < sentence.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(sentence[i]);
+        EXPECT_FALSE(ch < 0x20 || ch == 0x7F) << sentence;
+        EXPECT_FALSE(ch >= 0x80 && ch < 0xA0 && (i == 0 || static_cast<unsigned char>(sentence[i - 1]) < 0x80))
+            << "a C1 control: " << sentence;
+        EXPECT_FALSE(ch == 0xC2 && i + 1 < sentence.size() && static_cast<unsigned char>(sentence[i + 1]) < 0xA0)
+            << "a C1 control in UTF-8: " << sentence;
       }
     }
   }

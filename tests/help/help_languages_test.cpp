@@ -172,7 +172,7 @@ class LanguageHelpTest : public HelpViewerTest {
   std::string ShowTopic(long topic, std::string_view keys = "") {
     DrawCallingScreen();
     Keys(keys);
-    EXPECT_TRUE(Help(static_cast<int>(topic)));
+    EXPECT_TRUE(Help(HelpTopicNumber{static_cast<int>(topic)}));
     return WorkRow(1);
   }
   std::vector<std::string> WorkRows() const {

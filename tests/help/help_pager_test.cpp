@@ -22,7 +22,7 @@ TEST_F(HelpPager, PageIndicatorFollowsTheRecordedLineCount) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.lineCount);
     PutHelpFile({{1000, NumberedLines(1, c.lines), c.lineCount}});
-    EXPECT_TRUE(RunHelp(1000, ""));
+    EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, ""));
     EXPECT_EQ(PageIndicator(), c.indicator);
     EXPECT_EQ(WorkRow(1), "Line 1");
     EXPECT_EQ(WorkRow(15), "Line 15");
@@ -51,7 +51,7 @@ TEST_F(HelpPager, PagesBackAndForthAndHome) {
   PutHelpFile({{1000, NumberedLines(1, 45), 46}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys);
-    EXPECT_TRUE(RunHelp(1000, c.keys));
+    EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, c.keys));
     EXPECT_EQ(WorkRow(1), "Line " + std::to_string(c.firstLine));
     EXPECT_EQ(WorkRow(15), "Line " + std::to_string(c.lastLine));
     EXPECT_EQ(PageIndicator(), c.indicator);
@@ -61,11 +61,11 @@ TEST_F(HelpPager, PagesBackAndForthAndHome) {
 
 TEST_F(HelpPager, APageBreakEndsThePageAndIsNotShown) {
   PutHelpFile({{1000, {"A1", "A2", ".", ".B1 starts its page", "B2"}, 5}});
-  EXPECT_TRUE(RunHelp(1000, ""));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, ""));
   EXPECT_EQ(WorkRow(1), "A1");
   EXPECT_EQ(WorkRow(2), "A2");
   EXPECT_TRUE(WorkRow(3).empty());
-  EXPECT_TRUE(RunHelp(1000, "PgDn"));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, "PgDn"));
   // Only the line after a line end is tested for a break.
   EXPECT_EQ(WorkRow(1), ".B1 starts its page");
   EXPECT_EQ(WorkRow(2), "B2");
@@ -75,24 +75,24 @@ TEST_F(HelpPager, ALastPageEndingWithABreakWaitsThenPageDownEndsTheTopic) {
   std::vector<std::string> lines = NumberedLines(1, 20);
   lines.push_back(".");
   PutHelpFile({{1000, lines, 21}});
-  EXPECT_TRUE(RunHelp(1000, "PgDn"));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, "PgDn"));
   EXPECT_EQ(WorkRow(1), "Line 16");
   EXPECT_EQ(WorkRow(5), "Line 20");
   EXPECT_EQ(PageIndicator(), "Page 02 of 02");
   EXPECT_EQ(Beeps(), 0);
 
-  EXPECT_TRUE(RunHelp(1000, "PgDn PgDn"));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, "PgDn PgDn"));
   // The topic has ended: help beeps and waits for one of its keys.
   EXPECT_EQ(Beeps(), 1);
   EXPECT_TRUE(WorkAreaBlank());
   EXPECT_EQ(PromptLine(), "");
-  EXPECT_FALSE(RunHelp(1000, "PgDn PgDn F3 PgDn F10"));
+  EXPECT_FALSE(RunHelp(kMainMenuHelpTopic, "PgDn PgDn F3 PgDn F10"));
   EXPECT_EQ(Beeps(), 3);
 }
 
 TEST_F(HelpPager, AShortLastPageWaitsAsEveryPageDoesThenPageDownEndsTheTopic) {
   PutHelpFile({{1000, NumberedLines(1, 20), 21}});
-  EXPECT_TRUE(RunHelp(1000, "PgDn"));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, "PgDn"));
   EXPECT_EQ(WorkRow(1), "Line 16");
   EXPECT_EQ(WorkRow(5), "Line 20");
   EXPECT_TRUE(WorkRow(6).empty());
@@ -100,7 +100,7 @@ TEST_F(HelpPager, AShortLastPageWaitsAsEveryPageDoesThenPageDownEndsTheTopic) {
   EXPECT_EQ(Beeps(), 0);
   EXPECT_EQ(PromptLine(), "Use PgUp / PgDn To View Help.");
 
-  EXPECT_TRUE(RunHelp(1000, "PgDn PgDn"));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, "PgDn PgDn"));
   // The topic has ended: help beeps and waits for one of its keys.
   EXPECT_EQ(Beeps(), 1);
   EXPECT_EQ(PromptLine(), "");
@@ -119,7 +119,7 @@ TEST_F(HelpPager, PageUpAndHomeGoBackFromAShortLastPage) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PutHelpFile({{1000, c.lines, c.lineCount}});
-    EXPECT_TRUE(RunHelp(1000, c.keys));
+    EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, c.keys));
     EXPECT_EQ(WorkRow(1), "Line " + std::to_string(c.firstLine));
     EXPECT_EQ(PageIndicator(), c.indicator);
     EXPECT_EQ(Beeps(), 0);
@@ -135,7 +135,7 @@ TEST_F(HelpPager, EscLeavesHelpFromAnyPage) {
   PutHelpFile({{1000, NumberedLines(1, 35), 36}, {1300, NumberedLines(1, 20), 21}});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_FALSE(RunHelp(1000, c.keys));
+    EXPECT_FALSE(RunHelp(kMainMenuHelpTopic, c.keys));
     EXPECT_EQ(gKeyboard.CurrentKey, KeyLeave);
     EXPECT_TRUE(gMenuState.EscapePending);
   }
@@ -150,9 +150,9 @@ TEST_F(HelpPager, AOnePageTopicAfterALongerOneShowsNoIndicator) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PutHelpFile({{1000, NumberedLines(1, 20), 21}, c.keyboard});
-    EXPECT_TRUE(RunHelp(1000, ""));
+    EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, ""));
     EXPECT_EQ(PageIndicator(), "Page 01 of 02");
-    EXPECT_TRUE(RunHelp(1000, "F2"));
+    EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, "F2"));
     EXPECT_NE(WorkRow(1), "");
     EXPECT_EQ(PageIndicator(), "             ");
   }
@@ -160,7 +160,7 @@ TEST_F(HelpPager, AOnePageTopicAfterALongerOneShowsNoIndicator) {
 
 TEST_F(HelpPager, TheLineCountLimitCutsTheTopicShort) {
   PutHelpFile({{1000, NumberedLines(1, 10), 4}, {2000, {"Next topic"}}});
-  EXPECT_TRUE(RunHelp(1000, ""));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, ""));
   EXPECT_EQ(WorkRow(4), "Line 4");
   EXPECT_TRUE(WorkRow(5).empty());
   EXPECT_EQ(Beeps(), 1);
@@ -169,9 +169,9 @@ TEST_F(HelpPager, TheLineCountLimitCutsTheTopicShort) {
 
 TEST_F(HelpPager, F5ShowsThePrintPopupAndReturnsToTheSamePage) {
   PutHelpFile({{1000, NumberedLines(1, 17), 17}});
-  EXPECT_TRUE(RunHelp(1000, ""));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, ""));
   const std::vector<Cell> page = Cells();
-  EXPECT_TRUE(RunHelp(1000, "F5"));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, "F5"));
   // Centred at column 41 - L div 2, the key strip along the bottom border.
   EXPECT_EQ(ScreenText(13, 27, 28), "Print Function Not Supported");
   EXPECT_EQ(ScreenText(14, 32, 19), "For Current Version");
@@ -179,10 +179,10 @@ TEST_F(HelpPager, F5ShowsThePrintPopupAndReturnsToTheSamePage) {
   EXPECT_NE(RowText(18).find("CONTINUE"), std::string::npos);
   EXPECT_EQ(RowText(18).find("ABORT"), std::string::npos);
 
-  EXPECT_TRUE(RunHelp(1000, "F5 F10 F2"));  // the box refuses F10
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, "F5 F10 F2"));  // the box refuses F10
   EXPECT_EQ(CellChanges(page, Cells()), "");
   EXPECT_EQ(Beeps(), 1);
-  EXPECT_TRUE(RunHelp(1000, "F5 F2 PgDn"));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, "F5 F2 PgDn"));
   EXPECT_EQ(WorkRow(1), "Line 16");
 }
 
@@ -195,15 +195,15 @@ TEST_F(HelpPager, MoreThanFifteenPagesEndTheTopicAtTheSixteenth) {
   PutHelpFile({{1000, lines, 18}});
   std::string fourteen;
   for (int i = 0; i < 14; ++i) fourteen += "PgDn ";
-  EXPECT_TRUE(RunHelp(1000, fourteen));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, fourteen));
   EXPECT_EQ(WorkRow(1), "Page text 15");
   EXPECT_EQ(ScreenText(4, 2, 7), "Page 15");
-  EXPECT_TRUE(RunHelp(1000, fourteen + "PgUp"));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, fourteen + "PgUp"));
   EXPECT_EQ(WorkRow(1), "Page text 14");
-  EXPECT_TRUE(RunHelp(1000, fourteen + "PgDn"));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, fourteen + "PgDn"));
   EXPECT_EQ(Beeps(), 1);
   EXPECT_TRUE(WorkAreaBlank());
-  EXPECT_FALSE(RunHelp(1000, fourteen + "PgDn F10"));
+  EXPECT_FALSE(RunHelp(kMainMenuHelpTopic, fourteen + "PgDn F10"));
   EXPECT_EQ(files_->readsPastEnd, 0);
   EXPECT_EQ(files_->openNow, 0);
 }
@@ -221,20 +221,20 @@ TEST_F(HelpPager, DamagedFilesShowNoHelpAndReadNothingPastTheirEnd) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PutHelpBytes(c.file);
-    EXPECT_TRUE(RunHelp(1000, ""));
+    EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, ""));
     EXPECT_EQ(StatusLine(), "No HELP Available.");
     EXPECT_TRUE(WorkAreaBlank());
     EXPECT_EQ(Beeps(), 1);
     EXPECT_EQ(files_->readsPastEnd, 0);
     EXPECT_EQ(files_->openNow, 0);
-    EXPECT_FALSE(RunHelp(1000, "F10"));
+    EXPECT_FALSE(RunHelp(kMainMenuHelpTopic, "F10"));
   }
 }
 
 TEST_F(HelpPager, ATopicRunningPastTheFileShowsWhatTheFileHolds) {
   const std::string file = HelpFileImage({{1000, {"Only line", "Cut"}}});
   PutHelpBytes(file.substr(0, file.size() - 3));  // the last line loses "t" and its end
-  EXPECT_TRUE(RunHelp(1000, ""));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, ""));
   EXPECT_EQ(WorkRow(1), "Only line");
   EXPECT_EQ(WorkRow(2), "Cu");
   EXPECT_EQ(files_->readsPastEnd, 0);
@@ -243,7 +243,7 @@ TEST_F(HelpPager, ATopicRunningPastTheFileShowsWhatTheFileHolds) {
 TEST_F(HelpPager, ControlBytesInTheTextAreDrawnAsGlyphs) {
   const std::string hostile = std::string("\x1b[2J\x1b]0;title\x07") + '\0' + "\x08\x7f\x9b\xff" + "A\nB";
   PutHelpFile({{1000, {hostile, "next"}}});
-  EXPECT_TRUE(RunHelp(1000, ""));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, ""));
   // Line feeds are dropped wherever they stand; every other byte is a cell.
   std::string expected = hostile;
   expected.erase(expected.find('\n'), 1);
@@ -259,7 +259,7 @@ TEST_F(HelpPager, ControlBytesInTheTextAreDrawnAsGlyphs) {
 
 TEST_F(HelpPager, LongLinesWrapAndKeepEveryCharacter) {
   PutHelpFile({{1000, {std::string(78, 'a') + std::string(100, 'b'), "after"}}});
-  EXPECT_TRUE(RunHelp(1000, ""));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, ""));
   EXPECT_EQ(WorkRow(1), std::string(78, 'a'));
   EXPECT_EQ(WorkRow(2), std::string(78, 'b'));
   EXPECT_EQ(WorkRow(3), std::string(22, 'b'));
@@ -285,7 +285,7 @@ TEST_F(HelpPager, FileFailuresWhileReadingEndTheTopicWithTheHelpDiskBox) {
       files_->failReadsFrom = c.failReadsFrom;
       DrawCallingScreen();
       Keys(keys);
-      return Help(1000);
+      return Help(kMainMenuHelpTopic);
     };
     EXPECT_TRUE(run(""));
     EXPECT_EQ(WorkRow(1), lines[0]);
@@ -299,7 +299,7 @@ TEST_F(HelpPager, FileFailuresWhileReadingEndTheTopicWithTheHelpDiskBox) {
     DrawCallingScreen();
     const std::vector<Cell> before = Cells();
     Keys(std::string(c.keys) + " F2 F10");
-    EXPECT_FALSE(Help(1000));
+    EXPECT_FALSE(Help(kMainMenuHelpTopic));
     EXPECT_EQ(CellChanges(before, Cells()), "");
     EXPECT_EQ(files_->openNow, 0);
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -24,10 +25,11 @@ const std::vector<HelpTopicImage> kTopics = {
     {2000, {"Alignment in general"}},
     {2250, NumberedLines(1, 17), 18},
 };
+constexpr HelpTopicNumber kTopicNotInFile{3000};
 
 TEST_F(HelpScreenTest, ShowsTheHelpBarAndPathWhileItRuns) {
   PutHelpFile(kTopics);
-  EXPECT_TRUE(RunHelp(2250, ""));
+  EXPECT_TRUE(RunHelp(kLowPortHelpTopic, ""));
   EXPECT_EQ(RowText(24), "MORE   KEYBOARD                  PRINT                           OTHER     EXIT ");
   EXPECT_EQ(RowText(25).substr(0, 79), "HELP     HELP                     HELP                            HELP     HELP");
   EXPECT_EQ(Trimmed(ScreenText(5, 2, 39)), ":CALLER:HELP");
@@ -51,7 +53,7 @@ TEST_F(HelpScreenTest, LeavesTheCallingScreenExactlyAsItWas) {
     const LineText prompt1 = gMessageLines.PromptLine1;
     const BarText ownBar10 = gMenuBars[10];
     Keys(c.keys);
-    EXPECT_FALSE(Help(2250));
+    EXPECT_FALSE(Help(kLowPortHelpTopic));
     EXPECT_EQ(CellChanges(before, Cells()), "");
     EXPECT_EQ(gMessageLines.PromptLine1, prompt1);
     EXPECT_EQ(gMenuBars[10], ownBar10);
@@ -71,7 +73,7 @@ TEST_F(HelpScreenTest, ACallerOnBarTenGetsItsOwnBarBack) {
   DrawCallingScreen(kHelpBar);
   const std::vector<Cell> before = Cells();
   Keys("F10");
-  EXPECT_FALSE(RunUntilScriptEnds([] { HelpScreen(1000, kHelpBar); }));
+  EXPECT_FALSE(RunUntilScriptEnds([] { HelpScreen(kMainMenuHelpTopic, kHelpBar); }));
   EXPECT_EQ(CellChanges(before, Cells()), "");
   EXPECT_EQ(Trimmed(RowText(24)), "HELP      OWN BAR TEN");
 }
@@ -96,18 +98,18 @@ TEST_F(HelpScreenTest, CommandKeysSwitchTopics) {
     DrawCallingScreen();
     if (c.shiftF1) gKeyboard.CurrentKey = KeyShiftF1;
     Keys(c.keys);
-    EXPECT_TRUE(Help(2250));
+    EXPECT_TRUE(Help(kLowPortHelpTopic));
     EXPECT_EQ(WorkRow(1), c.firstRow);
   }
 }
 
 TEST_F(HelpScreenTest, AMissingTopicSaysSoAndWaitsForACommandKey) {
   PutHelpFile(kTopics);
-  EXPECT_TRUE(RunHelp(3000, ""));
+  EXPECT_TRUE(RunHelp(kTopicNotInFile, ""));
   EXPECT_EQ(StatusLine(), "No HELP Available.");
   EXPECT_TRUE(WorkAreaBlank());
   EXPECT_EQ(Beeps(), 1);
-  EXPECT_TRUE(RunHelp(3000, "F2"));
+  EXPECT_TRUE(RunHelp(kTopicNotInFile, "F2"));
   EXPECT_EQ(WorkRow(1), "Keyboard help");
 }
 
@@ -119,14 +121,14 @@ TEST_F(HelpScreenTest, ALanguageWithoutItsOwnHelpFileReadsTheEnglishOneAndSaysSo
   gConfig.Language = 2;
   DrawCallingScreen();
   Keys("");
-  EXPECT_TRUE(Help(2250));
+  EXPECT_TRUE(Help(kLowPortHelpTopic));
   EXPECT_EQ(WorkRow(1), "Line 1");
   EXPECT_EQ(StatusLine(), "No hay ayuda en espa\xA4ol:");
   Keys("F10");
-  EXPECT_FALSE(Help(2250));
+  EXPECT_FALSE(Help(kLowPortHelpTopic));
   DrawCallingScreen();
   Keys("");
-  EXPECT_TRUE(Help(2250));
+  EXPECT_TRUE(Help(kLowPortHelpTopic));
   EXPECT_EQ(StatusLine(), "");
 
   Fresh();
@@ -134,17 +136,17 @@ TEST_F(HelpScreenTest, ALanguageWithoutItsOwnHelpFileReadsTheEnglishOneAndSaysSo
   files_->PutText("VX27FR.HLP", HelpFileImage({{2250, {"Aide", ".", "Page 2"}}}));
   DrawCallingScreen();
   Keys("");
-  EXPECT_TRUE(Help(2250));
+  EXPECT_TRUE(Help(kLowPortHelpTopic));
   EXPECT_EQ(WorkRow(1), "Aide");
   EXPECT_EQ(StatusLine(), "");
 }
 
 TEST_F(HelpScreenTest, AMissingFileOffersARetry) {
-  EXPECT_TRUE(RunHelp(1000, ""));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, ""));
   EXPECT_EQ(ScreenText(13, 29, 25), "Help File Cannot Be Found");
   EXPECT_EQ(ScreenText(14, 33, 16), "Insert Help Disk");
   EXPECT_NE(RowText(18).find("ABORT"), std::string::npos);
-  EXPECT_TRUE(RunHelp(1000, "F2"));
+  EXPECT_TRUE(RunHelp(kMainMenuHelpTopic, "F2"));
   EXPECT_EQ(ScreenText(13, 29, 25), "Help File Cannot Be Found");
 
   // The disk is in by the time F2 is pressed: the same topic shows.
@@ -154,7 +156,7 @@ TEST_F(HelpScreenTest, AMissingFileOffersARetry) {
   files_->failOpensUntil = 1;
   DrawCallingScreen();
   Keys("F2");
-  EXPECT_TRUE(Help(1000));
+  EXPECT_TRUE(Help(kMainMenuHelpTopic));
   EXPECT_EQ(WorkRow(1), "Main menu help");
 
   helpFile_.reset();
@@ -162,8 +164,20 @@ TEST_F(HelpScreenTest, AMissingFileOffersARetry) {
   DrawCallingScreen();
   const std::vector<Cell> before = Cells();
   Keys("F10");
-  EXPECT_FALSE(Help(1000));
+  EXPECT_FALSE(Help(kMainMenuHelpTopic));
   EXPECT_EQ(CellChanges(before, Cells()), "");
+}
+
+// On the way out of the program nobody answers the help disk's box: help
+// ends, the calling screen as it was, instead of asking again and again.
+TEST_F(HelpScreenTest, AMissingFileOnTheWayOutEndsHelp) {
+  Fresh();
+  DrawCallingScreen();
+  const std::vector<Cell> before = Cells();
+  World().RequestEnd(SIGTERM);
+  EXPECT_FALSE(Help(kMainMenuHelpTopic));
+  EXPECT_EQ(CellChanges(before, Cells()), "");
+  EXPECT_EQ(files_->openNow, 0);
 }
 
 TEST_F(HelpScreenTest, AnInstalledHelpFileIsFoundWhenTheCurrentDirectoryHasNone) {
@@ -172,12 +186,12 @@ TEST_F(HelpScreenTest, AnInstalledHelpFileIsFoundWhenTheCurrentDirectoryHasNone)
   SetInstalledDataDirectory("/scratch/share");
   files_->PutText("/scratch/share/VX27.HLP", HelpFileImage({{1000, {"Installed help"}}}));
   DrawCallingScreen();
-  EXPECT_TRUE(Help(1000));
+  EXPECT_TRUE(Help(kMainMenuHelpTopic));
   EXPECT_EQ(WorkRow(1), "Installed help");
   // A copy of its own in the current directory comes first.
   files_->PutText("VX27.HLP", HelpFileImage({{1000, {"Own help"}}}));
   DrawCallingScreen();
-  EXPECT_TRUE(Help(1000));
+  EXPECT_TRUE(Help(kMainMenuHelpTopic));
   EXPECT_EQ(WorkRow(1), "Own help");
 }
 
@@ -187,7 +201,7 @@ TEST_F(HelpScreenTest, AnEmptyFileBlinksNoHelpThenLeavesHelp) {
   DrawCallingScreen();
   const std::vector<Cell> before = Cells();
   const uint64_t start = World().ElapsedMs();
-  EXPECT_FALSE(Help(1000));
+  EXPECT_FALSE(Help(kMainMenuHelpTopic));
   // The message stays up about two seconds, blinking, before help ends as on F10.
   EXPECT_GE(World().ElapsedMs() - start, 2000u);
   EXPECT_EQ(CellChanges(before, Cells()), "");
@@ -204,7 +218,7 @@ TEST_F(HelpScreenTest, TheOtherPageCarriesTheIdentityBlock) {
     gRadioReadout.RadioSoftwareText = "R01.02";
   };
   // F9 in the pager, and F9 once a topic has ended (here one not in the file).
-  for (int topic : {1000, 3000}) {
+  for (HelpTopicNumber topic : {kMainMenuHelpTopic, kTopicNotInFile}) {
     SCOPED_TRACE(topic);
     Fresh();
     radioRead();
@@ -227,13 +241,13 @@ TEST_F(HelpScreenTest, TheOtherPageCarriesTheIdentityBlock) {
   radioRead();
   DrawCallingScreen();
   Keys("F9 Home");
-  EXPECT_TRUE(Help(1000));
+  EXPECT_TRUE(Help(kMainMenuHelpTopic));
   EXPECT_EQ(ScreenText(12, 46, 18), "Panel $........007");
   Fresh();
   radioRead();
   DrawCallingScreen();
   Keys("F9 PgDn");
-  EXPECT_TRUE(Help(1000));
+  EXPECT_TRUE(Help(kMainMenuHelpTopic));
   EXPECT_EQ(WorkRow(1), "Second page");
   EXPECT_TRUE(WorkRow(6).empty());
 
@@ -241,7 +255,7 @@ TEST_F(HelpScreenTest, TheOtherPageCarriesTheIdentityBlock) {
   Fresh();
   DrawCallingScreen();
   Keys("F9");
-  EXPECT_TRUE(Help(1000));
+  EXPECT_TRUE(Help(kMainMenuHelpTopic));
   EXPECT_EQ(ScreenText(12, 46, 18), "Panel $........   ");
   EXPECT_EQ(CharAt(13, 61), 0);
 }
@@ -252,7 +266,7 @@ TEST_F(HelpScreenTest, IdentityValuesStopAtTheWorkAreasEdge) {
   gModel.ModelNumberText = "ABCDEFGHIJKLMNOPQ";
   DrawCallingScreen();
   Keys("F9");
-  EXPECT_TRUE(Help(1000));
+  EXPECT_TRUE(Help(kMainMenuHelpTopic));
   EXPECT_EQ(ScreenText(9, 61, 19), "ABCDEFGHIJKLMNOPQ  ");
   EXPECT_EQ(WorkRow(4).substr(0, 13), "Row four text");
 }

@@ -123,7 +123,7 @@ class HelpViewerTest : public HeadlessTest {
   }
   // Fresh, the calling screen, then help on topic with the keys typed; true
   // when help is still waiting for a key at the end of them.
-  bool RunHelp(int topic, std::string_view keys) {
+  bool RunHelp(HelpTopicNumber topic, std::string_view keys) {
     Fresh();
     DrawCallingScreen();
     Keys(keys);
@@ -177,7 +177,7 @@ class HelpViewerTest : public HeadlessTest {
   }
 
   // Runs help on topic; true when it is still waiting for a key at the end of the script.
-  bool Help(int topic, MenuBarNumber bar = kCallerBar) {
+  bool Help(HelpTopicNumber topic, MenuBarNumber bar = kCallerBar) {
     return RunUntilScriptEnds([&] { HelpScreen(topic, bar); });
   }
 

@@ -23,6 +23,9 @@ void Reads() {
   gKeyboard.CurrentKey = KeyNone;  // the key loops' own, checked by check-layers
   // gConfig.Language = 2; in a comment, and "gConfig.Language = 2" in a string
   Say("gConfig.Language = 2");
+  auto copied = [c = gColors, &key] { Show(c.Name, key); };
+  const auto show = [](const LineText& t) { Show(t, 1); };
+  show(gMenuBars[2]);
 }
 CODE
 "$check" "$work" >/dev/null || { "$check" "$work"; echo "a read or a folder's own write was refused"; exit 1; }
@@ -40,12 +43,16 @@ src/core/pointer.cpp|ColorScheme* c = &gColors;
 src/core/cast.cpp|uint8_t* p = reinterpret_cast<uint8_t*>(&gColors);
 src/core/reference_argument.cpp|LineEdit(gConfig.PathName1, {}, key);
 src/core/copied_into.cpp|std::memcpy(&gColors, buffer, 8);
+src/core/captured_reference.cpp|auto set = [&scheme = gColors] { scheme.Normal = 7; };
+src/core/captured_pointer.cpp|auto set = [n = 1, scheme = &gColors] { scheme->Normal = n; };
+src/core/lambda_argument.cpp|const auto clear = [](LineText& t) { t = ""; }; clear(gMenuBars[2]);
 tools/vxlink/tool.cpp|gConfig.RadioPort = 1;
 CASES
 out=$("$check" "$work" 2>&1) && { echo "writes of another folder's state passed"; exit 1; }
-for file in assigns compound increments element mutator alias pointer cast reference_argument copied_into; do
+for file in assigns compound increments element mutator alias pointer cast reference_argument copied_into \
+  captured_reference captured_pointer lambda_argument; do
   grep -q "src/core/$file.cpp:2: core/ writes" <<<"$out" || { echo "$out"; echo "not refused: $file"; exit 1; }
 done
 grep -q "tools/vxlink/tool.cpp:2: tools/ writes files/'s gConfig" <<<"$out" || { echo "$out"; exit 1; }
-[ "$(grep -c ': .* writes ' <<<"$out")" = 11 ] || { echo "$out"; echo "a read was refused"; exit 1; }
+[ "$(grep -c ': .* writes ' <<<"$out")" = 14 ] || { echo "$out"; echo "a read was refused"; exit 1; }
 echo "check-globals: passes the tree and the reads, refuses every kind of write of another folder's state"

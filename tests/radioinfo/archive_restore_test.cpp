@@ -3,12 +3,17 @@
 // a restore that went through or failed part-way.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
+#include "case_names.h"
+#include "core/program_reset.h"
+#include "platform/guardian.h"
 #include "radio_info_fixture.h"
 #include "radioinfo/archive_restore.h"
 #include "radiolink/radio_commands.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 
 namespace {
@@ -27,13 +32,14 @@ BlockArchive ArchiveOf(const SimRadio& radio, uint16_t address, size_t length) {
 }
 
 TEST(CheckBlockArchive, TakesOnlyWholeArchivesOfTheProgramsBlocks) {
-  const struct { uint16_t address; size_t length; bool badChecksum; const char* why; } cases[] = {
-      {0xB600, 42, false, ""},     {0xB62B, 59, false, ""},    {0xB667, 44, false, ""},
-      {0xB6A0, 34, false, ""},     {0x1234, 29, false, ""},    {0xB6A0, 31, false, ""},
-      {0xB667, 43, false, "not a block the program archives"},
-      {0xB600, 44, false, "not a block the program archives"},
-      {0xB6A0, 35, false, "not a block the program archives"},
-      {0xB667, 44, true, "its checksum does not match its block"},
+  const struct { uint16_t address; size_t length; bool badChecksum; ArchiveFault why; } cases[] = {
+      {0xB600, 42, false, ArchiveFault::None},     {0xB62B, 59, false, ArchiveFault::None},
+      {0xB667, 44, false, ArchiveFault::None},     {0xB6A0, 34, false, ArchiveFault::None},
+      {0x1234, 29, false, ArchiveFault::None},     {0xB6A0, 31, false, ArchiveFault::None},
+      {0xB667, 43, false, ArchiveFault::NotArchivedBlock},
+      {0xB600, 44, false, ArchiveFault::NotArchivedBlock},
+      {0xB6A0, 35, false, ArchiveFault::NotArchivedBlock},
+      {0xB667, 44, true, ArchiveFault::ChecksumMismatch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.address) + "/" + std::to_string(c.length));
@@ -43,14 +49,18 @@ TEST(CheckBlockArchive, TakesOnlyWholeArchivesOfTheProgramsBlocks) {
     a.block.assign(c.length, 0x5A);
     a.checksum = static_cast<uint8_t>(ChecksumOf(a.block) + (c.badChecksum ? 1 : 0));
     BlockArchive read;
-    std::string why;
-    EXPECT_EQ(CheckBlockArchive(EncodeBlockArchive(a), read, why), std::string(c.why).empty());
-    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    ArchiveProblem why;
+    EXPECT_EQ(CheckBlockArchive(EncodeBlockArchive(a), read, why), c.why == ArchiveFault::None);
+    EXPECT_EQ(why.fault, c.why);
+    if (c.why == ArchiveFault::NotArchivedBlock) {
+      EXPECT_EQ(why.length, c.length);
+      EXPECT_EQ(why.address, c.address);
+    }
   }
   BlockArchive read;
-  std::string why;
+  ArchiveProblem why;
   EXPECT_FALSE(CheckBlockArchive({'V', 'X'}, read, why));
-  EXPECT_EQ(why, "not a radio block archive");
+  EXPECT_EQ(why.fault, ArchiveFault::NotAnArchive);
 }
 
 class ArchiveRestoreTest : public RadioInfoTest {
@@ -156,5 +166,89 @@ TEST_F(ArchiveRestoreTest, AWriteThatFailsPartWayLeavesTheOldChecksum) {
   Radio().Faults().Clear();
   EXPECT_EQ(RestoreArchivedBlock(archive, false).outcome, RestoreOutcome::Restored);
 }
+
+// A restore cut short by the program's death (SIGKILL, a crash) in one of
+// its writes: the guardian, with nothing but the state last kept, puts back
+// what the radio held where the block no longer matches its checksum, on
+// that radio only.
+enum class OnTheLine { TheSameRadio, AnotherRadio, NoAnswer };
+
+struct CutRestoreCase {
+  const char* name;
+  uint16_t address;
+  size_t length;
+  int diesAt;  // the restore's request the program dies in, counted from 0
+  OnTheLine line;
+  bool apart;  // the block no longer matches its checksum when it dies
+};
+void PrintTo(const CutRestoreCase& c, std::ostream* os) { *os << c.name; }
+
+// Keeps every state, so that a test can take the one the program held when
+// it died.
+class EveryStateGuardian : public Guardian {
+ public:
+  void Keep(std::span<const uint8_t> state) override { kept.emplace_back(state.begin(), state.end()); }
+  std::vector<std::vector<uint8_t>> kept;
+};
+
+class CutRestoreTest : public ArchiveRestoreTest, public ::testing::WithParamInterface<CutRestoreCase> {};
+
+TEST_P(CutRestoreTest, TheGuardianPutsBackWhatTheRadioHeld) {
+  const CutRestoreCase& c = GetParam();
+  BlockArchive archive = ArchiveOf(Radio(), c.address, c.length);
+  // An identity archive of another serial number, restored by force.
+  if (c.address == 0xB600) {
+    std::copy_n("529H000777", 10, archive.block.begin());
+    archive.checksum = ChecksumOf(archive.block);
+  }
+  Reprogram(c.address, c.length);
+  const std::vector<uint8_t> held = Memory(c.address, c.length + 1);
+  EveryStateGuardian guardian;
+  SetGuardian(&guardian);
+  // The radio hears nothing of the request the program dies in: the radio's
+  // memory is what the program left, and the state the one kept before it.
+  Arm("noreply", c.diesAt, 5);
+  (void)RestoreArchivedBlock(archive, c.address == 0xB600);
+  SetGuardian(nullptr);
+  ASSERT_GE(guardian.kept.size(), 2u);
+  const std::vector<uint8_t> kept = guardian.kept[guardian.kept.size() - 2];
+  ASSERT_EQ(BlockIntact(c.address, c.length), !c.apart);
+
+  Radio().Faults().Clear();
+  if (c.line == OnTheLine::AnotherRadio) Radio().BecomeAnother("SWAP000001");
+  if (c.line == OnTheLine::NoAnswer) Arm("noreply", 0, 0);
+  const std::vector<uint8_t> found = Memory(c.address, c.length + 1);
+  Radio().ClearRequests();
+  ResetProgramState();
+  World().RequestEnd(SIGKILL);
+  MakeRadioSafeAfterProgram(kept);
+  Pause(100);
+
+  const int writes = CountRequests('Y', c.address) + CountRequests('X', c.address);
+  if (c.line == OnTheLine::TheSameRadio) {
+    EXPECT_EQ(Memory(c.address, c.length + 1), c.apart ? held : found);
+    EXPECT_EQ(writes > 0, c.apart) << "a whole block is left alone";
+    ASSERT_FALSE(Radio().Requests().empty());
+    EXPECT_EQ(Radio().Requests().back().opcode, '#') << "reset last";
+  } else {
+    EXPECT_EQ(writes, 0) << "another radio, or none, gets no write";
+    EXPECT_EQ(Memory(c.address, c.length + 1), found);
+  }
+  EXPECT_FALSE(Radio().Keyed());
+}
+
+// Requests 0-5 read the identity and the block; the band limits then go in
+// three chunks and a checksum byte, the identity block in three chunks and its.
+constexpr CutRestoreCase kCutRestores[] = {
+    {"band limits in its first chunk", 0xB667, 44, 6, OnTheLine::TheSameRadio, false},
+    {"band limits in its second chunk", 0xB667, 44, 7, OnTheLine::TheSameRadio, true},
+    {"band limits in its third chunk", 0xB667, 44, 8, OnTheLine::TheSameRadio, true},
+    {"band limits in its checksum", 0xB667, 44, 9, OnTheLine::TheSameRadio, true},
+    {"band limits, then another radio on the line", 0xB667, 44, 8, OnTheLine::AnotherRadio, true},
+    {"band limits, then no answer", 0xB667, 44, 8, OnTheLine::NoAnswer, true},
+    {"a new serial number in its second chunk", 0xB600, 42, 7, OnTheLine::TheSameRadio, true},
+    {"a new serial number in its checksum", 0xB600, 42, 9, OnTheLine::TheSameRadio, true},
+};
+INSTANTIATE_TEST_SUITE_P(Cases, CutRestoreTest, ::testing::ValuesIn(kCutRestores), CaseName());
 
 }  // namespace

@@ -35,7 +35,7 @@ class KeyingTest : public RadioScenarioTest {
 
 TEST_F(KeyingTest, KeyingOnTheRadiosChannelShowsTheBlinkingLineAndStartsTheTimeOut) {
   const uint64_t start = World().ElapsedMs();
-  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 14, 0);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 0);
   EXPECT_TRUE(Radio().Keyed());
   EXPECT_EQ(Heard(), (Strings{"y B669/2", "y B66A/2", "y B653/2", "y B654/2", "L01"}));
   EXPECT_EQ(TransmitterLine(), "TRANSMITTER ON   Test Frequency 435.2000 MHz ");
@@ -76,14 +76,14 @@ TEST_F(KeyingTest, ModelDefaultsComeFromTheBandTable) {
 
 TEST_F(KeyingTest, KeyingOnAModelDefaultShowsIt) {
   gModel.ModelInfo.BandCode = 17;
-  KeyTransmitter(Transmitter::On, FrequencyFrom::ModelDefault, 14, 0);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::ModelDefault, 0);
   EXPECT_EQ(Heard(), (Strings{"L01"}));
   EXPECT_EQ(TransmitterLine(), "TRANSMITTER ON   Test Frequency 453.1500 MHz ");
 }
 
 TEST_F(KeyingTest, BandWithoutADefaultIsNotKeyed) {
   gModel.ModelInfo.BandCode = 9;
-  KeyTransmitter(Transmitter::On, FrequencyFrom::ModelDefault, 14, 0);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::ModelDefault, 0);
   EXPECT_TRUE(Heard().empty());
   EXPECT_FALSE(Radio().Keyed());
   EXPECT_FALSE(gKeyboard.TxTimerRunning);
@@ -93,16 +93,16 @@ TEST_F(KeyingTest, BandWithoutADefaultIsNotKeyed) {
 
   // De-keying never depends on a frequency.
   gKeyboard.TxTimerRunning = true;
-  KeyTransmitter(Transmitter::Off, FrequencyFrom::ModelDefault, 14, 0);
+  KeyTransmitter(Transmitter::Off, FrequencyFrom::ModelDefault, 0);
   EXPECT_EQ(Heard(), (Strings{"L81"}));
   EXPECT_FALSE(gKeyboard.TxTimerRunning);
   EXPECT_EQ(WorkText(20, 14, 17), "TRANSMITTER OFF  ");
 }
 
 TEST_F(KeyingTest, DekeyingShowsTheOffLineAndStopsTheTimeOut) {
-  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 14, 0);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 0);
   ForgetRequests();
-  KeyTransmitter(Transmitter::Off, FrequencyFrom::Radio, 14, 0);
+  KeyTransmitter(Transmitter::Off, FrequencyFrom::Radio, 0);
   EXPECT_FALSE(Radio().Keyed());
   EXPECT_EQ(Heard(), (Strings{"y B669/2", "y B66A/2", "y B653/2", "y B654/2", "L81"}));
   EXPECT_EQ(TransmitterLine(), "TRANSMITTER OFF  Test Frequency 435.2000 MHz ");
@@ -115,7 +115,7 @@ TEST_F(KeyingTest, FailedKeyCommandLeavesScreenAndTimeOutAlone) {
     gKeyboard.TxTimerRunning = running;
     gKeyboard.TxTimeLeft = 500;
     FailFromNextRequest(FaultKind::Nak);
-    KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 14, 0);
+    KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 0);
     EXPECT_EQ(TransmitterLine(), std::string(45, ' '));
     EXPECT_EQ(gKeyboard.TxTimerRunning, running);
     EXPECT_EQ(gKeyboard.TxTimeLeft, 500);
@@ -126,16 +126,16 @@ TEST_F(KeyingTest, FailedKeyCommandLeavesScreenAndTimeOutAlone) {
 }
 
 TEST_F(KeyingTest, FailedDekeyStillStopsTheTimeOut) {
-  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 14, 0);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 0);
   const std::string keyedLine = TransmitterLine();
   FailFromNextRequest(FaultKind::NoReply);
-  KeyTransmitter(Transmitter::Off, FrequencyFrom::Radio, 14, 0);
+  KeyTransmitter(Transmitter::Off, FrequencyFrom::Radio, 0);
   EXPECT_FALSE(gKeyboard.TxTimerRunning);
   EXPECT_EQ(TransmitterLine(), keyedLine);
 }
 
 TEST_F(KeyingTest, DekeyCommandAloneTouchesNeitherScreenNorTimeOut) {
-  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 14, 0);
+  KeyTransmitter(Transmitter::On, FrequencyFrom::Radio, 0);
   const std::string grid = GridDump();
   ForgetRequests();
   const uint64_t start = World().ElapsedMs();

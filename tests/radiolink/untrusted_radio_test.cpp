@@ -59,12 +59,15 @@ class UntrustedRadioTest : public AlignmentTest {
     UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27, c.blankSerial));
   }
   // Identification, answering its popups (if any) with F2.
-  void IdentifyAnsweringPopups() {
+  // The identification's outcome, its popup answered with F2.
+  IdentifyOutcome IdentifyAnsweringPopups() {
     Pause(kSettleMs);
     Keys("F2");
-    ASSERT_FALSE(RunUntilScriptEnds([] { IdentifyRadio(); })) << GridDump();
+    IdentifyOutcome outcome{};
+    EXPECT_FALSE(RunUntilScriptEnds([&outcome] { outcome = IdentifyRadio(); })) << GridDump();
     ForgetRequests();
     LetTheRadioCatchUp();
+    return outcome;
   }
   // Addresses outside working memory whose byte differs from before.
   Strings Changed(const MemoryImage& before) const {
@@ -172,8 +175,8 @@ TEST_P(ApartBlockTest, IsFoundAtIdentification) {
 }
 
 TEST_P(ApartBlockTest, IsToldWhenTheScreenOpens) {
-  IdentifyAnsweringPopups();
-  EXPECT_EQ(gKeyboard.CurrentKey, KeyF2) << "the technician goes on";
+  EXPECT_TRUE(IdentifiedToGoOn(IdentifyAnsweringPopups())) << "the technician goes on";
+  EXPECT_TRUE(World().ScriptEmpty()) << "the popup took the F2";
   Press("");
   ASSERT_TRUE(Run(GetParam().screen.screen));
   EXPECT_EQ(StatusText(), "Block Does Not Match Its Checksum!| Restore It With: vxlink restore");
@@ -217,9 +220,9 @@ TEST_P(ApartBlockTest, IsProgrammedAfterTheSecondConfirmation) {
     ++archives;
     const std::string bytes = ScratchDir::ReadFile(e.path().filename().string());
     BlockArchive archive;
-    std::string why;
+    ArchiveProblem why;
     EXPECT_FALSE(CheckBlockArchive(std::vector<uint8_t>(bytes.begin(), bytes.end()), archive, why));
-    EXPECT_EQ(why, "its checksum does not match its block");
+    EXPECT_EQ(why.fault, ArchiveFault::ChecksumMismatch);
   }
   EXPECT_EQ(archives, 1);
 }

@@ -188,8 +188,9 @@ class PopupAnswerTest : public PopupsTest, public ::testing::WithParamInterface<
 TEST_P(PopupAnswerTest, AcceptsOnlyTheKeysOfItsType) {
   const AnswerCase& c = GetParam();
   Keys(c.keys);
-  ShowPopup("Question", "", "", "", c.type);
-  EXPECT_EQ(gKeyboard.CurrentKey, c.answer);
+  gKeyboard.CurrentKey = KeyF8;
+  EXPECT_EQ(ShowPopup("Question", "", "", "", c.type), c.answer);
+  EXPECT_EQ(gKeyboard.CurrentKey, KeyF8) << "the caller's own key is left as it was";
   EXPECT_EQ(Beeps(), c.beeps);
   EXPECT_TRUE(World().ScriptEmpty());
 }

@@ -21,6 +21,7 @@
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
 #include "screen/keyboard.h"
+#include "ui/instrument_words.h"
 #include "radio_rescue.h"
 #include "record_commands.h"
 #include "files/model_identity.h"
@@ -120,10 +121,11 @@ bool ChoosePlan(const AlignOptions& o, TestPlan& plan, std::string& why) {
   const BuildRow* build = BuildWithVariant(kBuildConstants.buildVariant);
   const std::string model = build ? build->model : AllBuilds()[0].model;
   const std::string path = o.plan.empty() ? TestPlanPath(model) : o.plan;
-  std::string unreadable;
+  TomlProblem unreadable;
   if (!LoadTestPlan(path, plan, unreadable)) {
     if (!o.plan.empty() || !o.target || !o.tolerance) {
-      why = o.plan.empty() ? SayUtf8(TextId::vxlink_align_no_plan, {{"error", unreadable}}) : unreadable;
+      const std::string sentence = TomlProblemSentence(unreadable);
+      why = o.plan.empty() ? SayUtf8(TextId::vxlink_align_no_plan, {{"error", sentence}}) : sentence;
       return false;
     }
     plan = TestPlan{};
@@ -160,21 +162,26 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   std::vector<InstrumentDefinition> definitions;
   std::string why;
   std::string addressText = o.instrument;
-  if (!LoadInstrumentSettings(why)) std::fprintf(stderr, "vxlink: %s\n", why.c_str());
+  TomlProblem unusable;
+  if (!LoadInstrumentSettings(unusable)) std::fprintf(stderr, "vxlink: %s\n", TomlProblemSentence(unusable).c_str());
   if (addressText.empty()) addressText = gInstrumentSettings.address;
   InstrumentAddress address;
+  AddressFault addressFault = AddressFault::None;
   int result = 0;
   std::unique_ptr<InstrumentLink> instrument;
-  if (!ChoosePlan(o, plan, why) || !LoadInstrumentDefinitions(InstrumentDefinitionsPath(), definitions, why)) {
+  if (!ChoosePlan(o, plan, why)) {
     result = Fail(kExitUsage, why);
+  } else if (!LoadInstrumentDefinitions(InstrumentDefinitionsPath(), definitions, unusable)) {
+    result = Fail(kExitUsage, TomlProblemSentence(unusable));
   } else if (addressText.empty()) {
     result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_no_test_set));
-  } else if (!ParseInstrumentAddress(addressText, address, why)) {
-    result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_bad_address, {{"address", PrintableText(addressText)}, {"error", why}}));
+  } else if (!ParseInstrumentAddress(addressText, address, addressFault)) {
+    result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_bad_address,
+                                      {{"address", PrintableText(addressText)}, {"error", AddressFaultSentence(addressFault)}}));
   } else if (address.transport == InstrumentTransport::SerialGpib && (address.com != 2 || o.gpibDevice.empty())) {
     result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_gpib_port));
-  } else if (!(instrument = OpenInstrumentLink(address, ports, kConnectTimeoutMs, why))) {
-    result = Fail(kExitUsage, why);
+  } else if (!(instrument = OpenInstrumentLink(address, ports, kConnectTimeoutMs))) {
+    result = Fail(kExitUsage, LinkOpenSentence(address));
   }
   if (result != 0) {
     ports.Release();
@@ -185,7 +192,7 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   }
   InstrumentSession session(*instrument, plan.lowPort.commandTimeoutMs);
   if (!session.Identify(definitions)) {
-    result = Fail(kExitFail, "FAIL: " + session.FaultText());
+    result = Fail(kExitFail, "FAIL: " + InstrumentProblemSentence(session.Problem()));
   } else {
     std::printf("Test set: %s (%s), calibration due %s\n", session.Identity().c_str(),
                 session.Definition()->name.c_str(),

@@ -8,7 +8,10 @@
 #include "files/serial_words.h"
 #include "files/texts.h"
 #include "link_reports.h"
+#include "platform/guardian.h"
+#include "platform/posix/terminal_signals.h"
 #include "platform/posix/termios_serial_ports.h"
+#include "radio_rescue.h"
 #include "radiolink/bus_packet.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/radio_commands.h"
@@ -37,6 +40,41 @@ BusStatus gLastStatus = BusOk;
 bool gDeviceOpen = false;
 
 }  // namespace
+
+int SignalledLinePlatform::EndRequest() const { return PendingEndSignal(); }
+
+void SignalledLinePlatform::SetEndAllowanceMs(int ms) { SetEndAllowance(ms); }
+
+LinkGuard::LinkGuard() {
+  std::string why;
+  guarded_ = guardian_.Start(RescueRadio, &why);
+  if (!guarded_) std::fprintf(stderr, "vxlink: %s\n", why.c_str());
+  InstallFailureHandlers();
+  if (!InstallEndAndResizeHandlers()) {
+    std::fprintf(stderr, "vxlink: %s\n", SayUtf8(TextId::vxlink_align_no_end_signals).c_str());
+  }
+}
+
+LinkGuard::~LinkGuard() {
+  SetGuardian(nullptr);
+  RemoveTerminalSignalHandlers();
+}
+
+void LinkGuard::Watch(TermiosSerialPorts& ports) {
+  if (!guarded_) return;
+  ports.SetDeviceWatch(&guardian_);
+  SetGuardian(&guardian_);
+}
+
+void LinkGuard::EndAsAsked(TermiosSerialPorts& ports) {
+  const int endSignal = PendingEndSignal();
+  if (endSignal == 0) return;
+  SetGuardian(nullptr);
+  RemoveTerminalSignalHandlers();
+  ports.Release();
+  std::fflush(stdout);
+  EndBySignal(endSignal);
+}
 
 void StartPacketTrace(std::FILE* out) {
   gTraceOut = out;

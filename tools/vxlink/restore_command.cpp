@@ -5,14 +5,17 @@
 #include <vector>
 
 #include "configured_folder.h"
+#include "files/archive_words.h"
 #include "files/configuration.h"
 #include "files/texts.h"
+#include "base/terminal_text.h"
 #include "link_reports.h"
 #include "platform/posix/line_platform.h"
 #include "platform/posix/termios_serial_ports.h"
 #include "platform/regular_file.h"
 #include "radioinfo/archive_restore.h"
 #include "radiolink/radio_memory_map.h"
+#include "radiolink/radio_screen_visit.h"
 #include "record/record_report.h"
 #include "record/service_record.h"
 #include "record_commands.h"
@@ -22,7 +25,7 @@ namespace {
 constexpr int kExitLink = 1, kExitUsage = 2, kExitFile = 3, kExitRefused = 4;
 
 int Fail(int code, const std::string& line) {
-  std::fprintf(stderr, "vxlink: %s\n", line.c_str());
+  std::fprintf(stderr, "vxlink: %s\n", TerminalText(line).c_str());
   return code;
 }
 
@@ -65,14 +68,18 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
     return Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_read_file, {{"file", PrintableText(file)}, {"why", unreadable}}));
   }
   BlockArchive archive;
-  std::string why;
+  ArchiveProblem why;
   if (!CheckBlockArchive(bytes, archive, why)) {
-    return Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_be_restored, {{"file", PrintableText(file)}, {"why", why}}));
+    return Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_be_restored,
+                                   {{"file", PrintableText(file)}, {"why", ArchiveProblemSentence(why)}}));
   }
 
+  // An end request lets the write in progress finish whole and verified.
+  LinkGuard guard;
   auto owned = std::make_unique<TermiosSerialPorts>(options.device, "");
   TermiosSerialPorts& ports = *owned;
-  LinePlatform platform(std::move(owned));
+  guard.Watch(ports);
+  SignalledLinePlatform platform(std::move(owned));
   SetPlatform(&platform);
   if (options.trace) StartPacketTrace(stderr);
 
@@ -80,6 +87,10 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
   if (const std::string error = OpenLinkSession(ports, options); !error.empty()) {
     result = Fail(ports.DeviceProblem(1).cause == SerialCause::None ? kExitLink : kExitUsage, error);
   } else {
+    // Once asked to end, the write in progress still finishes: the block's
+    // chunks, its checksum byte and the read back, at the line's speed.
+    const int n = static_cast<int>(archive.block.size());
+    platform.SetEndAllowanceMs(LinkAllowanceMs((n + 15) / 16 + 1 + (n + 16) / 16, 2 * (n + 1)));
     BeginVisit(recordPath);
     // What the radio holds is kept where the program keeps its archives.
     SetArchiveFolder(ConfiguredArchiveFolder());
@@ -100,5 +111,6 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
   }
   CloseLinkSession(ports);
   SetPlatform(nullptr);
+  guard.EndAsAsked(ports);
   return result;
 }

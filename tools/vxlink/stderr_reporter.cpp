@@ -88,8 +88,8 @@ class StderrReporter final : public LinkReporter, public RecordReporter {
   void RadioIdentified() override {}
   void ModelNotFound(const std::string& why1, const std::string& why2) override { held_ = Joined(why1, why2); }
   // Only the radio screens key through these.
-  void TransmitterKeyed(int, std::optional<double>) override {}
-  void TransmitterDekeyed(int, std::optional<double>) override {}
+  void TransmitterKeyed(std::optional<double>) override {}
+  void TransmitterDekeyed(std::optional<double>) override {}
   Answer Ask(const Question& question) override {
     TellBox(QuestionLines(question));
     return OffersQuit(question.kind) ? Answer::Quit : Answer::Continue;

@@ -23,10 +23,12 @@
 #include "files/texts.h"
 #include "platform/file_replace.h"
 #include "platform/posix/line_platform.h"
+#include "base/terminal_text.h"
 #include "link_reports.h"
 #include "link_session.h"
 #include "platform/posix/serial_device_list.h"
 #include "platform/posix/termios_serial_ports.h"
+#include "radiolink/link_cancel.h"
 #include "radiolink/radio_memory_map.h"
 #include "record_commands.h"
 #include "align_command.h"
@@ -78,7 +80,7 @@ const char* const kUsage =
     "vxlink writes to a radio's memory only in restore and align.\n";
 
 int Fail(int code, const std::string& line) {
-  std::fprintf(stderr, "vxlink: %s\n", line.c_str());
+  std::fprintf(stderr, "vxlink: %s\n", TerminalText(line).c_str());
   return code;
 }
 
@@ -143,11 +145,19 @@ struct Command {
 };
 
 int RunOnRadio(const LinkOptions& options, const Command& command) {
+  LinkGuard guard;
   auto owned = std::make_unique<TermiosSerialPorts>(options.device, "");
   TermiosSerialPorts& ports = *owned;
-  LinePlatform platform(std::move(owned));
+  guard.Watch(ports);
+  SignalledLinePlatform platform(std::move(owned));
   SetPlatform(&platform);
   if (options.trace) StartPacketTrace(stderr);
+  // Reads are left unmade once asked to end: the radio is reset at once.
+  const EndCancelsLinkWork endCancels;
+  // A read left unmade for an end is no failure to tell.
+  const auto failed = [&](BusStatus s) {
+    return s == BusCancelled ? kExitLink : Fail(kExitLink, BusFailureText(s, options.device));
+  };
 
   int result = 0;
   if (const std::string error = OpenLinkSession(ports, options); !error.empty()) {
@@ -155,7 +165,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
   } else if (command.name == "identify") {
     std::vector<uint8_t> identity;
     if (const BusStatus s = ReadRadioMemory(kRadioIdentityBlock, kRadioIdentityBlockSize + 1, identity); s != BusOk) {
-      result = Fail(kExitLink, BusFailureText(s, options.device));
+      result = failed(s);
     } else {
       std::fputs(DescribeIdentity(identity).c_str(), stdout);
       std::fputs(DescribeModel(identity).c_str(), stdout);
@@ -167,7 +177,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
     ParseNumber(command.args[1], 10, count);
     const BusStatus s = ReadRadioMemory(static_cast<uint16_t>(address), count, bytes);
     std::fputs(HexDump(static_cast<uint16_t>(address), bytes).c_str(), stdout);
-    if (s != BusOk) result = Fail(kExitLink, BusFailureText(s, options.device));
+    if (s != BusOk) result = failed(s);
   } else {
     std::vector<DumpedBlock> blocks = {{"identity", kRadioIdentityBlock, {}},
                                        {"low-port alignment", kRadioLowPortBlock, {}},
@@ -183,7 +193,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
       s = ReadRadioMemory(blocks[3].address, SecondBlockLength(blocks[0].bytes) + 1u, blocks[3].bytes);
     }
     if (s != BusOk) {
-      result = Fail(kExitLink, BusFailureText(s, options.device));
+      result = failed(s);
     } else {
       const std::string& file = command.args[0];
       const std::string text = DumpText(options.device, LocalTimeText(), blocks);
@@ -202,6 +212,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
   }
   CloseLinkSession(ports);
   SetPlatform(nullptr);
+  guard.EndAsAsked(ports);
   return result;
 }
 

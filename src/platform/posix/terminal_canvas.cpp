@@ -5,6 +5,10 @@
 
 namespace {
 
+SgrAttributes AttributesOf(const TerminalStyle& style) {
+  return {.underline = style.underline, .reverse = style.reverse, .blink = style.blink, .bold = style.bold};
+}
+
 // A control code never reaches the terminal, whatever a caller hands in.
 void AppendGlyph(char32_t c, std::string& out) {
   if (c < 0x20 || (c >= 0x7F && c < 0xA0) || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) c = U'?';
@@ -137,7 +141,7 @@ std::string TerminalCanvas::Leave() {
 
 void TerminalCanvas::ResetPen(std::string& out) {
   const std::string reset = caps_.Put("sgr0");
-  out += reset.empty() ? caps_.PutSgr(false, false, false, false) : reset;
+  out += reset.empty() ? caps_.PutSgr(SgrAttributes{}) : reset;
   pen_ = Pen{};
   pen_.known = true;
   if (colours_ != TerminalColours::Monochrome) out += caps_.Put("op");
@@ -174,10 +178,10 @@ void TerminalCanvas::Clear(const std::vector<ShownCell>& wanted, std::string& ou
 }
 
 void TerminalCanvas::SetStyle(const TerminalStyle& style, std::string& out) {
-  const bool plain = !style.underline && !style.reverse && !style.blink && !style.bold;
-  if (!pen_.known || pen_.underline != style.underline || pen_.reverse != style.reverse || pen_.blink != style.blink ||
-      pen_.bold != style.bold) {
-    const std::string sgr = caps_.PutSgr(style.underline, style.reverse, style.blink, style.bold);
+  const SgrAttributes attributes = AttributesOf(style);
+  const bool plain = attributes == SgrAttributes{};
+  if (!pen_.known || pen_.attributes != attributes) {
+    const std::string sgr = caps_.PutSgr(attributes);
     if (plain) {
       const std::string reset = caps_.Put("sgr0");
       out += reset.empty() ? sgr : reset;
@@ -191,7 +195,7 @@ void TerminalCanvas::SetStyle(const TerminalStyle& style, std::string& out) {
       if (style.bold) out += caps_.Put("bold");
     }
     // Setting attributes may take the colours with them.
-    pen_ = Pen{true, style.underline, style.reverse, style.blink, style.bold, kUnknownColour, kUnknownColour};
+    pen_ = Pen{true, attributes, kUnknownColour, kUnknownColour};
   }
   if (colours_ == TerminalColours::Monochrome) return;
   if (pen_.foreground != style.foreground) {
@@ -226,10 +230,7 @@ std::string TerminalCanvas::MoveBytes(int row, int col) const {
 }
 
 bool TerminalCanvas::PenIs(const TerminalStyle& style) const {
-  if (!pen_.known || pen_.underline != style.underline || pen_.reverse != style.reverse || pen_.blink != style.blink ||
-      pen_.bold != style.bold) {
-    return false;
-  }
+  if (!pen_.known || pen_.attributes != AttributesOf(style)) return false;
   return colours_ == TerminalColours::Monochrome ||
          (pen_.foreground == style.foreground && pen_.background == style.background);
 }
@@ -251,9 +252,9 @@ bool TerminalCanvas::RewriteGap(int row, int col, std::string& out) {
 void TerminalCanvas::MoveTo(int row, int col, std::string& out) {
   if (row == cursorRow_ && col == cursorCol_) return;
   if (RewriteGap(row, col, out)) return;
-  if (!movesInStandout_ && (pen_.underline || pen_.reverse || pen_.blink || pen_.bold || !pen_.known)) {
+  if (!movesInStandout_ && (pen_.attributes != SgrAttributes{} || !pen_.known)) {
     out += caps_.Put("sgr0");
-    pen_ = Pen{true, false, false, false, false, kUnknownColour, kUnknownColour};
+    pen_ = Pen{true, SgrAttributes{}, kUnknownColour, kUnknownColour};
   }
   out += MoveBytes(row, col);
   cursorRow_ = row;
@@ -274,7 +275,7 @@ ShownCell TerminalCanvas::AsPenWrites(const ShownCell& cell) const {
   if (!Blank(cell) || !pen_.known) return cell;
   ShownCell c = cell;
   // Blink stays the cell's own: some consoles show it as a bright background.
-  c.style.bold = pen_.bold;
+  c.style.bold = pen_.attributes.bold;
   c.style.invisible = false;
   if (pen_.foreground != kUnknownColour) c.style.foreground = pen_.foreground;
   return c;

@@ -43,7 +43,7 @@ class TerminalCanvas {
  private:
   struct Pen {
     bool known = false;
-    bool underline = false, reverse = false, blink = false, bold = false;
+    SgrAttributes attributes;
     int foreground = kUnknownColour, background = kUnknownColour;
   };
   static constexpr int kUnknownColour = -2;

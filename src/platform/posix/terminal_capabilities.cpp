@@ -82,7 +82,10 @@ std::string TerminalCapabilities::Put(const char* name, int p1, int p2) const {
   return s.empty() ? s : WithoutPadding(tiparm(s.c_str(), p1, p2));
 }
 
-std::string TerminalCapabilities::PutSgr(bool underline, bool reverse, bool blink, bool bold) const {
+std::string TerminalCapabilities::PutSgr(const SgrAttributes& on) const {
   const std::string s = Raw("sgr");
-  return s.empty() ? s : WithoutPadding(tiparm(s.c_str(), 0, underline, reverse, blink, 0, bold, 0, 0, 0));
+  // sgr's nine parameters: standout, underline, reverse, blink, dim, bold,
+  // invisible, protected, alternate character set.
+  return s.empty() ? s
+                   : WithoutPadding(tiparm(s.c_str(), 0, on.underline, on.reverse, on.blink, 0, on.bold, 0, 0, 0));
 }

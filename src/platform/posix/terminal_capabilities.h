@@ -14,6 +14,13 @@
 // today need none, and sent raw (or as NUL bytes) they only cost.
 std::string WithoutPadding(std::string_view s);
 
+// The attributes the screen sets through sgr, by name; the others sgr knows
+// (standout, dim, invisible, protected, the alternate character set) stay off.
+struct SgrAttributes {
+  bool underline = false, reverse = false, blink = false, bold = false;
+  bool operator==(const SgrAttributes&) const = default;
+};
+
 class TerminalCapabilities {
  public:
   // The description of type (TERM when null) for the terminal on fd; null
@@ -31,9 +38,9 @@ class TerminalCapabilities {
   std::string Put(const char* name) const;
   std::string Put(const char* name, int p1) const;
   std::string Put(const char* name, int p1, int p2) const;
-  // Attributes through sgr: standout, underline, reverse, blink, dim, bold,
-  // invisible, protected, alternate character set.
-  std::string PutSgr(bool underline, bool reverse, bool blink, bool bold) const;
+  // sgr with these attributes on and every other off; empty when the type
+  // lacks sgr.
+  std::string PutSgr(const SgrAttributes& on) const;
 
   bool Flag(const char* name) const;
   // A numeric capability, or -1.

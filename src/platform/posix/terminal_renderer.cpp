@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "base/terminal_text.h"
 #include "platform/posix/terminal_canvas.h"
 #include "platform/posix/terminal_capabilities.h"
 #include "platform/posix/terminal_glyphs.h"
@@ -145,7 +146,7 @@ bool TerminalRenderer::Start(FILE* in, FILE* out, bool unicode, std::string* err
   Impl& m = *impl_;
   if (m.caps != nullptr) return true;
   const char* term = std::getenv("TERM");
-  const std::string type = std::string("the terminal type \"") + (term != nullptr ? term : "") + "\" ";
+  const std::string type = std::string("the terminal type \"") + TerminalText(term != nullptr ? term : "") + "\" ";
   std::string why;
   std::unique_ptr<TerminalCapabilities> caps = TerminalCapabilities::Load(nullptr, fileno(out), &why);
   if (caps == nullptr) {
