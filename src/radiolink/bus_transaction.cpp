@@ -108,6 +108,8 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
     if (EndCancelsExchange()) {
       status = BusCancelled;
     } else {
+      // The recovery of what always goes out is part of it: an end does not cut it short.
+      const EndKeepsLinkWork keep(!MayBeLeftUnmade(opcode));
       RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
     }
   }

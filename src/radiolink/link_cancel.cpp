@@ -11,7 +11,8 @@ struct LinkCancelState {
   bool keysOn = false;
   // An attempt of it began once the end was asked for.
   bool triedWhileEnding = false;
-  bool orderlyEnd = false;
+  // Inside an EndKeepsLinkWork.
+  bool kept = false;
   // Since the end was asked for: the last exchange went unanswered, some
   // were made, one was answered.
   bool lastUnanswered = false;
@@ -19,6 +20,8 @@ struct LinkCancelState {
   bool answeredWhileEnding = false;
 };
 LinkCancelState gCancel;
+
+}  // namespace
 
 bool MayBeLeftUnmade(uint16_t opcode) {
   switch (opcode) {
@@ -35,8 +38,6 @@ bool MayBeLeftUnmade(uint16_t opcode) {
   }
 }
 
-}  // namespace
-
 bool LinkCancelRequested(uint16_t opcode, bool keysOn) {
   gCancel.mayBeLeftUnmade = MayBeLeftUnmade(opcode);
   gCancel.keysOn = keysOn;
@@ -50,7 +51,7 @@ bool QuietWaitCancelRequested() {
 
 bool EndCancelsExchange() {
   // A program on its way out never keys the transmitter, not even in its own end.
-  return EndingProgram() && (gCancel.keysOn || (gCancel.mayBeLeftUnmade && !gCancel.orderlyEnd));
+  return EndingProgram() && (gCancel.keysOn || (gCancel.mayBeLeftUnmade && !gCancel.kept));
 }
 
 int ExchangeAttemptsAllowed(int usual) { return UnansweredWhileEnding() ? 1 : usual; }
@@ -69,8 +70,10 @@ bool UnansweredWhileEnding() { return EndingProgram() && gCancel.lastUnanswered;
 
 bool SilentSinceEndAsked() { return EndingProgram() && gCancel.madeWhileEnding && !gCancel.answeredWhileEnding; }
 
-EndKeepsLinkWork::EndKeepsLinkWork() : saved_(gCancel.orderlyEnd) { gCancel.orderlyEnd = true; }
+EndKeepsLinkWork::EndKeepsLinkWork(bool keep) : saved_(gCancel.kept) {
+  gCancel.kept = gCancel.kept || keep;
+}
 
-EndKeepsLinkWork::~EndKeepsLinkWork() { gCancel.orderlyEnd = saved_; }
+EndKeepsLinkWork::~EndKeepsLinkWork() { gCancel.kept = saved_; }
 
 void ResetLinkCancelState() { gCancel = LinkCancelState{}; }

@@ -17,6 +17,9 @@
 
 #include <cstdint>
 
+// False for the exchanges that always go out once begun: memory writes,
+// key commands, the reset and the speed change.
+bool MayBeLeftUnmade(uint16_t opcode);
 // Called as an exchange with this opcode begins (keysOn: it is a key-on):
 // true when it is not to be made, for Esc typed since the program last
 // waited for a key or for an end asked for. Looks at the keyboard without
@@ -47,7 +50,8 @@ bool SilentSinceEndAsked();
 // a write already sent.
 class EndKeepsLinkWork {
  public:
-  EndKeepsLinkWork();
+  // keep false: nothing kept (the work may be cancelled as any other).
+  explicit EndKeepsLinkWork(bool keep = true);
   ~EndKeepsLinkWork();
   EndKeepsLinkWork(const EndKeepsLinkWork&) = delete;
   EndKeepsLinkWork& operator=(const EndKeepsLinkWork&) = delete;
