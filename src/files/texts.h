@@ -6,6 +6,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,6 +41,8 @@ struct TextSlot {
 // The text with each {name} of slots replaced by its value; a slot not
 // given stays as it is, and a value is never read for slots itself.
 std::string FillIn(std::string_view text, std::initializer_list<TextSlot> slots);
+// The same, with slots found at run time.
+std::string FillIn(std::string_view text, std::span<const TextSlot> slots);
 // Say(id) filled in.
 std::string SayWith(TextId id, std::initializer_list<TextSlot> slots);
 // The text for a terminal or a file outside the program (the tools' lines):

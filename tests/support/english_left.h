@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace english_left {
@@ -52,5 +53,12 @@ inline std::vector<std::string> Left(const std::string& english, const std::stri
   }
   return left;
 }
+
+// The words of utf8 (three letters or more) that a text of the English
+// tables has and no text of the language's does, in order: English left in
+// a line that should be all in the language. Words the language shares with
+// English ("radio", "test") and the names its texts keep (commands, options,
+// units) count as the language's; kept names the data shown as it is.
+std::vector<std::string> NotInTables(std::string_view utf8, int language, const std::vector<std::string>& kept = {});
 
 }  // namespace english_left
