@@ -13,6 +13,7 @@
 #include "core/program_reporters.h"
 #include "core/program_reset.h"
 #include "instrument/instrument_definition.h"
+#include "ui/instrument_words.h"
 #include "platform/headless/headless_platform.h"
 #include "radio_scenario.h"
 #include "radiolink/identification.h"
@@ -48,9 +49,9 @@ class Silent : public AlignmentObserver {};
 
 int main() {
   std::vector<InstrumentDefinition> definitions;
-  std::string why;
+  TomlProblem why;
   if (!LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", definitions, why)) {
-    std::fprintf(stderr, "align_bench: %s\n", why.c_str());
+    std::fprintf(stderr, "align_bench: %s\n", TomlProblemSentence(why, ReasonFor::Record).c_str());
     return 1;
   }
   // The caps lifted, so that each search's count is its own need.

@@ -15,6 +15,7 @@
 #include "core/program_reporters.h"
 #include "core/program_reset.h"
 #include "instrument/instrument_definition.h"
+#include "ui/instrument_words.h"
 #include "platform/headless/headless_platform.h"
 #include "radio_scenario.h"
 #include "radiolink/identification.h"
@@ -110,11 +111,11 @@ void Add(Figures& f, double measurements, double keyedS, double benchS, bool pas
 
 int main() {
   std::vector<InstrumentDefinition> definitions;
-  std::string why;
+  TomlProblem why;
   TestPlan plan;
   if (!LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", definitions, why) ||
       !LoadTestPlan(VX_SOURCE_DIR "/data/plans/VX27.PLAN.TOML", plan, why)) {
-    std::fprintf(stderr, "alignment_kinds_bench: %s\n", why.c_str());
+    std::fprintf(stderr, "alignment_kinds_bench: %s\n", TomlProblemSentence(why, ReasonFor::Record).c_str());
     return 1;
   }
   // The shipped VX27's eight test frequencies (the simulated model file has one).

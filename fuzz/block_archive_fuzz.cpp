@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "files/archive_words.h"
 #include "files/block_archive.h"
 #include "radioinfo/archive_restore.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);
   BlockArchive archive;
-  std::string why;
+  ArchiveProblem why;
   if (!DecodeBlockArchive(bytes, archive, why)) {
-    if (why.empty()) __builtin_trap();
+    if (why.fault == ArchiveFault::None) __builtin_trap();
     return 0;
   }
   if (EncodeBlockArchive(archive) != bytes) __builtin_trap();
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (CheckBlockArchive(bytes, checked, why)) {
     if (ChecksumOf(checked.block) != checked.checksum || checked.block.size() > kArchiveMaxBlock) __builtin_trap();
   } else {
-    for (const char c : why) {
+    for (const char c : ArchiveProblemSentence(why)) {
       if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) __builtin_trap();
     }
   }

@@ -10,6 +10,7 @@
 
 #include "instrument/instrument_address.h"
 #include "instrument/instrument_session.h"
+#include "ui/instrument_words.h"
 
 namespace {
 
@@ -60,11 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!std::isfinite(value)) __builtin_trap();
   }
   CheckPrintable(session.Identity());
-  CheckPrintable(session.FaultText());
+  CheckPrintable(InstrumentProblemSentence(session.Problem()));
+  CheckPrintable(InstrumentProblemWords(session.Problem()));
   if (session.Fault() != InstrumentFault::None && session.ReadDeviation(value)) __builtin_trap();
 
   InstrumentAddress address;
-  std::string why;
+  AddressFault why = AddressFault::None;
   if (ParseInstrumentAddress(bytes, address, why)) {
     InstrumentAddress again;
     if (!ParseInstrumentAddress(InstrumentAddressText(address), again, why)) __builtin_trap();

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "files/texts.h"
+#include "ui/instrument_words.h"
 
 namespace {
 
@@ -57,17 +58,30 @@ constexpr Words kWords[] = {
     {"FM deviation", TextId::align_words_fm_deviation},
 };
 
-std::string WordsOf(std::string_view english) {
+std::string WordsOf(std::string_view english, const InstrumentProblem* fault) {
   for (const Words& w : kWords) {
     if (w.english == english) return std::string(Say(w.id));
+  }
+  if (fault && english == InstrumentProblemSentence(*fault, ReasonFor::Record)) {
+    return InstrumentProblemScreenSentence(*fault);
   }
   return std::string(english);
 }
 
+std::string WordsWith(const std::string& english, const InstrumentProblem* fault) {
+  const size_t apart = english.rfind("; ");
+  if (apart == std::string::npos || WordsOf(english, fault) != english) return WordsOf(english, fault);
+  return WordsWith(english.substr(0, apart), fault) + " " + WordsOf(english.substr(apart + 2), fault);
+}
+
 }  // namespace
 
-std::string ScreenWords(const std::string& english) {
-  const size_t apart = english.rfind("; ");
-  if (apart == std::string::npos || WordsOf(english) != english) return WordsOf(english);
-  return ScreenWords(english.substr(0, apart)) + " " + WordsOf(english.substr(apart + 2));
+std::string ScreenWords(const std::string& english) { return WordsWith(english, nullptr); }
+
+std::string ScreenWords(const std::string& english, const InstrumentProblem& fault) {
+  return WordsWith(english, &fault);
+}
+
+std::string FaultOutcome(const InstrumentSession& session) {
+  return InstrumentProblemSentence(session.Problem(), ReasonFor::Record);
 }

@@ -67,7 +67,7 @@ void Align(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserve
     return Fail(row, "the radio could not be set up for keying on its test channel");
   }
   const double mhz = TestFrequency(kTestChannel, FrequencyFrom::Radio);
-  if (!session.SetReceiverFrequency(mhz * 1e6) || !session.SetDeviationFilter()) return Fail(row, session.FaultText());
+  if (!session.SetReceiverFrequency(mhz * 1e6) || !session.SetDeviationFilter()) return Fail(row, FaultOutcome(session));
 
   std::unique_ptr<ValueSearch> search = MakeValueSearch(run.search);
   KeyedMeasurement measure(session, plan, observer);

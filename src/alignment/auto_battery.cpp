@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "alignment/alignment_block.h"
+#include "alignment/alignment_words.h"
 #include "alignment/auto_alignment.h"
 #include "alignment/battery_monitor.h"
 #include "alignment/threshold_text.h"
@@ -95,7 +96,7 @@ class SupplyThresholds {
   bool Apply(double volts, std::string& why) {
     if (observer_.StopRequested()) return why = StopCause(), false;
     touched_ = true;
-    if (!session_.SetSupplyVoltage(volts)) return why = session_.FaultText(), false;
+    if (!session_.SetSupplyVoltage(volts)) return why = FaultOutcome(session_), false;
     DelayMs(plan_.settleMs);
     return true;
   }

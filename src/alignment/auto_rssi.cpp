@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "alignment/alignment_block.h"
+#include "alignment/alignment_words.h"
 #include "alignment/auto_alignment.h"
 #include "alignment/rssi_tuning.h"
 #include "alignment/second_block_layout.h"
@@ -46,7 +47,7 @@ bool MeasureReading(InstrumentSession& session, const RssiPlan& plan, AlignmentO
     sum += reading;
     observer.Measured({i + 1, plan.readings, reading, sum / (i + 1), plan.levelDbm, 0, 0, 0, 255, AlignKind::Rssi});
   }
-  if (!session.CheckErrors()) return Failed(r.row, session.FaultText());
+  if (!session.CheckErrors()) return Failed(r.row, FaultOutcome(session));
   average = sum / plan.readings;
   return true;
 }
@@ -74,14 +75,14 @@ void Align(InstrumentSession& session, const RssiPlan& plan, AlignmentObserver& 
   observer.Stage("the generator on the receive test frequency");
   if (!session.SetGeneratorFrequency(mhz * 1e6) || !session.SetGeneratorLevel(plan.levelDbm) ||
       !session.SetGenerator(true)) {
-    return Fail(row, session.FaultText());
+    return Fail(row, FaultOutcome(session));
   }
   double average = 0;
   const bool measured = MeasureReading(session, plan, observer, r, average);
   // The generator off at once, whatever the readings gave.
   const bool off = session.SetGenerator(false);
   if (!measured) return;
-  if (!off) return Fail(row, session.FaultText());
+  if (!off) return Fail(row, FaultOutcome(session));
   const int stored = std::min(static_cast<int>(std::lround(average)) + 1, kMaximum);
   row.asFoundMeasured.reset();
   row.steps.push_back({1, stored, average, 0});

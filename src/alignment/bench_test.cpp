@@ -1,6 +1,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "alignment/alignment_words.h"
 #include "alignment/auto_alignment.h"
 #include "alignment/keyed_measurement.h"
 #include "alignment/low_port_keying.h"
@@ -52,7 +53,7 @@ class BenchTest {
     if (!PrepareLowPortKeying(false, kTestChannel)) {
       return Fail("the radio could not be set up for keying on its test channel");
     }
-    if (!session_.SetDeviationFilter()) return Fail(session_.FaultText());
+    if (!session_.SetDeviationFilter()) return Fail(FaultOutcome(session_));
     std::vector<double> frequencies = BenchTestFrequencies(plan_.bench);
     if (frequencies.empty()) frequencies.push_back(TestFrequency(kTestChannel, FrequencyFrom::Radio));
     for (const double mhz : frequencies) {
@@ -94,7 +95,7 @@ class BenchTest {
       return false;
     }
     if (!session_.SetReceiverFrequency(mhz * 1e6)) {
-      Fail(session_.FaultText());
+      Fail(FaultOutcome(session_));
       return false;
     }
     double power = 0, error = 0, deviation = 0, keyedS = 0;
@@ -133,18 +134,18 @@ class BenchTest {
       return Fail(outOfBand ? "the receive test frequency is outside the radio's band" : "the radio's band could not be read");
     }
     if (!RadioVisitAllowsWrite() || !UseScratchChannel(n)) return Fail("the radio could not be tuned");
-    if (!session_.SetGeneratorFrequency(mhz * 1e6)) return Fail(session_.FaultText());
+    if (!session_.SetGeneratorFrequency(mhz * 1e6)) return Fail(FaultOutcome(session_));
     for (const BenchRssiLevel& level : plan_.bench.rssiLevels) {
       double average = 0;
       if (!Level(level.levelDbm, reading, average)) break;
       Add({BenchMeasure::SignalStrength, "signal strength", "counts", mhz, level.levelDbm, average, level.readingMin, level.readingMax, false, 0});
     }
-    if (!session_.SetGenerator(false)) Fail(session_.FaultText());
+    if (!session_.SetGenerator(false)) Fail(FaultOutcome(session_));
   }
 
   bool Level(double dbm, uint16_t address, double& average) {
     if (!session_.SetGeneratorLevel(dbm) || !session_.SetGenerator(true)) {
-      Fail(session_.FaultText());
+      Fail(FaultOutcome(session_));
       return false;
     }
     DelayMs(plan_.rssi.settleMs);
@@ -162,7 +163,7 @@ class BenchTest {
       sum += r;
     }
     if (!session_.CheckErrors()) {
-      Fail(session_.FaultText());
+      Fail(FaultOutcome(session_));
       return false;
     }
     average = sum / plan_.rssi.readings;

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "alignment/alignment_words.h"
 #include "alignment/auto_alignment.h"
 #include "radiolink/keying.h"
 #include "screen/keyboard.h"
@@ -60,7 +61,7 @@ class KeyedMeasurement {
   }
 
   bool Fault(std::string& why) {
-    why = session_.FaultText();
+    why = FaultOutcome(session_);
     return false;
   }
   static bool Stop(std::string& why) {

@@ -21,6 +21,7 @@
 #include "screen/color_scheme.h"
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
+#include "ui/instrument_words.h"
 #include "ui/level_bar.h"
 #include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
@@ -108,17 +109,24 @@ class ScreenObserver : public AlignmentObserver {
 // session refers to while it lasts); nullptr with the status line told.
 std::unique_ptr<InstrumentLink> OpenTestSet(std::unique_ptr<InstrumentSession>& session,
                                             std::vector<InstrumentDefinition>& definitions, int timeoutMs) {
-  std::string why;
+  TomlProblem unusable;
+  AddressFault addressFault = AddressFault::None;
   InstrumentAddress address;
-  if (!LoadInstrumentSettings(why) || gInstrumentSettings.address.empty()) {
+  if (!LoadInstrumentSettings(unusable) || gInstrumentSettings.address.empty()) {
     Beep();
     ShowStatusLines(LineText(Say(TextId::auto_no_test_set)), LineText(Say(TextId::auto_not_started)), Blink::No, ClearAfter::No);
     return nullptr;
   }
   std::unique_ptr<InstrumentLink> link;
-  if (!ParseInstrumentAddress(gInstrumentSettings.address, address, why) ||
-      !LoadInstrumentDefinitions(InstrumentDefinitionsPath(), definitions, why) ||
-      !(link = OpenInstrumentLink(address, ThePlatform().Serial(), kConnectTimeoutMs, why))) {
+  std::string why;
+  if (!ParseInstrumentAddress(gInstrumentSettings.address, address, addressFault)) {
+    why = AddressFaultWords(addressFault);
+  } else if (!LoadInstrumentDefinitions(InstrumentDefinitionsPath(), definitions, unusable)) {
+    why = TomlProblemWords(unusable);
+  } else if (!(link = OpenInstrumentLink(address, ThePlatform().Serial(), kConnectTimeoutMs))) {
+    why = LinkOpenWords(address);
+  }
+  if (!link) {
     Beep();
     ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + why), Blink::No, ClearAfter::No);
     return nullptr;
@@ -126,7 +134,7 @@ std::unique_ptr<InstrumentLink> OpenTestSet(std::unique_ptr<InstrumentSession>& 
   session = std::make_unique<InstrumentSession>(*link, timeoutMs);
   if (!session->Identify(definitions)) {
     Beep();
-    ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + session->FaultText()), Blink::No, ClearAfter::No);
+    ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + InstrumentProblemWords(session->Problem())), Blink::No, ClearAfter::No);
     return nullptr;
   }
   return link;
@@ -148,7 +156,7 @@ void RunWithTestSet(MenuBarNumber callerBar, TextId path, TextId title,
   WriteAt(40 - static_cast<int>(heading.size()) / 2, 3, heading);
 
   TestPlan plan;
-  std::string why;
+  TomlProblem why;
   if (!LoadTestPlan(TestPlanPath(gModel.ModelInfo.Name.str()), plan, why)) plan = TestPlan{};
   std::vector<InstrumentDefinition> definitions;
   std::unique_ptr<InstrumentSession> session;
@@ -178,10 +186,10 @@ void RunWithTestSet(MenuBarNumber callerBar, TextId path, TextId title,
 }
 
 // The result under the rows and on the status lines; why is the engine's
-// English, shown in the screen's words.
+// English, shown in the screen's words (the test set's fault in its own).
 void ShowOutcome(bool passed, TextId pass, TextId fail, TextId status, TextId statusFailed, const std::string& why,
-                 int row) {
-  const std::string words = why.empty() ? "" : ScreenWords(why);
+                 const InstrumentProblem& fault, int row) {
+  const std::string words = why.empty() ? "" : ScreenWords(why, fault);
   const std::string result = std::string(Say(passed ? pass : fail)) + (words.empty() ? "" : "  " + words);
   WriteAt(kLabelColumn, row, std::string(60, ' '));
   WriteAt(kLabelColumn, row, result.substr(0, 60));
@@ -192,7 +200,7 @@ void ShowOutcome(bool passed, TextId pass, TextId fail, TextId status, TextId st
 
 // The rows done, one line each under the measurements, the whole run's
 // result last.
-void ShowAlignments(const std::vector<AlignmentRow>& rows) {
+void ShowAlignments(const std::vector<AlignmentRow>& rows, const InstrumentProblem& fault) {
   for (int y = 7; y <= 14; ++y) WriteAt(kLabelColumn - 5, y, std::string(68, ' '));
   WriteAt(kLabelColumn - 5, 7, Say(TextId::auto_done_heading));
   int y = 8;
@@ -210,14 +218,14 @@ void ShowAlignments(const std::vector<AlignmentRow>& rows) {
   }
   const std::string why = passed || rows.empty() ? "" : rows.back().outcome;
   ShowOutcome(passed, TextId::auto_passed, TextId::auto_failed, TextId::align_status_passed, TextId::align_status_failed,
-              why, 15);
+              why, fault, 15);
 }
 
 void AutoAlignScreen(MenuBarNumber callerBar, TextId path, TextId title, AlignWhat what) {
   RunWithTestSet(callerBar, path, title, [what](InstrumentSession& session, const TestPlan& plan) {
     ScreenObserver observer;
     AutoAlign(session, plan, what, gInstrumentSettings.calibrationDue, observer);
-    ShowAlignments(observer.Done());
+    ShowAlignments(observer.Done(), session.Problem());
   });
 }
 
@@ -311,9 +319,9 @@ void BenchTestScreen(MenuBarNumber callerBar) {
         identity = session.Identity();
         const BenchTestResult test = RunBenchTest(session, plan, gInstrumentSettings.calibrationDue, table);
         outcome = std::string(Say(test.passed ? TextId::bench_passed : TextId::bench_failed)) +
-                  (test.failure.empty() ? "" : "  " + ScreenWords(test.failure));
+                  (test.failure.empty() ? "" : "  " + ScreenWords(test.failure, session.Problem()));
         ShowOutcome(test.passed, TextId::bench_passed, TextId::bench_failed, TextId::align_status_bench_passed,
-                    TextId::align_status_bench_failed, test.failure, 15);
+                    TextId::align_status_bench_failed, test.failure, session.Problem(), 15);
       },
       [&](KeyCode key) {
         if (key == KeyF5 && !identity.empty()) {

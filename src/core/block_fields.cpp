@@ -5,6 +5,7 @@
 #include <string>
 
 #include "alignment/second_block_layout.h"
+#include "files/texts.h"
 #include "alignment/threshold_text.h"
 #include "radioinfo/band_limits.h"
 #include "radiolink/radio_memory_map.h"
@@ -20,7 +21,7 @@ std::string Fixed(double v, int decimals) {
 }
 
 struct FieldOf {
-  const char* name;
+  TextId name;
   const char* unit;
   size_t needs;  // bytes the field needs from the block's start
   std::function<std::string(const RecordBytes&)> value;
@@ -37,28 +38,28 @@ std::vector<FieldOf> FieldsOf(uint16_t address, size_t length) {
     return [offset](const RecordBytes& b) { return Fixed(ThresholdVolts(b[static_cast<size_t>(offset)]), 2); };
   };
   if (address == kRadioIdentityBlock) {
-    return {{"Serial Number", "", kRadioSerialNumberSize, [](const RecordBytes& b) {
+    return {{TextId::sheet_field_serial_number, "", kRadioSerialNumberSize, [](const RecordBytes& b) {
                return EscapedSerial(RecordBytes(b.begin(), b.begin() + kRadioSerialNumberSize));
              }}};
   }
-  if (address == kRadioLowPortBlock) return {{"Low-Port Modulation", "", kLowPortValue + 1, byte(kLowPortValue)}};
+  if (address == kRadioLowPortBlock) return {{TextId::sheet_field_low_port, "", kLowPortValue + 1, byte(kLowPortValue)}};
   if (address == kRadioBandVariantByte) {
     const size_t n = kBandLimitBlockLength;
-    return {{"Tx Lower", "MHz", n, limit(false, &BandLimitValues::TxLower)},
-            {"Tx Upper", "MHz", n, limit(false, &BandLimitValues::TxUpper)},
-            {"Tx Lower (second pair)", "MHz", n, limit(true, &BandLimitValues::TxLower)},
-            {"Tx Upper (second pair)", "MHz", n, limit(true, &BandLimitValues::TxUpper)},
-            {"Rx Lower", "MHz", n, limit(false, &BandLimitValues::RxLower)},
-            {"Rx Upper", "MHz", n, limit(false, &BandLimitValues::RxUpper)}};
+    return {{TextId::sheet_field_tx_lower, "MHz", n, limit(false, &BandLimitValues::TxLower)},
+            {TextId::sheet_field_tx_upper, "MHz", n, limit(false, &BandLimitValues::TxUpper)},
+            {TextId::sheet_field_tx_lower_second, "MHz", n, limit(true, &BandLimitValues::TxLower)},
+            {TextId::sheet_field_tx_upper_second, "MHz", n, limit(true, &BandLimitValues::TxUpper)},
+            {TextId::sheet_field_rx_lower, "MHz", n, limit(false, &BandLimitValues::RxLower)},
+            {TextId::sheet_field_rx_upper, "MHz", n, limit(false, &BandLimitValues::RxUpper)}};
   }
   // Any other block a write goes to is the second alignment block, wherever
   // the radio keeps it.
   if (length <= static_cast<size_t>(kSignalStrengthSetting)) return {};
-  return {{"NICAD RX Threshold", "V", kNicadRxThreshold + 1u, volts(kNicadRxThreshold)},
-          {"NICAD TX Threshold", "V", kNicadTxThreshold + 1u, volts(kNicadTxThreshold)},
-          {"ALKLI RX Threshold", "V", kAlkalineRxThreshold + 1u, volts(kAlkalineRxThreshold)},
-          {"ALKLI TX Threshold", "V", kAlkalineTxThreshold + 1u, volts(kAlkalineTxThreshold)},
-          {"Signal Strength Setting", "", kSignalStrengthSetting + 1u, byte(kSignalStrengthSetting)}};
+  return {{TextId::sheet_field_nicad_rx, "V", kNicadRxThreshold + 1u, volts(kNicadRxThreshold)},
+          {TextId::sheet_field_nicad_tx, "V", kNicadTxThreshold + 1u, volts(kNicadTxThreshold)},
+          {TextId::sheet_field_alkaline_rx, "V", kAlkalineRxThreshold + 1u, volts(kAlkalineRxThreshold)},
+          {TextId::sheet_field_alkaline_tx, "V", kAlkalineTxThreshold + 1u, volts(kAlkalineTxThreshold)},
+          {TextId::sheet_field_signal_strength, "", kSignalStrengthSetting + 1u, byte(kSignalStrengthSetting)}};
 }
 
 }  // namespace
@@ -69,7 +70,8 @@ std::vector<ChangedField> ChangedBlockFields(uint16_t address, const RecordBytes
   for (const FieldOf& f : FieldsOf(address, length)) {
     if (length < f.needs) continue;
     const std::string was = f.value(before), now = f.value(after);
-    if (was != now) changed.push_back({f.name, f.unit, was, now});
+    // Other programs read the English name; the job sheet shows the label.
+    if (was != now) changed.push_back({std::string(SayIn(kEnglishLanguage, f.name)), f.unit, was, now, f.name});
   }
   return changed;
 }

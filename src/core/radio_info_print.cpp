@@ -79,6 +79,21 @@ void Line(const std::string& text) {
   PrintNewLines(1);
 }
 
+// A line longer than the paper goes on under its own indent, broken at a
+// blank, so that a translation longer than the English is not cut short.
+void WrappedLine(const std::string& text) {
+  constexpr size_t kPaperColumns = 80;
+  const std::string indent(std::min(text.find_first_not_of(' '), text.size()) + 4, ' ');
+  std::string rest = text;
+  while (rest.size() > kPaperColumns) {
+    const size_t cut = rest.rfind(' ', kPaperColumns);
+    if (cut == std::string::npos || cut < indent.size()) break;
+    Line(rest.substr(0, cut));
+    rest = indent + rest.substr(cut + 1);
+  }
+  Line(rest);
+}
+
 // Bytes as hexadecimal, sixteen a line, behind a label.
 void HexLines(const std::string& label, const std::vector<uint8_t>& bytes) {
   for (size_t i = 0; i < bytes.size(); i += 16) {
@@ -173,14 +188,14 @@ void PrintChanges() {
     Line(SayWith(TextId::print_write,
                  {{"time", w.at.substr(11)}, {"address", Hex4(w.address)}, {"outcome", WriteOutcome(w)}}));
     for (const ChangedField& f : ChangedBlockFields(w.address, w.before, w.written)) {
-      Line("    " + f.name + ": " + f.before + " -> " + f.after + (f.unit.empty() ? "" : " " + f.unit));
+      Line("    " + std::string(Say(f.label)) + ": " + f.before + " -> " + f.after + (f.unit.empty() ? "" : " " + f.unit));
     }
     HexLines(hexLabel(TextId::print_before), w.before);
     HexLines(hexLabel(TextId::print_after), w.written);
   }
   for (const AlignmentRow& a : visit.alignments) {
     std::istringstream lines(FormatAlignmentReport(a));
-    for (std::string line; std::getline(lines, line);) Line(line);
+    for (std::string line; std::getline(lines, line);) WrappedLine(line);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "ui/field_table.h"
+#include "ui/instrument_words.h"
 #include "ui/menu_bar_numbers.h"
 #include "ui/menu_bars.h"
 #include "ui/status_prompt.h"
@@ -91,7 +92,9 @@ int TextWidthOf(PcField f) { return f == PcField::TestSet ? kTestSetWidth : f ==
 // The settings when they can be kept; otherwise false with why.
 bool TestSetSettingsUsable(std::string& why) {
   InstrumentAddress address;
-  if (!gInstrumentSettings.address.empty() && !ParseInstrumentAddress(gInstrumentSettings.address, address, why)) {
+  AddressFault fault = AddressFault::None;
+  if (!gInstrumentSettings.address.empty() && !ParseInstrumentAddress(gInstrumentSettings.address, address, fault)) {
+    why = AddressFaultWords(fault);
     return false;
   }
   if (!gInstrumentSettings.calibrationDue.empty() && !ValidDateText(gInstrumentSettings.calibrationDue)) {
@@ -250,11 +253,11 @@ void PcConfigScreen() {
   KeyCode& key = gKeyboard.CurrentKey;
   PathText saved;
   EnterScreen(saved, Say(TextId::path_pc_config), kPcConfigBar);
-  std::string unusable;
+  TomlProblem unusable;
   const bool settingsRead = LoadInstrumentSettings(unusable);
   gProgram.ShopRecordServer = ParseShopRecordSetting(ReadShopRecordSettingFile()).server;
   DrawPcScreen();
-  if (!settingsRead) ShowStatusLines(LineText(unusable), BlankText(), Blink::No, ClearAfter::No);
+  if (!settingsRead) ShowStatusLines(LineText(TomlProblemWords(unusable)), BlankText(), Blink::No, ClearAfter::No);
   int current = 0;
   while (key != KeyLeave) {
     const PcRow& r = kPcRows[current];

@@ -70,14 +70,14 @@ std::vector<uint8_t> EncodeBlockArchive(const BlockArchive& a) {
   return out;
 }
 
-bool DecodeBlockArchive(const std::vector<uint8_t>& in, BlockArchive& a, std::string& why) {
+bool DecodeBlockArchive(const std::vector<uint8_t>& in, BlockArchive& a, ArchiveProblem& why) {
   if (in.size() < kArchiveHeaderSize + 1 || std::memcmp(in.data(), kMagic, sizeof kMagic) != 0) {
-    why = "not a radio block archive";
+    why = {.fault = ArchiveFault::NotAnArchive};
     return false;
   }
   const size_t length = in[28] | (in[29] << 8);
   if (length == 0 || length > kArchiveMaxBlock || in.size() != kArchiveHeaderSize + length + 1) {
-    why = "archive is truncated or has a wrong block length";
+    why = {.fault = ArchiveFault::WrongLength};
     return false;
   }
   a.model = GetTrimmed(in, 8, 8);

@@ -26,6 +26,22 @@ struct BlockArchive {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
 };
 
+// Why an archive file is not taken; files/archive_words.* gives its words.
+enum class ArchiveFault {
+  None,
+  NotAnArchive,      // too short for an archive, or without its mark
+  WrongLength,       // truncated, or a block length the file does not hold
+  NotArchivedBlock,  // whole, but of no block the program archives
+  ChecksumMismatch,  // the checksum byte does not match the block
+};
+
+struct ArchiveProblem {
+  ArchiveFault fault = ArchiveFault::None;
+  // NotArchivedBlock: what the archive holds.
+  size_t length = 0;
+  uint16_t address = 0;
+};
+
 constexpr size_t kArchiveHeaderSize = 37;
 constexpr size_t kArchiveMaxBlock = 512;
 
@@ -47,10 +63,11 @@ std::string WriteBlockArchive(const BlockArchive& archive);
 std::string ArchiveFailureLine();
 // Forgets why the last archive could not be written.
 void ResetArchiveState();
-// Encodes and decodes the file's bytes; Decode returns false, with why set,
-// for anything that is not a whole, well-formed archive.
+// Encodes and decodes the file's bytes; Decode returns false, with why set
+// (NotAnArchive or WrongLength), for anything that is not a whole,
+// well-formed archive.
 std::vector<uint8_t> EncodeBlockArchive(const BlockArchive& archive);
-bool DecodeBlockArchive(const std::vector<uint8_t>& bytes, BlockArchive& archive, std::string& why);
+bool DecodeBlockArchive(const std::vector<uint8_t>& bytes, BlockArchive& archive, ArchiveProblem& why);
 // The two's complement of the 8-bit sum of the bytes: what makes block plus
 // checksum sum to 0.
 uint8_t ChecksumOf(const std::vector<uint8_t>& bytes);

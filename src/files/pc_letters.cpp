@@ -78,4 +78,25 @@ std::string PcToSource(std::string_view pc) {
   return out;
 }
 
+std::string PcToUtf8(std::string_view pc) {
+  std::string out;
+  for (const char c : pc) {
+    const auto b = static_cast<uint8_t>(c);
+    if ((b >= 0x20 && b < 0x7F) || c == '\n' || c == '\r') {
+      out += c;
+      continue;
+    }
+    const Letter* letter = nullptr;
+    for (const Letter& l : kLetters) {
+      if (l.pc == b) letter = &l;
+    }
+    if (letter) {
+      AppendUtf8(letter->unicode, out);
+    } else {
+      out += '?';
+    }
+  }
+  return out;
+}
+
 }  // namespace pc_letters

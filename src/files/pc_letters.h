@@ -25,6 +25,14 @@ inline constexpr Letter kLetters[] = {
     {U'ú', 0xA3}, {U'ñ', 0xA4}, {U'Ñ', 0xA5}, {U'¿', 0xA8}, {U'¡', 0xAD},
 };
 
+// Whether the PC code is one of the letters above.
+constexpr bool IsLetter(uint8_t pc) {
+  for (const Letter& l : kLetters) {
+    if (l.pc == pc) return true;
+  }
+  return false;
+}
+
 // Decodes one character at s[i]; advances i. Throws (a compile error in a
 // constant expression) on a character the PC cannot show.
 constexpr uint8_t NextPcCode(std::string_view s, size_t& i) {
@@ -69,5 +77,10 @@ namespace pc_letters {
 bool SourceToPc(std::string_view source, std::string& pc, std::string& error);
 // The source text of PC codes; SourceToPc gives the codes back.
 std::string PcToSource(std::string_view pc);
+
+// PC codes as UTF-8 for a terminal or a file read as UTF-8: printable ASCII
+// and line ends ("\n", "\r") as they are, the letters above as theirs, and
+// any other code (box lines, symbols, control codes) as "?".
+std::string PcToUtf8(std::string_view pc);
 
 }  // namespace pc_letters

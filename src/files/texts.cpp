@@ -13,6 +13,10 @@ std::string_view SayIn(int language, TextId id) {
 std::string_view Say(TextId id) { return SayIn(LanguageInUse(), id); }
 
 std::string FillIn(std::string_view text, std::initializer_list<TextSlot> slots) {
+  return FillIn(text, std::span<const TextSlot>(slots.begin(), slots.size()));
+}
+
+std::string FillIn(std::string_view text, std::span<const TextSlot> slots) {
   std::string out;
   for (size_t i = 0; i < text.size();) {
     const size_t close = text[i] == '{' ? text.find('}', i) : std::string_view::npos;
@@ -35,5 +39,5 @@ std::string FillIn(std::string_view text, std::initializer_list<TextSlot> slots)
 std::string SayWith(TextId id, std::initializer_list<TextSlot> slots) { return FillIn(Say(id), slots); }
 
 std::string SayUtf8(TextId id, std::initializer_list<TextSlot> slots) {
-  return FillIn(pc_letters::PcToSource(Say(id)), slots);
+  return FillIn(pc_letters::PcToUtf8(Say(id)), slots);
 }

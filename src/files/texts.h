@@ -6,6 +6,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,9 @@
 // the .po files (1 English, 2 Spanish, 3 French, ...): the configuration
 // file's language numbers.
 inline constexpr int kLanguageCount = static_cast<int>(kTextLanguageCount);
+// English, the source of every table: the language of what other programs
+// read (JSON, CSV) whatever the configuration says.
+inline constexpr int kEnglishLanguage = 1;
 
 // gConfig.Language where the build has its table, else 1: the configuration
 // file is not range-checked, and a language it names that this build lacks
@@ -37,6 +41,8 @@ struct TextSlot {
 // The text with each {name} of slots replaced by its value; a slot not
 // given stays as it is, and a value is never read for slots itself.
 std::string FillIn(std::string_view text, std::initializer_list<TextSlot> slots);
+// The same, with slots found at run time.
+std::string FillIn(std::string_view text, std::span<const TextSlot> slots);
 // Say(id) filled in.
 std::string SayWith(TextId id, std::initializer_list<TextSlot> slots);
 // The text for a terminal or a file outside the program (the tools' lines):

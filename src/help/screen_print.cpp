@@ -1,5 +1,6 @@
 #include "help/screen_print.h"
 
+#include "files/pc_letters.h"
 #include "files/texts.h"
 #include "help/printing.h"
 #include "platform/platform.h"
@@ -19,7 +20,9 @@ char PrintableChar(uint8_t c) {
     case 0xB4: return 'I';
     case 0xC5: return '+';
     case 0xC4: return '-';
-    default: return c > 0x7F ? '.' : static_cast<char>(c);
+    // The printer has the screen's code page: an accented letter prints as
+    // itself, the other graphics as '.'.
+    default: return c > 0x7F && !pc_letters::IsLetter(c) ? '.' : static_cast<char>(c);
   }
 }
 

@@ -21,8 +21,9 @@ void ScreenPrint(PrintHeader header, FormFeed formFeed, MenuBarNumber bar);
 void PrintScreenPage(MenuBarNumber bar);
 
 // The character printed for a screen character: shade as "X", branches of a
-// vertical line as "I", the cross as "+", a horizontal line as "-", any other
-// code above 0x7F as "."; the rest as they are.
+// vertical line as "I", the cross as "+", a horizontal line as "-", an
+// accented letter as itself, any other code above 0x7F as "."; the rest as
+// they are.
 char PrintableChar(uint8_t c);
 
 // The character at (column, row), both from 1 within the current region.

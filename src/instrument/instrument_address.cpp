@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <string>
 #include <vector>
 
 namespace {
@@ -38,15 +39,15 @@ std::vector<std::string_view> Fields(std::string_view text) {
   }
 }
 
-bool Tcpip(const std::vector<std::string_view>& f, InstrumentAddress& into, std::string& why) {
+bool Tcpip(const std::vector<std::string_view>& f, InstrumentAddress& into, AddressFault& why) {
   if (f.size() < 3 || f.size() > 4 || !HostText(f[1])) {
-    why = "expected TCPIP::HOST::PORT::SOCKET or TCPIP::HOST::inst0";
+    why = AddressFault::TcpipForm;
     return false;
   }
   into.host = std::string(f[1]);
   if (f.size() == 4) {
     if (!SameWord(f[3], "SOCKET") || !Number(f[2], 1, 65535, into.port)) {
-      why = "a socket address is TCPIP::HOST::PORT::SOCKET with PORT 1 to 65535";
+      why = AddressFault::SocketPort;
       return false;
     }
     into.transport = InstrumentTransport::RawSocket;
@@ -55,7 +56,7 @@ bool Tcpip(const std::vector<std::string_view>& f, InstrumentAddress& into, std:
   const std::string_view device = f[2];
   int n = 0;
   if (device.size() < 5 || !SameWord(device.substr(0, 4), "inst") || !Number(device.substr(4), 0, 99, n)) {
-    why = "a VXI-11 device is inst0 to inst99";
+    why = AddressFault::Vxi11Device;
     return false;
   }
   into.transport = InstrumentTransport::Vxi11;
@@ -63,9 +64,9 @@ bool Tcpip(const std::vector<std::string_view>& f, InstrumentAddress& into, std:
   return true;
 }
 
-bool Gpib(std::string_view text, InstrumentAddress& into, std::string& why) {
+bool Gpib(std::string_view text, InstrumentAddress& into, AddressFault& why) {
   // "GPIB::14 on COM2"
-  why = "a GPIB address is GPIB::N on COM1 or COM2 with N 0 to 30";
+  why = AddressFault::GpibForm;
   const size_t space = text.find(' ');
   if (space == std::string_view::npos) return false;
   const std::string_view address = text.substr(6, space - 6);
@@ -76,13 +77,12 @@ bool Gpib(std::string_view text, InstrumentAddress& into, std::string& why) {
   }
   if (!Number(address, 0, 30, into.gpibAddress) || !Number(rest.substr(7), 1, 2, into.com)) return false;
   into.transport = InstrumentTransport::SerialGpib;
-  why.clear();
   return true;
 }
 
 }  // namespace
 
-bool ParseInstrumentAddress(std::string_view text, InstrumentAddress& into, std::string& why) {
+bool ParseInstrumentAddress(std::string_view text, InstrumentAddress& into, AddressFault& why) {
   InstrumentAddress parsed;
   bool ok = false;
   if (text.size() > 6 && SameWord(text.substr(0, 6), "GPIB::")) {
@@ -90,9 +90,12 @@ bool ParseInstrumentAddress(std::string_view text, InstrumentAddress& into, std:
   } else if (text.size() > 7 && SameWord(text.substr(0, 7), "TCPIP::")) {
     ok = Tcpip(Fields(text), parsed, why);
   } else {
-    why = "an instrument address starts with TCPIP:: or GPIB::";
+    why = AddressFault::UnknownKind;
   }
-  if (ok) into = parsed;
+  if (ok) {
+    into = parsed;
+    why = AddressFault::None;
+  }
   return ok;
 }
 

@@ -19,9 +19,20 @@ struct InstrumentAddress {
   int com = 0;             // SerialGpib: 1 or 2
 };
 
+// Which form an address that is not taken misses; ui/instrument_words.*
+// gives its words.
+enum class AddressFault {
+  None,
+  UnknownKind,  // begins with neither TCPIP:: nor GPIB::
+  TcpipForm,    // TCPIP:: without a host and a socket or device after it
+  SocketPort,   // ...::SOCKET without a port of 1 to 65535
+  Vxi11Device,  // a device other than inst0 to inst99
+  GpibForm,     // not GPIB::N on COM1 or COM2 with N 0 to 30
+};
+
 // True with into filled when text is one of the forms above (the keywords
-// in any case, nothing before or after); otherwise false with why in a few
-// words. A host is letters, digits, '.', '-', ':' (IPv6) only.
-bool ParseInstrumentAddress(std::string_view text, InstrumentAddress& into, std::string& why);
+// in any case, nothing before or after); otherwise false with why. A host
+// is letters, digits, '.', '-', ':' (IPv6) only.
+bool ParseInstrumentAddress(std::string_view text, InstrumentAddress& into, AddressFault& why);
 // The address written back in its canonical form.
 std::string InstrumentAddressText(const InstrumentAddress& address);

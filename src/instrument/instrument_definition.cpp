@@ -45,12 +45,12 @@ std::vector<std::string> Texts(const toml::table& t, const char* key) {
 
 }  // namespace
 
-bool LoadInstrumentDefinitions(const std::string& path, std::vector<InstrumentDefinition>& into, std::string& why) {
+bool LoadInstrumentDefinitions(const std::string& path, std::vector<InstrumentDefinition>& into, TomlProblem& why) {
   toml::table file;
   if (!ParseTomlFile(path, file, why)) return false;
   const toml::array* entries = file["instrument"].as_array();
   if (!entries || entries->empty()) {
-    why = path + ": no [[instrument]] entry";
+    why = ProblemOf(TomlFault::NoInstrument, path);
     return false;
   }
   std::vector<InstrumentDefinition> found;
@@ -76,8 +76,7 @@ bool LoadInstrumentDefinitions(const std::string& path, std::vector<InstrumentDe
     const int line = static_cast<int>(t->source().begin.line);
     if (d.name.empty() || d.identity.empty() || d.receiverFrequency.empty() || d.fmDeviation.empty() ||
         d.rfPower.empty() || d.frequencyError.empty()) {
-      why = path + ":" + std::to_string(line) +
-            ": an instrument needs name, identity, receiver_frequency, rf_power, frequency_error and fm_deviation";
+      why = ProblemOf(TomlFault::InstrumentIncomplete, path, line);
       return false;
     }
     found.push_back(std::move(d));

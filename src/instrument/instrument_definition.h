@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "instrument/toml_problem.h"
+
 struct InstrumentDefinition {
   std::string name;
   // Patterns for the *IDN? answer: case does not matter, '*' stands for
@@ -32,7 +34,7 @@ struct InstrumentDefinition {
 // The entries of the file at path, in their order. False with why (the
 // file, the line and what is wrong) when it cannot be read or an entry lacks
 // a command a measurement needs.
-bool LoadInstrumentDefinitions(const std::string& path, std::vector<InstrumentDefinition>& into, std::string& why);
+bool LoadInstrumentDefinitions(const std::string& path, std::vector<InstrumentDefinition>& into, TomlProblem& why);
 // The first entry whose pattern matches idn, or nullptr.
 const InstrumentDefinition* MatchInstrument(const std::vector<InstrumentDefinition>& definitions,
                                             const std::string& idn);

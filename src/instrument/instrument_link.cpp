@@ -4,7 +4,7 @@
 #include "instrument/serial_gpib_link.h"
 
 std::unique_ptr<InstrumentLink> OpenInstrumentLink(const InstrumentAddress& address, SerialPorts& ports,
-                                                   int timeoutMs, std::string& why) {
-  if (address.transport == InstrumentTransport::SerialGpib) return OpenSerialGpibLink(address, ports, why);
-  return OpenLxiLink(address, timeoutMs, why);
+                                                   int timeoutMs) {
+  if (address.transport == InstrumentTransport::SerialGpib) return OpenSerialGpibLink(address, ports);
+  return OpenLxiLink(address, timeoutMs);
 }

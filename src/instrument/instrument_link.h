@@ -30,8 +30,9 @@ class InstrumentLink {
   virtual LinkResult Receive(std::string& answer, int timeoutMs) = 0;
 };
 
-// Opens the link an address names, within timeoutMs; nullptr with why (a few
-// words) when it cannot. A serial GPIB adapter is driven through ports (the
-// program's own serial layer) at 115200 bits per second.
+// Opens the link an address names, within timeoutMs; nullptr when it
+// cannot: no connection to the network address, or a serial GPIB adapter
+// that takes nothing. The adapter is driven through ports (the program's
+// own serial layer) at 115200 bits per second.
 std::unique_ptr<InstrumentLink> OpenInstrumentLink(const InstrumentAddress& address, SerialPorts& ports,
-                                                   int timeoutMs, std::string& why);
+                                                   int timeoutMs);

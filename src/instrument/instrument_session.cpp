@@ -132,52 +132,55 @@ std::string PrintableAnswer(std::string_view answer) {
   return text;
 }
 
-bool InstrumentSession::Failed(InstrumentFault fault, const std::string& text) {
-  if (fault_ == InstrumentFault::None) {
-    fault_ = fault;
-    faultText_ = text;
+bool InstrumentSession::Failed(InstrumentFault fault, FaultCause cause, const std::string& command,
+                               const std::string& answer) {
+  if (problem_.fault == InstrumentFault::None) {
+    problem_.fault = fault;
+    problem_.cause = cause;
+    problem_.command = command;
+    problem_.answer = answer;
+    problem_.timeoutMs = timeoutMs_;
   }
   return false;
 }
 
 bool InstrumentSession::Exchange(const std::string& command, std::string* answer) {
-  if (fault_ != InstrumentFault::None) return false;
+  if (problem_.fault != InstrumentFault::None) return false;
   LinkResult r = link_.Send(command, timeoutMs_);
   if (r == LinkResult::Ok && answer) r = link_.Receive(*answer, timeoutMs_);
-  if (r == LinkResult::TimedOut) {
-    return Failed(InstrumentFault::TimedOut, "no answer to " + command + " in " + std::to_string(timeoutMs_) + " ms");
-  }
-  if (r == LinkResult::Disconnected) return Failed(InstrumentFault::Disconnected, "the test set's connection dropped");
+  if (r == LinkResult::TimedOut) return Failed(InstrumentFault::TimedOut, FaultCause::NoAnswer, command);
+  if (r == LinkResult::Disconnected) return Failed(InstrumentFault::Disconnected, FaultCause::Dropped, command);
   return true;
 }
 
-bool InstrumentSession::CheckErrorQueue(const std::string& after) {
+bool InstrumentSession::CheckErrorQueue(const std::string* after) {
   std::string answer;
-  if (!Exchange(definition_ ? definition_->errorQuery : "SYST:ERR?", &answer)) return false;
+  const std::string query = definition_ ? definition_->errorQuery : "SYST:ERR?";
+  if (!Exchange(query, &answer)) return false;
   long code = 0;
-  if (!ParseScpiError(answer, code)) {
-    return Failed(InstrumentFault::Garbage, "the error queue answered \"" + PrintableAnswer(answer) + "\"");
-  }
+  if (!ParseScpiError(answer, code)) return Failed(InstrumentFault::Garbage, FaultCause::ErrorQueueAnswer, query, answer);
   if (code != 0) {
-    return Failed(InstrumentFault::ErrorQueued, "after " + after + " the test set reports " + PrintableAnswer(answer));
+    return after ? Failed(InstrumentFault::ErrorQueued, FaultCause::ErrorAfterCommand, *after, answer)
+                 : Failed(InstrumentFault::ErrorQueued, FaultCause::ErrorAfterReadings, query, answer);
   }
   return true;
 }
 
 bool InstrumentSession::Identify(const std::vector<InstrumentDefinition>& definitions) {
+  static const std::string kIdentify = "*IDN?";
   std::string answer;
-  if (!Exchange("*IDN?", &answer)) return false;
+  if (!Exchange(kIdentify, &answer)) return false;
   identity_ = PrintableAnswer(answer);
   definition_ = MatchInstrument(definitions, answer);
-  if (!definition_) return Failed(InstrumentFault::Unknown, "no instrument definition for \"" + identity_ + "\"");
-  return CheckErrorQueue("*IDN?");
+  if (!definition_) return Failed(InstrumentFault::Unknown, FaultCause::NoDefinition, kIdentify, answer);
+  return CheckErrorQueue(&kIdentify);
 }
 
 bool InstrumentSession::Set(const std::string& setting, double value) {
-  if (!definition_) return Failed(InstrumentFault::Unknown, "the test set is not identified");
-  if (setting.empty()) return Failed(InstrumentFault::NotSupported, "the test set's definition has no such setting");
+  if (!definition_) return Failed(InstrumentFault::Unknown, FaultCause::NotIdentified);
+  if (setting.empty()) return Failed(InstrumentFault::NotSupported, FaultCause::NoSetting);
   const std::string command = FillSetting(setting, value);
-  return Exchange(command, nullptr) && CheckErrorQueue(command);
+  return Exchange(command, nullptr) && CheckErrorQueue(&command);
 }
 
 bool InstrumentSession::SetDeviationFilter() {
@@ -192,19 +195,19 @@ bool InstrumentSession::Query(const std::string& query, ScpiUnit unit, double lo
   if (!Exchange(query, &answer)) return false;
   double v = 0;
   if (!ParseScpiNumber(answer, unit, v) || v < low || v > high) {
-    return Failed(InstrumentFault::Garbage, query + " answered \"" + PrintableAnswer(answer) + "\"");
+    return Failed(InstrumentFault::Garbage, FaultCause::NotAReading, query, answer);
   }
   value = v;
   return true;
 }
 
 bool InstrumentSession::ReadDeviation(double& hz) {
-  if (!definition_) return Failed(InstrumentFault::Unknown, "the test set is not identified");
+  if (!definition_) return Failed(InstrumentFault::Unknown, FaultCause::NotIdentified);
   return Query(definition_->fmDeviation, ScpiUnit::Hertz, 0, kMaxDeviationHz, hz);
 }
 
 bool InstrumentSession::ReadFrequencyError(double& hz) {
-  if (!definition_) return Failed(InstrumentFault::Unknown, "the test set is not identified");
+  if (!definition_) return Failed(InstrumentFault::Unknown, FaultCause::NotIdentified);
   return Query(definition_->frequencyError, ScpiUnit::Hertz, -kMaxFrequencyErrorHz, kMaxFrequencyErrorHz, hz);
 }
 
@@ -214,7 +217,7 @@ bool InstrumentSession::ReadSupplyVoltage(double& volts) {
 }
 
 bool InstrumentSession::ReadPower(double& watts) {
-  if (!definition_) return Failed(InstrumentFault::Unknown, "the test set is not identified");
+  if (!definition_) return Failed(InstrumentFault::Unknown, FaultCause::NotIdentified);
   if (!definition_->powerInDbm) return Query(definition_->rfPower, ScpiUnit::Watts, 0, kMaxPowerW, watts);
   double dbm = 0;
   if (!Query(definition_->rfPower, ScpiUnit::Dbm, kMinPowerDbm, kMaxPowerDbm, dbm)) return false;

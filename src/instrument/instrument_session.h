@@ -20,6 +20,29 @@ enum class InstrumentFault {
   NotSupported,  // the definition has no command for this
 };
 
+// What the first fault was, with what it needs to be told
+// (ui/instrument_words.* gives the words).
+enum class FaultCause {
+  None,
+  NoAnswer,            // nothing came back to command within timeoutMs
+  Dropped,             // the connection dropped
+  ErrorQueueAnswer,    // the error query answered answer, no SCPI error
+  ErrorAfterCommand,   // after command the error queue holds answer
+  ErrorAfterReadings,  // after a run of readings the error queue holds answer
+  NoDefinition,        // *IDN? answered answer, which no definition matches
+  NotIdentified,       // a setting or reading asked for before *IDN? matched
+  NoSetting,           // the definition has no command for the setting
+  NotAReading,         // command answered answer, no reading of its kind
+};
+
+struct InstrumentProblem {
+  InstrumentFault fault = InstrumentFault::None;
+  FaultCause cause = FaultCause::None;
+  std::string command;  // as sent
+  std::string answer;   // as it came back, cut at kMaxAnswerBytes
+  int timeoutMs = 0;
+};
+
 // What a number is a reading of, and so which unit suffixes it may carry
 // (in any case): Hertz HZ KHZ MHZ GHZ, Watts W MW, Dbm DBM, Volts V MV.
 enum class ScpiUnit { Hertz, Watts, Dbm, Volts };
@@ -62,26 +85,27 @@ class InstrumentSession {
   bool ReadFrequencyError(double& hz);
   bool ReadPower(double& watts);
   // SYST:ERR? now (after a run of readings): true when the queue is empty.
-  bool CheckErrors() { return CheckErrorQueue("the readings"); }
+  bool CheckErrors() { return CheckErrorQueue(nullptr); }
 
-  InstrumentFault Fault() const { return fault_; }
-  // The fault in a few words ("no answer to MEAS:AFR:FM? in 3000 ms").
-  const std::string& FaultText() const { return faultText_; }
+  InstrumentFault Fault() const { return problem_.fault; }
+  // The first fault and what it needs to be told.
+  const InstrumentProblem& Problem() const { return problem_; }
 
  private:
   bool Set(const std::string& setting, double value);
   // A reading in unit, believed only from low to high.
   bool Query(const std::string& query, ScpiUnit unit, double low, double high, double& value);
   bool Exchange(const std::string& command, std::string* answer);
-  bool CheckErrorQueue(const std::string& after);
-  bool Failed(InstrumentFault fault, const std::string& text);
+  // after: the command the queue is read after, or nullptr after readings.
+  bool CheckErrorQueue(const std::string* after);
+  bool Failed(InstrumentFault fault, FaultCause cause, const std::string& command = "",
+              const std::string& answer = "");
 
   InstrumentLink& link_;
   int timeoutMs_;
   std::string identity_;
   const InstrumentDefinition* definition_ = nullptr;
-  InstrumentFault fault_ = InstrumentFault::None;
-  std::string faultText_;
+  InstrumentProblem problem_;
 };
 
 // Bytes from the test set as the technician may see them: printable ASCII

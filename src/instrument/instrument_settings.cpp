@@ -1,9 +1,9 @@
 #include "instrument/instrument_settings.h"
 
 #include <sstream>
-#include <toml++/toml.h>
 
 #include "files/configuration.h"
+#include "instrument/toml_file.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
 
@@ -30,7 +30,7 @@ bool ValidDateText(const std::string& t) {
   return month >= 1 && month <= 12 && day >= 1 && day <= 31;
 }
 
-bool LoadInstrumentSettings(std::string& why) {
+bool LoadInstrumentSettings(TomlProblem& why) {
   ResetInstrumentSettings();
   FileSystem& fs = ThePlatform().Files();
   const std::string name = InstrumentSettingsFileName();
@@ -41,7 +41,7 @@ bool LoadInstrumentSettings(std::string& why) {
   const bool read = size >= 0 && size <= kMaxFileBytes && fs.Read(handle, text.data(), size) == size;
   fs.Close(handle);
   if (!read) {
-    why = name + " cannot be read";
+    why = ProblemOf(TomlFault::Unreadable, name);
     return false;
   }
   try {
@@ -50,12 +50,13 @@ bool LoadInstrumentSettings(std::string& why) {
     s.address = t["instrument"].value_or(std::string());
     s.calibrationDue = t["calibration_due"].value_or(std::string());
     if (!s.calibrationDue.empty() && !ValidDateText(s.calibrationDue)) {
-      why = name + ": calibration_due is not a date YYYY-MM-DD";
+      why = ProblemOf(TomlFault::NotADate, name);
+      why.key = "calibration_due";
       return false;
     }
     gInstrumentSettings = s;
   } catch (const toml::parse_error& e) {
-    why = name + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+    why = SyntaxProblem(name, e);
     return false;
   }
   return true;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "instrument/toml_problem.h"
+
 struct InstrumentSettings {
   std::string address;         // "" when no test set is set up
   std::string calibrationDue;  // "YYYY-MM-DD", or ""
@@ -19,7 +21,7 @@ std::string InstrumentSettingsFileName();
 // Reads the file into gInstrumentSettings; a missing file leaves them
 // empty. False with why when the file exists but cannot be used (its
 // settings are then empty too).
-bool LoadInstrumentSettings(std::string& why);
+bool LoadInstrumentSettings(TomlProblem& why);
 // Writes gInstrumentSettings through a new file that replaces the old in
 // one step; false when it could not be written.
 bool SaveInstrumentSettings();

@@ -155,15 +155,12 @@ class LxiLink : public InstrumentLink {
 
 }  // namespace
 
-std::unique_ptr<InstrumentLink> OpenLxiLink(const InstrumentAddress& address, int timeoutMs, std::string& why) {
+std::unique_ptr<InstrumentLink> OpenLxiLink(const InstrumentAddress& address, int timeoutMs) {
   static std::once_flag initialised;
   std::call_once(initialised, [] { lxi_init(); });
   const bool raw = address.transport == InstrumentTransport::RawSocket;
   const int device = lxi_connect(address.host.c_str(), raw ? address.port : 0,
                                  raw ? nullptr : address.deviceName.c_str(), timeoutMs, raw ? RAW : VXI11);
-  if (device < 0) {
-    why = "no connection to " + InstrumentAddressText(address);
-    return nullptr;
-  }
+  if (device < 0) return nullptr;
   return std::make_unique<LxiLink>(device, raw);
 }

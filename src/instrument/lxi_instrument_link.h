@@ -2,8 +2,8 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "instrument/instrument_link.h"
 
-std::unique_ptr<InstrumentLink> OpenLxiLink(const InstrumentAddress& address, int timeoutMs, std::string& why);
+// nullptr when no connection is made within timeoutMs.
+std::unique_ptr<InstrumentLink> OpenLxiLink(const InstrumentAddress& address, int timeoutMs);

@@ -62,8 +62,7 @@ class SerialGpibLink : public InstrumentLink {
 
 }  // namespace
 
-std::unique_ptr<InstrumentLink> OpenSerialGpibLink(const InstrumentAddress& address, SerialPorts& ports,
-                                                   std::string& why) {
+std::unique_ptr<InstrumentLink> OpenSerialGpibLink(const InstrumentAddress& address, SerialPorts& ports) {
   const uint16_t base = address.com == 2 ? kCom2 : kCom1;
   // 115200 bits per second (divisor 1), eight data bits, no parity, one stop bit.
   ports.Out(base + kLineControl, kDivisorLatch);
@@ -72,9 +71,6 @@ std::unique_ptr<InstrumentLink> OpenSerialGpibLink(const InstrumentAddress& addr
   ports.Out(base + kLineControl, kEightNoneOne);
   auto link = std::make_unique<SerialGpibLink>(ports, base);
   const std::string setup = "++mode 1\n++auto 0\n++eoi 1\n++eos 2\n++addr " + std::to_string(address.gpibAddress) + "\n";
-  if (link->Write(setup, 1000) != LinkResult::Ok) {
-    why = "the GPIB adapter on COM" + std::to_string(address.com) + " takes nothing";
-    return nullptr;
-  }
+  if (link->Write(setup, 1000) != LinkResult::Ok) return nullptr;
   return link;
 }

@@ -4,11 +4,10 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
 #include "instrument/instrument_link.h"
 
 class SerialPorts;
 
-std::unique_ptr<InstrumentLink> OpenSerialGpibLink(const InstrumentAddress& address, SerialPorts& ports,
-                                                   std::string& why);
+// nullptr when the adapter takes nothing within a second.
+std::unique_ptr<InstrumentLink> OpenSerialGpibLink(const InstrumentAddress& address, SerialPorts& ports);

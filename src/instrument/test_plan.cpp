@@ -7,14 +7,14 @@ namespace {
 
 struct Reader {
   const std::string& path;
-  std::string& why;
+  TomlProblem& why;
 
   bool Number(const toml::table* section, const char* key, double low, double high, double& into) {
     if (!section) return true;
     const toml::node_view<const toml::node> node = (*section)[key];
     if (!node) return true;
     const std::optional<double> v = node.value<double>();
-    if (!v || *v < low || *v > high) return Wrong(section, key, "must be a number from " + Short(low) + " to " + Short(high));
+    if (!v || *v < low || *v > high) return Wrong(section, key, TomlFault::NotANumber, low, high);
     into = *v;
     return true;
   }
@@ -34,7 +34,7 @@ struct Reader {
       if (!v || *v < low || *v > high) list = nullptr;
       else numbers.push_back(*v);
     }
-    if (!list) return Wrong(section, key, "must be a list of numbers from " + Short(low) + " to " + Short(high));
+    if (!list) return Wrong(section, key, TomlFault::NotNumbers, low, high);
     into = numbers;
     return true;
   }
@@ -42,12 +42,12 @@ struct Reader {
   bool Levels(const toml::table* section, std::vector<BenchRssiLevel>& into) {
     if (!section || !(*section)["rssi"]) return true;
     const toml::array* list = (*section)["rssi"].as_array();
-    if (!list || !list->is_array_of_tables()) return Wrong(section, "rssi", "must be [[bench_test.rssi]] entries");
+    if (!list || !list->is_array_of_tables()) return Wrong(section, "rssi", TomlFault::NotEntries);
     std::vector<BenchRssiLevel> levels;
     for (size_t i = 0; i < list->size(); ++i) {
       const toml::table* entry = list->get(i)->as_table();
       BenchRssiLevel l;
-      if (!(*entry)["level_dbm"]) return Wrong(section, "rssi", "needs level_dbm in every entry");
+      if (!(*entry)["level_dbm"]) return Wrong(section, "rssi", TomlFault::EntryWithoutLevel);
       if (!Number(entry, "level_dbm", -140, 0, l.levelDbm) || !Number(entry, "reading_min", 0, 255, l.readingMin) ||
           !Number(entry, "reading_max", 0, 255, l.readingMax)) {
         return false;
@@ -57,22 +57,19 @@ struct Reader {
     into = levels;
     return true;
   }
-  bool Wrong(const toml::table* section, const char* key, const std::string& what) {
+  bool Wrong(const toml::table* section, const char* key, TomlFault fault, double low = 0, double high = 0) {
     const toml::node* n = (*section)[key].node();
-    why = path + ":" + std::to_string(n ? n->source().begin.line : 0) + ": " + key + " " + what;
+    why = ProblemOf(fault, path, n ? static_cast<int>(n->source().begin.line) : 0);
+    why.key = key;
+    why.low = low;
+    why.high = high;
     return false;
-  }
-  static std::string Short(double v) {
-    std::string s = std::to_string(v);
-    s.erase(s.find_last_not_of('0') + 1);
-    if (s.back() == '.') s.pop_back();
-    return s;
   }
 };
 
 }  // namespace
 
-bool LoadTestPlan(const std::string& path, TestPlan& into, std::string& why) {
+bool LoadTestPlan(const std::string& path, TestPlan& into, TomlProblem& why) {
   toml::table file;
   if (!ParseTomlFile(path, file, why)) return false;
   TestPlan plan;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "instrument/toml_problem.h"
+
 struct LowPortPlan {
   double targetKhz = 3.0;
   double toleranceKhz = 0.15;
@@ -69,9 +71,9 @@ struct TestPlan {
   bool isDefault = true;  // no file: the defaults above
 };
 
-// The plan of the file at path. False with why (file, line, what) when the
-// file cannot be read or a value is out of its range; a missing key keeps
-// its default.
-bool LoadTestPlan(const std::string& path, TestPlan& into, std::string& why);
+// The plan of the file at path. False with why (file, line, key, range)
+// when the file cannot be read or a value is out of its range; a missing key
+// keeps its default.
+bool LoadTestPlan(const std::string& path, TestPlan& into, TomlProblem& why);
 // The plan file of a model, found the way the model definitions are.
 std::string TestPlanPath(const std::string& model);

@@ -1,10 +1,16 @@
 #include "instrument/toml_file.h"
 
-bool ParseTomlFile(const std::string& path, toml::table& into, std::string& why) {
+TomlProblem SyntaxProblem(const std::string& file, const toml::parse_error& error) {
+  TomlProblem problem = ProblemOf(TomlFault::Syntax, file, static_cast<int>(error.source().begin.line));
+  problem.detail = std::string(error.description());
+  return problem;
+}
+
+bool ParseTomlFile(const std::string& path, toml::table& into, TomlProblem& why) {
   try {
     into = toml::parse_file(path);
   } catch (const toml::parse_error& e) {
-    why = path + ":" + std::to_string(e.source().begin.line) + ": " + std::string(e.description());
+    why = SyntaxProblem(path, e);
     return false;
   }
   return true;

@@ -1,9 +1,12 @@
-// The instrument folder's readable files (instrument definitions, test
-// plans) read with toml++, their errors told the same way.
+// The instrument folder's readable files read with toml++.
 #pragma once
 
 #include <string>
 #include <toml++/toml.h>
 
-// True with into holding the file; otherwise false with why ("FILE:LINE: what").
-bool ParseTomlFile(const std::string& path, toml::table& into, std::string& why);
+#include "instrument/toml_problem.h"
+
+// A Syntax problem of file from toml++'s refusal.
+TomlProblem SyntaxProblem(const std::string& file, const toml::parse_error& error);
+// True with into holding the file; otherwise false with why.
+bool ParseTomlFile(const std::string& path, toml::table& into, TomlProblem& why);

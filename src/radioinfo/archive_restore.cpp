@@ -94,15 +94,14 @@ std::string KeepCurrent(const BlockArchive& archive, const std::string& serial, 
 
 }  // namespace
 
-bool CheckBlockArchive(const std::vector<uint8_t>& bytes, BlockArchive& archive, std::string& why) {
+bool CheckBlockArchive(const std::vector<uint8_t>& bytes, BlockArchive& archive, ArchiveProblem& why) {
   if (!DecodeBlockArchive(bytes, archive, why)) return false;
   if (!IsFixedBlock(archive) && !MaySecondBlock(archive)) {
-    why = "it holds " + std::to_string(archive.block.size()) + " bytes at " + Hex4(archive.address) +
-          ", not a block the program archives";
+    why = {.fault = ArchiveFault::NotArchivedBlock, .length = archive.block.size(), .address = archive.address};
     return false;
   }
   if (ChecksumOf(archive.block) != archive.checksum) {
-    why = "its checksum does not match its block";
+    why = {.fault = ArchiveFault::ChecksumMismatch};
     return false;
   }
   return true;

@@ -15,7 +15,7 @@
 // archives (the identity, low-port alignment or band-limit block, or a
 // second alignment block of 29, 31 or 34 bytes), whose checksum matches its
 // block. False with why set otherwise.
-bool CheckBlockArchive(const std::vector<uint8_t>& bytes, BlockArchive& archive, std::string& why);
+bool CheckBlockArchive(const std::vector<uint8_t>& bytes, BlockArchive& archive, ArchiveProblem& why);
 
 enum class RestoreOutcome {
   Restored,        // written, read back and found equal

@@ -6,6 +6,8 @@
 #include <chrono>
 #include <utility>
 
+#include "base/terminal_text.h"
+
 namespace {
 
 // How long a connection may take in all, however often it is advanced.
@@ -15,12 +17,13 @@ PGconn* Conn(void* p) { return static_cast<PGconn*>(p); }
 PGresult* Res(void* p) { return static_cast<PGresult*>(p); }
 
 // libpq's messages end in a newline and may run to several lines; the first
-// line says what the technician needs.
+// line says what the technician needs. They quote the setting and pass on
+// the server's words: shown on a terminal, never obeyed by it.
 std::string FirstLine(const char* message) {
   std::string s = message ? message : "";
   const size_t end = s.find('\n');
   if (end != std::string::npos) s.resize(end);
-  return s;
+  return TerminalText(s);
 }
 
 bool IsConnectionString(const std::string& s) {

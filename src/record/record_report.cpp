@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "base/hex_text.h"
@@ -28,7 +29,19 @@ std::vector<ChangedField> Fields(const BlockFieldDecoder& decoder, const WriteRo
   return decoder ? decoder(w.address, w.before, w.written) : std::vector<ChangedField>{};
 }
 
-// ---- text
+// ---- text, in the configured language and PC codes
+
+std::string Text(TextId id) { return std::string(Say(id)); }
+
+// The label padded to the longer of the two labels of its column, so that
+// the values after them line up in any language (a PC code is one column).
+std::string InColumn(TextId label, TextId other) {
+  std::string text = Text(label);
+  text.resize(std::max(Say(label).size(), Say(other).size()), ' ');
+  return text;
+}
+
+std::string FieldName(const ChangedField& f) { return f.label == TextId::none ? Printable(f.name) : Text(f.label); }
 
 std::string HexLines(const std::string& label, const RecordBytes& bytes) {
   std::string out;
@@ -42,27 +55,46 @@ std::string HexLines(const std::string& label, const RecordBytes& bytes) {
 }
 
 std::string VisitHeading(const VisitRow& v) {
-  std::string out = "Visit " + std::to_string(v.id) + "  " + v.started + " to " +
-                    (v.ended.empty() ? std::string("(not ended)") : Time(v.ended)) + "  serial " +
-                    EscapedSerial(v.serial) + "\n";
-  out += "  model " + Printable(v.modelNumber) + " " + Printable(v.modelDescription) + "  code " +
-         HexBytes(v.modelCode) + "  software " + Software(v) +
-         "  variant " + (v.variant < 0 ? "?" : Hex2(unsigned(v.variant))) + "\n";
-  out += "  " + Printable(v.program) + " " + Printable(v.programVersion) + " on " + Printable(v.host) + " by " +
-         Printable(v.login) + "\n";
+  std::string out = SayWith(TextId::sheet_visit, {{"id", std::to_string(v.id)},
+                                                  {"started", v.started},
+                                                  {"ended", v.ended.empty() ? Text(TextId::sheet_not_ended) : Time(v.ended)},
+                                                  {"serial", EscapedSerial(v.serial)}}) +
+                    "\n";
+  out += SayWith(TextId::sheet_radio, {{"model", Printable(v.modelNumber)},
+                                       {"description", Printable(v.modelDescription)},
+                                       {"code", HexBytes(v.modelCode)},
+                                       {"software", Software(v)},
+                                       {"variant", v.variant < 0 ? "?" : Hex2(unsigned(v.variant))}}) +
+         "\n";
+  out += SayWith(TextId::sheet_program, {{"program", Printable(v.program)},
+                                         {"version", Printable(v.programVersion)},
+                                         {"host", Printable(v.host)},
+                                         {"login", Printable(v.login)}}) +
+         "\n";
   return out;
 }
 
+// A block read or written: the two kinds end in one column.
+std::string BlockLine(const std::string& at, TextId kind, uint16_t address, size_t count, const std::string& outcome) {
+  const TextId other = kind == TextId::sheet_write ? TextId::sheet_read : TextId::sheet_write;
+  return "  " +
+         SayWith(TextId::sheet_block_line, {{"time", Time(at)},
+                                            {"kind", InColumn(kind, other)},
+                                            {"address", Hex4(address)},
+                                            {"count", std::to_string(count)},
+                                            {"outcome", outcome}}) +
+         "\n";
+}
+
 std::string WriteRowText(const WriteRow& w, const BlockFieldDecoder& decoder) {
-  std::string out = "  " + Time(w.at) + " write " + Hex4(w.address) + " (" + std::to_string(w.written.size()) +
-                    " bytes): " + WriteOutcome(w) + "\n";
+  std::string out = BlockLine(w.at, TextId::sheet_write, w.address, w.written.size(), WriteOutcome(w));
   for (const ChangedField& f : Fields(decoder, w)) {
-    out += "      " + Printable(f.name) + ": " + Printable(f.before) + " -> " + Printable(f.after) +
+    out += "      " + FieldName(f) + ": " + Printable(f.before) + " -> " + Printable(f.after) +
            (f.unit.empty() ? "" : " " + Printable(f.unit)) + "\n";
   }
-  if (!w.archive.empty()) out += "      archive " + Printable(w.archive) + "\n";
-  out += HexLines("      before", w.before);
-  out += HexLines("      after ", w.written);
+  if (!w.archive.empty()) out += "      " + SayWith(TextId::sheet_write_archive, {{"file", Printable(w.archive)}}) + "\n";
+  out += HexLines("      " + InColumn(TextId::print_before, TextId::print_after), w.before);
+  out += HexLines("      " + InColumn(TextId::print_after, TextId::print_before), w.written);
   return out;
 }
 
@@ -73,32 +105,65 @@ std::string Fixed(double v, int decimals) {
 }
 std::string Measured(const std::optional<double>& v) { return v ? Fixed(*v, 2) : std::string("-"); }
 
+std::string Verdict(bool passed) { return Text(passed ? TextId::sheet_pass : TextId::sheet_fail); }
+
+std::string TestSet(const AlignmentRow& a) {
+  return SayWith(TextId::sheet_test_set,
+                 {{"instrument", Printable(a.instrument)},
+                  {"due", a.calibrationDue.empty() ? Text(TextId::sheet_not_set) : Printable(a.calibrationDue)}});
+}
+
 // The alignment report a customer reads: what was aimed at, what was found
 // and left, by which test set, and every measurement on the way.
 std::string AlignmentText(const AlignmentRow& a) {
-  const std::string unit = " " + Printable(a.unit);
+  const std::string unit = Printable(a.unit);
   // A bench test's line: what it measured against the plan's limits.
   if (std::string_view(a.name).starts_with(kBenchTestRowPrefix)) {
-    return "  " + Time(a.at) + " " + Printable(a.name) + ": " + (a.passed ? "PASS" : "FAIL") + " " +
-           Measured(a.asLeftMeasured) + unit + " (limits " + Fixed(a.target - a.tolerance, 2) + " to " +
-           Fixed(a.target + a.tolerance, 2) + unit + ")\n";
+    return "  " +
+           SayWith(TextId::sheet_bench_line, {{"time", Time(a.at)},
+                                              {"name", Printable(a.name)},
+                                              {"verdict", Verdict(a.passed)},
+                                              {"measured", Measured(a.asLeftMeasured)},
+                                              {"unit", unit},
+                                              {"lower", Fixed(a.target - a.tolerance, 2)},
+                                              {"upper", Fixed(a.target + a.tolerance, 2)}}) +
+           "\n";
   }
-  std::string out = "  " + Time(a.at) + " alignment " + Printable(a.name) + ": " + (a.passed ? "PASS" : "FAIL") +
-                    " (" + Printable(a.outcome) + ")\n";
+  std::string out = "  " +
+                    SayWith(TextId::sheet_alignment, {{"time", Time(a.at)},
+                                                      {"name", Printable(a.name)},
+                                                      {"verdict", Verdict(a.passed)},
+                                                      {"outcome", Printable(a.outcome)}}) +
+                    "\n";
   // A stored reading has no tolerance: what it was taken at is in its outcome.
   if (a.tolerance > 0) {
-    out += "      target " + Fixed(a.target, 2) + unit + " +/- " + Fixed(a.tolerance, 2) + unit + "\n";
+    out += "      " +
+           SayWith(TextId::sheet_target,
+                   {{"target", Fixed(a.target, 2)}, {"tolerance", Fixed(a.tolerance, 2)}, {"unit", unit}}) +
+           "\n";
   }
-  out += "      as found  value " + std::to_string(a.asFoundValue) + "  measured " + Measured(a.asFoundMeasured) + unit +
+  for (const auto& [label, other, value, measured] :
+       {std::tuple{TextId::sheet_as_found, TextId::sheet_as_left, a.asFoundValue, a.asFoundMeasured},
+        std::tuple{TextId::sheet_as_left, TextId::sheet_as_found, a.asLeftValue, a.asLeftMeasured}}) {
+    out += "      " +
+           SayWith(TextId::sheet_found_left, {{"label", InColumn(label, other)},
+                                              {"value", std::to_string(value)},
+                                              {"measured", Measured(measured)},
+                                              {"unit", unit}}) +
+           "\n";
+  }
+  out += "      " + TestSet(a) + "\n";
+  out += "      " +
+         SayWith(TextId::sheet_keyed_total, {{"seconds", Fixed(a.keyedS, 1)}, {"count", std::to_string(a.steps.size())}}) +
          "\n";
-  out += "      as left   value " + std::to_string(a.asLeftValue) + "  measured " + Measured(a.asLeftMeasured) + unit +
-         "\n";
-  out += "      test set " + Printable(a.instrument) + "  calibration due " +
-         (a.calibrationDue.empty() ? std::string("not set") : Printable(a.calibrationDue)) + "\n";
-  out += "      keyed " + Fixed(a.keyedS, 1) + " s in " + std::to_string(a.steps.size()) + " measurements\n";
   for (const AlignmentStepRow& step : a.steps) {
-    out += "        pass " + std::to_string(step.pass) + "  value " + std::to_string(step.value) + "  measured " +
-           Fixed(step.measured, 2) + unit + "  keyed " + Fixed(step.keyedS, 1) + " s\n";
+    out += "        " +
+           SayWith(TextId::sheet_step, {{"pass", std::to_string(step.pass)},
+                                        {"value", std::to_string(step.value)},
+                                        {"measured", Fixed(step.measured, 2)},
+                                        {"unit", unit},
+                                        {"seconds", Fixed(step.keyedS, 1)}}) +
+           "\n";
   }
   return out;
 }
@@ -109,37 +174,46 @@ std::string ChangesText(const VisitRecord& r, bool withReads, const BlockFieldDe
     // A read whose checksum was not read says nothing about the radio.
     for (const ReadRow& x : r.reads) {
       if (!x.checksumOk) continue;
-      out += "  " + Time(x.at) + " read  " + Hex4(x.address) + " (" + std::to_string(x.bytes.size()) + " bytes): " +
-             (*x.checksumOk ? "checksum matches" : "checksum DOES NOT MATCH") + "\n";
+      out += BlockLine(x.at, TextId::sheet_read, x.address, x.bytes.size(),
+                       Text(*x.checksumOk ? TextId::sheet_checksum_matches : TextId::sheet_checksum_differs));
     }
   }
   for (const WriteRow& w : r.writes) out += WriteRowText(w, decoder);
   for (const KeyingRow& k : r.keyings) {
-    char d[32];
-    std::snprintf(d, sizeof d, "%.1f s", static_cast<double>(k.durationMs) / 1000.0);
-    out += "  " + Time(k.on) + " keyed on, " + (k.off.empty() ? std::string("off not recorded") : "off " + Time(k.off) +
-                                                                                                 " (" + d + ")") +
+    out += "  " +
+           (k.off.empty() ? SayWith(TextId::sheet_keyed_no_off, {{"time", Time(k.on)}})
+                          : SayWith(TextId::sheet_keyed, {{"time", Time(k.on)},
+                                                          {"off", Time(k.off)},
+                                                          {"seconds", Fixed(static_cast<double>(k.durationMs) / 1000.0, 1)}})) +
            "\n";
   }
   for (const ArchiveRow& a : r.archives) {
-    out += "  " + Time(a.at) + " archive " + Hex4(a.address) + " " + Printable(a.file) + "\n      sha256 " +
-           a.sha256 + "\n";
+    out += "  " +
+           SayWith(TextId::sheet_archive, {{"time", Time(a.at)}, {"address", Hex4(a.address)}, {"file", Printable(a.file)}}) +
+           "\n      " + SayWith(TextId::sheet_sha256, {{"digest", Printable(a.sha256)}}) + "\n";
   }
   for (const RestoreRow& x : r.restores) {
-    out += "  " + Time(x.at) + " restore " + Hex4(x.address) + " from " + Printable(x.file) + ": " +
-           Printable(x.outcome) + "\n";
+    out += "  " +
+           SayWith(TextId::sheet_restore, {{"time", Time(x.at)},
+                                           {"address", Hex4(x.address)},
+                                           {"file", Printable(x.file)},
+                                           {"outcome", Printable(x.outcome)}}) +
+           "\n";
   }
   for (const MismatchRow& m : r.mismatches) {
-    out += "  " + Time(m.at) + " block " + Hex4(m.address) + " (" + std::to_string(m.bytes.size()) +
-           " bytes) does not match its checksum " + Hex2(m.checksum) + "\n";
+    out += "  " +
+           SayWith(TextId::sheet_mismatch, {{"time", Time(m.at)},
+                                            {"address", Hex4(m.address)},
+                                            {"count", std::to_string(m.bytes.size())},
+                                            {"checksum", Hex2(m.checksum)}}) +
+           "\n";
   }
   std::string benchBy;
   for (const AlignmentRow& a : r.alignments) {
     // A bench test's lines name their test set once, before the first.
-    const std::string by = "test set " + Printable(a.instrument) + "  calibration due " +
-                           (a.calibrationDue.empty() ? std::string("not set") : Printable(a.calibrationDue));
+    const std::string by = TestSet(a);
     if (std::string_view(a.name).starts_with(kBenchTestRowPrefix) && by != benchBy) {
-      out += "  bench test, " + by + "\n";
+      out += "  " + SayWith(TextId::sheet_bench_by, {{"test_set", by}}) + "\n";
       benchBy = by;
     }
     out += AlignmentText(a);
@@ -205,7 +279,7 @@ std::string VisitJson(const VisitRecord& r, bool withReads, const BlockFieldDeco
                 Field("after", JsonString(f.after)) + "}";
     }
     return "{" + Field("at", JsonString(w.at)) + "," + Field("address", JsonString(Hex4(w.address))) + "," +
-           Field("outcome", JsonString(WriteOutcome(w))) + "," + Field("fields", "[" + fields + "]") + "," +
+           Field("outcome", JsonString(WriteOutcome(w, kEnglishLanguage))) + "," + Field("fields", "[" + fields + "]") + "," +
            Field("before", JsonString(HexBytes(w.before))) + "," + Field("written", JsonString(HexBytes(w.written))) +
            "," + Field("archive", JsonOpt(w.archive)) + "," +
            Field("result", w.result ? JsonString(*w.result) : "null") + "," +
@@ -290,11 +364,11 @@ std::string CsvLines(const VisitRecord& r, bool withReads, const BlockFieldDecod
     const std::vector<ChangedField> fields = Fields(decoder, w);
     if (fields.empty()) {
       rows.push_back({"write", w.at, w.finished, Hex4(w.address), "bytes", "hex", HexBytes(w.before),
-                      HexBytes(w.written), WriteOutcome(w), "", w.archive, ""});
+                      HexBytes(w.written), WriteOutcome(w, kEnglishLanguage), "", w.archive, ""});
     }
     for (const ChangedField& f : fields) {
-      rows.push_back({"write", w.at, w.finished, Hex4(w.address), f.name, f.unit, f.before, f.after, WriteOutcome(w),
-                      "", w.archive, ""});
+      rows.push_back({"write", w.at, w.finished, Hex4(w.address), f.name, f.unit, f.before, f.after,
+                      WriteOutcome(w, kEnglishLanguage), "", w.archive, ""});
     }
   }
   for (const KeyingRow& k : r.keyings) {
@@ -373,12 +447,14 @@ std::optional<RecordBytes> UnescapedSerial(const std::string& text) {
   return out;
 }
 
-std::string WriteOutcome(const WriteRow& w) {
-  if (!w.result) return "INTERRUPTED, no outcome recorded";
-  if (*w.result != "verified") return w.readBack == "differs" ? "FAILED, read back differs" : "FAILED";
-  if (w.readBack == "equal") return "verified, read back equal";
-  if (w.readBack == "differs") return "written, read back DIFFERS";
-  return "acknowledged by the radio, not read back";
+std::string WriteOutcome(const WriteRow& w, int language) {
+  const TextId outcome = !w.result                  ? TextId::sheet_outcome_interrupted
+                         : *w.result != "verified"  ? (w.readBack == "differs" ? TextId::sheet_outcome_failed_differs
+                                                                               : TextId::sheet_outcome_failed)
+                         : w.readBack == "equal"    ? TextId::sheet_outcome_verified
+                         : w.readBack == "differs"  ? TextId::sheet_outcome_written_differs
+                                                    : TextId::sheet_outcome_acknowledged;
+  return std::string(SayIn(language, outcome));
 }
 
 bool VisitDidSomething(const VisitRecord& r) {
@@ -401,7 +477,7 @@ HistoryWriter::HistoryWriter(ReportFormat format, ReportOut out, BlockFieldDecod
 void HistoryWriter::Add(const VisitRecord& r) {
   switch (format_) {
     case ReportFormat::Text:
-      out_((jobSheets_ ? std::string(any_ ? "\n" : "") + "SERVICE JOB SHEET\n\n" : std::string()) +
+      out_((jobSheets_ ? std::string(any_ ? "\n" : "") + Text(TextId::sheet_title) + "\n\n" : std::string()) +
            VisitHeading(r.visit) + (jobSheets_ ? "\n" : "") + ChangesText(r, jobSheets_, decoder_) +
            (jobSheets_ ? "" : "\n"));
       break;
@@ -416,14 +492,14 @@ void HistoryWriter::Add(const VisitRecord& r) {
 }
 
 void HistoryWriter::Finish() {
-  if (format_ == ReportFormat::Text && !any_) out_("No visits recorded.\n");
+  if (format_ == ReportFormat::Text && !any_) out_(Text(TextId::sheet_no_visits) + "\n");
   if (format_ == ReportFormat::Json) out_("\n]}\n");
 }
 
 std::string FormatJobSheet(const VisitRecord& r, ReportFormat format, const BlockFieldDecoder& decoder) {
   switch (format) {
     case ReportFormat::Text:
-      return "SERVICE JOB SHEET\n\n" + VisitHeading(r.visit) + "\n" + ChangesText(r, true, decoder);
+      return Text(TextId::sheet_title) + "\n\n" + VisitHeading(r.visit) + "\n" + ChangesText(r, true, decoder);
     case ReportFormat::Json:
       return VisitJson(r, true, decoder) + "\n";
     case ReportFormat::Csv:

@@ -3,6 +3,9 @@
 // JSON or CSV. Radio bytes are shown as hexadecimal and serial numbers with
 // anything that is not a printable character escaped (\xNN), so that no
 // control byte from a radio reaches a terminal or a printer.
+// The text is in the configured language and in PC codes, as the printer
+// takes it (pc_letters::PcToUtf8 makes it a terminal's); JSON and CSV are
+// for other programs and stay in English ASCII whatever the language.
 #pragma once
 
 #include <functional>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "files/texts.h"
 #include "record/record_store.h"
 
 enum class ReportFormat { Text, Json, Csv };
@@ -27,9 +31,12 @@ std::string HexBytes(const RecordBytes& bytes);
 // Where a report's text goes, a piece at a time.
 using ReportOut = std::function<void(const std::string& text)>;
 
-// One field a write changed, by the name its screen gives it.
+// One field a write changed, by the name its screen gives it: name as
+// other programs read it (JSON, CSV), label its text in the tables (none:
+// the text shows name too).
 struct ChangedField {
   std::string name, unit, before, after;
+  TextId label = TextId::none;
 };
 // The fields a write changed, from the layer that knows the blocks; empty
 // for a block it does not know (the write then shows as its bytes).
@@ -38,8 +45,8 @@ using BlockFieldDecoder =
 
 // A write's outcome in one true phrase: "verified, read back equal",
 // "acknowledged by the radio, not read back", "FAILED", "INTERRUPTED, no
-// outcome recorded".
-std::string WriteOutcome(const WriteRow& write);
+// outcome recorded"; in the language of number language (PC codes).
+std::string WriteOutcome(const WriteRow& write, int language = LanguageInUse());
 // Whether a visit did anything to the radio or found anything: a write,
 // keying, archive, restore, block apart from its checksum or alignment.
 bool VisitDidSomething(const VisitRecord& visit);
@@ -69,5 +76,6 @@ class HistoryWriter {
 std::string FormatJobSheet(const VisitRecord& visit, ReportFormat format, const BlockFieldDecoder& decoder = {});
 // An automatic alignment as a customer reads it on the job sheet: target
 // and tolerance, the values and measurements found and left, the test set
-// with its calibration due date, and every measurement; lines of text.
+// with its calibration due date, and every measurement; lines of text in
+// the configured language, PC codes.
 std::string FormatAlignmentReport(const AlignmentRow& alignment);

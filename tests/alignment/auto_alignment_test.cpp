@@ -24,6 +24,8 @@
 #include "record/sqlite_record_store.h"
 #include "record/service_record.h"
 #include "test_set_fixture.h"
+#include "files/archive_words.h"
+#include "ui/instrument_words.h"
 
 namespace {
 
@@ -263,7 +265,7 @@ TEST_P(FaultPhaseTest, DeKeysAtOnceAndPutsTheValueFoundBack) {
   Bench({});
   FaultWatchLink watch(*set_, Radio());
   session_ = std::make_unique<InstrumentSession>(watch, run_.plan.commandTimeoutMs);
-  ASSERT_TRUE(session_->Identify(definitions_)) << session_->FaultText();
+  ASSERT_TRUE(session_->Identify(definitions_)) << InstrumentProblemSentence(session_->Problem());
   TestSetFaults& f = set_->Faults();
   f.kind = c.fault.fault;
   f.garbage = c.fault.answer;
@@ -466,8 +468,8 @@ TEST_F(AutoAlignTest, TwoAlignmentsInOneSecondKeepAnArchiveEach) {
     std::ifstream in(archives[i], std::ios::binary);
     const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     BlockArchive a;
-    std::string why;
-    ASSERT_TRUE(DecodeBlockArchive(bytes, a, why)) << why;
+    ArchiveProblem why;
+    ASSERT_TRUE(DecodeBlockArchive(bytes, a, why)) << ArchiveProblemSentence(why);
     EXPECT_EQ(a.block.at(kLowPortValueOffset), values[i]) << archives[i];
   }
   const VisitRecord record = TheVisit();

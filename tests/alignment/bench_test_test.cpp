@@ -11,6 +11,7 @@
 #include "record/sqlite_record_store.h"
 #include "record/service_record.h"
 #include "test_set_fixture.h"
+#include "ui/instrument_words.h"
 
 namespace {
 
@@ -27,8 +28,8 @@ class BenchTest : public AutoAlignTest {
   // The shipped VX27's test frequencies (the test's model file has one).
   void SetUp() override {
     AutoAlignTest::SetUp();
-    std::string why;
-    ASSERT_TRUE(LoadTestPlan(VX_SOURCE_DIR "/data/plans/VX27.PLAN.TOML", plan_, why)) << why;
+    TomlProblem why;
+    ASSERT_TRUE(LoadTestPlan(VX_SOURCE_DIR "/data/plans/VX27.PLAN.TOML", plan_, why)) << TomlProblemSentence(why);
     plan_.bench.frequenciesMhz = {403.1, 410.1, 420.1, 430.1, 435.2, 445.1, 455.1, 469.9};
   }
   BenchTestResult Test() { return RunBenchTest(*session_, plan_, "2027-06-30", lines_); }

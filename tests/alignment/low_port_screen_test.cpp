@@ -14,6 +14,7 @@
 #include "radiolink/bus_packet.h"
 #include "ui/menu_bars.h"
 #include "ui/status_prompt.h"
+#include "files/archive_words.h"
 
 namespace {
 
@@ -118,8 +119,9 @@ TEST_F(LowPortTest, KeyedChangesAreWrittenWithTheirChecksumAndKeyedAgain) {
   ASSERT_EQ(archives.size(), 1u);
   const std::string bytes = ScratchDir::ReadFile(archives[0].string());
   BlockArchive archive;
-  std::string why;
-  ASSERT_TRUE(DecodeBlockArchive(std::vector<uint8_t>(bytes.begin(), bytes.end()), archive, why)) << why;
+  ArchiveProblem why;
+  ASSERT_TRUE(DecodeBlockArchive(std::vector<uint8_t>(bytes.begin(), bytes.end()), archive, why))
+      << ArchiveProblemSentence(why);
   EXPECT_EQ(archive.address, kLowPortBlockAddress);
   EXPECT_EQ(archive.serial, "527H041902");
   EXPECT_EQ(archive.model, "VX27");

@@ -18,6 +18,7 @@
 #include "sim/bench_physics.h"
 #include "sim/sim_test_set.h"
 #include "sim_test_set_link.h"
+#include "ui/instrument_words.h"
 
 constexpr uint16_t kValueAddress = 0xB648;
 
@@ -34,16 +35,16 @@ class AutoAlignTest : public AlignmentTest {
   void SetUp() override {
     AlignmentTest::SetUp();
     Identify();
-    std::string why;
+    TomlProblem why;
     ASSERT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", definitions_, why))
-        << why;
+        << TomlProblemSentence(why);
   }
   void Bench(const BenchRadioTraits& traits, TestSetDialect dialect = TestSetDialect::Hp8920) {
     physics_ = std::make_unique<BenchPhysics>(traits, 7);
     set_ = std::make_unique<SimTestSet>(dialect, *physics_, [this] { return ReadCable(Radio()); });
     link_ = std::make_unique<SimTestSetLink>(*set_);
     session_ = std::make_unique<InstrumentSession>(*link_, run_.plan.commandTimeoutMs);
-    ASSERT_TRUE(session_->Identify(definitions_)) << session_->FaultText();
+    ASSERT_TRUE(session_->Identify(definitions_)) << InstrumentProblemSentence(session_->Problem());
     // The generator's signal at the antenna, as by the cable.
     Radio().SetAntennaInput([this]() -> std::optional<uint8_t> {
       return static_cast<uint8_t>(physics_->SignalReading(set_->GeneratorLevelDbm(), set_->GeneratorOn()));

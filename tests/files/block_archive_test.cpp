@@ -35,8 +35,8 @@ TEST(BlockArchive, EncodeDecodeRoundTrip) {
   const std::vector<uint8_t> bytes = EncodeBlockArchive(a);
   ASSERT_EQ(bytes.size(), kArchiveHeaderSize + 4 + 1);
   BlockArchive b;
-  std::string why;
-  ASSERT_TRUE(DecodeBlockArchive(bytes, b, why)) << why;
+  ArchiveProblem why;
+  ASSERT_TRUE(DecodeBlockArchive(bytes, b, why));
   EXPECT_EQ(b.model, "VX27");
   EXPECT_EQ(b.serial, "A123456789");
   EXPECT_EQ(b.address, 0xB640);
@@ -51,12 +51,14 @@ TEST(BlockArchive, RejectsWhatIsNotAWholeArchive) {
   std::vector<std::vector<uint8_t>> bad = {{}, {good.begin(), good.end() - 1}, good, good};
   bad[2][0] = 'X';     // not the magic
   bad[3][28] = 0;      // block length 0
+  const ArchiveFault told[] = {ArchiveFault::NotAnArchive, ArchiveFault::WrongLength, ArchiveFault::NotAnArchive,
+                               ArchiveFault::WrongLength};
   for (size_t i = 0; i < bad.size(); ++i) {
     SCOPED_TRACE(i);
     BlockArchive b;
-    std::string why;
+    ArchiveProblem why;
     EXPECT_FALSE(DecodeBlockArchive(bad[i], b, why));
-    EXPECT_FALSE(why.empty());
+    EXPECT_EQ(why.fault, told[i]);
   }
 }
 

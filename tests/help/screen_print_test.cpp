@@ -19,8 +19,9 @@ constexpr MenuBarNumber kScreenBar{11};
 
 class ScreenPrintTest : public PrintTest {
  protected:
-  // An alignment screen: a level bar, a frame line, vertical lines, a cell
-  // holding character 0, and text in the last row and column.
+  // An alignment screen: a level bar, a frame line, vertical lines, a block,
+  // a French letter, a cell holding character 0, and text in the last row
+  // and column.
   void DrawAlignmentScreen() {
     SetColorsNormal();
     DrawScreenFrame();
@@ -61,7 +62,7 @@ class ScreenPrintTest : public PrintTest {
     std::vector<std::string> lines(15, "  " + std::string(78, ' '));
     lines[0].replace(2, 26, "Level " + std::string(20, 'X'));
     lines[1].replace(2, 78, "I" + std::string(38, '-') + "+" + std::string(37, '-') + "I");
-    lines[2].replace(2, 10, ". a|b . ..");
+    lines[2].replace(2, 10, ". a|b . .\x80");
     lines[3].replace(2, 3, "x y");
     lines[14].replace(71, 8, "lastcell");
     return lines;
@@ -72,7 +73,10 @@ TEST_F(ScreenPrintTest, PrintableCharacters) {
   struct Case { uint8_t screen; char printed; };
   const Case cases[] = {
       {0xB1, 'X'}, {0xC3, 'I'}, {0xB4, 'I'}, {0xC5, '+'}, {0xC4, '-'}, {0xB3, '.'}, {0xB0, '.'},
-      {0x80, '.'}, {0xFF, '.'},  {'A', 'A'},  {0x7F, 0x7F}, {0x00, 0x00}, {0x1B, 0x1B},
+      {0xFF, '.'}, {0xF8, '.'},  {0xDB, '.'}, {'A', 'A'},  {0x7F, 0x7F}, {0x00, 0x00}, {0x1B, 0x1B},
+      // A Spanish or French screen's letters, in the printer's code page.
+      {0x80, '\x80'}, {0x82, '\x82'}, {0x85, '\x85'}, {0x87, '\x87'}, {0x8A, '\x8A'}, {0x90, '\x90'},
+      {0xA0, '\xA0'}, {0xA2, '\xA2'}, {0xA4, '\xA4'}, {0xA5, '\xA5'}, {0xA8, '\xA8'}, {0xAD, '\xAD'},
   };
   for (const Case& c : cases) EXPECT_EQ(PrintableChar(c.screen), c.printed) << static_cast<int>(c.screen);
 }

@@ -21,6 +21,7 @@
 #include "instrument/lxi_instrument_link.h"
 #include "platform/serial_ports.h"
 #include "instrument/test_plan.h"
+#include "ui/instrument_words.h"
 #include "private_loopback.h"
 #include "sim/sim_test_set.h"
 #include "sim/sim_vxi11_server.h"
@@ -31,6 +32,7 @@ struct AddressCase {
   const char* text;
   bool ok;
   const char* canonical;  // when ok
+  AddressFault why = AddressFault::None;
 };
 void PrintTo(const AddressCase& c, std::ostream* os) { *os << (c.ok ? "ok " : "refused ") << c.text; }
 
@@ -39,12 +41,11 @@ class AddressTest : public ::testing::TestWithParam<AddressCase> {};
 TEST_P(AddressTest, ParsedStrictly) {
   const AddressCase& c = GetParam();
   InstrumentAddress a;
-  std::string why;
-  ASSERT_EQ(ParseInstrumentAddress(c.text, a, why), c.ok) << why;
+  AddressFault why = AddressFault::TcpipForm;
+  ASSERT_EQ(ParseInstrumentAddress(c.text, a, why), c.ok) << AddressFaultSentence(why);
+  EXPECT_EQ(why, c.why);
   if (c.ok) {
     EXPECT_EQ(InstrumentAddressText(a), c.canonical);
-  } else {
-    EXPECT_FALSE(why.empty());
   }
 }
 
@@ -56,14 +57,19 @@ INSTANTIATE_TEST_SUITE_P(
                       AddressCase{"TCPIP::10.0.0.5::INST12", true, "TCPIP::10.0.0.5::inst12"},
                       AddressCase{"GPIB::14 on COM2", true, "GPIB::14 on COM2"},
                       AddressCase{"gpib::0 ON com1", true, "GPIB::0 on COM1"},
-                      AddressCase{"GPIB::31 on COM2", false, ""}, AddressCase{"GPIB::14 on COM3", false, ""},
-                      AddressCase{"GPIB::14", false, ""}, AddressCase{"GPIB::14 on COM2 ", false, ""},
-                      AddressCase{"TCPIP::10.0.0.5::0::SOCKET", false, ""},
-                      AddressCase{"TCPIP::10.0.0.5::70000::SOCKET", false, ""},
-                      AddressCase{"TCPIP::10.0.0.5::5025", false, ""}, AddressCase{"TCPIP::10.0.0.5", false, ""},
-                      AddressCase{"TCPIP::host;rm -rf::5025::SOCKET", false, ""},
-                      AddressCase{"TCPIP::-x::5025::SOCKET", false, ""}, AddressCase{" TCPIP::a::1::SOCKET", false, ""},
-                      AddressCase{"ASRL1::INSTR", false, ""}, AddressCase{"", false, ""}),
+                      AddressCase{"GPIB::31 on COM2", false, "", AddressFault::GpibForm},
+                      AddressCase{"GPIB::14 on COM3", false, "", AddressFault::GpibForm},
+                      AddressCase{"GPIB::14", false, "", AddressFault::GpibForm},
+                      AddressCase{"GPIB::14 on COM2 ", false, "", AddressFault::GpibForm},
+                      AddressCase{"TCPIP::10.0.0.5::0::SOCKET", false, "", AddressFault::SocketPort},
+                      AddressCase{"TCPIP::10.0.0.5::70000::SOCKET", false, "", AddressFault::SocketPort},
+                      AddressCase{"TCPIP::10.0.0.5::5025", false, "", AddressFault::Vxi11Device},
+                      AddressCase{"TCPIP::10.0.0.5", false, "", AddressFault::TcpipForm},
+                      AddressCase{"TCPIP::host;rm -rf::5025::SOCKET", false, "", AddressFault::TcpipForm},
+                      AddressCase{"TCPIP::-x::5025::SOCKET", false, "", AddressFault::TcpipForm},
+                      AddressCase{" TCPIP::a::1::SOCKET", false, "", AddressFault::UnknownKind},
+                      AddressCase{"ASRL1::INSTR", false, "", AddressFault::UnknownKind},
+                      AddressCase{"", false, "", AddressFault::UnknownKind}),
     CaseName());
 
 struct NumberCase {
@@ -143,8 +149,9 @@ INSTANTIATE_TEST_SUITE_P(Answers, ScpiErrorTest,
 
 TEST(InstrumentDefinitionTest, TheShippedFamiliesMatchTheirIdentities) {
   std::vector<InstrumentDefinition> defs;
-  std::string why;
-  ASSERT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", defs, why)) << why;
+  TomlProblem why;
+  ASSERT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", defs, why))
+      << TomlProblemSentence(why);
   ASSERT_EQ(defs.size(), 2u);
   const InstrumentDefinition* hp = MatchInstrument(defs, "Hewlett-Packard,8920B,US35000123,B.07.02");
   ASSERT_TRUE(hp);
@@ -160,8 +167,9 @@ TEST(InstrumentDefinitionTest, TheShippedFamiliesMatchTheirIdentities) {
 TEST(TestPlanTest, TheShippedPlansReadAndABadValueIsToldWithItsLine) {
   for (const char* model : {"VX27", "VX29"}) {
     TestPlan plan;
-    std::string why;
-    ASSERT_TRUE(LoadTestPlan(std::string(VX_SOURCE_DIR "/data/plans/") + model + ".PLAN.TOML", plan, why)) << why;
+    TomlProblem why;
+    ASSERT_TRUE(LoadTestPlan(std::string(VX_SOURCE_DIR "/data/plans/") + model + ".PLAN.TOML", plan, why))
+        << TomlProblemSentence(why);
     EXPECT_EQ(plan.model, model);
     EXPECT_FALSE(plan.isDefault);
     EXPECT_GT(plan.lowPort.passCap, 0);
@@ -171,9 +179,11 @@ TEST(TestPlanTest, TheShippedPlansReadAndABadValueIsToldWithItsLine) {
   std::fputs("model = \"VX27\"\n[low_port]\ntarget_khz = 3.0\nduty_cycle = 4\n", f);
   std::fclose(f);
   TestPlan plan;
-  std::string why;
+  TomlProblem why;
   EXPECT_FALSE(LoadTestPlan(path, plan, why));
-  EXPECT_NE(why.find(":4: duty_cycle"), std::string::npos) << why;
+  EXPECT_EQ(why.fault, TomlFault::NotANumber);
+  EXPECT_EQ(why.line, 4);
+  EXPECT_EQ(why.key, "duty_cycle");
 }
 
 struct BenchPlanCase {
@@ -192,10 +202,11 @@ TEST_P(BenchPlanTest, FrequenciesAndLevelsReadOrAreRefusedWithTheirLine) {
   std::fputs((std::string("model = \"VX27\"\n[bench_test]\n") + c.text).c_str(), f);
   std::fclose(f);
   TestPlan plan;
-  std::string why;
+  TomlProblem why;
   const bool read = LoadTestPlan(path, plan, why);
+  const std::string sentence = TomlProblemSentence(why, ReasonFor::Record);
   if (*c.why == '\0') {
-    ASSERT_TRUE(read) << why;
+    ASSERT_TRUE(read) << sentence;
     EXPECT_EQ(plan.bench.frequenciesMhz, (std::vector<double>{435.2, 450.1}));
     ASSERT_EQ(plan.bench.rssiLevels.size(), 1u);
     EXPECT_DOUBLE_EQ(plan.bench.rssiLevels[0].levelDbm, -100);
@@ -203,7 +214,7 @@ TEST_P(BenchPlanTest, FrequenciesAndLevelsReadOrAreRefusedWithTheirLine) {
     EXPECT_DOUBLE_EQ(plan.bench.rssiLevels[0].readingMax, 160);
   } else {
     EXPECT_FALSE(read);
-    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    EXPECT_NE(sentence.find(c.why), std::string::npos) << sentence;
   }
 }
 
@@ -298,8 +309,9 @@ class NetworkTestSet {
 
 std::vector<InstrumentDefinition> ShippedDefinitions() {
   std::vector<InstrumentDefinition> defs;
-  std::string why;
-  EXPECT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", defs, why)) << why;
+  TomlProblem why;
+  EXPECT_TRUE(LoadInstrumentDefinitions(VX_SOURCE_DIR "/data/instruments/INSTRUMENTS.TOML", defs, why))
+      << TomlProblemSentence(why);
   return defs;
 }
 
@@ -307,10 +319,10 @@ constexpr int kDeadlineMs = 400;
 
 std::unique_ptr<InstrumentLink> Connect(const std::string& text) {
   InstrumentAddress a;
-  std::string why;
-  EXPECT_TRUE(ParseInstrumentAddress(text, a, why)) << why;
-  auto link = OpenLxiLink(a, 2000, why);
-  EXPECT_TRUE(link) << why;
+  AddressFault why = AddressFault::None;
+  EXPECT_TRUE(ParseInstrumentAddress(text, a, why)) << AddressFaultSentence(why);
+  auto link = OpenLxiLink(a, 2000);
+  EXPECT_TRUE(link) << LinkOpenSentence(a);
   return link;
 }
 
@@ -324,12 +336,12 @@ TEST_P(NetworkLinkTest, IdentifiesSetsWithTheErrorQueueReadAndMeasures) {
   ASSERT_TRUE(link);
   const std::vector<InstrumentDefinition> defs = ShippedDefinitions();
   InstrumentSession session(*link, 2000);
-  ASSERT_TRUE(session.Identify(defs)) << session.FaultText();
+  ASSERT_TRUE(session.Identify(defs)) << InstrumentProblemSentence(session.Problem());
   EXPECT_EQ(session.Identity(), "Hewlett-Packard,8920B,US35000123,B.07.02");
-  EXPECT_TRUE(session.SetReceiverFrequency(435.2e6)) << session.FaultText();
-  EXPECT_TRUE(session.SetDeviationFilter()) << session.FaultText();
+  EXPECT_TRUE(session.SetReceiverFrequency(435.2e6)) << InstrumentProblemSentence(session.Problem());
+  EXPECT_TRUE(session.SetDeviationFilter()) << InstrumentProblemSentence(session.Problem());
   double hz = 0;
-  ASSERT_TRUE(session.ReadDeviation(hz)) << session.FaultText();
+  ASSERT_TRUE(session.ReadDeviation(hz)) << InstrumentProblemSentence(session.Problem());
   EXPECT_NEAR(hz, 1000 * BenchPhysics().DeviationKhz(20), 100);
   EXPECT_TRUE(session.CheckErrors());
   // A header the test set does not know is an error in its queue.
@@ -383,7 +395,7 @@ TEST_P(NetworkFaultTest, EndsTheSessionWithinTheDeadline) {
   ASSERT_TRUE(link);
   const std::vector<InstrumentDefinition> defs = ShippedDefinitions();
   InstrumentSession session(*link, kDeadlineMs);
-  ASSERT_TRUE(session.Identify(defs)) << session.FaultText();
+  ASSERT_TRUE(session.Identify(defs)) << InstrumentProblemSentence(session.Problem());
   bench.Vxi11().Hang(c.fault.hang);
   const auto start = std::chrono::steady_clock::now();
   double hz = 0;
@@ -391,9 +403,9 @@ TEST_P(NetworkFaultTest, EndsTheSessionWithinTheDeadline) {
   const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
   EXPECT_FALSE(read) << hz;
   EXPECT_NE(std::find(c.fault.told.begin(), c.fault.told.end(), session.Fault()), c.fault.told.end())
-      << session.FaultText();
-  std::printf("[ figures ] %s: \"%s\" after %.0f ms (deadline %d ms)\n",
-              CaseNameOf(::testing::PrintToString(c)).c_str(), session.FaultText().c_str(), ms, kDeadlineMs);
+      << InstrumentProblemSentence(session.Problem());
+  std::printf("[ figures ] %s: \"%s\" after %.0f ms (deadline %d ms)\n", CaseNameOf(::testing::PrintToString(c)).c_str(),
+              InstrumentProblemSentence(session.Problem()).c_str(), ms, kDeadlineMs);
   EXPECT_LT(ms, 3 * kDeadlineMs + 600) << "the deadline did not hold";
   // Nothing more goes to a test set once the session has failed.
   EXPECT_FALSE(session.ReadDeviation(hz));
@@ -461,10 +473,10 @@ class FakeGpibAdapter : public SerialPorts {
 TEST(SerialGpibLinkTest, AddressesTheInstrumentEscapesItsBytesAndReadsItsLine) {
   FakeGpibAdapter adapter;
   InstrumentAddress a;
-  std::string why;
+  AddressFault why = AddressFault::None;
   ASSERT_TRUE(ParseInstrumentAddress("GPIB::14 on COM2", a, why));
-  auto link = OpenInstrumentLink(a, adapter, 1000, why);
-  ASSERT_TRUE(link) << why;
+  auto link = OpenInstrumentLink(a, adapter, 1000);
+  ASSERT_TRUE(link) << LinkOpenSentence(a);
   EXPECT_NE(adapter.written.find("++auto 0\n"), std::string::npos) << adapter.written;
   EXPECT_TRUE(adapter.written.ends_with("++addr 14\n")) << adapter.written;
   adapter.written.clear();

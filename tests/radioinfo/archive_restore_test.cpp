@@ -32,13 +32,14 @@ BlockArchive ArchiveOf(const SimRadio& radio, uint16_t address, size_t length) {
 }
 
 TEST(CheckBlockArchive, TakesOnlyWholeArchivesOfTheProgramsBlocks) {
-  const struct { uint16_t address; size_t length; bool badChecksum; const char* why; } cases[] = {
-      {0xB600, 42, false, ""},     {0xB62B, 59, false, ""},    {0xB667, 44, false, ""},
-      {0xB6A0, 34, false, ""},     {0x1234, 29, false, ""},    {0xB6A0, 31, false, ""},
-      {0xB667, 43, false, "not a block the program archives"},
-      {0xB600, 44, false, "not a block the program archives"},
-      {0xB6A0, 35, false, "not a block the program archives"},
-      {0xB667, 44, true, "its checksum does not match its block"},
+  const struct { uint16_t address; size_t length; bool badChecksum; ArchiveFault why; } cases[] = {
+      {0xB600, 42, false, ArchiveFault::None},     {0xB62B, 59, false, ArchiveFault::None},
+      {0xB667, 44, false, ArchiveFault::None},     {0xB6A0, 34, false, ArchiveFault::None},
+      {0x1234, 29, false, ArchiveFault::None},     {0xB6A0, 31, false, ArchiveFault::None},
+      {0xB667, 43, false, ArchiveFault::NotArchivedBlock},
+      {0xB600, 44, false, ArchiveFault::NotArchivedBlock},
+      {0xB6A0, 35, false, ArchiveFault::NotArchivedBlock},
+      {0xB667, 44, true, ArchiveFault::ChecksumMismatch},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.address) + "/" + std::to_string(c.length));
@@ -48,14 +49,18 @@ TEST(CheckBlockArchive, TakesOnlyWholeArchivesOfTheProgramsBlocks) {
     a.block.assign(c.length, 0x5A);
     a.checksum = static_cast<uint8_t>(ChecksumOf(a.block) + (c.badChecksum ? 1 : 0));
     BlockArchive read;
-    std::string why;
-    EXPECT_EQ(CheckBlockArchive(EncodeBlockArchive(a), read, why), std::string(c.why).empty());
-    EXPECT_NE(why.find(c.why), std::string::npos) << why;
+    ArchiveProblem why;
+    EXPECT_EQ(CheckBlockArchive(EncodeBlockArchive(a), read, why), c.why == ArchiveFault::None);
+    EXPECT_EQ(why.fault, c.why);
+    if (c.why == ArchiveFault::NotArchivedBlock) {
+      EXPECT_EQ(why.length, c.length);
+      EXPECT_EQ(why.address, c.address);
+    }
   }
   BlockArchive read;
-  std::string why;
+  ArchiveProblem why;
   EXPECT_FALSE(CheckBlockArchive({'V', 'X'}, read, why));
-  EXPECT_EQ(why, "not a radio block archive");
+  EXPECT_EQ(why.fault, ArchiveFault::NotAnArchive);
 }
 
 class ArchiveRestoreTest : public RadioInfoTest {

@@ -20,6 +20,7 @@
 #include "sim/sim_radio.h"
 #include "sim/sim_serial_ports.h"
 #include "ui/menu_bars.h"
+#include "files/archive_words.h"
 
 class RadioInfoTest : public HeadlessTest {
  protected:
@@ -109,8 +110,9 @@ class RadioInfoTest : public HeadlessTest {
   BlockArchive ReadArchive(const std::string& name) const {
     const std::string bytes = ScratchDir::ReadFile(name);
     BlockArchive archive;
-    std::string why;
-    EXPECT_TRUE(DecodeBlockArchive(std::vector<uint8_t>(bytes.begin(), bytes.end()), archive, why)) << why;
+    ArchiveProblem why;
+    EXPECT_TRUE(DecodeBlockArchive(std::vector<uint8_t>(bytes.begin(), bytes.end()), archive, why))
+        << ArchiveProblemSentence(why);
     return archive;
   }
 

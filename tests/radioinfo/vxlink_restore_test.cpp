@@ -1,5 +1,6 @@
 // vxlink restore against radiosim on a pseudo-terminal, both as built: an
-// archive goes back into its radio, and another radio's archive is refused.
+// archive goes back into its radio, and another radio's archive is refused;
+// and an end in the middle of any command that talks to the radio.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
@@ -80,12 +81,12 @@ class Radiosim {
   explicit Radiosim(const std::string& memoryFile, const std::vector<std::string>& options = {}) {
     int pipeFds[2];
     if (pipe(pipeFds) != 0) return;
-    const int quiet = open("/dev/null", O_WRONLY);
+    const int log = open("radiosim.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     std::vector<std::string> args = {kRadiosim, "--memory", memoryFile};
     args.insert(args.end(), options.begin(), options.end());
-    pid_ = Spawn(args, pipeFds[1], quiet);
+    pid_ = Spawn(args, pipeFds[1], log);
     close(pipeFds[1]);
-    close(quiet);
+    close(log);
     out_ = pipeFds[0];
     pollfd fd = {out_, POLLIN, 0};
     char c = 0;
@@ -103,6 +104,9 @@ class Radiosim {
     out_ = -1;
   }
   const std::string& Device() const { return device_; }
+  // Its log (standard error) so far; after Stop, its last line says how the
+  // radio was left.
+  static std::string Log() { return ScratchDir::ReadFile("radiosim.log"); }
 
  private:
   pid_t pid_ = 0;
@@ -349,6 +353,51 @@ TEST_F(VxlinkRestoreTest, AnEndDuringTheWriteLeavesTheBlockWhole) {
     if (c.restored) {
       EXPECT_NE(ScratchDir::ReadFile("vxlink.out").find("read back and verified"), std::string::npos) << ScratchDir::ReadFile("vxlink.err");
     }
+  }
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// Reading at 9600 bits per second, vxlink is ended from outside or by
+// force: the radio is reset, back at 1200 and running again (by vxlink
+// itself, or by its guardian after SIGKILL), never left stopped at 9600.
+TEST_F(VxlinkRestoreTest, AnEndWhileReadingLeavesTheRadioReset) {
+  const struct {
+    std::vector<std::string> command;
+    int signal;
+  } cases[] = {{{"read", "0", "4096"}, SIGTERM}, {{"read", "0", "4096"}, SIGKILL}, {{"dump", "radio.txt"}, SIGHUP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command[0] + " " + strsignal(c.signal));
+    Radiosim sim("radio.mem", {"--pace"});
+    ASSERT_FALSE(sim.Device().empty());
+    const int out = open("vxlink.out", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = open("vxlink.err", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> args = {kVxlink, "--port", sim.Device(), "--speed", "9600", "--trace"};
+    args.insert(args.end(), c.command.begin(), c.command.end());
+    const pid_t pid = Spawn(args, out, err);
+    close(out);
+    close(err);
+    ASSERT_GT(pid, 0);
+    // A memory read ("y") has gone out at 9600.
+    for (int i = 0; i < 1000 && ScratchDir::ReadFile("vxlink.err").find("-> <04>0079") == std::string::npos; ++i) {
+      usleep(10000);
+    }
+    const size_t resets = Count(Radiosim::Log(), "radiosim: reset");
+    kill(pid, c.signal);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "ended as the signal asked: " << status;
+    for (int i = 0; i < 500 && Count(Radiosim::Log(), "radiosim: reset") == resets; ++i) usleep(10000);
+    // The radio logs the reset as it answers it, and goes back to 1200 after the answer.
+    usleep(500000);
+    sim.Stop();
+    EXPECT_NE(Radiosim::Log().find("radio left with the transmitter off, 1200 bits per second, running"),
+              std::string::npos) << Radiosim::Log();
+    EXPECT_EQ(ScratchDir::ReadFile("vxlink.err").find("vxlink: "), std::string::npos) << "no failure told";
   }
 }
 

@@ -116,7 +116,7 @@ class RadioScreenExitTest : public AlignmentTest {
       if (e.path().extension() != ".ARC") continue;
       const std::string bytes = ScratchDir::ReadFile(e.path().filename().string());
       BlockArchive archive;
-      std::string why;
+      ArchiveProblem why;
       if (DecodeBlockArchive(std::vector<uint8_t>(bytes.begin(), bytes.end()), archive, why) &&
           archive.serial == serial) {
         ++n;

@@ -220,9 +220,9 @@ TEST_P(ApartBlockTest, IsProgrammedAfterTheSecondConfirmation) {
     ++archives;
     const std::string bytes = ScratchDir::ReadFile(e.path().filename().string());
     BlockArchive archive;
-    std::string why;
+    ArchiveProblem why;
     EXPECT_FALSE(CheckBlockArchive(std::vector<uint8_t>(bytes.begin(), bytes.end()), archive, why));
-    EXPECT_EQ(why, "its checksum does not match its block");
+    EXPECT_EQ(why.fault, ArchiveFault::ChecksumMismatch);
   }
   EXPECT_EQ(archives, 1);
 }

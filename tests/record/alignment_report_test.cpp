@@ -6,6 +6,7 @@
 #include <string>
 #include <tuple>
 
+#include "job_sheet_visits.h"
 #include "record/record_report.h"
 
 namespace {
@@ -14,20 +15,7 @@ VisitRecord AVisit() {
   VisitRecord r;
   r.visit.id = 1;
   r.visit.started = "2026-12-25 07:00:00";
-  AlignmentRow low;
-  low.at = "2026-12-25 07:01:00";
-  low.name = "low-port modulation";
-  low.unit = "kHz";
-  low.target = 3;
-  low.tolerance = 0.15;
-  low.asFoundValue = 18;
-  low.asLeftValue = 20;
-  low.asFoundMeasured = 2.78;
-  low.asLeftMeasured = 3.01;
-  low.passed = true;
-  low.outcome = "within tolerance";
-  low.instrument = "Hewlett-Packard,8920B,US35000123,B.07.02";
-  low.steps = {{1, 18, 2.78, 0.8}, {2, 20, 3.01, 0.8}};
+  const AlignmentRow low = LowPortAlignment();
   r.alignments.push_back(low);
   for (const auto& [name, measured, passed] :
        {std::tuple{"bench test RF power 420.100 MHz", 4.61, true}, std::tuple{"bench test RF power 450.100 MHz", 3.9, false}}) {

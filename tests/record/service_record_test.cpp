@@ -8,10 +8,13 @@
 
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "alignment/alignment_screens.h"
 #include "core/radio_info_print.h"
 #include "files/block_archive.h"
+#include "files/configuration.h"
+#include "job_sheet_visits.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "radioinfo/serial_number_screen.h"
 #include "radiolink/bus_packet.h"
@@ -196,6 +199,31 @@ TEST_F(RecordTest, RadioReportPrintsTheRadioAsReadNowAndTheChangesOfThisVisit) {
     lastRow += hex;
   }
   EXPECT_NE(paper.find(lastRow), std::string::npos) << "the last row of the bytes after\n" << paper;
+}
+
+// In French the radio report's changes and alignments reach the printer in
+// its own code page, their labels still in line.
+TEST_F(RecordTest, RadioReportPrintsTheChangesInTheConfiguredLanguage) {
+  ASSERT_FALSE(IdentifyStopsAtPopup());
+  Press("Up F8 F10");
+  ASSERT_FALSE(Run(BandwidthScreen));
+  ASSERT_TRUE(RecordAlignment(LowPortAlignment()));
+  gConfig.Language = 3;
+  PrintRadioInformation(kViewMenuBar);
+  gConfig.Language = 1;
+
+  const std::string& paper = World().Paper().printed;
+  for (const char* expected : {"Tx inf\x82rieure: 403.00000 -> 403.00500 MHz", "v\x82rifi\x82" "e, relecture identique",
+                               "alignement low-port modulation : R\x90USSI (within tolerance)",
+                               "trouv\x82  valeur 18  mesur\x82 2.78 kHz", "laiss\x82  valeur 20  mesur\x82 3.01 kHz",
+                               // Longer than the paper: on under its indent.
+                               "appareil de mesure Hewlett-Packard,8920B,US35000123,B.07.02  \x82" "ch\x82" "ance\r\n"
+                               "            d'\x82talonnage non fix\x82" "e\r\n"}) {
+    EXPECT_NE(paper.find(expected), std::string::npos) << expected << " in\n" << paper;
+  }
+  std::istringstream lines(paper);
+  for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 2u + 80u + 1u) << line;
+  EXPECT_EQ(paper.find_first_of("\xC2\xC3"), std::string::npos) << "UTF-8 on paper";
 }
 
 TEST_F(RecordTest, KeyedAlignmentWriteSaysItIsRecorded) {

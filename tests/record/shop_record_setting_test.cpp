@@ -43,6 +43,7 @@ INSTANTIATE_TEST_SUITE_P(
         SettingCase{"PasswordInUri", "record=postgresql://bench5:secret@shop/shop\n", "", "", "password"},
         SettingCase{"PasswordInUriQuery", "record=postgresql://shop/shop?password=secret\n", "", "", "password"},
         SettingCase{"Unparsable", "record=host='shop\n", "", "", "unterminated"},
+        SettingCase{"ControlBytesInTheReason", "record=host=shop \x1b[2J\xc2\x9b" "0m\n", "", "", "after \"?[2J??0m\""},
         SettingCase{"Nothing", "# no shop record\n", "", "", ""}),
     [](const auto& test) { return std::string(test.param.name); });
 

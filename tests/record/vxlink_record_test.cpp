@@ -11,6 +11,8 @@
 
 #include "alignment/alignment_screens.h"
 #include "core/block_fields.h"
+#include "files/pc_letters.h"
+#include "files/texts.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "record/record_report.h"
 #include "record_fixture.h"
@@ -340,6 +342,46 @@ TEST_F(VxlinkRecordTest, ARecordThatCannotBeReadIsOneLine) {
 
 // The record's lines are in the language of the configuration in vxlink's
 // folder, English without one; the values in them stay as they are.
+// The history and the job sheet in the configured language: UTF-8 with its
+// accents on the terminal, the printer's PC codes on paper, and for other
+// programs the same JSON as in English.
+TEST_F(VxlinkRecordTest, HistoryAndJobSheetSpeakTheConfiguredLanguage) {
+  const std::string json = Vxlink({"history", "--json"}).out;
+  const struct {
+    int language;
+    std::string pcWord;  // an accented word of the sheet, in PC codes
+  } cases[] = {{2, "c\xA2" "digo"}, {3, "v\x82rifi\x82" "e"}};
+  for (const auto& [language, pcWord] : cases) {
+    SCOPED_TRACE("language " + std::to_string(language));
+    std::string config(211, '\0');
+    config[209] = static_cast<char>(language);
+    ScratchDir::WriteFile("VX27.CFG", config);
+    const auto utf8 = [language](TextId id) { return pc_letters::PcToUtf8(SayIn(language, id)); };
+    const Result history = Vxlink({"history", kTypedSerial});
+    ASSERT_EQ(history.exitCode, 0) << history.err;
+    EXPECT_NE(history.out.find(utf8(TextId::sheet_field_tx_lower) + ": 403.00000 -> 403.00500 MHz"), std::string::npos)
+        << history.out;
+    EXPECT_NE(history.out.find(utf8(TextId::sheet_outcome_verified)), std::string::npos) << history.out;
+    EXPECT_EQ(history.out.find("verified, read back equal"), std::string::npos) << history.out;
+    for (const char c : history.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);
+
+    const Result report = Vxlink({"report", kTypedSerial});
+    ASSERT_EQ(report.exitCode, 0) << report.err;
+    EXPECT_EQ(report.out.rfind(utf8(TextId::sheet_title) + "\n", 0), 0u) << report.out;
+
+    unlink("printer.out");
+    ASSERT_EQ(Vxlink({"report", kTypedSerial, "--printer", "printer.out"}).exitCode, 0);
+    const std::string paper = ScratchDir::ReadFile("printer.out");
+    EXPECT_EQ(paper.rfind(std::string(SayIn(language, TextId::sheet_title)) + "\r\n", 0), 0u) << paper;
+    EXPECT_NE(paper.find(SayIn(language, TextId::sheet_outcome_verified)), std::string::npos) << paper;
+    EXPECT_NE(paper.find(pcWord), std::string::npos) << paper;
+    EXPECT_EQ(paper.find_first_of("\xC2\xC3"), std::string::npos) << "UTF-8 on paper";
+    EXPECT_NE(report.out.find(pc_letters::PcToUtf8(pcWord)), std::string::npos) << report.out;
+
+    EXPECT_EQ(Vxlink({"history", "--json"}).out, json);
+  }
+}
+
 TEST_F(VxlinkRecordTest, RecordLinesSpeakTheConfiguredLanguage) {
   const std::string printed = "printer.out.\n";
   const std::string visit = std::to_string(visits_[0].visit.id);

@@ -1,9 +1,9 @@
 #include "align_command.h"
 
-#include <cmath>
 #include <cstdio>
 #include <memory>
 
+#include "align_lines.h"
 #include "alignment/auto_alignment.h"
 #include "base/builds.h"
 #include "base/build_constants.h"
@@ -21,6 +21,7 @@
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
 #include "screen/keyboard.h"
+#include "ui/instrument_words.h"
 #include "radio_rescue.h"
 #include "record_commands.h"
 #include "files/model_identity.h"
@@ -37,62 +38,24 @@ int Fail(int code, const std::string& line) {
   return code;
 }
 
-void PrintBenchLine(const BenchTestLine& l) {
-  char at[32] = "";
-  if (l.levelDbm) std::snprintf(at, sizeof at, " at %.1f dBm", *l.levelDbm);
-  std::printf("%9.3f MHz  %-15s%-13s %10.3f %-6s limits %.3f to %.3f  %s\n", l.mhz, l.name.c_str(), at, l.measured,
-              l.unit.c_str(), l.low, l.high, l.passed ? "pass" : "FAIL");
+void Print(const std::string& lines) {
+  std::fputs(lines.c_str(), stdout);
   std::fflush(stdout);
 }
 
 class PrintingObserver : public AlignmentObserver {
  public:
-  void Measured(const AlignProgress& p) override {
-    const char* within = std::abs(p.measured - p.target) <= p.tolerance ? "within" : "outside";
-    switch (p.kind) {
-      case AlignKind::LowPort:
-        std::printf("low-port pass %d/%d: value %2d  deviation %6.3f kHz  target %.3f +/- %.3f kHz  %s  keyed %.1f s\n",
-                    p.pass, p.cap, p.value, p.measured, p.target, p.tolerance, within, p.keyedS);
-        break;
-      case AlignKind::Rssi:
-        std::printf("rssi reading %d/%d: %3d  average %.1f  generator %.1f dBm\n", p.pass, p.cap, p.value, p.measured,
-                    p.target);
-        break;
-      case AlignKind::Battery:
-        std::printf("battery threshold %d/%d: value %3d  %.2f V  target %.2f +/- %.2f V  %s\n", p.pass, p.cap, p.value,
-                    p.measured, p.target, p.tolerance, within);
-        break;
-    }
-    std::fflush(stdout);
-  }
-  void Stage(const std::string& text) override { std::fprintf(stderr, "vxlink: %s\n", text.c_str()); }
-  void BenchLine(const BenchTestLine& line) override { PrintBenchLine(line); }
+  explicit PrintingObserver(const InstrumentSession& session) : session_(session) {}
+  void Measured(const AlignProgress& p) override { Print(MeasuredLine(p) + "\n"); }
+  void Stage(const std::string& text) override { std::fprintf(stderr, "vxlink: %s\n", StageLine(text).c_str()); }
+  void BenchLine(const BenchTestLine& line) override { Print(::BenchLine(line) + "\n"); }
   bool StopRequested() override { return EndingProgram(); }
   void Finished(AlignKind kind, const AlignmentRow& row) override {
-    switch (kind) {
-      case AlignKind::LowPort:
-        if (row.passed) {
-          std::printf("PASS low-port modulation: value %d (found %d), %.3f kHz\n", row.asLeftValue, row.asFoundValue,
-                      row.asLeftMeasured.value_or(0));
-        } else {
-          std::printf("FAIL low-port modulation: %s; the radio holds %d\n", row.outcome.c_str(), row.asLeftValue);
-        }
-        break;
-      case AlignKind::Rssi:
-        for (const AlignmentStepRow& step : row.steps) {
-          std::printf("rssi: generator %.1f dBm, reading %.1f, to store %d\n", row.target, step.measured, step.value);
-        }
-        std::printf("%s receive signal strength: %s; the radio holds %d (found %d)\n", row.passed ? "PASS" : "FAIL",
-                    row.outcome.c_str(), row.asLeftValue, row.asFoundValue);
-        break;
-      case AlignKind::Battery:
-        std::printf("%s %s: %.2f V (value %d, found %d, %.2f V): %s\n", row.passed ? "PASS" : "FAIL", row.name.c_str(),
-                    row.asLeftMeasured.value_or(0), row.asLeftValue, row.asFoundValue, row.asFoundMeasured.value_or(0),
-                    row.outcome.c_str());
-        break;
-    }
-    std::fflush(stdout);
+    Print(FinishedLines(kind, row, session_.Problem()));
   }
+
+ private:
+  const InstrumentSession& session_;
 };
 
 // The line platform of an alignment, which keys the radio and writes to it:
@@ -120,10 +83,11 @@ bool ChoosePlan(const AlignOptions& o, TestPlan& plan, std::string& why) {
   const BuildRow* build = BuildWithVariant(kBuildConstants.buildVariant);
   const std::string model = build ? build->model : AllBuilds()[0].model;
   const std::string path = o.plan.empty() ? TestPlanPath(model) : o.plan;
-  std::string unreadable;
+  TomlProblem unreadable;
   if (!LoadTestPlan(path, plan, unreadable)) {
     if (!o.plan.empty() || !o.target || !o.tolerance) {
-      why = o.plan.empty() ? SayUtf8(TextId::vxlink_align_no_plan, {{"error", unreadable}}) : unreadable;
+      const std::string sentence = TomlProblemSentence(unreadable);
+      why = o.plan.empty() ? SayUtf8(TextId::vxlink_align_no_plan, {{"error", sentence}}) : sentence;
       return false;
     }
     plan = TestPlan{};
@@ -160,21 +124,26 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   std::vector<InstrumentDefinition> definitions;
   std::string why;
   std::string addressText = o.instrument;
-  if (!LoadInstrumentSettings(why)) std::fprintf(stderr, "vxlink: %s\n", why.c_str());
+  TomlProblem unusable;
+  if (!LoadInstrumentSettings(unusable)) std::fprintf(stderr, "vxlink: %s\n", TomlProblemSentence(unusable).c_str());
   if (addressText.empty()) addressText = gInstrumentSettings.address;
   InstrumentAddress address;
+  AddressFault addressFault = AddressFault::None;
   int result = 0;
   std::unique_ptr<InstrumentLink> instrument;
-  if (!ChoosePlan(o, plan, why) || !LoadInstrumentDefinitions(InstrumentDefinitionsPath(), definitions, why)) {
+  if (!ChoosePlan(o, plan, why)) {
     result = Fail(kExitUsage, why);
+  } else if (!LoadInstrumentDefinitions(InstrumentDefinitionsPath(), definitions, unusable)) {
+    result = Fail(kExitUsage, TomlProblemSentence(unusable));
   } else if (addressText.empty()) {
     result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_no_test_set));
-  } else if (!ParseInstrumentAddress(addressText, address, why)) {
-    result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_bad_address, {{"address", PrintableText(addressText)}, {"error", why}}));
+  } else if (!ParseInstrumentAddress(addressText, address, addressFault)) {
+    result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_bad_address,
+                                      {{"address", PrintableText(addressText)}, {"error", AddressFaultSentence(addressFault)}}));
   } else if (address.transport == InstrumentTransport::SerialGpib && (address.com != 2 || o.gpibDevice.empty())) {
     result = Fail(kExitUsage, SayUtf8(TextId::vxlink_align_gpib_port));
-  } else if (!(instrument = OpenInstrumentLink(address, ports, kConnectTimeoutMs, why))) {
-    result = Fail(kExitUsage, why);
+  } else if (!(instrument = OpenInstrumentLink(address, ports, kConnectTimeoutMs))) {
+    result = Fail(kExitUsage, LinkOpenSentence(address));
   }
   if (result != 0) {
     ports.Release();
@@ -185,11 +154,10 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   }
   InstrumentSession session(*instrument, plan.lowPort.commandTimeoutMs);
   if (!session.Identify(definitions)) {
-    result = Fail(kExitFail, "FAIL: " + session.FaultText());
+    result = Fail(kExitFail, TestSetFailedLine(InstrumentProblemSentence(session.Problem())));
   } else {
-    std::printf("Test set: %s (%s), calibration due %s\n", session.Identity().c_str(),
-                session.Definition()->name.c_str(),
-                gInstrumentSettings.calibrationDue.empty() ? "not set" : gInstrumentSettings.calibrationDue.c_str());
+    std::printf("%s\n",
+                TestSetLine(session.Identity(), session.Definition()->name, gInstrumentSettings.calibrationDue).c_str());
   }
   if (result == 0) {
     if (const std::string error = OpenLinkSession(ports, link); !error.empty()) {
@@ -203,18 +171,13 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
     }
   }
   if (result == 0) {
-    std::printf("Radio: %s, serial number %s\n", PrintableText(gModel.ModelNumberText.str()).c_str(),
-                PrintableText(gRadioReadout.RadioSerialText.str()).c_str());
-    PrintingObserver observer;
+    std::printf("%s\n", RadioLine(PrintableText(gModel.ModelNumberText.str()),
+                                   PrintableText(gRadioReadout.RadioSerialText.str())).c_str());
+    PrintingObserver observer(session);
     if (o.what.empty()) {
       const BenchTestResult test = RunBenchTest(session, plan, gInstrumentSettings.calibrationDue, observer);
-      if (test.passed) {
-        std::printf("PASS bench test: %zu measurements within the plan's limits, keyed %.1f s\n", test.lines.size(),
-                    test.keyedS);
-      } else {
-        std::printf("FAIL bench test%s%s\n", test.failure.empty() ? "" : ": ", test.failure.c_str());
-        result = kExitFail;
-      }
+      Print(BenchTestLastLine(test, session.Problem()) + "\n");
+      if (!test.passed) result = kExitFail;
     } else {
       bool passed = true;
       for (const AlignmentRow& row :

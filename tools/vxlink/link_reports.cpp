@@ -32,9 +32,14 @@ std::string PrintableFrame(std::span<const uint8_t> chars) {
   return s;
 }
 
-std::string PaddedUtf8(const std::string& text, size_t width) {
+size_t LettersUtf8(const std::string& text) {
   size_t letters = 0;
   for (const char c : text) letters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return letters;
+}
+
+std::string PaddedUtf8(const std::string& text, size_t width) {
+  const size_t letters = LettersUtf8(text);
   return text + std::string(letters < width ? width - letters : 0, ' ');
 }
 

@@ -14,6 +14,8 @@
 std::string PrintableFrame(std::span<const uint8_t> chars);
 // Printable characters as they are, anything else as '?'.
 std::string PrintableText(std::string_view text);
+// The letters of a UTF-8 text, as a terminal's columns count them.
+size_t LettersUtf8(const std::string& text);
 // A UTF-8 text with blanks after it to width letters, as far as it is shorter.
 std::string PaddedUtf8(const std::string& text, size_t width);
 const char* BusStatusName(BusStatus status);

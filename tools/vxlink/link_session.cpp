@@ -5,10 +5,14 @@
 #include <string_view>
 
 #include "files/configuration.h"
+#include "files/pc_letters.h"
 #include "files/serial_words.h"
 #include "files/texts.h"
 #include "link_reports.h"
+#include "platform/guardian.h"
+#include "platform/posix/terminal_signals.h"
 #include "platform/posix/termios_serial_ports.h"
+#include "radio_rescue.h"
 #include "radiolink/bus_packet.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/radio_commands.h"
@@ -38,6 +42,41 @@ bool gDeviceOpen = false;
 
 }  // namespace
 
+int SignalledLinePlatform::EndRequest() const { return PendingEndSignal(); }
+
+void SignalledLinePlatform::SetEndAllowanceMs(int ms) { SetEndAllowance(ms); }
+
+LinkGuard::LinkGuard() {
+  std::string why;
+  guarded_ = guardian_.Start(RescueRadio, &why);
+  if (!guarded_) std::fprintf(stderr, "vxlink: %s\n", why.c_str());
+  InstallFailureHandlers();
+  if (!InstallEndAndResizeHandlers()) {
+    std::fprintf(stderr, "vxlink: %s\n", SayUtf8(TextId::vxlink_align_no_end_signals).c_str());
+  }
+}
+
+LinkGuard::~LinkGuard() {
+  SetGuardian(nullptr);
+  RemoveTerminalSignalHandlers();
+}
+
+void LinkGuard::Watch(TermiosSerialPorts& ports) {
+  if (!guarded_) return;
+  ports.SetDeviceWatch(&guardian_);
+  SetGuardian(&guardian_);
+}
+
+void LinkGuard::EndAsAsked(TermiosSerialPorts& ports) {
+  const int endSignal = PendingEndSignal();
+  if (endSignal == 0) return;
+  SetGuardian(nullptr);
+  RemoveTerminalSignalHandlers();
+  ports.Release();
+  std::fflush(stdout);
+  EndBySignal(endSignal);
+}
+
 void StartPacketTrace(std::FILE* out) {
   gTraceOut = out;
   gTraceStart = std::chrono::steady_clock::now();
@@ -50,7 +89,8 @@ std::string BusFailureText(BusStatus status, const std::string& device) {
   if (status == BusNoEcho) hint = TextId::vxlink_hint_no_echo;
   if (status == BusBusy) hint = TextId::vxlink_hint_busy;
   return SayUtf8(status == BusNoReply ? TextId::vxlink_no_answer : TextId::vxlink_link_failed,
-                 {{"device", PrintableText(device)}, {"error", "Serial Bus Error" + std::string(BusErrorText(status))}}) +
+                 {{"device", PrintableText(device)},
+                  {"error", SayUtf8(TextId::popup_44_1) + pc_letters::PcToSource(BusErrorText(status))}}) +
          (hint == TextId::none ? "" : " " + SayUtf8(hint));
 }
 

@@ -8,9 +8,41 @@
 #include <string>
 #include <vector>
 
+#include "platform/posix/guardian_process.h"
+#include "platform/posix/line_platform.h"
 #include "radiolink/bus_status.h"
 
 class TermiosSerialPorts;
+
+// The line platform of a command that talks to the radio: an end signal
+// (Ctrl-C, a closed terminal, kill) asks it to end, and the time its radio
+// work may still take bounds the end.
+class SignalledLinePlatform : public LinePlatform {
+ public:
+  using LinePlatform::LinePlatform;
+  int EndRequest() const override;
+  void SetEndAllowanceMs(int ms) override;
+};
+
+// What leaves the radio safe however a command ends: made before the
+// device is open, the guardian process (SIGKILL, a crash) and the end
+// signals caught (the command then unwinds by itself).
+class LinkGuard {
+ public:
+  LinkGuard();
+  ~LinkGuard();
+  LinkGuard(const LinkGuard&) = delete;
+  LinkGuard& operator=(const LinkGuard&) = delete;
+  // Hands the guardian the ports' devices as they are opened.
+  void Watch(TermiosSerialPorts& ports);
+  // After CloseLinkSession: ends vxlink as an end signal that came asked
+  // (never returns then); otherwise returns.
+  void EndAsAsked(TermiosSerialPorts& ports);
+
+ private:
+  GuardianProcess guardian_;
+  bool guarded_ = false;
+};
 
 struct LinkOptions {
   std::string device = "/dev/ttyS0";

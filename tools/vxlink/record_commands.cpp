@@ -7,7 +7,9 @@
 
 #include "configured_folder.h"
 #include "core/block_fields.h"
+#include "base/terminal_text.h"
 #include "link_reports.h"
+#include "files/pc_letters.h"
 #include "files/place_line.h"
 #include "files/texts.h"
 #include "platform/posix/posix_printer.h"
@@ -23,7 +25,7 @@ constexpr int kExitUsage = 2, kExitFile = 3;
 constexpr int kServerWaitMs = 10000;
 
 int Fail(int code, const std::string& line) {
-  std::fprintf(stderr, "vxlink: %s\n", line.c_str());
+  std::fprintf(stderr, "vxlink: %s\n", TerminalText(line).c_str());
   return code;
 }
 
@@ -94,7 +96,11 @@ std::unique_ptr<RecordStore> Open(const RecordCommandOptions& o, std::string& pa
   return store;
 }
 
-void ToStandardOutput(const std::string& text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+// The reports are PC codes, as a printer takes them; a terminal takes UTF-8.
+void ToStandardOutput(const std::string& text) {
+  const std::string utf8 = pc_letters::PcToUtf8(text);
+  std::fwrite(utf8.data(), 1, utf8.size(), stdout);
+}
 
 }  // namespace
 
@@ -210,7 +216,7 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
   }
   if (chosen.size() > 1) sheets.Finish();
   if (o.printer.empty()) {
-    std::fputs(sheet.c_str(), stdout);
+    ToStandardOutput(sheet);
     return 0;
   }
   // The printer's own rules: a print file is added to, never through a link.

@@ -5,13 +5,12 @@
 #include <vector>
 
 #include "configured_folder.h"
+#include "files/archive_words.h"
 #include "files/configuration.h"
 #include "files/texts.h"
+#include "base/terminal_text.h"
 #include "link_reports.h"
-#include "platform/guardian.h"
-#include "platform/posix/guardian_process.h"
 #include "platform/posix/line_platform.h"
-#include "platform/posix/terminal_signals.h"
 #include "platform/posix/termios_serial_ports.h"
 #include "platform/regular_file.h"
 #include "radioinfo/archive_restore.h"
@@ -19,7 +18,6 @@
 #include "radiolink/radio_screen_visit.h"
 #include "record/record_report.h"
 #include "record/service_record.h"
-#include "radio_rescue.h"
 #include "record_commands.h"
 
 namespace {
@@ -27,7 +25,7 @@ namespace {
 constexpr int kExitLink = 1, kExitUsage = 2, kExitFile = 3, kExitRefused = 4;
 
 int Fail(int code, const std::string& line) {
-  std::fprintf(stderr, "vxlink: %s\n", line.c_str());
+  std::fprintf(stderr, "vxlink: %s\n", TerminalText(line).c_str());
   return code;
 }
 
@@ -70,27 +68,18 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
     return Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_read_file, {{"file", PrintableText(file)}, {"why", unreadable}}));
   }
   BlockArchive archive;
-  std::string why;
+  ArchiveProblem why;
   if (!CheckBlockArchive(bytes, archive, why)) {
-    return Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_be_restored, {{"file", PrintableText(file)}, {"why", why}}));
+    return Fail(kExitFile, SayUtf8(TextId::vxlink_cannot_be_restored,
+                                   {{"file", PrintableText(file)}, {"why", ArchiveProblemSentence(why)}}));
   }
 
-  // Before the device is open: the guardian that settles the block should
-  // vxlink die while writing it (SIGKILL too). An end request lets the
-  // write finish whole and verified; vxlink then ends as the signal asked.
-  GuardianProcess guardian;
-  std::string guardianError;
-  const bool guarded = guardian.Start(RescueRadio, &guardianError);
-  if (!guarded) Fail(0, guardianError);
-  InstallFailureHandlers();
-  if (!InstallEndAndResizeHandlers()) Fail(0, SayUtf8(TextId::vxlink_align_no_end_signals));
+  // An end request lets the write in progress finish whole and verified.
+  LinkGuard guard;
   auto owned = std::make_unique<TermiosSerialPorts>(options.device, "");
   TermiosSerialPorts& ports = *owned;
-  if (guarded) {
-    ports.SetDeviceWatch(&guardian);
-    SetGuardian(&guardian);
-  }
-  LinePlatform platform(std::move(owned));
+  guard.Watch(ports);
+  SignalledLinePlatform platform(std::move(owned));
   SetPlatform(&platform);
   if (options.trace) StartPacketTrace(stderr);
 
@@ -101,7 +90,7 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
     // Once asked to end, the write in progress still finishes: the block's
     // chunks, its checksum byte and the read back, at the line's speed.
     const int n = static_cast<int>(archive.block.size());
-    SetEndAllowance(LinkAllowanceMs((n + 15) / 16 + 1 + (n + 16) / 16, 2 * (n + 1)));
+    platform.SetEndAllowanceMs(LinkAllowanceMs((n + 15) / 16 + 1 + (n + 16) / 16, 2 * (n + 1)));
     BeginVisit(recordPath);
     // What the radio holds is kept where the program keeps its archives.
     SetArchiveFolder(ConfiguredArchiveFolder());
@@ -122,13 +111,6 @@ int RunRestore(const LinkOptions& options, const std::string& file, bool forceSe
   }
   CloseLinkSession(ports);
   SetPlatform(nullptr);
-  SetGuardian(nullptr);
-  const int endSignal = PendingEndSignal();
-  RemoveTerminalSignalHandlers();
-  if (endSignal != 0) {
-    ports.Release();
-    std::fflush(stdout);
-    EndBySignal(endSignal);
-  }
+  guard.EndAsAsked(ports);
   return result;
 }

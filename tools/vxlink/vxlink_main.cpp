@@ -23,62 +23,25 @@
 #include "files/texts.h"
 #include "platform/file_replace.h"
 #include "platform/posix/line_platform.h"
+#include "base/terminal_text.h"
 #include "link_reports.h"
 #include "link_session.h"
 #include "platform/posix/serial_device_list.h"
 #include "platform/posix/termios_serial_ports.h"
+#include "radiolink/link_cancel.h"
 #include "radiolink/radio_memory_map.h"
 #include "record_commands.h"
 #include "align_command.h"
 #include "restore_command.h"
 #include "stderr_reporter.h"
+#include "usage_text.h"
 
 namespace {
 
 constexpr int kExitLink = 1, kExitUsage = 2, kExitFile = 3;
 
-const char* const kUsage =
-    "Usage: vxlink [--port DEVICE] [--speed 1200|9600] [--trace] [--force-serial] COMMAND\n"
-    "\n"
-    "Commands:\n"
-    "  identify             the radio's identity block, decoded\n"
-    "  read ADDRESS COUNT   COUNT bytes of radio memory from ADDRESS (hexadecimal) as a hex dump\n"
-    "  dump FILE            the identity, alignment and band-limit blocks with their checksums, into FILE\n"
-    "  ports                the serial devices of this machine\n"
-    "  restore FILE         an archived block and its checksum back into the radio it came\n"
-    "                       from, read back to verify; what the radio held is archived first\n"
-    "  history [SERIAL]     the visits and changes in the service record, of one radio or all\n"
-    "  report SERIAL [VISIT]  the job sheet of the radio's last visit that did something\n"
-    "                       (or of VISIT, or with --since of every one from that day on)\n"
-    "  sync                 this bench's record sent on to the shop record now; what still waits\n"
-    "  align low-port|rssi|battery|all\n"
-    "                       the automatic alignment against a test set: one line per\n"
-    "                       measurement, then PASS or FAIL (exit 0 only on PASS, 5 on FAIL)\n"
-    "  test                 the bench test against a test set (measures, writes no alignment)\n"
-    "\n"
-    "Options:\n"
-    "  --port DEVICE   the serial device of the interface box (default /dev/ttyS0)\n"
-    "  --speed BPS     1200 (default) or 9600 bits per second\n"
-    "  --trace         every packet on standard error as it crosses the line, with its time\n"
-    "  --force-serial  restore an archive into a radio with another serial number\n"
-    "  --record FILE   the service record (default VXTOOL.DB in the configured archive path)\n"
-    "  --local         history and report from this bench's own record, not the shop record\n"
-    "  --since DATE    history and report from this day on (YYYY-MM-DD)\n"
-    "  --until DATE    history and report up to this day (YYYY-MM-DD)\n"
-    "  --json, --csv   history and report for other programs instead of text\n"
-    "  --printer PATH  report: the job sheet to this printer device or file (appended)\n"
-    "  --instrument ADDRESS  align, test: the test set, e.g. TCPIP::10.0.0.5::5025::SOCKET,\n"
-    "                  TCPIP::10.0.0.5::inst0 or GPIB::14 on COM2 (default: the one set in PC CONFIG)\n"
-    "  --plan FILE     align, test: the test plan (default: the model's, e.g. VX27.PLAN.TOML)\n"
-    "  --target KHZ --tolerance KHZ  align: the low-port deviation aimed at, overriding the plan\n"
-    "  --gpib-port DEVICE  the serial GPIB adapter's device (COM2)\n"
-    "A serial number with bytes that cannot be typed is given with \\xNN escapes.\n"
-    "  --help, --version\n"
-    "\n"
-    "vxlink writes to a radio's memory only in restore and align.\n";
-
 int Fail(int code, const std::string& line) {
-  std::fprintf(stderr, "vxlink: %s\n", line.c_str());
+  std::fprintf(stderr, "vxlink: %s\n", TerminalText(line).c_str());
   return code;
 }
 
@@ -143,11 +106,19 @@ struct Command {
 };
 
 int RunOnRadio(const LinkOptions& options, const Command& command) {
+  LinkGuard guard;
   auto owned = std::make_unique<TermiosSerialPorts>(options.device, "");
   TermiosSerialPorts& ports = *owned;
-  LinePlatform platform(std::move(owned));
+  guard.Watch(ports);
+  SignalledLinePlatform platform(std::move(owned));
   SetPlatform(&platform);
   if (options.trace) StartPacketTrace(stderr);
+  // Reads are left unmade once asked to end: the radio is reset at once.
+  const EndCancelsLinkWork endCancels;
+  // A read left unmade for an end is no failure to tell.
+  const auto failed = [&](BusStatus s) {
+    return s == BusCancelled ? kExitLink : Fail(kExitLink, BusFailureText(s, options.device));
+  };
 
   int result = 0;
   if (const std::string error = OpenLinkSession(ports, options); !error.empty()) {
@@ -155,7 +126,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
   } else if (command.name == "identify") {
     std::vector<uint8_t> identity;
     if (const BusStatus s = ReadRadioMemory(kRadioIdentityBlock, kRadioIdentityBlockSize + 1, identity); s != BusOk) {
-      result = Fail(kExitLink, BusFailureText(s, options.device));
+      result = failed(s);
     } else {
       std::fputs(DescribeIdentity(identity).c_str(), stdout);
       std::fputs(DescribeModel(identity).c_str(), stdout);
@@ -167,7 +138,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
     ParseNumber(command.args[1], 10, count);
     const BusStatus s = ReadRadioMemory(static_cast<uint16_t>(address), count, bytes);
     std::fputs(HexDump(static_cast<uint16_t>(address), bytes).c_str(), stdout);
-    if (s != BusOk) result = Fail(kExitLink, BusFailureText(s, options.device));
+    if (s != BusOk) result = failed(s);
   } else {
     std::vector<DumpedBlock> blocks = {{"identity", kRadioIdentityBlock, {}},
                                        {"low-port alignment", kRadioLowPortBlock, {}},
@@ -183,7 +154,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
       s = ReadRadioMemory(blocks[3].address, SecondBlockLength(blocks[0].bytes) + 1u, blocks[3].bytes);
     }
     if (s != BusOk) {
-      result = Fail(kExitLink, BusFailureText(s, options.device));
+      result = failed(s);
     } else {
       const std::string& file = command.args[0];
       const std::string text = DumpText(options.device, LocalTimeText(), blocks);
@@ -202,6 +173,7 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
   }
   CloseLinkSession(ports);
   SetPlatform(nullptr);
+  guard.EndAsAsked(ports);
   return result;
 }
 
@@ -224,7 +196,7 @@ int main(int argc, char** argv) {
       return true;
     };
     if (arg == "--help" || arg == "-h") {
-      std::fputs(kUsage, stdout);
+      std::fputs(UsageText().c_str(), stdout);
       return 0;
     }
     if (arg == "--version") {
