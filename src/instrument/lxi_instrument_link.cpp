@@ -1,6 +1,8 @@
 #include "instrument/lxi_instrument_link.h"
 
 #include <lxi.h>
+#include <pthread.h>
+#include <signal.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -31,9 +33,36 @@ struct Vxi11Call {
   std::string bytes;  // what goes out, or what came back
 };
 
+// A write to a connection the test set closed raises SIGPIPE in the thread
+// that wrote, which the program takes for a request to end: the link is lost
+// instead. The VXI-11 calls' threads hold it for as long as they live; a
+// raw send holds it while liblxi writes and takes back the one it raised.
+sigset_t BrokenPipe() {
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  return pipe;
+}
+
+int SendHoldingBrokenPipe(int device, const std::string& line, int timeoutMs) {
+  const sigset_t pipe = BrokenPipe();
+  sigset_t before, pending;
+  pthread_sigmask(SIG_BLOCK, &pipe, &before);
+  sigpending(&pending);
+  // One pending before the send is somebody's request to end.
+  const bool waiting = sigismember(&pending, SIGPIPE) == 1;
+  const int sent = lxi_send(device, line.data(), static_cast<int>(line.size()), timeoutMs);
+  const timespec now{};
+  if (!waiting) sigtimedwait(&pipe, nullptr, &now);
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return sent;
+}
+
 std::optional<int> CallWithin(int device, int waitMs, std::shared_ptr<Vxi11Call> call,
                               std::function<int(Vxi11Call&)> body) {
   std::thread([device, call, body] {
+    const sigset_t pipe = BrokenPipe();
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
     const int result = body(*call);
     std::unique_lock lock(call->m);
     call->result = result;
@@ -68,7 +97,11 @@ class LxiLink : public InstrumentLink {
     } else {
       // destroy_link waits as long as any call for a test set that hangs.
       const int device = device_;
-      std::thread([device] { lxi_disconnect(device); }).detach();
+      std::thread([device] {
+        const sigset_t pipe = BrokenPipe();
+        pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+        lxi_disconnect(device);
+      }).detach();
     }
   }
 
@@ -77,7 +110,7 @@ class LxiLink : public InstrumentLink {
     std::string line(command);
     line += '\n';
     const int size = static_cast<int>(line.size());
-    if (raw_) return lxi_send(device_, line.data(), size, timeoutMs) == size ? LinkResult::Ok : Lost();
+    if (raw_) return SendHoldingBrokenPipe(device_, line, timeoutMs) == size ? LinkResult::Ok : Lost();
     auto call = std::make_shared<Vxi11Call>();
     call->bytes = std::move(line);
     const int device = device_;

@@ -61,10 +61,10 @@ std::string Sentence(const Reason& r, ReasonFor reader) {
   return Fill(pc_letters::PcToSource(Say(r.sentence)), r, Place::Terminal);
 }
 
-std::string Words(const Reason& r) {
+std::string Words(const Reason& r, size_t width) {
   std::string words = Fill(Say(r.sentence), r, Place::Screen);
   if (words.size() > kReasonWordsWidth && r.words != TextId::none) words = Fill(Say(r.words), r, Place::Screen);
-  return words.substr(0, kReasonWordsWidth);
+  return words.substr(0, width);
 }
 
 // As the plan's limits were always written: no trailing zeros.
@@ -197,10 +197,12 @@ std::string InstrumentProblemSentence(const InstrumentProblem& problem, ReasonFo
   return Sentence(Of(problem), reader);
 }
 
-std::string AddressFaultWords(AddressFault fault) { return Words(Of(fault)); }
-std::string TomlProblemWords(const TomlProblem& problem) { return Words(Of(problem)); }
-std::string LinkOpenWords(const InstrumentAddress& address) { return Words(Of(address)); }
-std::string InstrumentProblemWords(const InstrumentProblem& problem) { return Words(Of(problem)); }
+std::string AddressFaultWords(AddressFault fault, size_t width) { return Words(Of(fault), width); }
+std::string TomlProblemWords(const TomlProblem& problem, size_t width) { return Words(Of(problem), width); }
+std::string LinkOpenWords(const InstrumentAddress& address, size_t width) { return Words(Of(address), width); }
+std::string InstrumentProblemWords(const InstrumentProblem& problem, size_t width) {
+  return Words(Of(problem), width);
+}
 std::string InstrumentProblemScreenSentence(const InstrumentProblem& problem) {
   const Reason r = Of(problem);
   return r.sentence == TextId::none ? "" : Fill(Say(r.sentence), r, Place::Screen);

@@ -31,11 +31,12 @@ std::string LinkOpenSentence(const InstrumentAddress& address, ReasonFor reader 
 std::string InstrumentProblemSentence(const InstrumentProblem& problem, ReasonFor reader = ReasonFor::Terminal);
 
 // The same for the screen: the sentence as PC codes where it fits
-// kReasonWordsWidth, else the shorter words (a file by its name alone).
-std::string AddressFaultWords(AddressFault fault);
-std::string TomlProblemWords(const TomlProblem& problem);
-std::string LinkOpenWords(const InstrumentAddress& address);
-std::string InstrumentProblemWords(const InstrumentProblem& problem);
+// kReasonWordsWidth, else the shorter words (a file by its name alone); cut
+// at width, should what came from outside make them longer.
+std::string AddressFaultWords(AddressFault fault, size_t width = kReasonWordsWidth);
+std::string TomlProblemWords(const TomlProblem& problem, size_t width = kReasonWordsWidth);
+std::string LinkOpenWords(const InstrumentAddress& address, size_t width = kReasonWordsWidth);
+std::string InstrumentProblemWords(const InstrumentProblem& problem, size_t width = kReasonWordsWidth);
 // The session fault's sentence as PC codes in the configured language, for
 // the screen's outcome lines, which show the engine's English in its words.
 std::string InstrumentProblemScreenSentence(const InstrumentProblem& problem);

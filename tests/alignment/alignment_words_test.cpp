@@ -4,6 +4,7 @@
 
 #include "alignment/alignment_words.h"
 #include "files/configuration.h"
+#include "ui/instrument_words.h"
 
 namespace {
 
@@ -31,6 +32,25 @@ TEST(AlignmentWords, TheScreenShowsTheEnginesEnglishInItsLanguage) {
     gConfig.Language = c.language;
     EXPECT_EQ(ScreenWords(c.english), c.shown) << c.english;
   }
+  gConfig = ConfigRecord{};
+}
+
+// The test set's fault inside an outcome: the record keeps it in English,
+// the screen shows it in its language, alone or as one part of two.
+TEST(AlignmentWords, TheTestSetsFaultInAnOutcomeIsInTheScreensLanguage) {
+  InstrumentProblem fault;
+  fault.fault = InstrumentFault::ErrorQueued;
+  fault.cause = FaultCause::ErrorAfterCommand;
+  fault.command = "RFAN:FREQ 435200000 HZ";
+  fault.answer = "-222,\"Data out of range\"";
+  const std::string english = InstrumentProblemSentence(fault, ReasonFor::Record);
+  ASSERT_EQ(english, "after RFAN:FREQ 435200000 HZ the test set reports -222,\"Data out of range\"");
+  EXPECT_EQ(ScreenWords(english, fault), english);
+  gConfig.Language = 2;
+  EXPECT_EQ(ScreenWords(english, fault), "tras RFAN:FREQ 435200000 HZ el equipo informa -222,\"Data out of range\"");
+  EXPECT_EQ(ScreenWords(english + "; value found restored", fault),
+            "tras RFAN:FREQ 435200000 HZ el equipo informa -222,\"Data out of range\" Valor encontrado repuesto.");
+  EXPECT_EQ(ScreenWords(english), english) << "without the fault the English is shown as it is";
   gConfig = ConfigRecord{};
 }
 

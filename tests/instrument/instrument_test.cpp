@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -324,6 +325,33 @@ std::unique_ptr<InstrumentLink> Connect(const std::string& text) {
   auto link = OpenLxiLink(a, 2000);
   EXPECT_TRUE(link) << LinkOpenSentence(a);
   return link;
+}
+
+// A test set gone from its port: what is written to it is a lost link, not
+// the broken pipe that would end the program (an end signal to it).
+TEST(LxiLinkTest, AWriteToATestSetGoneIsALostLinkNotAnEnd) {
+  const int probe = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof a;
+  ASSERT_EQ(bind(probe, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  getsockname(probe, reinterpret_cast<sockaddr*>(&a), &len);
+  close(probe);
+  InstrumentAddress address;
+  AddressFault why = AddressFault::None;
+  ASSERT_TRUE(ParseInstrumentAddress("TCPIP::127.0.0.1::" + std::to_string(ntohs(a.sin_port)) + "::SOCKET", address, why));
+  const auto before = signal(SIGPIPE, SIG_DFL);
+  auto link = OpenLxiLink(address, 1000);
+  LinkResult sent = LinkResult::Ok;
+  for (int i = 0; link && i < 5 && sent == LinkResult::Ok; ++i) sent = link->Send("*IDN?", 500);
+  signal(SIGPIPE, before);
+  if (link) {
+    EXPECT_EQ(sent, LinkResult::Disconnected);
+  }
+  sigset_t pending;
+  sigpending(&pending);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 class NetworkLinkTest : public ::testing::TestWithParam<Transport> {};

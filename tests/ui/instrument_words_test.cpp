@@ -74,20 +74,21 @@ void Identify(InstrumentSession& s) { s.Identify(Families()); }
 // One reason in each of its forms.
 struct Told {
   std::function<std::string(ReasonFor)> sentence;
-  std::function<std::string()> words;
+  std::function<std::string(size_t)> words;  // at most so many characters
 };
 
 Told Of(AddressFault f) {
-  return {[f](ReasonFor r) { return AddressFaultSentence(f, r); }, [f] { return AddressFaultWords(f); }};
+  return {[f](ReasonFor r) { return AddressFaultSentence(f, r); }, [f](size_t w) { return AddressFaultWords(f, w); }};
 }
 Told Of(const TomlProblem& p) {
-  return {[p](ReasonFor r) { return TomlProblemSentence(p, r); }, [p] { return TomlProblemWords(p); }};
+  return {[p](ReasonFor r) { return TomlProblemSentence(p, r); }, [p](size_t w) { return TomlProblemWords(p, w); }};
 }
 Told Of(const InstrumentAddress& a) {
-  return {[a](ReasonFor r) { return LinkOpenSentence(a, r); }, [a] { return LinkOpenWords(a); }};
+  return {[a](ReasonFor r) { return LinkOpenSentence(a, r); }, [a](size_t w) { return LinkOpenWords(a, w); }};
 }
 Told Of(const InstrumentProblem& p) {
-  return {[p](ReasonFor r) { return InstrumentProblemSentence(p, r); }, [p] { return InstrumentProblemWords(p); }};
+  return {[p](ReasonFor r) { return InstrumentProblemSentence(p, r); },
+          [p](size_t w) { return InstrumentProblemWords(p, w); }};
 }
 
 AddressFault AddressRefusal(const char* text) {
@@ -132,6 +133,7 @@ struct Case {
   std::function<Told()> told;  // runs the bad input
   const char* english;         // the sentence, as English has always said it
   std::vector<std::string> data;  // what every language shows as it is
+  bool answerCut = false;         // the test set's answer is cut on the screen
 };
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
@@ -179,7 +181,7 @@ const Case kCases[] = {
     {"ErrorQueueGarbage", [] { return Of(SessionFault({kIdentity, "garbage"}, Identify)); },
      "the error queue answered \"garbage\"", {"garbage"}},
     {"ErrorAfterIdentify", [] { return Of(SessionFault({kIdentity, "-113,\"Undefined header\""}, Identify)); },
-     "after *IDN? the test set reports -113,\"Undefined header\"", {"*IDN?", "-113,\"Undefined header\""}},
+     "after *IDN? the test set reports -113,\"Undefined header\"", {"*IDN?", "-113,\"Undefined header\""}, true},
     {"ErrorAfterReadings",
      [] {
        return Of(SessionFault({kIdentity, "0,\"No error\"", "-200,\"Execution error\""}, [](InstrumentSession& s) {
@@ -187,7 +189,7 @@ const Case kCases[] = {
          s.CheckErrors();
        }));
      },
-     "after the readings the test set reports -200,\"Execution error\"", {"-200,\"Execution error\""}},
+     "after the readings the test set reports -200,\"Execution error\"", {"-200,\"Execution error\""}, true},
     {"ReadBeforeIdentified",
      [] {
        return Of(SessionFault({}, [](InstrumentSession& s) {
@@ -243,12 +245,16 @@ TEST_P(InstrumentWordsTest, EnglishAsBeforeEveryLanguageInItsOwnWordsWithinTheSt
     SCOPED_TRACE(language);
     SetLanguage(static_cast<uint16_t>(language));
     const std::string sentence = told.sentence(ReasonFor::Terminal);
-    const std::string words = told.words();
+    const std::string words = told.words(kReasonWordsWidth);
     EXPECT_EQ(told.sentence(ReasonFor::Record), c.english) << "the record keeps English";
     EXPECT_TRUE(Printable(sentence)) << sentence;
     EXPECT_TRUE(Printable(words)) << words;
     EXPECT_FALSE(words.empty());
     EXPECT_LE(words.size(), kReasonWordsWidth) << words;
+    // The screen's words, the sentence's or the shorter ones, fit whole.
+    if (!c.answerCut) {
+      EXPECT_EQ(told.words(1000), words) << "cut";
+    }
     for (const std::string& d : c.data) EXPECT_NE(sentence.find(d), std::string::npos) << d << " in " << sentence;
     if (language == 1) {
       EXPECT_EQ(sentence, c.english);
