@@ -43,6 +43,32 @@ std::vector<std::string> Texts(const toml::table& t, const char* key) {
   return texts;
 }
 
+// Whether text holds a byte a test set or a terminal would take for a
+// control: C0, DEL, or a C1 control in UTF-8. A line break would make one
+// command two, and the answers no longer those of the queries.
+bool HoldsControl(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x20 || c == 0x7F) return true;
+    if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0) return true;
+  }
+  return false;
+}
+
+// The first key of the entry whose text (or one of whose texts) holds a
+// control, or "".
+std::string KeyWithControl(const toml::table& t) {
+  for (const auto& [key, node] : t) {
+    if (const auto s = node.value<std::string>(); s && HoldsControl(*s)) return std::string(key.str());
+    if (const toml::array* a = node.as_array()) {
+      for (const toml::node& n : *a) {
+        if (const auto s = n.value<std::string>(); s && HoldsControl(*s)) return std::string(key.str());
+      }
+    }
+  }
+  return "";
+}
+
 }  // namespace
 
 bool LoadInstrumentDefinitions(const std::string& path, std::vector<InstrumentDefinition>& into, TomlProblem& why) {
@@ -57,6 +83,11 @@ bool LoadInstrumentDefinitions(const std::string& path, std::vector<InstrumentDe
   for (const toml::node& node : *entries) {
     const toml::table* t = node.as_table();
     if (!t) continue;
+    if (const std::string key = KeyWithControl(*t); !key.empty()) {
+      why = ProblemOf(TomlFault::ControlCharacter, path, static_cast<int>((*t)[key].node()->source().begin.line));
+      why.key = key;
+      return false;
+    }
     InstrumentDefinition d;
     d.name = Text(*t, "name");
     d.identity = Texts(*t, "identity");

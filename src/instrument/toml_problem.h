@@ -17,6 +17,7 @@ enum class TomlFault {
   NoInstrument,          // no [[instrument]] entry
   InstrumentIncomplete,  // an entry lacks a command a measurement needs
   NotADate,              // key is not a date YYYY-MM-DD
+  ControlCharacter,      // key's text holds a control character (a command is one line)
 };
 
 struct TomlProblem {

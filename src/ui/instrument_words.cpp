@@ -134,6 +134,9 @@ Reason Of(const TomlProblem& p) {
     case TomlFault::NotADate:
       r.sentence = TextId::toml_not_a_date, r.words = TextId::toml_not_a_date_short;
       break;
+    case TomlFault::ControlCharacter:
+      r.sentence = TextId::toml_control_character, r.words = TextId::toml_value_short;
+      break;
   }
   return r;
 }

@@ -173,6 +173,29 @@ const Case kCases[] = {
      "INSTRUMENTS.TOML:1: an instrument needs name, identity, receiver_frequency, rf_power, frequency_error and "
      "fm_deviation",
      {"name, identity, receiver_frequency", "fm_deviation"}},
+    // A line break would send two commands, and the answers would no longer be those of the queries.
+    {"DefinitionWithALineBreakInACommand",
+     [] {
+       return Of(DefinitionsRefusal("[[instrument]]\nname = \"x\"\nidentity = [\"*\"]\n"
+                                    "receiver_frequency = \"F {hz}\\n*RST\"\nrf_power = \"P?\"\n"
+                                    "frequency_error = \"E?\"\nfm_deviation = \"D?\"\n"));
+     },
+     "INSTRUMENTS.TOML:4: receiver_frequency holds a control character: a test set's command is one line of "
+     "printable text",
+     {"INSTRUMENTS.TOML", "receiver_frequency"}},
+    {"DefinitionWithAnEscapeInItsName",
+     [] {
+       return Of(DefinitionsRefusal("[[instrument]]\nidentity = [\"*\"]\nname = \"HP \\u001b[2J\"\n"));
+     },
+     "INSTRUMENTS.TOML:3: name holds a control character: a test set's command is one line of printable text",
+     {"INSTRUMENTS.TOML", "name"}},
+    {"DefinitionWithAUtf8C1InAFilter",
+     [] {
+       return Of(DefinitionsRefusal("[[instrument]]\nname = \"x\"\ndeviation_filter = [\"A\", \"B\\u009b\"]\n"));
+     },
+     "INSTRUMENTS.TOML:3: deviation_filter holds a control character: a test set's command is one line of "
+     "printable text",
+     {"INSTRUMENTS.TOML", "deviation_filter"}},
     {"SettingsDueDateNoDate", [] { return Of(SettingsRefusal("calibration_due = \"2027-13-01\"\n")); },
      "VX27.INS: calibration_due is not a date YYYY-MM-DD", {"VX27.INS"}},
     {"SettingsTooLargeToRead", [] { return Of(SettingsRefusal("# " + std::string(5000, 'x') + "\n")); },
