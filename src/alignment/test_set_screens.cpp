@@ -155,12 +155,21 @@ void RunWithTestSet(MenuBarNumber callerBar, TextId path, TextId title,
   const std::string_view heading = Say(title);
   WriteAt(40 - static_cast<int>(heading.size()) / 2, 3, heading);
 
+  // A model without a plan file works to the defaults; a plan that is there
+  // but refused is not silently replaced by them (its caps may be tighter).
   TestPlan plan;
   TomlProblem why;
-  if (!LoadTestPlan(TestPlanPath(gModel.ModelInfo.Name.str()), plan, why)) plan = TestPlan{};
+  const bool planUsable = LoadTestPlan(TestPlanPath(gModel.ModelInfo.Name.str()), plan, why) ||
+                          why.fault == TomlFault::NotOpened;
+  if (!planUsable) {
+    Beep();
+    ShowStatusLines(LineText(Say(TextId::auto_test_plan_unusable)), LineText(" " + TomlProblemWords(why)), Blink::No,
+                    ClearAfter::No);
+  }
   std::vector<InstrumentDefinition> definitions;
   std::unique_ptr<InstrumentSession> session;
-  const std::unique_ptr<InstrumentLink> link = OpenTestSet(session, definitions, plan.lowPort.commandTimeoutMs);
+  const std::unique_ptr<InstrumentLink> link =
+      planUsable ? OpenTestSet(session, definitions, plan.lowPort.commandTimeoutMs) : nullptr;
   if (link) {
     Row(5, TextId::auto_test_set, session->Identity());
     Row(6, TextId::auto_calibration, gInstrumentSettings.calibrationDue.empty()
