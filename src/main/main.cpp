@@ -15,6 +15,7 @@
 #include "core/program.h"
 #include "errors/critical_error.h"
 #include "files/data_file_location.h"
+#include "files/guardian_words.h"
 #include "files/serial_words.h"
 #include "files/texts.h"
 #include "platform/platform.h"
@@ -99,9 +100,11 @@ int main(int argc, char** argv) {
   // First of all, while nothing is open yet: the guardian that leaves the
   // radio safe however this process ends.
   GuardianProcess guardian;
-  std::string guardianError;
-  const bool guarded = guardian.Start(RescueRadio, &guardianError);
-  if (!guarded) std::fprintf(stderr, "%s: %s\n", kBuildConstants.programName, guardianError.c_str());
+  GuardianProblem guardianProblem;
+  const bool guarded = guardian.Start(RescueRadio, &guardianProblem);
+  if (!guarded) {
+    std::fprintf(stderr, "%s: %s\n", kBuildConstants.programName, GuardianProblemSentence(guardianProblem).c_str());
+  }
 
   PosixPlatform platform;
   auto serial = std::make_unique<TermiosSerialPorts>(options.com1, options.com2);

@@ -12,6 +12,14 @@
 #include <span>
 #include <vector>
 
+// Why a process of the guardian's could not be started: the step that failed
+// and the system's error number.
+enum class GuardianStep { None, SharedMemory, Socket, Fork };
+struct GuardianProblem {
+  GuardianStep step = GuardianStep::None;
+  int err = 0;
+};
+
 class Guardian {
  public:
   virtual ~Guardian() = default;

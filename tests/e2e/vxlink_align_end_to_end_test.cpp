@@ -139,13 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 // vxlink align and test at a Spanish or French bench: every line in the
 // configured language, no English words left but names and the test set's
-// own answers, the same exit codes and the language's PASS or FAIL last.
+// own answers, the same exit codes and the language's PASS or FAIL last;
+// the service record keeps the outcome in English.
 struct LanguageCase {
   const char* name;
   std::vector<std::string> command;  // after --port and before --instrument
   std::vector<std::string> bench;
   const char* frequencies;  // the plan's, a TOML list; "" for the model's
   int status;
+  const char* recorded;  // part of the record's outcome
   int language;
 };
 void PrintTo(const LanguageCase& c, std::ostream* os) { *os << c.name << "_language" << c.language; }
@@ -175,6 +177,10 @@ TEST_P(VxlinkLanguageTest, EveryLineInTheConfiguredLanguage) {
   EXPECT_EQ(english_left::NotInTables(out + err, c.language, testSets), std::vector<std::string>{}) << out << err;
   const TextId verdict = c.status == 0 ? TextId::vxlink_align_pass : TextId::vxlink_align_fail;
   EXPECT_EQ(LastLine(out).rfind(WordIn(c.language, verdict) + " ", 0), 0u) << out;
+  std::string record;
+  EXPECT_EQ(e.CommandInFolder({std::string(VX_BINARY_DIR) + "/tools/vxlink/vxlink", "--local", "history", "--json"},
+                              record, err), 0) << err;
+  EXPECT_NE(record.find(c.recorded), std::string::npos) << record;
   ASSERT_TRUE(e.StopRadio());
   EXPECT_NE(e.RadioLog().find("radio left with the transmitter off"), std::string::npos) << e.RadioLog();
 }
@@ -182,12 +188,16 @@ TEST_P(VxlinkLanguageTest, EveryLineInTheConfiguredLanguage) {
 std::vector<LanguageCase> LanguageCases() {
   std::vector<LanguageCase> cases;
   for (int language = 2; language <= kLanguageCount; ++language) {
-    cases.push_back({"AlignAll", {"align", "all"}, {}, "", 0, language});
-    cases.push_back({"LowPortOutOfReach", {"align", "low-port"}, {"--bench-radio", "0.03,0.5"}, "", 5, language});
+    cases.push_back({"AlignAll", {"align", "all"}, {}, "", 0, "\"outcome\":\"within tolerance\"", language});
+    cases.push_back({"LowPortOutOfReach", {"align", "low-port"}, {"--bench-radio", "0.03,0.5"}, "", 5,
+                     "to 31 reaches the target; value found restored\"", language});
     cases.push_back({"BatteryWithAStuckSupply", {"align", "battery"},
-                     {"--bench-dialect", "viavi8800", "--bench-fault", "supply-stuck"}, "", 5, language});
-    cases.push_back({"BenchTestLowDeviation", {"test"}, {"--bench-radio", "0.05,0.5"}, "[420.1]", 5, language});
-    cases.push_back({"TestSetDropped", {"align", "low-port"}, {"--bench-fault", "drop@4"}, "", 5, language});
+                     {"--bench-dialect", "viavi8800", "--bench-fault", "supply-stuck"}, "", 5,
+                     "\"outcome\":\"the radio's low-battery warning is off at", language});
+    cases.push_back({"BenchTestLowDeviation", {"test"}, {"--bench-radio", "0.05,0.5"}, "[420.1]", 5,
+                     "\"outcome\":\"outside the plan's limits\"", language});
+    cases.push_back({"TestSetDropped", {"align", "low-port"}, {"--bench-fault", "drop@4"}, "", 5,
+                     "\"outcome\":\"the test set's connection dropped; value found restored\"", language});
   }
   return cases;
 }

@@ -160,6 +160,24 @@ TEST_P(VxlinkRadiosimTest, IdentifyDecodesTheIdentityBlock) {
   EXPECT_EQ(o.err.find("too slowly"), std::string::npos) << o.err;
 }
 
+// A packet sent again after a spoilt reply is traced with which sending it
+// is, in the configured language.
+TEST_P(VxlinkRadiosimTest, TheTraceTellsAPacketSentAgainInTheConfiguredLanguage) {
+  const std::pair<int, const char*> cases[] = {{1, "  attempt 2\n"}, {2, "  intento 2\n"}, {3, "  envoi 2\n"}};
+  for (const auto& [language, told] : cases) {
+    ScratchDir dir;
+    std::string config(211, '\0');
+    config[209] = static_cast<char>(language);
+    ScratchDir::WriteFile("VX27.CFG", config);
+    Radiosim sim({"--fault", "corrupt:2"});
+    ASSERT_FALSE(sim.Device().empty());
+    const Output o = Vxlink(sim, {"identify"}, true);
+    EXPECT_EQ(o.exitCode, 0) << o.err;
+    EXPECT_NE(o.err.find("(BusBadChecksum)\n"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find(told), std::string::npos) << "language " << language << "\n" << o.err;
+  }
+}
+
 TEST_P(VxlinkRadiosimTest, AdapterTooSlowForNineSixHundredKeepsTheLinkAtTwelveHundredAndSaysSoOnce) {
   Radiosim sim({"--adapter-latency", "16"});
   ASSERT_FALSE(sim.Device().empty());

@@ -26,6 +26,7 @@
 #include "record_commands.h"
 #include "files/model_identity.h"
 #include "files/model_info.h"
+#include "files/guardian_words.h"
 #include "files/texts.h"
 
 namespace {
@@ -104,9 +105,9 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   // First, while nothing is open: the guardian that leaves the radio safe
   // however vxlink ends (SIGKILL too).
   GuardianProcess guardian;
-  std::string guardianError;
-  const bool guarded = guardian.Start(RescueRadio, &guardianError);
-  if (!guarded) std::fprintf(stderr, "vxlink: %s\n", guardianError.c_str());
+  GuardianProblem guardianProblem;
+  const bool guarded = guardian.Start(RescueRadio, &guardianProblem);
+  if (!guarded) std::fprintf(stderr, "vxlink: %s\n", GuardianProblemSentence(guardianProblem).c_str());
   InstallFailureHandlers();
   if (!InstallEndAndResizeHandlers()) std::fprintf(stderr, "vxlink: %s\n", SayUtf8(TextId::vxlink_align_no_end_signals).c_str());
   auto owned = std::make_unique<TermiosSerialPorts>(link.device, o.gpibDevice);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "files/configuration.h"
+#include "files/guardian_words.h"
 #include "files/pc_letters.h"
 #include "files/serial_words.h"
 #include "files/texts.h"
@@ -28,7 +29,7 @@ void TracePacket(PacketDirection direction, std::span<const uint8_t> chars, BusS
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - gTraceStart).count();
   std::string line = PrintableFrame(chars);
   if (status != BusOk) line += "  (" + std::string(BusStatusName(status)) + ")";
-  if (attempt > 1) line += "  attempt " + std::to_string(attempt);
+  if (attempt > 1) line += "  " + SayUtf8(TextId::vxlink_trace_attempt, {{"n", std::to_string(attempt)}});
   std::fprintf(gTraceOut, "%11.6f %s %s\n", seconds, direction == PacketDirection::Request ? "->" : "<-",
                line.c_str());
   std::fflush(gTraceOut);
@@ -47,9 +48,9 @@ int SignalledLinePlatform::EndRequest() const { return PendingEndSignal(); }
 void SignalledLinePlatform::SetEndAllowanceMs(int ms) { SetEndAllowance(ms); }
 
 LinkGuard::LinkGuard() {
-  std::string why;
-  guarded_ = guardian_.Start(RescueRadio, &why);
-  if (!guarded_) std::fprintf(stderr, "vxlink: %s\n", why.c_str());
+  GuardianProblem problem;
+  guarded_ = guardian_.Start(RescueRadio, &problem);
+  if (!guarded_) std::fprintf(stderr, "vxlink: %s\n", GuardianProblemSentence(problem).c_str());
   InstallFailureHandlers();
   if (!InstallEndAndResizeHandlers()) {
     std::fprintf(stderr, "vxlink: %s\n", SayUtf8(TextId::vxlink_align_no_end_signals).c_str());

@@ -73,21 +73,21 @@ GuardianProcess::~GuardianProcess() {
   if (shared_ != nullptr) munmap(shared_, sizeof(Shared));
 }
 
-bool GuardianProcess::Start(Rescue rescue, std::string* error) {
+bool GuardianProcess::Start(Rescue rescue, GuardianProblem* problem) {
   void* memory = mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) {
-    if (error != nullptr) *error = std::string("cannot share memory with the guardian: ") + std::strerror(errno);
+    if (problem != nullptr) *problem = {GuardianStep::SharedMemory, errno};
     return false;
   }
   shared_ = new (memory) Shared;
   int pair[2];
   if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair) != 0) {
-    if (error != nullptr) *error = std::string("cannot talk to the guardian: ") + std::strerror(errno);
+    if (problem != nullptr) *problem = {GuardianStep::Socket, errno};
     return false;
   }
   pid_ = fork();
   if (pid_ < 0) {
-    if (error != nullptr) *error = std::string("cannot start the guardian: ") + std::strerror(errno);
+    if (problem != nullptr) *problem = {GuardianStep::Fork, errno};
     close(pair[0]);
     close(pair[1]);
     return false;

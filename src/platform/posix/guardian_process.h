@@ -37,9 +37,9 @@ class GuardianProcess : public Guardian, public SerialDeviceWatch {
   GuardianProcess& operator=(const GuardianProcess&) = delete;
 
   // Forks the guardian. Call before the program opens a device or starts a
-  // thread. False with the reason when it cannot (the program can run
-  // without one).
-  bool Start(Rescue rescue, std::string* error);
+  // thread. False with the step that failed when it cannot (the program can
+  // run without one).
+  bool Start(Rescue rescue, GuardianProblem* problem);
   pid_t Pid() const { return pid_; }
 
   void Keep(std::span<const uint8_t> state) override;
