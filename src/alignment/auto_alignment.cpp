@@ -9,6 +9,7 @@
 #include "alignment/low_port_keying.h"
 #include "platform/platform.h"
 #include "radiolink/keying.h"
+#include "radiolink/link_cancel.h"
 #include "radiolink/radio_guard.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/radio_screen_visit.h"
@@ -112,6 +113,8 @@ void Align(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserve
 
 // After a failure: the value found back in the radio, with its checksum.
 void PutBack(LowPortRun& r, AlignmentObserver& observer) {
+  // The end asked for is one of the failures: the restore is part of the way out.
+  const EndKeepsLinkWork keep;
   AlignmentRow& row = r.row;
   if (row.asFoundValue < 0 || !r.block.ReadWhole) return;
   observer.Stage("restoring the value found");

@@ -5,6 +5,7 @@
 
 #include "base/hex_text.h"
 #include "files/texts.h"
+#include "radiolink/link_cancel.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
@@ -166,6 +167,8 @@ RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial
   } else {
     (void)WriteRadioByte(archive.checksum, checksumAddress);
     std::vector<uint8_t> readBack;
+    // Sent whole, the block is read back even when the program is asked to end.
+    const EndKeepsLinkWork keep;
     if (gBusStatusVariable != BusOk) {
       r = Report(RestoreOutcome::LinkFailed, TextId::vxlink_restore_no_checksum);
     } else if (!Read(archive.address, length + 1, readBack)) {

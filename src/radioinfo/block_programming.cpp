@@ -6,6 +6,7 @@
 #include "files/block_archive.h"
 #include "files/model_info.h"
 #include "files/texts.h"
+#include "radiolink/link_cancel.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_guard.h"
@@ -100,6 +101,9 @@ bool WriteAndVerifyBlock(RadioBlockImage& image, std::span<const uint8_t> block)
   }
 
   std::vector<uint8_t> readBack(block.size() + 1, 0);
+  // Sent whole, the block is read back even when the program is asked to
+  // end: left unverified, its settling would put the old block back.
+  const EndKeepsLinkWork keep;
   if (ReadRadioBlock(readBack, static_cast<int16_t>(readBack.size()), image.Address) != BusOk) {
     ShowPopup(Say(TextId::popup_44_1), Say(TextId::programming_not_verified), Say(TextId::popup_46_1), "", PopupContinue);
     return false;

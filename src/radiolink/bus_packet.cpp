@@ -126,11 +126,12 @@ bool ChangesTheRadio(uint16_t opcode, std::span<const uint8_t> data) {
 
 void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t address, uint16_t count, uint16_t opcode,
                     uint8_t lead, uint16_t d) {
-  if (LinkCancelRequested(opcode)) {
+  const size_t dataCount = std::min<size_t>({d, 255, buffer.size()});
+  const bool keysOn = ChangesTheRadio(opcode, buffer.first(dataCount)) && (opcode & 0xFF) == kKeyOpcode;
+  if (LinkCancelRequested(opcode, keysOn)) {
     status = BusCancelled;
     return;
   }
-  const size_t dataCount = std::min<size_t>({d, 255, buffer.size()});
   std::array<uint8_t, kFrameBufferSize> request{};
   std::array<uint8_t, kFrameBufferSize> reply{};
   const size_t requestLength = EncodePacket(request, buffer.first(dataCount), address, count, opcode, lead);
@@ -147,8 +148,14 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
     return;
   }
   BusStatus result = BusOk;
-  const int attempts = gRadioLink.RadioAbsent ? 1 : kExchangeAttempts;
+  const int attempts = gRadioLink.RadioAbsent ? 1 : ExchangeAttemptsAllowed(kExchangeAttempts);
   for (int attempt = 1; attempt <= attempts; ++attempt) {
+    // An end asked for meanwhile: what may be left unmade is not tried again.
+    if (attempt > 1 && EndCancelsExchange()) {
+      result = BusCancelled;
+      break;
+    }
+    NoteAttemptBegun();
     result = SendFrame(frame);
     if (gPacketLayer.Observer != nullptr) gPacketLayer.Observer(PacketDirection::Request, frame, result, attempt);
     if (result == BusBusy || result == BusCancelled) break;
@@ -162,6 +169,7 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
     if (result == BusOk) break;
   }
   status = result;
+  if (result != BusCancelled) NoteExchangeAnswered(result == BusOk || result == BusNak);
   if (result != BusOk) ++gRadioLink.FailedExchanges;
   if (result == BusOk) {
     gRadioLink.RadioAbsent = false;

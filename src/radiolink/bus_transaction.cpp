@@ -5,6 +5,7 @@
 #include <array>
 
 #include "radiolink/bus_packet.h"
+#include "radiolink/link_cancel.h"
 #include "radiolink/link_reporter.h"
 #include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
@@ -103,7 +104,14 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   TakeReadData(buffer, count, opcode, status);
   if (status != BusOk && status != BusNoReply && status != BusCancelled && status != BusNotIdentified &&
       !gRadioLink.RadioAbsent) {
-    RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
+    // An end asked for leaves a read that failed as it is: no recovery.
+    if (EndCancelsExchange()) {
+      status = BusCancelled;
+    } else {
+      // The recovery of what always goes out is part of it: an end does not cut it short.
+      const EndKeepsLinkWork keep(!MayBeLeftUnmade(opcode));
+      RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
+    }
   }
   KeepRadioGuardState();
 }

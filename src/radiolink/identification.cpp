@@ -12,7 +12,6 @@
 #include "files/model_info.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/link_reporter.h"
-#include "radiolink/link_cancel.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -126,7 +125,6 @@ IdentifyOutcome IdentifyRadio() {
     TellRadioPortProblem();
     return IdentifyOutcome::NotConnected;
   }
-  const EndCancelsLinkWork endCancels;
   Text<17> model, serial;
   uint8_t index = 0;
   const uint32_t answered = gRadioLink.AnsweredExchanges;

@@ -10,6 +10,7 @@
 #include "files/configuration.h"
 #include "platform/guardian.h"
 #include "radiolink/keying.h"
+#include "radiolink/link_cancel.h"
 #include "radiolink/radio_blocks.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -230,6 +231,8 @@ void KeepRadioGuardState() {
 void MakeRadioSafeAfterProgram(std::span<const uint8_t> state) {
   KeptState s;
   if (state.size() != sizeof s) return;
+  // The rescue is the program's way out, done for it.
+  const EndKeepsLinkWork keep;
   std::memcpy(&s, state.data(), sizeof s);
   if (s.mark != kStateMark) return;
   const bool told = s.highSpeedActive || s.stopSent || s.tuneActive || s.rxTestActive || s.visitOpen;

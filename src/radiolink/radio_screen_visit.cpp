@@ -5,6 +5,7 @@
 #include "platform/platform.h"
 #include "radiolink/identification.h"
 #include "radiolink/keying.h"
+#include "radiolink/link_cancel.h"
 #include "radiolink/link_reporter.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
@@ -143,19 +144,23 @@ void RadioScreenVisit::Dekey(bool ending) {
     } else {
       DekeyTransmitter();
     }
-    if (gBusStatusVariable == BusOk || gRadioLink.RadioAbsent) break;
+    // On the way out of the program a radio that heard nothing of it gets
+    // no more tries at this speed: the reset at either speed comes next.
+    if (gBusStatusVariable == BusOk || gRadioLink.RadioAbsent || UnansweredWhileEnding()) break;
   }
 }
 
 void RadioScreenVisit::Exit(bool ending) {
+  const EndKeepsLinkWork keep;
   PublishEndAllowance(true);
   Guarded([&] { Dekey(ending); });
   // Nothing is written to a radio that is not the one this visit read.
   if (!wrongRadio_) Guarded([&] { Settle(); });
   gVisit.resetPending = true;
   Guarded([&] { gVisit.resetPending = !ResetAtEitherSpeed(); });
-  // The next screen asks a radio that has gone with all its attempts again.
-  gRadioLink.RadioAbsent = false;
+  // The next screen asks a radio that has gone with all its attempts again;
+  // the rest of the program's end does not.
+  if (!EndingProgram()) gRadioLink.RadioAbsent = false;
   ThePlatform().SetEndAllowanceMs(LinkAllowanceMs(kDekeyExchanges + kResetTries, 0));
 }
 
@@ -186,6 +191,8 @@ bool RadioScreenVisit::MayWrite() {
     LinkReport().Notice(LinkNotice::RadioNotIdentified);
     return false;
   }
+  // Found gone on the program's way out, and silent since: not asked again.
+  if (gone_ && SilentSinceEndAsked()) return false;
   const RadioLinkState& l = gRadioLink;
   const bool known = confirmed_ && failuresSeen_ == l.FailedExchanges && !l.DeviceReopened;
   if (!known && !CheckRadio()) return false;
@@ -204,6 +211,8 @@ bool RadioScreenVisit::ReadSerialAtEitherSpeed(std::string& serial) {
     return ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), kRadioIdentityBlock) == BusOk;
   };
   bool ok = read();
+  // Left unmade (Esc, an end): nothing was learnt of the radio's speed.
+  if (!ok && gBusStatusVariable == BusCancelled) return false;
   if (!ok) {
     // A radio that restarted is back at its power-on 1200; one that heard
     // the PC's fall-back stays at 1200 too. One attempt is enough for a
@@ -227,6 +236,11 @@ bool RadioScreenVisit::CheckRadio() {
   std::string serial;
   const bool restartedBefore = restarted_;
   if (!ReadSerialAtEitherSpeed(serial)) {
+    // A read left unmade says nothing of the radio; only no write follows.
+    if (gBusStatusVariable == BusCancelled) {
+      confirmed_ = false;
+      return false;
+    }
     gone_ = true;
     confirmed_ = false;
     gRadioLink.RadioAbsent = true;
@@ -310,6 +324,14 @@ int LinkAllowanceMs(int exchanges, int dataBytes) {
 }
 
 void MakeRadioSafeAtEnd() {
+  const EndKeepsLinkWork keep;
+  // A radio that answered nothing of the end, the reset at either speed
+  // included, hears nothing more, as after the guardian's first read.
+  if (SilentSinceEndAsked()) {
+    UseLowSpeed();
+    gRadioLink.RadioAbsent = false;
+    return;
+  }
   if (gRadioLink.KeyCommandSent) DekeyTransmitter();
   if (LinkTold() || gVisit.resetPending) {
     gVisit.resetPending = !ResetAtEitherSpeed();

@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <csignal>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "headless_test.h"
+#include "radiolink/bus_packet.h"
 #include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
@@ -95,6 +98,36 @@ TEST_F(LinkCancelTest, EscDoesNotStopABlockWriteNorItsChecksum) {
   (void)ReadRadioByte(value, 0xB600);
   EXPECT_EQ(gBusStatusVariable, BusCancelled);
   EXPECT_EQ(radio_->RequestsStarted() - before, 4);
+}
+
+// An end asked for cuts a read short at its next attempt, but never the
+// recovery of a write: the stop replayed, the serial number read to make
+// sure it is the same radio, and the write repeated.
+TEST_F(LinkCancelTest, AnEndStopsAReadAtOnceButNotTheRecoveryOfAWrite) {
+  const std::array<uint8_t, 10> serial = [this] {
+    std::array<uint8_t, 10> s{};
+    for (size_t i = 0; i < s.size(); ++i) s[i] = radio_->Peek(static_cast<uint16_t>(0xB600 + i));
+    return s;
+  }();
+  NoteKnownSerial(serial);
+  World().RequestEnd(SIGTERM);
+  uint8_t value = 0;
+  int before = radio_->RequestsStarted();
+  (void)ReadRadioByte(value, 0xB600);
+  EXPECT_EQ(gBusStatusVariable, BusCancelled);
+  EXPECT_EQ(radio_->RequestsStarted(), before) << "a read went out after the end";
+
+  // Every attempt of the write garbled: the recovery follows it.
+  radio_->Faults().Add(Fault{FaultKind::CorruptReply, radio_->RequestsStarted() + 1, kExchangeAttempts, -1});
+  before = radio_->RequestsStarted();
+  (void)WriteRadioByte(0x5A, 0xB693);
+  EXPECT_EQ(gBusStatusVariable, BusOk);
+  EXPECT_EQ(radio_->Peek(0xB693), 0x5A);
+  std::vector<char> opcodes;
+  for (size_t i = static_cast<size_t>(before); i < radio_->Requests().size(); ++i) {
+    opcodes.push_back(static_cast<char>(radio_->Requests()[i].opcode));
+  }
+  EXPECT_EQ(std::string(opcodes.begin(), opcodes.end()), "YYYYY!yY") << "five garbled attempts, then the recovery";
 }
 
 TEST_F(LinkCancelTest, EscNeverCutsTheResetOnTheWayOut) {

@@ -28,7 +28,6 @@
 #include "link_session.h"
 #include "platform/posix/serial_device_list.h"
 #include "platform/posix/termios_serial_ports.h"
-#include "radiolink/link_cancel.h"
 #include "radiolink/radio_memory_map.h"
 #include "record_commands.h"
 #include "align_command.h"
@@ -113,8 +112,6 @@ int RunOnRadio(const LinkOptions& options, const Command& command) {
   SignalledLinePlatform platform(std::move(owned));
   SetPlatform(&platform);
   if (options.trace) StartPacketTrace(stderr);
-  // Reads are left unmade once asked to end: the radio is reset at once.
-  const EndCancelsLinkWork endCancels;
   // A read left unmade for an end is no failure to tell.
   const auto failed = [&](BusStatus s) {
     return s == BusCancelled ? kExitLink : Fail(kExitLink, BusFailureText(s, options.device));

@@ -5,8 +5,10 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 
@@ -37,6 +39,8 @@ struct SignalState {
   // as SIGALRM with SI_TIMER, which tells it from a SIGALRM someone sent.
   timer_t endTimer = {};
   bool haveTimer = false;
+  // When the first request came, on the timer's clock.
+  timespec requestedAt = {};
   std::terminate_handler oldTerminate = nullptr;
 };
 SignalState gSignals;
@@ -55,19 +59,32 @@ void DieNow(int sig) {
   EndBySignal(sig);
 }
 
+int64_t Ms(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000; }
+
+// Only clock_gettime and timer_settime: both may be called in a handler.
 void ArmEndTimer(int ms) {
   if (!gSignals.haveTimer) return;
+  timespec now = {};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const int64_t limit = Ms(gSignals.requestedAt) + kEndLimitMs;
+  const int64_t at = std::min<int64_t>(Ms(now) + (ms > 0 ? ms : 1), limit);
   itimerspec t = {};
-  const int armed = ms > 0 ? ms : 1;
-  t.it_value.tv_sec = armed / 1000;
-  t.it_value.tv_nsec = static_cast<long>(armed % 1000) * 1000000L;
-  timer_settime(gSignals.endTimer, 0, &t, nullptr);
+  t.it_value.tv_sec = static_cast<time_t>(at / 1000);
+  t.it_value.tv_nsec = static_cast<long>(at % 1000) * 1000000L;
+  // A time already past (never 0, which would disarm) expires at once.
+  if (t.it_value.tv_sec <= 0 && t.it_value.tv_nsec <= 0) t.it_value.tv_nsec = 1;
+  timer_settime(gSignals.endTimer, TIMER_ABSTIME, &t, nullptr);
+}
+
+void NoteRequest(int sig) {
+  clock_gettime(CLOCK_MONOTONIC, &gSignals.requestedAt);
+  gSignals.endSignal = sig;
 }
 
 void OnEnd(int sig) {
   const int savedErrno = errno;
   if (gSignals.endSignal == 0) {
-    gSignals.endSignal = sig;
+    NoteRequest(sig);
     ArmEndTimer(gSignals.allowanceMs);
   }
   Wake();
@@ -208,7 +225,7 @@ int PendingEndSignal() { return gSignals.endSignal; }
 
 void RequestEndSignal(int sig) {
   if (gSignals.endSignal != 0) return;
-  gSignals.endSignal = sig;
+  NoteRequest(sig);
   if (gSignals.endInstalled) ArmEndTimer(gSignals.allowanceMs);
 }
 

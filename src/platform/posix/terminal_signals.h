@@ -5,8 +5,10 @@
 // flag and wake the waits through a pipe: the program unwinds by itself, leaves the radio safe
 // and gives the terminal back. Only when it has not ended within the
 // allowance it last gave (the time its radio work still needs at the line's
-// speed) are the terminal settings put back from a timer and the program
-// ended. Further requests change nothing, so that none cuts a write in half.
+// speed), or within kEndLimitMs of the first request however often the
+// allowance was given again, are the terminal settings put back from a timer
+// and the program ended; the guardian then leaves the radio safe. Further
+// requests change nothing, so that none cuts a write in half.
 // Failures (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP,
 // std::terminate) put the terminal settings back and then take their usual
 // course; the guardian process leaves the radio safe after them.
@@ -14,6 +16,10 @@
 
 // The allowance until the program gives one.
 constexpr int kDefaultEndAllowanceMs = 3000;
+// The longest a program asked to end may go on: its own way out with a
+// radio that stopped answering fits well inside it, and it is well inside
+// what a person or a supervisor waits before a KILL.
+constexpr int kEndLimitMs = 15000;
 
 // The failure handlers go first of all, before the terminal changes.
 void InstallFailureHandlers();
