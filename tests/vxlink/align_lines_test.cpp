@@ -235,6 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EngineWords, WhatHasNoWordsIsShownAsItIsButForControlCharacters) {
   SetLanguage(2);
   EXPECT_EQ(EngineWords("MEAS:AFR:FM? answered \"\x1b[2J\x07\xc2\x9b\""), "MEAS:AFR:FM? answered \"?[2J???\"");
+  EXPECT_EQ(EngineWords("keyed on \x1b[2J MHz"), EngineWords("keyed on ?[2J MHz"));
   const std::string restored = EngineWords("value found restored");
   EXPECT_EQ(EngineWords("the test set's connection dropped; value found restored"),
             "the test set's connection dropped" + SayUtf8(TextId::vxlink_words_apart) + restored);

@@ -51,7 +51,7 @@ constexpr TextId kWords[] = {
 
 // Whether text is english with each {slot} standing for a run of characters
 // that holds no ';' (a slot is a number, never a part of its own); the
-// values found, in order.
+// values found, in order, made fit for a terminal.
 bool Matches(std::string_view english, std::string_view text, std::vector<TextSlot>& slots) {
   if (english.empty()) return text.empty();
   if (english.front() == '{') {
@@ -59,7 +59,7 @@ bool Matches(std::string_view english, std::string_view text, std::vector<TextSl
     if (close == std::string_view::npos) return false;
     const std::string_view name = english.substr(1, close - 1);
     for (size_t n = 1; n <= text.size() && text[n - 1] != ';'; ++n) {
-      slots.push_back({name, std::string(text.substr(0, n))});
+      slots.push_back({name, TerminalText(text.substr(0, n))});
       if (Matches(english.substr(close + 1), text.substr(n), slots)) return true;
       slots.pop_back();
     }
