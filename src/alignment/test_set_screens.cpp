@@ -8,6 +8,7 @@
 #include "alignment/alignment_screens.h"
 #include "alignment/alignment_words.h"
 #include "alignment/auto_alignment.h"
+#include "alignment/bench_table_line.h"
 #include "alignment/low_port_keying.h"
 #include "files/model_info.h"
 #include "files/texts.h"
@@ -154,12 +155,21 @@ void RunWithTestSet(MenuBarNumber callerBar, TextId path, TextId title,
   const std::string_view heading = Say(title);
   WriteAt(40 - static_cast<int>(heading.size()) / 2, 3, heading);
 
+  // A model without a plan file works to the defaults; a plan that is there
+  // but refused is not silently replaced by them (its caps may be tighter).
   TestPlan plan;
   TomlProblem why;
-  if (!LoadTestPlan(TestPlanPath(gModel.ModelInfo.Name.str()), plan, why)) plan = TestPlan{};
+  const bool planUsable = LoadTestPlan(TestPlanPath(gModel.ModelInfo.Name.str()), plan, why) ||
+                          why.fault == TomlFault::NotOpened;
+  if (!planUsable) {
+    Beep();
+    ShowStatusLines(LineText(Say(TextId::auto_test_plan_unusable)), LineText(" " + TomlProblemWords(why)), Blink::No,
+                    ClearAfter::No);
+  }
   std::vector<InstrumentDefinition> definitions;
   std::unique_ptr<InstrumentSession> session;
-  const std::unique_ptr<InstrumentLink> link = OpenTestSet(session, definitions, plan.lowPort.commandTimeoutMs);
+  const std::unique_ptr<InstrumentLink> link =
+      planUsable ? OpenTestSet(session, definitions, plan.lowPort.commandTimeoutMs) : nullptr;
   if (link) {
     Row(5, TextId::auto_test_set, session->Identity());
     Row(6, TextId::auto_calibration, gInstrumentSettings.calibrationDue.empty()
@@ -247,30 +257,6 @@ namespace {
 
 constexpr int kTableTop = 8, kTableRows = 7;
 
-TextId MeasureName(BenchMeasure what) {
-  switch (what) {
-    case BenchMeasure::Power: return TextId::bench_power;
-    case BenchMeasure::FrequencyError: return TextId::bench_frequency_error;
-    case BenchMeasure::Deviation: return TextId::bench_deviation;
-    default: return TextId::bench_rssi;
-  }
-}
-
-// One line of the table, as the screen and the paper show it: the
-// frequency, what was measured (at which level), the measurement, the limits.
-std::string TableLine(const BenchTestLine& l) {
-  std::string name(Say(MeasureName(l.what)));
-  char text[96];
-  if (l.levelDbm) {
-    std::snprintf(text, sizeof text, " %.0f dBm", *l.levelDbm);
-    name += text;
-  }
-  std::snprintf(text, sizeof text, "%7.3f %-18.18s %8.2f %-6s %7.2f %-2s %-7.2f %s", l.mhz, name.c_str(), l.measured,
-                ScreenWords(l.unit).c_str(), l.low, std::string(Say(TextId::bench_to)).c_str(), l.high,
-                std::string(Say(l.passed ? TextId::bench_line_pass : TextId::bench_line_fail)).c_str());
-  return text;
-}
-
 // The bench test's table in the work area, scrolled to keep the newest
 // line in sight while it is measured; the arrows and pages scroll it after.
 class BenchTable : public ScreenObserver {
@@ -285,7 +271,7 @@ class BenchTable : public ScreenObserver {
     for (int i = 0; i < kTableRows; ++i) {
       const size_t n = static_cast<size_t>(top_ + i);
       WriteAt(kLabelColumn - 5, kTableTop + i, std::string(68, ' '));
-      if (n < lines_.size()) WriteAt(kLabelColumn - 5, kTableTop + i, TableLine(lines_[n]));
+      if (n < lines_.size()) WriteAt(kLabelColumn - 5, kTableTop + i, BenchTableLine(lines_[n]));
     }
   }
   // Up and Down a line, PgUp and PgDn a page; false for any other key.
@@ -320,7 +306,7 @@ void PrintTable(const BenchTable& table, const std::string& identity, const std:
     PrintText(Say(TextId::bench_heading));
     PrintNewLines(1);
     for (const BenchTestLine& l : table.Lines()) {
-      PrintText(TableLine(l));
+      PrintText(BenchTableLine(l));
       PrintNewLines(1);
     }
     PrintNewLines(1);

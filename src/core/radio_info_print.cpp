@@ -10,6 +10,7 @@
 #include "alignment/threshold_text.h"
 #include "base/hex_text.h"
 #include "core/block_fields.h"
+#include "core/report_words.h"
 #include "files/texts.h"
 #include "base/software_version.h"
 #include "help/printing.h"
@@ -188,13 +189,16 @@ void PrintChanges() {
     Line(SayWith(TextId::print_write,
                  {{"time", w.at.substr(11)}, {"address", Hex4(w.address)}, {"outcome", WriteOutcome(w)}}));
     for (const ChangedField& f : ChangedBlockFields(w.address, w.before, w.written)) {
-      Line("    " + std::string(Say(f.label)) + ": " + f.before + " -> " + f.after + (f.unit.empty() ? "" : " " + f.unit));
+      Line("    " + SayWith(TextId::sheet_field_change, {{"name", std::string(Say(f.label))},
+                                                     {"before", f.before},
+                                                     {"after", f.after},
+                                                     {"unit", f.unit.empty() ? "" : " " + f.unit}}));
     }
     HexLines(hexLabel(TextId::print_before), w.before);
     HexLines(hexLabel(TextId::print_after), w.written);
   }
   for (const AlignmentRow& a : visit.alignments) {
-    std::istringstream lines(FormatAlignmentReport(a));
+    std::istringstream lines(FormatAlignmentReport(a, ReportWords));
     for (std::string line; std::getline(lines, line);) WrappedLine(line);
   }
 }

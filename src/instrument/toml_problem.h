@@ -7,6 +7,7 @@
 
 enum class TomlFault {
   None,
+  NotOpened,             // no such file, or one that cannot be opened for reading
   Syntax,                // not TOML: detail holds the parser's own words
   Unreadable,            // the file could not be read whole
   NotANumber,            // key is not a number from low to high

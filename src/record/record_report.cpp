@@ -8,6 +8,7 @@
 
 #include "base/hex_text.h"
 #include "base/software_version.h"
+#include "files/pc_letters.h"
 
 namespace {
 
@@ -39,6 +40,20 @@ std::string InColumn(TextId label, TextId other) {
   std::string text = Text(label);
   text.resize(std::max(Say(label).size(), Say(other).size()), ' ');
   return text;
+}
+
+// The record's English in words: as recorded (made printable) where words
+// has none for it, else those words, in which only printable ASCII and the
+// PC letters are kept.
+std::string Worded(const RecordWords& words, const std::string& english) {
+  const std::string worded = words ? words(english) : english;
+  if (worded == english) return Printable(english);
+  std::string out;
+  for (const char c : worded) {
+    const auto b = static_cast<uint8_t>(c);
+    out += (b >= 0x20 && b < 0x7F) || pc_letters::IsLetter(b) ? c : '?';
+  }
+  return out;
 }
 
 std::string FieldName(const ChangedField& f) { return f.label == TextId::none ? Printable(f.name) : Text(f.label); }
@@ -89,8 +104,12 @@ std::string BlockLine(const std::string& at, TextId kind, uint16_t address, size
 std::string WriteRowText(const WriteRow& w, const BlockFieldDecoder& decoder) {
   std::string out = BlockLine(w.at, TextId::sheet_write, w.address, w.written.size(), WriteOutcome(w));
   for (const ChangedField& f : Fields(decoder, w)) {
-    out += "      " + FieldName(f) + ": " + Printable(f.before) + " -> " + Printable(f.after) +
-           (f.unit.empty() ? "" : " " + Printable(f.unit)) + "\n";
+    out += "      " +
+           SayWith(TextId::sheet_field_change, {{"name", FieldName(f)},
+                                                {"before", Printable(f.before)},
+                                                {"after", Printable(f.after)},
+                                                {"unit", f.unit.empty() ? "" : " " + Printable(f.unit)}}) +
+           "\n";
   }
   if (!w.archive.empty()) out += "      " + SayWith(TextId::sheet_write_archive, {{"file", Printable(w.archive)}}) + "\n";
   out += HexLines("      " + InColumn(TextId::print_before, TextId::print_after), w.before);
@@ -115,13 +134,13 @@ std::string TestSet(const AlignmentRow& a) {
 
 // The alignment report a customer reads: what was aimed at, what was found
 // and left, by which test set, and every measurement on the way.
-std::string AlignmentText(const AlignmentRow& a) {
-  const std::string unit = Printable(a.unit);
+std::string AlignmentText(const AlignmentRow& a, const RecordWords& words) {
+  const std::string unit = Worded(words, a.unit);
   // A bench test's line: what it measured against the plan's limits.
   if (std::string_view(a.name).starts_with(kBenchTestRowPrefix)) {
     return "  " +
            SayWith(TextId::sheet_bench_line, {{"time", Time(a.at)},
-                                              {"name", Printable(a.name)},
+                                              {"name", Worded(words, a.name)},
                                               {"verdict", Verdict(a.passed)},
                                               {"measured", Measured(a.asLeftMeasured)},
                                               {"unit", unit},
@@ -131,9 +150,9 @@ std::string AlignmentText(const AlignmentRow& a) {
   }
   std::string out = "  " +
                     SayWith(TextId::sheet_alignment, {{"time", Time(a.at)},
-                                                      {"name", Printable(a.name)},
+                                                      {"name", Worded(words, a.name)},
                                                       {"verdict", Verdict(a.passed)},
-                                                      {"outcome", Printable(a.outcome)}}) +
+                                                      {"outcome", Worded(words, a.outcome)}}) +
                     "\n";
   // A stored reading has no tolerance: what it was taken at is in its outcome.
   if (a.tolerance > 0) {
@@ -168,7 +187,8 @@ std::string AlignmentText(const AlignmentRow& a) {
   return out;
 }
 
-std::string ChangesText(const VisitRecord& r, bool withReads, const BlockFieldDecoder& decoder) {
+std::string ChangesText(const VisitRecord& r, bool withReads, const BlockFieldDecoder& decoder,
+                        const RecordWords& words) {
   std::string out;
   if (withReads) {
     // A read whose checksum was not read says nothing about the radio.
@@ -216,7 +236,7 @@ std::string ChangesText(const VisitRecord& r, bool withReads, const BlockFieldDe
       out += "  " + SayWith(TextId::sheet_bench_by, {{"test_set", by}}) + "\n";
       benchBy = by;
     }
-    out += AlignmentText(a);
+    out += AlignmentText(a, words);
   }
   return out;
 }
@@ -411,7 +431,9 @@ std::string CsvLines(const VisitRecord& r, bool withReads, const BlockFieldDecod
 
 }  // namespace
 
-std::string FormatAlignmentReport(const AlignmentRow& alignment) { return AlignmentText(alignment); }
+std::string FormatAlignmentReport(const AlignmentRow& alignment, const RecordWords& words) {
+  return AlignmentText(alignment, words);
+}
 
 std::string EscapedSerial(const RecordBytes& serial) {
   std::string out;
@@ -468,8 +490,13 @@ std::string HexBytes(const RecordBytes& bytes) {
   return out;
 }
 
-HistoryWriter::HistoryWriter(ReportFormat format, ReportOut out, BlockFieldDecoder decoder, bool jobSheets)
-    : format_(format), out_(std::move(out)), decoder_(std::move(decoder)), jobSheets_(jobSheets) {
+HistoryWriter::HistoryWriter(ReportFormat format, ReportOut out, BlockFieldDecoder decoder, bool jobSheets,
+                             RecordWords words)
+    : format_(format),
+      out_(std::move(out)),
+      decoder_(std::move(decoder)),
+      jobSheets_(jobSheets),
+      words_(std::move(words)) {
   if (format_ == ReportFormat::Json) out_("{\"visits\":[");
   if (format_ == ReportFormat::Csv) out_(kCsvHeader);
 }
@@ -478,7 +505,7 @@ void HistoryWriter::Add(const VisitRecord& r) {
   switch (format_) {
     case ReportFormat::Text:
       out_((jobSheets_ ? std::string(any_ ? "\n" : "") + Text(TextId::sheet_title) + "\n\n" : std::string()) +
-           VisitHeading(r.visit) + (jobSheets_ ? "\n" : "") + ChangesText(r, jobSheets_, decoder_) +
+           VisitHeading(r.visit) + (jobSheets_ ? "\n" : "") + ChangesText(r, jobSheets_, decoder_, words_) +
            (jobSheets_ ? "" : "\n"));
       break;
     case ReportFormat::Json:
@@ -496,10 +523,11 @@ void HistoryWriter::Finish() {
   if (format_ == ReportFormat::Json) out_("\n]}\n");
 }
 
-std::string FormatJobSheet(const VisitRecord& r, ReportFormat format, const BlockFieldDecoder& decoder) {
+std::string FormatJobSheet(const VisitRecord& r, ReportFormat format, const BlockFieldDecoder& decoder,
+                           const RecordWords& words) {
   switch (format) {
     case ReportFormat::Text:
-      return Text(TextId::sheet_title) + "\n\n" + VisitHeading(r.visit) + "\n" + ChangesText(r, true, decoder);
+      return Text(TextId::sheet_title) + "\n\n" + VisitHeading(r.visit) + "\n" + ChangesText(r, true, decoder, words);
     case ReportFormat::Json:
       return VisitJson(r, true, decoder) + "\n";
     case ReportFormat::Csv:

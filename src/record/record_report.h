@@ -43,6 +43,12 @@ struct ChangedField {
 using BlockFieldDecoder =
     std::function<std::vector<ChangedField>(uint16_t address, const RecordBytes& before, const RecordBytes& after)>;
 
+// The words of what the record keeps in English (what an alignment aligned
+// or measured, its unit, how it ended) in the configured language as PC
+// codes, from the layer that knows them; english itself where it has none.
+// Empty: as recorded.
+using RecordWords = std::function<std::string(const std::string& english)>;
+
 // A write's outcome in one true phrase: "verified, read back equal",
 // "acknowledged by the radio, not read back", "FAILED", "INTERRUPTED, no
 // outcome recorded"; in the language of number language (PC codes).
@@ -57,10 +63,11 @@ bool VisitDidSomething(const VisitRecord& visit);
 // Finish ("No visits recorded." in text when none was added).
 // As job sheets (jobSheets), each visit also lists its blocks read whose
 // checksum was checked. Writes show the fields they changed by name where
-// decoder knows the block.
+// decoder knows the block; the text says the record's English in words.
 class HistoryWriter {
  public:
-  HistoryWriter(ReportFormat format, ReportOut out, BlockFieldDecoder decoder = {}, bool jobSheets = false);
+  HistoryWriter(ReportFormat format, ReportOut out, BlockFieldDecoder decoder = {}, bool jobSheets = false,
+                RecordWords words = {});
   void Add(const VisitRecord& visit);
   void Finish();
 
@@ -69,13 +76,15 @@ class HistoryWriter {
   ReportOut out_;
   BlockFieldDecoder decoder_;
   bool jobSheets_;
+  RecordWords words_;
   bool any_ = false;
 };
 // The job sheet of one visit: its identity and everything done, with the
 // blocks read whose checksum was checked.
-std::string FormatJobSheet(const VisitRecord& visit, ReportFormat format, const BlockFieldDecoder& decoder = {});
+std::string FormatJobSheet(const VisitRecord& visit, ReportFormat format, const BlockFieldDecoder& decoder = {},
+                           const RecordWords& words = {});
 // An automatic alignment as a customer reads it on the job sheet: target
 // and tolerance, the values and measurements found and left, the test set
 // with its calibration due date, and every measurement; lines of text in
 // the configured language, PC codes.
-std::string FormatAlignmentReport(const AlignmentRow& alignment);
+std::string FormatAlignmentReport(const AlignmentRow& alignment, const RecordWords& words = {});

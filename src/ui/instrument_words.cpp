@@ -104,6 +104,9 @@ Reason Of(const TomlProblem& p) {
   switch (p.fault) {
     case TomlFault::None:
       return {};
+    case TomlFault::NotOpened:
+      r.sentence = TextId::toml_not_opened, r.words = TextId::toml_not_opened_short;
+      break;
     case TomlFault::Syntax:
       r.sentence = TextId::toml_syntax, r.words = TextId::toml_syntax_short;
       break;

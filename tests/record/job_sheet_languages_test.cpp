@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/block_fields.h"
+#include "core/report_words.h"
 #include "files/configuration.h"
 #include "files/pc_letters.h"
 #include "files/texts.h"
@@ -29,9 +30,12 @@ struct InLanguage {
 // Every text form the record's reports make, as the golden file holds them.
 std::string TextForms(const std::vector<VisitRecord>& visits) {
   std::string out;
-  for (const VisitRecord& v : visits) out += FormatJobSheet(v, ReportFormat::Text, ChangedBlockFields) + "=====\n";
+  for (const VisitRecord& v : visits) {
+    out += FormatJobSheet(v, ReportFormat::Text, ChangedBlockFields, ReportWords) + "=====\n";
+  }
   for (const bool sheets : {false, true}) {
-    HistoryWriter writer(ReportFormat::Text, [&out](const std::string& t) { out += t; }, ChangedBlockFields, sheets);
+    HistoryWriter writer(ReportFormat::Text, [&out](const std::string& t) { out += t; }, ChangedBlockFields, sheets,
+                         ReportWords);
     for (const VisitRecord& v : visits) writer.Add(v);
     writer.Finish();
     out += "=====\n";
@@ -44,7 +48,7 @@ std::string TextForms(const std::vector<VisitRecord>& visits) {
 std::string MachineForms(const VisitRecord& visit) {
   std::string out;
   for (const ReportFormat f : {ReportFormat::Json, ReportFormat::Csv}) {
-    out += FormatJobSheet(visit, f, ChangedBlockFields) + "=====\n";
+    out += FormatJobSheet(visit, f, ChangedBlockFields, ReportWords) + "=====\n";
   }
   return out;
 }
@@ -66,7 +70,7 @@ TEST(JobSheetEnglish, IsTheTextItAlwaysWasByteForByte) {
 struct Translation {
   int language;
   const char* name;
-  // Words both languages spell alike.
+  // Words both languages spell alike, and the units' symbols.
   std::set<std::string> alike;
 };
 
@@ -74,8 +78,9 @@ void PrintTo(const Translation& t, std::ostream* os) { *os << t.name; }
 
 class JobSheetTranslated : public ::testing::TestWithParam<Translation> {};
 
-// The record's own texts, which no table translates: the longest first, so
-// that a name holding another goes whole.
+// The record's own texts, which no table translates (what was aligned and
+// its unit have the alignment screens' words): the longest first, so that a
+// text holding another goes whole.
 std::vector<std::string> DataTexts() {
   std::set<std::string> data;
   for (const VisitRecord& r : JobSheetVisits()) {
@@ -86,7 +91,7 @@ std::vector<std::string> DataTexts() {
     for (const WriteRow& w : r.writes) data.insert(w.archive);
     for (const ArchiveRow& a : r.archives) data.insert({a.file, a.sha256});
     for (const RestoreRow& x : r.restores) data.insert({x.file, x.outcome});
-    for (const AlignmentRow& a : r.alignments) data.insert({a.name, a.outcome, a.instrument, a.unit});
+    for (const AlignmentRow& a : r.alignments) data.insert({a.outcome, a.instrument});
   }
   data.erase("");
   std::vector<std::string> texts(data.begin(), data.end());
@@ -139,9 +144,25 @@ TEST_P(JobSheetTranslated, GivesOtherProgramsTheSameJsonAndCsv) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, JobSheetTranslated,
-                         ::testing::Values(Translation{2, "Spanish", {"no", "radio", "s", "sha256"}},
-                                           Translation{3, "French", {"archive", "code", "modulation", "port", "radio", "test", "s", "sha256"}}),
+                         ::testing::Values(Translation{2, "Spanish", {"no", "radio", "rf", "s", "sha256", "khz", "mhz", "w"}},
+                                           Translation{3,
+                                                       "French",
+                                                       {"archive", "code", "modulation", "port", "radio", "rf", "signal",
+                                                        "test", "s", "sha256", "khz", "mhz", "w"}}),
                          [](const ::testing::TestParamInfo<Translation>& p) { return std::string(p.param.name); });
+
+// What the record holds came from elsewhere: where its words are put in the
+// language, the rest of it still reaches no terminal or printer as control.
+TEST_P(JobSheetTranslated, KeepsControlBytesOfTheRecordOffTheSheet) {
+  AlignmentRow a = LowPortAlignment();
+  a.outcome = "\x1B[2J\x07; value found restored";
+  a.unit = "k\x9BHz";
+  const InLanguage in(GetParam().language);
+  const std::string text = FormatAlignmentReport(a, ReportWords);
+  EXPECT_NE(text.find(SayIn(GetParam().language, TextId::align_words_value_found_restored)), std::string::npos) << text;
+  for (const char c : text) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c) << " in " << text;
+  EXPECT_EQ(text.find('\x9B'), std::string::npos) << text;
+}
 
 // Characters from the start of the line to at, as a UTF-8 terminal counts them.
 int ColumnAt(const std::string& utf8, size_t at) {
@@ -171,7 +192,7 @@ class JobSheetColumns : public ::testing::TestWithParam<int> {};
 TEST_P(JobSheetColumns, LineUpInEveryLanguage) {
   const InLanguage in(GetParam());
   const std::string sheet =
-      pc_letters::PcToUtf8(FormatJobSheet(JobSheetVisits()[0], ReportFormat::Text, ChangedBlockFields));
+      pc_letters::PcToUtf8(FormatJobSheet(JobSheetVisits()[0], ReportFormat::Text, ChangedBlockFields, ReportWords));
   EXPECT_GT(ColumnOf(sheet, "1234 ("), 0) << sheet;
   EXPECT_EQ(ColumnOf(sheet, "1234 ("), ColumnOf(sheet, "5678 (")) << sheet;
   EXPECT_GT(ColumnOf(sheet, "AB AC AD"), 0) << sheet;

@@ -14,6 +14,7 @@
 #include "core/radio_info_print.h"
 #include "files/block_archive.h"
 #include "files/configuration.h"
+#include "files/texts.h"
 #include "job_sheet_visits.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "radioinfo/serial_number_screen.h"
@@ -213,8 +214,11 @@ TEST_F(RecordTest, RadioReportPrintsTheChangesInTheConfiguredLanguage) {
   gConfig.Language = 1;
 
   const std::string& paper = World().Paper().printed;
-  for (const char* expected : {"Tx inf\x82rieure: 403.00000 -> 403.00500 MHz", "v\x82rifi\x82" "e, relecture identique",
-                               "alignement low-port modulation : R\x90USSI (within tolerance)",
+  // What was aligned and how it ended, in the alignment screens' words.
+  const std::string alignment = "alignement " + std::string(SayIn(3, TextId::align_words_low_port_modulation)) +
+                                " : R\x90USSI (" + std::string(SayIn(3, TextId::align_words_within_tolerance)) + ")";
+  for (const std::string expected : {"Tx inf\x82rieure : 403.00000 -> 403.00500 MHz", "v\x82rifi\x82" "e, relecture identique",
+                               alignment.c_str(),
                                "trouv\x82  valeur 18  mesur\x82 2.78 kHz", "laiss\x82  valeur 20  mesur\x82 3.01 kHz",
                                // Longer than the paper: on under its indent.
                                "appareil de mesure Hewlett-Packard,8920B,US35000123,B.07.02  \x82" "ch\x82" "ance\r\n"

@@ -359,8 +359,12 @@ TEST_F(VxlinkRecordTest, HistoryAndJobSheetSpeakTheConfiguredLanguage) {
     const auto utf8 = [language](TextId id) { return pc_letters::PcToUtf8(SayIn(language, id)); };
     const Result history = Vxlink({"history", kTypedSerial});
     ASSERT_EQ(history.exitCode, 0) << history.err;
-    EXPECT_NE(history.out.find(utf8(TextId::sheet_field_tx_lower) + ": 403.00000 -> 403.00500 MHz"), std::string::npos)
-        << history.out;
+    const std::string txLower = FillIn(SayIn(language, TextId::sheet_field_change),
+                                       {{"name", std::string(SayIn(language, TextId::sheet_field_tx_lower))},
+                                        {"before", "403.00000"},
+                                        {"after", "403.00500"},
+                                        {"unit", " MHz"}});
+    EXPECT_NE(history.out.find(pc_letters::PcToUtf8(txLower)), std::string::npos) << history.out;
     EXPECT_NE(history.out.find(utf8(TextId::sheet_outcome_verified)), std::string::npos) << history.out;
     EXPECT_EQ(history.out.find("verified, read back equal"), std::string::npos) << history.out;
     for (const char c : history.out) EXPECT_TRUE(c == '\n' || static_cast<unsigned char>(c) >= 0x20) << int(c);

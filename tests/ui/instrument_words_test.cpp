@@ -150,6 +150,14 @@ const Case kCases[] = {
      "a VXI-11 device is inst0 to inst99", {"inst0", "inst99"}},
     {"GpibOnComThree", [] { return Of(AddressRefusal("GPIB::14 on COM3")); },
      "a GPIB address is GPIB::N on COM1 or COM2 with N 0 to 30", {"GPIB::N on COM1", "COM2", "30"}},
+    {"PlanNotThere",
+     [] {
+       TestPlan plan;
+       TomlProblem why;
+       EXPECT_FALSE(LoadTestPlan("NONE.PLAN.TOML", plan, why));
+       return Of(why);
+     },
+     "NONE.PLAN.TOML:0: File could not be opened for reading", {"NONE.PLAN.TOML"}},
     {"PlanValueOutOfRange", [] { return Of(PlanRefusal("model = \"VX27\"\n[low_port]\ntarget_khz = 3.0\nduty_cycle = 4\n")); },
      "BAD.PLAN.TOML:4: duty_cycle must be a number from 0.05 to 1", {"BAD.PLAN.TOML", "duty_cycle", "0.05"}},
     {"PlanListOfText", [] { return Of(PlanRefusal("[bench_test]\nfrequencies_mhz = [435.2, \"x\"]\n")); },

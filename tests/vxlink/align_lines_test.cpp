@@ -119,6 +119,18 @@ const LineCase kLines[] = {
                                                     18, 18, 1.023));
      },
      "FAIL low-port modulation: no value from 7 to 31 reaches the target; value found restored; the radio holds 18\n"},
+    {"LowPortUnread",
+     [] {
+       return FinishedLines(AlignKind::LowPort,
+                            Row("low-port modulation", false, "the low-port block could not be read", -1, -1, std::nullopt));
+     },
+     "FAIL low-port modulation: the low-port block could not be read\n"},
+    {"BatteryUnread",
+     [] {
+       return FinishedLines(AlignKind::Battery, Row("battery threshold NiCd receive", false,
+                                                    "the battery threshold block could not be read", -1, -1, std::nullopt));
+     },
+     "FAIL battery threshold NiCd receive: the battery threshold block could not be read\n"},
     {"RssiPassed",
      [] {
        AlignmentRow row = Row("receive signal strength", true, "reading plus one stored, generator at -110.0 dBm", 121, 120,

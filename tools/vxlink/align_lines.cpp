@@ -78,6 +78,10 @@ std::string MeasuredLine(const AlignProgress& p) {
 std::string FinishedLines(AlignKind kind, const AlignmentRow& row, const InstrumentProblem& fault) {
   const std::string value = std::to_string(row.asLeftValue), found = std::to_string(row.asFoundValue);
   const std::string outcome = EngineWords(row.outcome, &fault);
+  // A block that could not be read: nothing is known of what the radio holds.
+  if (!row.passed && row.asLeftValue < 0) {
+    return SayUtf8(TextId::vxlink_align_failed_unread, {{"name", EngineWords(row.name)}, {"outcome", outcome}}) + "\n";
+  }
   switch (kind) {
     case AlignKind::LowPort:
       if (row.passed) {

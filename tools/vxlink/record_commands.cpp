@@ -7,6 +7,7 @@
 
 #include "configured_folder.h"
 #include "core/block_fields.h"
+#include "core/report_words.h"
 #include "base/terminal_text.h"
 #include "link_reports.h"
 #include "files/pc_letters.h"
@@ -131,7 +132,7 @@ int RunHistory(const RecordCommandOptions& o, const std::vector<std::string>& ar
   // first visit, so that a radio with none is an error and no empty list.
   std::optional<HistoryWriter> writer;
   const auto start = [&] {
-    if (!writer) writer.emplace(o.format, ToStandardOutput, ChangedBlockFields);
+    if (!writer) writer.emplace(o.format, ToStandardOutput, ChangedBlockFields, false, ReportWords);
   };
   VisitRecord record;
   bool loaded = true;
@@ -208,10 +209,11 @@ int RunReport(const RecordCommandOptions& o, const std::vector<std::string>& arg
     return Fail(kExitFile, NoVisits(args[0], period ? SayUtf8(TextId::vxlink_period_did_something) + Period(o) : ""));
   }
   std::string sheet;
-  HistoryWriter sheets(o.format, [&sheet](const std::string& text) { sheet += text; }, ChangedBlockFields, true);
+  HistoryWriter sheets(o.format, [&sheet](const std::string& text) { sheet += text; }, ChangedBlockFields, true,
+                       ReportWords);
   for (int64_t id : chosen) {
     if (!store->LoadVisit(id, record)) return unreadable();
-    if (chosen.size() == 1) sheet = FormatJobSheet(record, o.format, ChangedBlockFields);
+    if (chosen.size() == 1) sheet = FormatJobSheet(record, o.format, ChangedBlockFields, ReportWords);
     if (chosen.size() > 1) sheets.Add(record);
   }
   if (chosen.size() > 1) sheets.Finish();
