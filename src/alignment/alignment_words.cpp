@@ -56,6 +56,7 @@ constexpr Words kWords[] = {
     {"RF power", TextId::align_words_rf_power},
     {"frequency error", TextId::align_words_frequency_error},
     {"FM deviation", TextId::align_words_fm_deviation},
+    {"signal strength", TextId::align_words_signal_strength},
 };
 
 std::string WordsOf(std::string_view english, const InstrumentProblem* fault) {

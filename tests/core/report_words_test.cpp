@@ -33,8 +33,8 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{1, "within tolerance", "within tolerance"},
         WordsCase{2, "bench test RF power 420.100 MHz", "potencia RF 420.100 MHz"},
         WordsCase{3, "bench test FM deviation 403.100 MHz", "excursion FM 403.100 MHz"},
-        WordsCase{2, "bench test signal strength 435.100 MHz at -110.0 dBm", "signal strength 435.100 MHz a -110.0 dBm"},
-        WordsCase{3, "bench test signal strength 435.100 MHz at -90.0 dBm", "signal strength 435.100 MHz \x85 -90.0 dBm"},
+        WordsCase{2, "bench test signal strength 435.100 MHz at -110.0 dBm", "intensidad se\xA4" "al 435.100 MHz a -110.0 dBm"},
+        WordsCase{3, "bench test signal strength 435.100 MHz at -90.0 dBm", "force du signal 435.100 MHz \x85 -90.0 dBm"},
         // Not the form of a bench test line: as recorded.
         WordsCase{2, "bench test RF power", "bench test RF power"},
         WordsCase{2, "bench test 420.100 MHz", "bench test 420.100 MHz"},
