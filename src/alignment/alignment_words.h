@@ -1,5 +1,6 @@
 // The screen's words for what the automatic alignment and the bench test say
-// in English, which the service record and vxlink's report keep as they are:
+// in English, which the service record keeps as they are (its reports show
+// them in these words, core/report_words.*):
 // the names of what is aligned or measured and their units, the stages, and
 // the outcomes, these in the status lines' own style ("Within Tolerance.").
 #pragma once
