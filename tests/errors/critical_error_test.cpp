@@ -149,7 +149,9 @@ TEST_F(CriticalErrorBox, KeyRulesForErrorsWithAdvice) {
     SCOPED_TRACE(c.keys);
     const int beepsBefore = Beeps();
     Keys(c.keys);
+    gKeyboard.CurrentKey = KeyF8;
     EXPECT_EQ(RaiseCriticalError(19, false), c.answer);
+    EXPECT_EQ(gKeyboard.CurrentKey, KeyF8) << "the interrupted code's key is left as it was";
     EXPECT_TRUE(World().ScriptEmpty());
     EXPECT_EQ(gCriticalErrors.CriticalErrorFailed, c.failed);
     EXPECT_EQ(gCriticalErrors.CriticalErrorAnswer, c.answer == CriticalAnswer::Retry ? AnswerRetry : AnswerFail);

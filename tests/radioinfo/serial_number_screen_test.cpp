@@ -98,4 +98,26 @@ TEST_F(SerialNumberTest, ArchivesTheIdentityBlockAsRead) {
   EXPECT_EQ(a.checksum, before[42]);
 }
 
+// The box on the way out (a blank serial number over a block that could not
+// be read) is answered, and the key that left is still the one that counts:
+// Esc unwinds the menus above as well, F10 leaves this screen only.
+TEST_F(SerialNumberTest, LeavingThroughTheUnreadBlockBoxKeepsTheLeavingKey) {
+  for (const char* key : {"F10", "Esc"}) {
+    SCOPED_TRACE(key);
+    UseRadio(RadioModel::Vx27, true);
+    // The opening sequence sends three commands before the block read.
+    Arm("noreply", 3, 5);
+    ASSERT_TRUE(Run(std::string(key) + " wait"));
+    EXPECT_NE(GridDump().find("Radio Block Could Not Be Read:"), std::string::npos) << GridDump();
+    UseRadio(RadioModel::Vx27, true);
+    Arm("noreply", 3, 5);
+    ASSERT_FALSE(Run(std::string(key) + " wait F2"));
+    EXPECT_TRUE(World().ScriptEmpty()) << "the box took the F2";
+    const bool escape = std::string(key) == "Esc";
+    EXPECT_EQ(gKeyboard.CurrentKey, escape ? KeyLeave : KeyNone);
+    EXPECT_EQ(gMenuState.EscapePending, escape);
+    EXPECT_EQ(CountRequests(kWrite, kIdentity), 0);
+  }
+}
+
 }  // namespace
