@@ -87,9 +87,10 @@ size_t WordsColumn(const std::string& line) {
   return Letters(line.substr(0, line.find_first_not_of(' ', gap)));
 }
 
-// The options a text names, and the command each line of commands begins with.
+// The options a text names, the command each line of commands begins with,
+// and the test set addresses it gives for examples.
 std::multiset<std::string> NamesOf(const std::string& text) {
-  static const std::regex kName(R"(--[a-z-]+|\n  [a-z]+)");
+  static const std::regex kName(R"(--[a-z-]+|\n  [a-z]+|[A-Z]+::[^ ,]+( on COM[12])?)");
   std::multiset<std::string> names;
   for (auto it = std::sregex_iterator(text.begin(), text.end(), kName); it != std::sregex_iterator(); ++it) {
     names.insert(it->str());
@@ -109,10 +110,13 @@ TEST_P(UsageInLanguage, NoEnglishLeftButTheNames) {
   }
 }
 
-// A translation may not lose, add or rename an option or a command it names.
+// A translation may not lose, add or rename an option, a command or an
+// address it names.
 TEST_P(UsageInLanguage, NamesTheOptionsAndCommandsEnglishNames) {
   const std::multiset<std::string> english = NamesOf(kEnglish);
-  for (const char* name : {"--port", "--gpib-port", "\n  restore", "\n  align"}) EXPECT_NE(english.count(name), 0u) << name;
+  for (const char* name : {"--port", "--gpib-port", "\n  restore", "\n  align", "GPIB::14 on COM2"}) {
+    EXPECT_NE(english.count(name), 0u) << name;
+  }
   EXPECT_EQ(NamesOf(HelpIn(GetParam())), english);
 }
 
