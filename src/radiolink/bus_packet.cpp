@@ -117,7 +117,18 @@ bool DeviceOpenedAgain() {
   return l.DeviceReopened;
 }
 
+void NoteIdleSpell() {
+  if (LineIdleNow()) ++gRadioLink.IdleSpells;
+}
+
 }  // namespace
+
+bool LineIdleNow() {
+  // A second: no radio is taken off the line and another put on in less.
+  constexpr int64_t kIdleSpellNs = 1000000000;
+  const int64_t last = gRadioLink.LastExchangeEndNs;
+  return last != 0 && ThePlatform().Serial().LineNowNs() - last >= kIdleSpellNs;
+}
 
 bool ChangesTheRadio(uint16_t opcode, std::span<const uint8_t> data) {
   const auto op = static_cast<uint8_t>(opcode & 0xFF);
@@ -139,6 +150,7 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   const ExpectedReply expected = ExpectedReplyTo(opcode, count, address, static_cast<uint16_t>(dataCount));
 
   HookBusTimer();
+  NoteIdleSpell();
   // A device is opened again only as an exchange begins: checked here, the
   // exchange's first character has not gone out.
   if (DeviceOpenedAgain() && ChangesTheRadio(opcode, buffer.first(dataCount))) {
@@ -177,5 +189,6 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   }
   // A first opening inside the exchange is counted now, not taken for a second one later.
   DeviceOpenedAgain();
+  gRadioLink.LastExchangeEndNs = ThePlatform().Serial().LineNowNs();
   UnhookBusTimer();
 }

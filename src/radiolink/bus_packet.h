@@ -74,6 +74,10 @@ ExpectedReply ExpectedReplyTo(uint16_t opcode, uint16_t count, uint16_t address,
 // BusBadChecksum, and leaves buffer untouched.
 BusStatus DecodeReply(std::span<const uint8_t> chars, std::span<uint8_t> buffer, const ExpectedReply& expected);
 
+// True when the line has carried no exchange for a second or more (and has
+// carried one before): time enough to put another radio in the radio's place.
+bool LineIdleNow();
+
 // A memory write ("Y", "X") or keying on (data byte 1 = 0x01): what a radio
 // not known to be the one identified may not get.
 bool ChangesTheRadio(uint16_t opcode, std::span<const uint8_t> data);

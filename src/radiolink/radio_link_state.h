@@ -39,6 +39,12 @@ struct RadioLinkState {
   uint32_t FailedExchanges = 0;
   // Exchanges that went through, ever: a radio answered since a moment.
   uint32_t AnsweredExchanges = 0;
+  // Times an exchange began a second or more after the one before ended, ever:
+  // long enough to put another radio in the radio's place on the line with no
+  // exchange failing, so a radio screen reads who the radio is again before a
+  // write that follows one. LastExchangeEndNs is on the line's clock, 0 before any.
+  uint32_t IdleSpells = 0;
+  int64_t LastExchangeEndNs = 0;
   // A radio screen found that its radio no longer answers: until an exchange
   // goes through, each makes one attempt and no recovery follows, so that
   // leaving the screen does not wait.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/platform.h"
+#include "radiolink/bus_packet.h"
 #include "radiolink/identification.h"
 #include "radiolink/keying.h"
 #include "radiolink/link_cancel.h"
@@ -194,7 +195,10 @@ bool RadioScreenVisit::MayWrite() {
   // Found gone on the program's way out, and silent since: not asked again.
   if (gone_ && SilentSinceEndAsked()) return false;
   const RadioLinkState& l = gRadioLink;
-  const bool known = confirmed_ && failuresSeen_ == l.FailedExchanges && !l.DeviceReopened;
+  // A radio another could have taken the place of, on a line left idle
+  // long enough, is asked who it is again.
+  const bool known = confirmed_ && failuresSeen_ == l.FailedExchanges && idleSpellsSeen_ == l.IdleSpells &&
+                     !LineIdleNow() && !l.DeviceReopened;
   if (!known && !CheckRadio()) return false;
   // After a restart only the settling of the block goes out: what the screen
   // set up in the radio's working memory is gone with it.
@@ -261,6 +265,7 @@ bool RadioScreenVisit::CheckRadio() {
   NoteKnownSerial(std::span(reinterpret_cast<const uint8_t*>(serial.data()), serial.size()));
   confirmed_ = true;
   failuresSeen_ = gRadioLink.FailedExchanges;
+  idleSpellsSeen_ = gRadioLink.IdleSpells;
   if (restarted_ && !restartedBefore) SettleRestartedRadio();
   return true;
 }
@@ -273,6 +278,7 @@ void RadioScreenVisit::SettleRestartedRadio() {
     OpenLinkStopFirst();
   }
   failuresSeen_ = gRadioLink.FailedExchanges;
+  idleSpellsSeen_ = gRadioLink.IdleSpells;
   // A settling under way goes on from here and tells at its end.
   if (!settling_) Settle();
 }

@@ -104,6 +104,8 @@ class RadioScreenVisit {
   bool settling_ = false;
   bool leftApartTold_ = false;
   uint32_t failuresSeen_ = 0;
+  // IdleSpells when the radio's serial number was last found its own.
+  uint32_t idleSpellsSeen_ = 0;
   std::string expected_;
   std::vector<std::string> accepted_;
   RadioScreenVisit* outer_ = nullptr;

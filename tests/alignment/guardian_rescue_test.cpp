@@ -51,8 +51,9 @@ TEST_P(GuardianRescueTest, WritesOnlyToTheVisitsRadioAndLeavesAnyRadioSafe) {
   World().SetScriptRefill([&] {
     if (upTyped) return;
     upTyped = true;
-    // Keyed: Up's value goes through, the checksum after it gets no answer.
-    FailRequest(2, 5, FaultKind::NoReply);
+    // Keyed, the line idle since: Up's serial number check and value go
+    // through, the checksum after them gets no answer.
+    FailRequest(3, 5, FaultKind::NoReply);
     Press("Up");
   });
   // The program is left in its key wait: it dies there.

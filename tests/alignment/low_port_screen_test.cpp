@@ -299,7 +299,8 @@ TEST_F(LowPortTest, FailedValueWriteIsNotFollowedByItsChecksum) {
   ResetProgramState();
   UseRadio(std::make_shared<SimRadio>(RadioModel::Vx27));
   Identify();
-  FailRequest(opening + 1, kExchangeAttempts, FaultKind::NoReply);
+  // The serial number read again after the screen waited, then the value write.
+  FailRequest(opening + 2, kExchangeAttempts, FaultKind::NoReply);
   // The failed pass leaves the transmitter off: F6 tries again.
   Press("Up F6 F6 Up");
   EXPECT_TRUE(Run(LowPortScreen));

@@ -6,6 +6,8 @@
 // radiosim logs the de-key and then the reset within a second of the signal,
 // the low-port block matches its checksum again and holds the value
 // written, and the record has the keying closed.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -43,21 +45,25 @@ bool LowPortBlockWhole(const std::vector<uint8_t>& radio) {
   return sum == 0;
 }
 
-// Keyed, Up: the value goes to the radio, then the radio answers nothing
-// more, so that its checksum does not follow; once the screen has told the
+// Keyed, the line idle for a second, Up: the serial number is read again and
+// the value goes to the radio, then the radio answers nothing more, so that
+// its checksum does not follow; once the screen has told the
 // failure the radio answers again. The block is then apart from its
 // checksum, the write open. A busy machine can spoil the value's own
 // exchange (a late echo, and the bus recovery after it): then again.
 bool LeaveAWriteOpen(const EndToEnd& e, const std::string& memory, const std::string& faults, uint8_t& value) {
   for (int attempt = 0; attempt < 3; ++attempt) {
     const size_t made = EndToEnd::Count(e.RadioLog(), "radiosim: fault noreply");
-    std::ofstream(faults) << "noreply:2:0\n";
+    std::ofstream(faults) << "noreply:3:0\n";
     kill(e.RadioPid(), SIGRTMIN + 1);
     if (!e.WaitForLogCount("radiosim: fault noreply", made + 1)) return false;
     // Keys typed during the keying's wait are dropped: Up again until the
     // value goes out, then the checksum's five attempts and the error.
     const std::string valueWrite = "write (Y), address B648";
     const size_t writes = EndToEnd::Count(e.RadioLog(), valueWrite);
+    // The keyed screen sends nothing while it waits: a second of it, and the
+    // serial number is surely read before the value.
+    usleep(1200000);
     bool taken = false;
     for (int i = 0; i < 5 && !taken; ++i) {
       e.Keys({"Up"});

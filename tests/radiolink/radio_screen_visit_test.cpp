@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "alignment/alignment_fixture.h"
+#include "case_names.h"
 #include "alignment/alignment_screens.h"
 #include "files/block_archive.h"
 #include "platform/platform.h"
@@ -287,6 +288,53 @@ TEST_F(RadioScreenExitTest, ARadioSwappedMidScreenGetsNoWrite) {
   EXPECT_EQ(ArchivesOf("OTHER00001"), 1) << "the other radio's block was not archived";
   ExpectRadioSafe();
 }
+
+// Another radio put in the radio's place after a write went through, while
+// the line was left idle, so that no exchange failed: the serial number is
+// read again before the next write, and the other radio gets none.
+struct SwapCase {
+  const char* name;
+  std::function<void(MenuBarNumber)> screen;
+  const char* first;   // the keys of a write that goes through
+  const char* second;  // those of the write that must not
+  const char* told;
+};
+void PrintTo(const SwapCase& c, std::ostream* os) { *os << c.name; }
+
+class RadioSwappedWhileIdleTest : public RadioScreenExitTest, public ::testing::WithParamInterface<SwapCase> {};
+
+TEST_P(RadioSwappedWhileIdleTest, GetsNoFurtherWrite) {
+  const SwapCase& c = GetParam();
+  UseHookedRadio(false);
+  SimRadio probe(RadioModel::Vx27);
+  probe.BecomeAnother("OTHER00001");
+  const std::vector<uint8_t> other(probe.Memory().begin(), probe.Memory().end());
+  size_t writesBefore = 0;
+  bool swapped = false;
+  World().SetScriptRefill([&] {
+    if (swapped) return;
+    swapped = true;
+    writesBefore = HeardWrites().size();
+    Radio().BecomeAnother("OTHER00001");
+    ForgetRequests();
+    Pause(2000);
+    Press(c.second);
+  });
+  Press(c.first);
+  EXPECT_EQ(RunToEnd([&c] { c.screen(kAlignmentBar); }), -2) << GridDump();
+  World().SetScriptRefill(nullptr);
+  ASSERT_TRUE(swapped);
+  EXPECT_GT(writesBefore, 0u);
+  EXPECT_TRUE(HeardWrites().empty()) << HeardWrites().front();
+  EXPECT_EQ(std::vector<uint8_t>(Radio().Memory().begin(), Radio().Memory().end()), other) << "the other radio was written";
+  EXPECT_NE(GridDump().find(c.told), std::string::npos) << GridDump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Screens, RadioSwappedWhileIdleTest,
+    ::testing::Values(SwapCase{"bandwidth programming", BandwidthScreen, "Up F8", "Up F8", "Another Radio Is Connected."},
+                      SwapCase{"low-port value keyed", LowPortScreen, "F6 Up", "Up", "Another Radio Is Connected."}),
+    CaseName());
 
 // Another radio on the line between two chunks of a programming, the next
 // chunk refused: the bus recovery reads the serial number before it repeats
