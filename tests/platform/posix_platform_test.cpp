@@ -392,3 +392,24 @@ TEST(TerminalRenderer, RefusesTerminalsItCannotDrawOn) {
   }
   if (hadTerm) setenv("TERM", saved.c_str(), 1); else unsetenv("TERM");
 }
+
+// What a library prints on stderr while the screen is up (liblxi's
+// "Error: Timeout") does not land in the middle of it; once the terminal is
+// given back, stderr reaches it again.
+TEST(PosixPlatform, StderrStaysOffTheScreenWhileItIsDrawn) {
+  PtyChild child;
+  ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", [](PosixPlatform& p, int fd) {
+    std::fprintf(stderr, "Error: Broken pipe\n");
+    std::fflush(stderr);
+    p.Shutdown();
+    std::fprintf(stderr, "given back\n");
+    std::fflush(stderr);
+    PtyChild::Report(fd, 'D');
+  }));
+  ASSERT_TRUE(child.Expect('R'));
+  ASSERT_TRUE(child.Expect('D'));
+  EXPECT_TRUE(child.OutputContains("given back"));
+  EXPECT_FALSE(child.OutputContains("Broken pipe", 200));
+  const int status = child.Wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}

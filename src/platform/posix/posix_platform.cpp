@@ -83,6 +83,16 @@ bool PosixPlatform::Start(std::string* error) {
   }
   decoder_ = TerminalKeyDecoder(renderer_.KeyBindings());
   started_ = true;
+  // What a library prints on stderr (liblxi's "Error: Timeout") would land
+  // in the middle of the screen, which the canvas then no longer knows:
+  // while the screen is up, stdio's stderr writes nowhere when it is the
+  // terminal. Raw writes to descriptor 2 (a sanitizer's report) go on.
+  if (isatty(fileno(stderr))) {
+    if (FILE* nowhere = std::fopen("/dev/null", "w")) {
+      terminalStderr_ = stderr;
+      stderr = nowhere;
+    }
+  }
   // A size change while the terminal was taken over would otherwise go unnoticed.
   renderer_.Resize();
   return true;
@@ -99,6 +109,11 @@ void PosixPlatform::SetPrinter(std::unique_ptr<Printer> printer) {
 void PosixPlatform::Shutdown() {
   if (!started_) return;
   started_ = false;
+  if (terminalStderr_ != nullptr) {
+    std::fclose(stderr);
+    stderr = terminalStderr_;
+    terminalStderr_ = nullptr;
+  }
   renderer_.Stop();
   RestoreTerminalModeNow();
   RemoveTerminalSignalHandlers();

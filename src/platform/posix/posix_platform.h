@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <string>
 
@@ -72,6 +73,8 @@ class PosixPlatform : public Platform {
   std::unique_ptr<Printer> printer_;
   PosixFileSystem files_;
   bool started_ = false;
+  // stdio's stderr while the screen is drawn on the terminal it writes to.
+  FILE* terminalStderr_ = nullptr;
   bool endAsked_ = false;  // F10 or Ctrl-C at the request for a larger window
   // End of file or an error on the terminal: it is not read again.
   bool terminalLost_ = false;
