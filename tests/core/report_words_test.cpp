@@ -41,6 +41,13 @@ INSTANTIATE_TEST_SUITE_P(
         WordsCase{2, "low-port modulation", "modulaci\xA2n del puerto bajo"},
         WordsCase{3, "counts", "points"},
         WordsCase{2, "kHz", "kHz"},
-        WordsCase{2, "reading plus one stored, generator at -110.0 dBm", "reading plus one stored, generator at -110.0 dBm"}));
+        WordsCase{2, "reading plus one stored, generator at -110.0 dBm", "Lectura m\xA0s uno guardada, generador a -110.0 dBm."},
+        // An outcome of parts has the words of each, a whole the screens know stays whole.
+        WordsCase{2, "set to the plan's voltage; no programmable supply, the radio's warning not checked",
+                  "Fijado a la tensi\xA2n del plan. Sin fuente programable, aviso de la radio sin comprobar."},
+        WordsCase{3, "within tolerance; value found restored", "Dans la tol\x82rance. Valeur trouv\x82" "e remise."},
+        WordsCase{2, "the radio holds a value above 31; nothing written", "Valor en la radio sobre 31: nada."},
+        WordsCase{2, "a fault of the test set; value found restored", "a fault of the test set Valor encontrado repuesto."},
+        WordsCase{2, "a fault of the test set", "a fault of the test set"}));
 
 }  // namespace
