@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <rpc/rpc.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -174,6 +176,12 @@ bool SimVxi11Server::Start(int mapperPort, std::string& why) {
 }
 
 void SimVxi11Server::Serve() {
+  // A reply written to a client that has gone raises SIGPIPE in this thread,
+  // which would end the whole process: held here, the write fails instead.
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
   while (!stop_) {
     // The RPC library keeps its own list of the descriptors it serves.
     const int ready = poll(svc_pollfd, static_cast<nfds_t>(svc_max_pollfd), kPollMs);
