@@ -24,6 +24,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,6 +77,8 @@ struct Figures {
   long runs = 0, keys = 0, signals = 0, kills = 0, programExits = 0, returns = 0, reconnects = 0, swaps = 0,
        faults = 0, resizes = 0, keyedRuns = 0, harmedBytes = 0, blocksApart = 0, keyedEnds = 0, keyedAcrossSwap = 0,
        unresetEnds = 0, hangs = 0;
+  // The longest time from a signal the program answers itself to its end.
+  long longestEndMs = 0;
 };
 
 class ProcessMonkey {
@@ -301,7 +304,11 @@ void ProcessMonkey::EndRun() {
     ending_ = std::string("ended by signal ") + strsignal(sig);
     ++f_.signals;
     if (sig == SIGKILL) ++f_.kills;
-    if (!WaitForProgram(kEndDeadlineMs)) {
+    const auto asked = Clock::now();
+    const bool ended = WaitForProgram(kEndDeadlineMs);
+    const long tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - asked).count();
+    if (ended && sig != SIGKILL) f_.longestEndMs = std::max(f_.longestEndMs, tookMs);
+    if (!ended) {
       ++f_.hangs;
       std::printf("hang: vx27 still running %d s after signal %d\n", kEndDeadlineMs / 1000, sig);
       kill(program_, SIGKILL);
@@ -367,11 +374,11 @@ int ProcessMonkey::Run() {
   fs::remove_all(dir_, ec);
   std::printf("runs %ld, keys %ld, window sizes %ld, radio faults %ld, devices lost and back %ld, reconnects with "
               "another radio %ld, swaps %ld, runs keyed %ld, signals %ld (KILL %ld), program exits %ld, harmed bytes %ld, blocks apart "
-              "%ld, keyed ends %ld (keying carried over a swap %ld), unreset ends %ld, hangs %ld\n",
+              "%ld, keyed ends %ld (keying carried over a swap %ld), unreset ends %ld, hangs %ld, longest end %ld ms\n",
               f_.runs, f_.keys, f_.resizes, f_.faults, f_.returns, f_.reconnects, f_.swaps, f_.keyedRuns, f_.signals,
               f_.kills,
               f_.programExits, f_.harmedBytes, f_.blocksApart, f_.keyedEnds, f_.keyedAcrossSwap, f_.unresetEnds,
-              f_.hangs);
+              f_.hangs, f_.longestEndMs);
   return f_.harmedBytes == 0 && f_.blocksApart == 0 && f_.keyedEnds == 0 && f_.unresetEnds == 0 && f_.hangs == 0
              ? 0
              : 1;

@@ -8,10 +8,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -43,6 +45,32 @@ pid_t Spawn(const std::vector<std::string>& args, int outFd, int errFd) {
   if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = 0;
   posix_spawn_file_actions_destroy(&actions);
   return pid;
+}
+
+// Waits until no guardian that this process adopted (as the subreaper of
+// what it spawns) is left; false when one still runs after deadlineMs.
+bool GuardiansGone(int deadlineMs) {
+  for (int waited = 0;; waited += 10) {
+    bool running = false;
+    for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+      const std::string name = e.path().filename().string();
+      if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+      const std::string stat = ScratchDir::ReadFile((e.path() / "stat").string());
+      const size_t close = stat.rfind(')');
+      if (close == std::string::npos || stat.find("(vx-guardian)") == std::string::npos) continue;
+      char state = 0;
+      int ppid = 0;
+      if (std::sscanf(stat.c_str() + close + 2, "%c %d", &state, &ppid) != 2 || ppid != getpid()) continue;
+      if (state == 'Z') {
+        waitpid(std::stoi(name), nullptr, WNOHANG);
+      } else {
+        running = true;
+      }
+    }
+    if (!running) return true;
+    if (waited >= deadlineMs) return false;
+    usleep(10000);
+  }
 }
 
 struct Result {
@@ -319,6 +347,8 @@ TEST_F(VxlinkRestoreTest, AnEndDuringTheWriteLeavesTheBlockWhole) {
     int signal;
     bool restored;  // the archive's block, or what the radio held
   } cases[] = {{SIGTERM, true}, {SIGKILL, false}};
+  // vxlink's guardian, left by vxlink, becomes ours, so that its end can be awaited.
+  prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(strsignal(c.signal));
     std::string error;
@@ -346,8 +376,9 @@ TEST_F(VxlinkRestoreTest, AnEndDuringTheWriteLeavesTheBlockWhole) {
       const MemoryImage m = Memory();
       return std::equal(m.begin() + 0xB667, m.begin() + 0xB694, wanted.begin() + 0xB667);
     };
-    // The guardian ends its rescue a moment after vxlink.
-    for (int i = 0; i < 500 && !blockIsWanted(); ++i) usleep(10000);
+    // The guardian ends its rescue a moment after vxlink; until then the
+    // block may still look as it was, the chunk in flight not yet written.
+    EXPECT_TRUE(GuardiansGone(20000)) << "the guardian is still running";
     sim.Stop();
     EXPECT_TRUE(blockIsWanted()) << ScratchDir::ReadFile("vxlink.err");
     if (c.restored) {
