@@ -1,8 +1,10 @@
-// vxlink align rssi ended by a signal while the test set's generator feeds
-// the radio: the generator is turned off before vxlink ends as the signal
-// asked, the radio is reset after it, and the last line tells why.
+// A signal-strength alignment ended by a signal while the test set's
+// generator feeds the radio, in vxlink align rssi and in vx27's AUTO ALIGN:
+// the generator is turned off before the program ends as the signal asked,
+// the radio is reset after it, and vxlink's last line tells why.
 #include <csignal>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <string>
 
@@ -11,29 +13,53 @@
 
 namespace {
 
+enum class Tool { Vxlink, Vx27 };
+
 struct ReceiveEndCase {
+  Tool tool;
   int signal;
 };
-void PrintTo(const ReceiveEndCase& c, std::ostream* os) { *os << sigabbrev_np(c.signal); }
+void PrintTo(const ReceiveEndCase& c, std::ostream* os) {
+  *os << (c.tool == Tool::Vxlink ? "vxlink " : "vx27 ") << sigabbrev_np(c.signal);
+}
 
 class EndMidReceive : public ::testing::TestWithParam<ReceiveEndCase> {};
 
 TEST_P(EndMidReceive, LeavesTheGeneratorOffAndTheRadioReset) {
   const ReceiveEndCase& c = GetParam();
+  if (c.tool == Tool::Vx27 && !EndToEnd::TmuxAvailable()) GTEST_SKIP() << "tmux is not installed";
   EndToEnd e;
   for (const char* f : {"VX27.PLAN.TOML", "INSTRUMENTS.TOML"}) {
     std::filesystem::copy_file(std::filesystem::path(VX_BINARY_DIR) / "data" / f, e.Folder() / f);
   }
   ASSERT_TRUE(e.StartRadio({"--bench", "0"})) << e.RadioLog();
   ASSERT_TRUE(e.WaitForLog("on TCPIP::")) << e.RadioLog();
-  const pid_t vxlink = e.StartInFolder({std::string(VX_BINARY_DIR) + "/tools/vxlink/vxlink", "--port",
-                                        e.RadioLine(), "align", "rssi", "--instrument", e.TestSetAddress()});
-  ASSERT_GT(vxlink, 0);
+  pid_t vxlink = -1;
+  if (c.tool == Tool::Vxlink) {
+    vxlink = e.StartInFolder({std::string(VX_BINARY_DIR) + "/tools/vxlink/vxlink", "--port", e.RadioLine(), "align",
+                              "rssi", "--instrument", e.TestSetAddress()});
+    ASSERT_GT(vxlink, 0);
+  } else {
+    std::ofstream(e.Folder() / "VX27.INS") << "instrument = \"" << e.TestSetAddress() << "\"\n";
+    ASSERT_TRUE(e.StartProgram());
+    ASSERT_TRUE(e.WaitForText("CONFIGURE COMPUTER")) << e.Screen();
+    ASSERT_TRUE(e.PressUntil("F10", "Press Any Key To Continue")) << e.Screen();
+    ASSERT_TRUE(e.PressUntil("Space", "MAIN MENU")) << e.Screen();
+    ASSERT_TRUE(e.PressUntil("F2", "SERVICE MENU")) << e.Screen();
+    ASSERT_TRUE(e.PressUntil("F2", "ALIGNMENT MENU")) << e.Screen();
+    ASSERT_TRUE(e.PressUntil("F6", "AUTOMATIC ALIGNMENT MENU")) << e.Screen();
+    ASSERT_TRUE(e.PressUntil("F3", "AUTOMATIC RSSI ALIGNMENT")) << e.Screen();
+  }
   ASSERT_TRUE(e.WaitForLog("radiosim: test set: generator on", 30000)) << e.RadioLog();
 
-  kill(vxlink, c.signal);
   std::string out, err;
-  EXPECT_EQ(e.FinishCommand(vxlink, out, err), 128 + c.signal) << out << err;
+  if (c.tool == Tool::Vxlink) {
+    kill(vxlink, c.signal);
+    EXPECT_EQ(e.FinishCommand(vxlink, out, err), 128 + c.signal) << out << err;
+  } else {
+    e.Signal(c.signal);
+    ASSERT_TRUE(e.WaitForProgramEnd()) << e.Screen();
+  }
   ASSERT_TRUE(e.WaitForGuardianEnd());
   ASSERT_TRUE(e.WaitForLastOfLog({"radiosim: test set: generator", "radiosim: reset"},
                                  "radiosim: reset, back to 1200 bits per second"))
@@ -43,13 +69,14 @@ TEST_P(EndMidReceive, LeavesTheGeneratorOffAndTheRadioReset) {
   EXPECT_EQ(EndToEnd::LastOf(log, {"radiosim: test set: generator"}), "radiosim: test set: generator off") << log;
   EXPECT_NE(log.find("radio left with the transmitter off, 1200 bits per second, running"), std::string::npos)
       << log;
+  if (c.tool == Tool::Vx27) return;
   EXPECT_NE(out.find(std::string("FAIL receive signal strength: the program was asked to end (SIG") +
                      sigabbrev_np(c.signal) + ")"),
             std::string::npos)
       << out << err;
 }
 
-constexpr ReceiveEndCase kCases[] = {{SIGTERM}, {SIGINT}};
+constexpr ReceiveEndCase kCases[] = {{Tool::Vxlink, SIGTERM}, {Tool::Vxlink, SIGINT}, {Tool::Vx27, SIGTERM}};
 INSTANTIATE_TEST_SUITE_P(Signals, EndMidReceive, ::testing::ValuesIn(kCases), CaseName());
 
 }  // namespace
