@@ -23,8 +23,8 @@ std::string Shown(std::string_view text, Place place, size_t most = kMaxOutsideT
   return shown;
 }
 
-// A reason's texts and the values of their slots; file, detail and command
-// as they came.
+// A reason's texts and the values of their slots; file, key, detail and
+// command as they came.
 struct Reason {
   TextId sentence = TextId::none;
   TextId words = TextId::none;  // none: the sentence is short enough everywhere
@@ -44,7 +44,7 @@ std::string Fill(std::string_view text, const Reason& r, Place place) {
   return FillIn(text, {{"file", Shown(r.file, place)},
                        {"name", Shown(name, place)},
                        {"line", r.line},
-                       {"key", r.key},
+                       {"key", Shown(r.key, place)},
                        {"low", r.low},
                        {"high", r.high},
                        {"detail", Shown(r.detail, place)},

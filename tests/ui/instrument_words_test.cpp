@@ -196,6 +196,10 @@ const Case kCases[] = {
      "INSTRUMENTS.TOML:3: deviation_filter holds a control character: a test set's command is one line of "
      "printable text",
      {"INSTRUMENTS.TOML", "deviation_filter"}},
+    {"DefinitionKeyAndTextWithControls",
+     [] { return Of(DefinitionsRefusal("[[instrument]]\n\"k\\u001b[2J\" = \"a\\nb\"\n")); },
+     "INSTRUMENTS.TOML:2: k?[2J holds a control character: a test set's command is one line of printable text",
+     {"k?[2J"}},
     {"SettingsDueDateNoDate", [] { return Of(SettingsRefusal("calibration_due = \"2027-13-01\"\n")); },
      "VX27.INS: calibration_due is not a date YYYY-MM-DD", {"VX27.INS"}},
     {"SettingsTooLargeToRead", [] { return Of(SettingsRefusal("# " + std::string(5000, 'x') + "\n")); },
