@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -142,7 +143,11 @@ class LxiLink : public InstrumentLink {
       char chunk[kMaxAnswerBytes];
       int n = 0;
       if (raw_) {
+        errno = 0;
         n = lxi_receive(device_, chunk, sizeof chunk, left);
+        // A signal (an end request) broke the wait: the test set is still
+        // there, and is told what the end needs (the generator off).
+        if (n < 0 && errno == EINTR) continue;
       } else {
         auto call = std::make_shared<Vxi11Call>();
         const int device = device_;

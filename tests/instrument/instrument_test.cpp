@@ -6,12 +6,14 @@
 #include <csignal>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -234,6 +236,56 @@ INSTANTIATE_TEST_SUITE_P(
                       ":5: reading_max must be a number from 0 to 255"},
         BenchPlanCase{"LevelsNotTables", "rssi = [1, 2]\n", "must be [[bench_test.rssi]] entries"}),
     CaseName());
+
+// A plan's file that is not there, not a file, too large or not TOML: the
+// reason is one of ours, told with its line where it has one, never the
+// TOML reader's words for a file it could not read; nothing waits on a FIFO.
+enum class PlanFile { Missing, Directory, Fifo, Oversized, NotToml };
+struct PlanFileCase {
+  const char* name;
+  PlanFile file;
+  TomlFault fault;
+  int line;
+};
+void PrintTo(const PlanFileCase& c, std::ostream* os) { *os << c.name; }
+
+class PlanFileTest : public ::testing::TestWithParam<PlanFileCase> {};
+
+TEST_P(PlanFileTest, IsRefusedWithAReasonOfOurOwn) {
+  const PlanFileCase& c = GetParam();
+  const std::string path = testing::TempDir() + "planfile-" + c.name;
+  std::filesystem::remove_all(path);
+  if (c.file == PlanFile::Directory) std::filesystem::create_directory(path);
+  if (c.file == PlanFile::Fifo) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  }
+  if (c.file == PlanFile::Oversized || c.file == PlanFile::NotToml) {
+    FILE* f = std::fopen(path.c_str(), "w");
+    if (c.file == PlanFile::NotToml) std::fputs("model = \"VX27\"\n[low_port]\ntarget_khz = = 3\n", f);
+    for (int i = 0; c.file == PlanFile::Oversized && i < (1 << 20) / 64 + 1; ++i) {
+      std::fputs("# a comment line that makes this plan larger than any plan is....\n", f);
+    }
+    std::fclose(f);
+  }
+  TestPlan plan;
+  TomlProblem why;
+  EXPECT_FALSE(LoadTestPlan(path, plan, why));
+  EXPECT_EQ(why.fault, c.fault) << why.detail;
+  EXPECT_EQ(why.line, c.line);
+  EXPECT_EQ(why.file, path);
+  if (c.fault != TomlFault::Syntax) {
+    EXPECT_EQ(why.detail, "");
+  }
+  std::filesystem::remove_all(path);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, PlanFileTest,
+                         ::testing::Values(PlanFileCase{"Missing", PlanFile::Missing, TomlFault::NotOpened, 0},
+                                           PlanFileCase{"Directory", PlanFile::Directory, TomlFault::NotOpened, 0},
+                                           PlanFileCase{"Fifo", PlanFile::Fifo, TomlFault::NotOpened, 0},
+                                           PlanFileCase{"Oversized", PlanFile::Oversized, TomlFault::Unreadable, 0},
+                                           PlanFileCase{"NotToml", PlanFile::NotToml, TomlFault::Syntax, 3}),
+                         CaseName());
 
 enum class Transport { RawSocket, Vxi11 };
 

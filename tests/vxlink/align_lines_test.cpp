@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "case_names.h"
 #include "engine_words.h"
@@ -264,6 +268,85 @@ TEST(EngineWords, WhatHasNoWordsIsShownAsItIsButForControlCharacters) {
   EXPECT_EQ(EngineWords("keyed on 420.100 MHz; value found restored"),
             EngineWords("keyed on 420.100 MHz") + SayUtf8(TextId::vxlink_words_apart) + restored);
   SetLanguage(1);
+}
+
+// The string literals of a C++ source, comments left out.
+std::vector<std::string> LiteralsOf(const std::string& source) {
+  std::vector<std::string> literals;
+  for (size_t i = 0; i < source.size(); ++i) {
+    if (source.compare(i, 2, "//") == 0) {
+      i = source.find('\n', i);
+      if (i == std::string::npos) break;
+    } else if (source[i] == '\'') {
+      i = source.find('\'', i + (source[i + 1] == '\\' ? 3 : 2));
+    } else if (source[i] == '"') {
+      std::string literal;
+      for (++i; i < source.size() && source[i] != '"'; ++i) {
+        if (source[i] == '\\') ++i;
+        literal += source[i];
+      }
+      literals.push_back(literal);
+    }
+  }
+  return literals;
+}
+
+// The fixed runs of words of an engine literal, split where a printf
+// conversion or a joined value stands; none when it holds no phrase.
+std::vector<std::string> PiecesOf(const std::string& literal) {
+  static const std::regex kConversion(R"(%[-+ #0-9.*]*[a-z])");
+  std::vector<std::string> pieces;
+  bool phrase = false;
+  const std::string split = std::regex_replace(literal, kConversion, "\x01");
+  std::stringstream in(split);
+  for (std::string piece; std::getline(in, piece, '\x01');) {
+    if (piece.rfind("; ", 0) == 0) piece.erase(0, 2);
+    piece.erase(0, piece.find_first_not_of(' '));
+    piece.erase(piece.find_last_not_of(' ') + 1);
+    if (piece.empty()) continue;
+    phrase = phrase || std::regex_search(piece, std::regex("[A-Za-z]+ [A-Za-z]+"));
+    pieces.push_back(piece);
+  }
+  return phrase ? pieces : std::vector<std::string>{};
+}
+
+// Whether english (its {slots} standing for anything) holds the pieces, in order.
+bool Holds(std::string english, const std::vector<std::string>& pieces) {
+  english = std::regex_replace(english, std::regex(R"(\{[a-z_]+\})"), "\x01");
+  size_t at = 0;
+  for (const std::string& piece : pieces) {
+    at = english.find(piece, at);
+    if (at == std::string::npos) return false;
+    at += piece.size();
+  }
+  return true;
+}
+
+// Every phrase the alignment engine's sources say (a stage, an outcome, a
+// name) has vxlink's words: one added to the engine without them would
+// show in English. Block names given to the record and the searches' own
+// names are not said on vxlink's lines, nor the compiler's messages.
+TEST(EngineWords, EveryPhraseTheEngineSaysHasWordsOfItsOwn) {
+  const std::vector<std::string> english = EnglishWithWords();
+  size_t phrases = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(VX_SOURCE_DIR "/src/alignment")) {
+    std::ifstream in(entry.path());
+    std::string source, line;
+    while (std::getline(in, line)) {
+      if (line.find("#include") == std::string::npos && line.find("OpenWriteOf(") == std::string::npos &&
+          line.find("Name() const") == std::string::npos && line.find("static_assert") == std::string::npos) {
+        source += line + "\n";
+      }
+    }
+    for (const std::string& literal : LiteralsOf(source)) {
+      const std::vector<std::string> pieces = PiecesOf(literal);
+      if (pieces.empty()) continue;
+      ++phrases;
+      EXPECT_TRUE(std::any_of(english.begin(), english.end(), [&](const std::string& e) { return Holds(e, pieces); }))
+          << entry.path().filename().string() << ": \"" << literal << "\" has no words in vxlink's table";
+    }
+  }
+  EXPECT_GT(phrases, 0u) << "no phrase found in the engine's sources";
 }
 
 }  // namespace

@@ -155,7 +155,12 @@ void BenchServer::Drop(const char* why) {
 }
 
 void BenchServer::Line(const std::string& line, int64_t nowNs) {
+  const bool wasOn = set_.GeneratorOn();
   const TestSetReply reply = set_.Handle(line);
+  // Told for tests that check the generator is left off however a client ends.
+  if (set_.GeneratorOn() != wasOn) {
+    std::fprintf(stderr, "radiosim: test set: generator %s\n", set_.GeneratorOn() ? "on" : "off");
+  }
   if (reply.drop) return Drop("connection dropped (fault)");
   if (!reply.answer) return;
   const int64_t after = held_.empty() ? nowNs : std::max(nowNs, held_.back().first);

@@ -13,20 +13,16 @@
 #include "instrument/instrument_settings.h"
 #include "instrument/test_plan.h"
 #include "link_reports.h"
-#include "platform/posix/guardian_process.h"
 #include "platform/posix/line_platform.h"
-#include "platform/posix/terminal_signals.h"
 #include "platform/posix/termios_serial_ports.h"
 #include "radiolink/identification.h"
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
 #include "screen/keyboard.h"
 #include "ui/instrument_words.h"
-#include "radio_rescue.h"
 #include "record_commands.h"
 #include "files/model_identity.h"
 #include "files/model_info.h"
-#include "files/guardian_words.h"
 #include "files/texts.h"
 
 namespace {
@@ -57,18 +53,6 @@ class PrintingObserver : public AlignmentObserver {
 
  private:
   const InstrumentSession& session_;
-};
-
-// The line platform of an alignment, which keys the radio and writes to it:
-// an end signal (Ctrl-C, a closed terminal, kill) asks it to end, so that
-// it puts the radio back as found and de-keys it first; should that take
-// longer than the radio work still needs, it is ended by force and its
-// guardian does the rest.
-class AlignPlatform : public LinePlatform {
- public:
-  using LinePlatform::LinePlatform;
-  int EndRequest() const override { return PendingEndSignal(); }
-  void SetEndAllowanceMs(int ms) override { SetEndAllowance(ms); }
 };
 
 AlignWhat WhatOf(const std::string& what) {
@@ -102,21 +86,14 @@ bool ChoosePlan(const AlignOptions& o, TestPlan& plan, std::string& why) {
 }  // namespace
 
 int RunAlign(const LinkOptions& link, const AlignOptions& o) {
-  // First, while nothing is open: the guardian that leaves the radio safe
-  // however vxlink ends (SIGKILL too).
-  GuardianProcess guardian;
-  GuardianProblem guardianProblem;
-  const bool guarded = guardian.Start(RescueRadio, &guardianProblem);
-  if (!guarded) std::fprintf(stderr, "vxlink: %s\n", GuardianProblemSentence(guardianProblem).c_str());
-  InstallFailureHandlers();
-  if (!InstallEndAndResizeHandlers()) std::fprintf(stderr, "vxlink: %s\n", SayUtf8(TextId::vxlink_align_no_end_signals).c_str());
+  // First, while nothing is open: what leaves the radio safe however
+  // vxlink ends (SIGKILL too). An end signal asks the alignment to end, so
+  // that it puts the radio back as found, de-keyed, and the generator off.
+  LinkGuard guard;
   auto owned = std::make_unique<TermiosSerialPorts>(link.device, o.gpibDevice);
   TermiosSerialPorts& ports = *owned;
-  if (guarded) {
-    ports.SetDeviceWatch(&guardian);
-    SetGuardian(&guardian);
-  }
-  AlignPlatform platform(std::move(owned));
+  guard.Watch(ports);
+  SignalledLinePlatform platform(std::move(owned));
   SetPlatform(&platform);
   if (link.trace) StartPacketTrace(stderr);
   // The build's model, as the program knows it at start: its data files' names.
@@ -149,8 +126,6 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   if (result != 0) {
     ports.Release();
     SetPlatform(nullptr);
-    SetGuardian(nullptr);
-    RemoveTerminalSignalHandlers();
     return result;
   }
   InstrumentSession session(*instrument, plan.lowPort.commandTimeoutMs);
@@ -191,14 +166,6 @@ int RunAlign(const LinkOptions& link, const AlignOptions& o) {
   }
   CloseLinkSession(ports);
   SetPlatform(nullptr);
-  SetGuardian(nullptr);
-  const int endSignal = PendingEndSignal();
-  RemoveTerminalSignalHandlers();
-  if (endSignal != 0) {
-    // Ended as the signal asked, now that the radio is safe.
-    ports.Release();
-    std::fflush(stdout);
-    EndBySignal(endSignal);
-  }
+  guard.EndAsAsked(ports);
   return result;
 }

@@ -39,7 +39,8 @@ constexpr TextId kWords[] = {
     TextId::vxlink_words_supply_not_back,        TextId::vxlink_words_reading_checked,
     TextId::vxlink_words_set_unchecked,          TextId::vxlink_words_outside_transmit,
     TextId::vxlink_words_keyed_cap_before,       TextId::vxlink_words_not_tuned_to,
-    TextId::vxlink_words_signal_strength,
+    TextId::vxlink_words_signal_strength,        TextId::vxlink_words_within_plan_limits,
+    TextId::vxlink_words_outside_plan_limits,
     // The names of what is aligned or measured and the unit of counts, as
     // the screens have them.
     TextId::align_words_low_port_modulation,     TextId::align_words_receive_signal_strength,
@@ -87,4 +88,10 @@ std::string EngineWords(const std::string& english, const InstrumentProblem* fau
   if (apart == std::string::npos) return TerminalText(english);
   return EngineWords(english.substr(0, apart), fault) + SayUtf8(TextId::vxlink_words_apart) +
          EngineWords(english.substr(apart + 2), fault);
+}
+
+std::vector<std::string> EnglishWithWords() {
+  std::vector<std::string> english;
+  for (const TextId id : kWords) english.emplace_back(SayIn(1, id));
+  return english;
 }

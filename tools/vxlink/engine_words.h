@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "instrument/instrument_session.h"
 
@@ -14,3 +15,5 @@
 // control, shown as '?'. A part that is the test set's fault as the engine
 // keeps it (fault, the session's first) is in that fault's own words.
 std::string EngineWords(const std::string& english, const InstrumentProblem* fault = nullptr);
+// The English of every text with words of its own, each {slot} as it is.
+std::vector<std::string> EnglishWithWords();
