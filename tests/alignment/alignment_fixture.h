@@ -3,6 +3,7 @@
 // traffic they follow, and the radio's blocks checked for consistency.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,18 @@ class AlignmentTest : public RadioScenarioTest {
       pos = end + 1;
     }
     Pause(kSettleMs);
+  }
+  // Runs a screen to its end: the signal it was ended with, -1 when it
+  // returned, -2 when it waited for a key the script did not have.
+  static int RunToEnd(const std::function<void()>& screen) {
+    try {
+      screen();
+      return -1;
+    } catch (const EndRequested& end) {
+      return end.signal;
+    } catch (const ScriptEnded&) {
+      return -2;
+    }
   }
   // Runs the screen until the keys are used up; true when it was still open.
   bool Run(void (*screen)(MenuBarNumber)) {

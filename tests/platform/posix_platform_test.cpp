@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <chrono>
 #include <fcntl.h>
 #include <pty.h>
 #include <unistd.h>
@@ -139,6 +140,34 @@ TEST(PosixPlatform, ARepeatedRequestToEndDoesNotCutTheWorkLeft) {
   const int status = child.Wait();
   ASSERT_TRUE(WIFSIGNALED(status)) << status;
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  ExpectGivenBack(child);
+}
+
+// However often a program asked to end gives itself a new allowance (its
+// radio work against a radio that stopped answering, say), it is ended
+// within the limit counted from the first request.
+TEST(PosixPlatform, NoAllowanceGivenAfterTheRequestKeepsTheProgramPastTheLimit) {
+  PtyChild child;
+  ASSERT_TRUE(child.Launch(80, 25, "xterm-256color", [](PosixPlatform& p, int fd) {
+    try {
+      for (;;) p.ReadChar();
+    } catch (const EndRequested&) {
+      PtyChild::Report(fd, 'U');
+      for (;;) {
+        p.SetEndAllowanceMs(60000);
+        p.SleepMs(500);
+      }
+    }
+  }));
+  ASSERT_TRUE(child.Expect('R'));
+  child.Signal(SIGTERM);
+  const auto asked = std::chrono::steady_clock::now();
+  ASSERT_TRUE(child.Expect('U'));
+  const int status = child.Wait(kEndLimitMs + 15000);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+  std::printf("[ figures ] ended by force %.1f s after the request (limit %d s)\n", s, kEndLimitMs / 1000);
+  ASSERT_NE(status, -1) << "still running past the limit";
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   ExpectGivenBack(child);
 }
 

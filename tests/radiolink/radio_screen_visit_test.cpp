@@ -81,18 +81,6 @@ class RadioScreenExitTest : public AlignmentTest {
   }
   HookedLine& Line() { return *line_; }
 
-  // Runs a screen: the signal it was ended with, -1 when it returned, -2
-  // when it waited for a key the script did not have.
-  static int RunToEnd(const std::function<void()>& screen) {
-    try {
-      screen();
-      return -1;
-    } catch (const EndRequested& end) {
-      return end.signal;
-    } catch (const ScriptEnded&) {
-      return -2;
-    }
-  }
 
   uint16_t SecondBlock() { return Radio().PeekWord(kSecondBlockPointerAddress); }
   // Every block of the codeplug matches its checksum byte.

@@ -146,17 +146,6 @@ class SilentRadioEndTest : public AlignmentTest, public ::testing::WithParamInte
         },
         [this] { GoSilent(GetParam().silentFor); }, afterMs, GetParam().sig);
   }
-  // Runs a screen to its end: the signal it ended with, -1 when it returned.
-  static int RunToEnd(const std::function<void()>& screen) {
-    try {
-      screen();
-      return -1;
-    } catch (const EndRequested& end) {
-      return end.signal;
-    } catch (const ScriptEnded&) {
-      return -2;
-    }
-  }
 
   EndingLine* line_ = nullptr;
 };
