@@ -69,6 +69,8 @@ struct Reader {
 
 }  // namespace
 
+std::vector<BenchRssiLevel> DefaultRssiLevels() { return {{-110, 105, 135}, {-90, 155, 185}}; }
+
 bool LoadTestPlan(const std::string& path, TestPlan& into, TomlProblem& why) {
   toml::table file;
   if (!ParseTomlFile(path, file, why)) return false;

@@ -52,13 +52,19 @@ struct BenchRssiLevel {
   double readingMin = 0, readingMax = 255;
 };
 
+// The signal strength levels of a plan that gives none: two, each with the
+// readings that pass at it.
+// Built out of line: GCC 12 warns, wrongly, of the list's array inlined into
+// every plan's construction.
+std::vector<BenchRssiLevel> DefaultRssiLevels();
+
 struct BenchTestPlan {
   double powerMinW = 1.0, powerMaxW = 6.0;
   double frequencyErrorMaxHz = 500;
   double deviationMinKhz = 2.5, deviationMaxKhz = 3.5;
   // The transmit frequencies keyed on, MHz; none: the model's test frequencies.
   std::vector<double> frequenciesMhz;
-  std::vector<BenchRssiLevel> rssiLevels{{-110, 105, 135}, {-90, 155, 185}};
+  std::vector<BenchRssiLevel> rssiLevels = DefaultRssiLevels();
   double maxKeyedS = 60;  // keyed time at most, the whole test
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 
 #include "alignment/alignment_words.h"
@@ -38,6 +40,28 @@ TEST(BenchTableLine, KeepsTheHeadingsColumnsInEveryLanguage) {
       EXPECT_EQ(line[kLowerEnd + 1], ' ') << line;
       EXPECT_EQ(line.substr(kResult), std::string(Say(l.passed ? TextId::bench_line_pass : TextId::bench_line_fail)))
           << line;
+    }
+  }
+  gConfig = ConfigRecord{};
+}
+
+std::set<std::string> HeadingWords(uint16_t language) {
+  gConfig.Language = language;
+  std::istringstream in{std::string(Say(TextId::bench_heading))};
+  std::set<std::string> words;
+  for (std::string w; in >> w;) words.insert(w);
+  return words;
+}
+
+// A heading translated but for one column would leave a technician one
+// English word to guess at; only the unit is the same in every language.
+TEST(BenchTableLine, HeadingHoldsNoEnglishWordButTheUnit) {
+  const std::set<std::string> english = HeadingWords(kEnglishLanguage);
+  for (uint16_t language = kEnglishLanguage + 1; language <= kLanguageCount; ++language) {
+    for (const std::string& w : HeadingWords(language)) {
+      if (w != "MHz") {
+        EXPECT_EQ(english.count(w), 0u) << "language " << language << ": " << w;
+      }
     }
   }
   gConfig = ConfigRecord{};

@@ -130,7 +130,9 @@ TEST_P(JobSheetTranslated, LeavesNoEnglishWordButTheRecordsData) {
   const std::set<std::string> english = TableWords(FormsIn(kEnglishLanguage));
   const std::string translated = pc_letters::PcToUtf8(FormsIn(GetParam().language));
   for (const std::string& word : TableWords(translated)) {
-    if (GetParam().alike.count(word) == 0) EXPECT_EQ(english.count(word), 0u) << word << " in\n" << translated;
+    if (GetParam().alike.count(word) == 0) {
+      EXPECT_EQ(english.count(word), 0u) << word << " in\n" << translated;
+    }
   }
 }
 
