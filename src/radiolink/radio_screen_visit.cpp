@@ -157,6 +157,9 @@ void RadioScreenVisit::Exit(bool ending) {
   Guarded([&] { Dekey(ending); });
   // Nothing is written to a radio that is not the one this visit read.
   if (!wrongRadio_) Guarded([&] { Settle(); });
+  // A radio that followed a fall-back to the other speed did not hear the
+  // de-key; the settling found it there: de-keyed before it is reset.
+  if (gRadioLink.KeyCommandSent && !SilentSinceEndAsked()) Guarded([&] { Dekey(ending); });
   gVisit.resetPending = true;
   Guarded([&] { gVisit.resetPending = !ResetAtEitherSpeed(); });
   // The next screen asks a radio that has gone with all its attempts again;

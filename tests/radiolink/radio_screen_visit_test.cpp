@@ -223,6 +223,32 @@ TEST_F(RadioScreenExitTest, ACriticalErrorsTerminateLeavesTheRadioSafe) {
   ExpectRadioSafe();
 }
 
+// Keyed, mid-write (Up after F6), the radio takes a damaged character for
+// the PC falling back and follows to 1200, and the end comes then: the
+// de-key it could not hear at 9600 goes again once the radio is found at
+// 1200, before the reset, the last word to the radio.
+TEST_F(RadioScreenExitTest, AnEndAfterTheRadioFollowedAFallBackDekeysBeforeTheReset) {
+  UseHookedRadio(false);
+  const auto fallBackAndEnd = [this] {
+    std::vector<RadioTransmission> ignored;
+    Radio().Hear(ReceivedChar{0x00, kFramingError, std::max(Line().Sim().LineNowNs(), Radio().ReplyEnd())}, ignored);
+    World().RequestEnd(SIGTERM);
+  };
+  // F6's own pass writes the value first; the keyed one is the second.
+  Line().AfterWriteTo(0xB648, 0xB649, [this, fallBackAndEnd] { Line().AfterWriteTo(0xB648, 0xB649, fallBackAndEnd); });
+  Press("F6 Up");
+  EXPECT_EQ(RunToEnd([] { LowPortScreen(kAlignmentBar); }), SIGTERM) << GridDump();
+  ExpectRadioSafe();
+  const std::vector<std::string> heard = Heard();
+  ASSERT_FALSE(heard.empty());
+  EXPECT_EQ(heard.back(), "#") << "the last word to the radio is the reset";
+  bool keyed = false;
+  for (const std::string& h : heard) {
+    keyed = h == "L01" ? true : h == "L81" ? false : keyed;
+    EXPECT_FALSE(h == "#" && keyed) << "a reset went to a keyed radio";
+  }
+}
+
 // F8 fails part-way on a radio without a serial number: F10 first puts the
 // block back whole (the blank serial number with its checksum), then finds
 // the serial number blank and keeps the technician on the screen; F8 again
