@@ -84,7 +84,9 @@ TEST_P(SilentRadioEnd, TheProgramEndsInTimeAndSendsTheDekeyAndReset) {
   std::printf("[ figures ] %s, keyed and the radio silent: the program gone %.0f ms after the end was asked\n",
               c.name, ms);
   EXPECT_LT(ms, kEndBoundMs);
-  if (c.ending != Ending::WindowClosed) EXPECT_EQ(e.ProgramStatus(), std::to_string(128 + c.signal));
+  if (c.ending != Ending::WindowClosed) {
+    EXPECT_EQ(e.ProgramStatus(), std::to_string(128 + c.signal));
+  }
   ASSERT_TRUE(e.WaitForGuardianEnd(kEndBoundMs));
 
   ASSERT_TRUE(e.StopRadio());
