@@ -47,6 +47,17 @@ pid_t Spawn(const std::vector<std::string>& args, int outFd, int errFd) {
   return pid;
 }
 
+// A process's stat line, or "" once it has gone: a process can end between
+// the listing of /proc and the read, which then fails with ESRCH.
+std::string ProcessStat(const std::string& path) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "";
+  char buffer[1024];
+  const ssize_t n = read(fd, buffer, sizeof buffer);
+  close(fd);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : "";
+}
+
 // Waits until no guardian that this process adopted (as the subreaper of
 // what it spawns) is left; false when one still runs after deadlineMs.
 bool GuardiansGone(int deadlineMs) {
@@ -55,7 +66,7 @@ bool GuardiansGone(int deadlineMs) {
     for (const auto& e : std::filesystem::directory_iterator("/proc")) {
       const std::string name = e.path().filename().string();
       if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-      const std::string stat = ScratchDir::ReadFile((e.path() / "stat").string());
+      const std::string stat = ProcessStat((e.path() / "stat").string());
       const size_t close = stat.rfind(')');
       if (close == std::string::npos || stat.find("(vx-guardian)") == std::string::npos) continue;
       char state = 0;
