@@ -9,11 +9,11 @@
 #include <string>
 
 #include "case_names.h"
+#include "auto_alignment_start.h"
 #include "end_to_end.h"
 
 namespace {
 
-enum class Tool { Vxlink, Vx27 };
 
 struct ReceiveEndCase {
   Tool tool;
@@ -35,21 +35,7 @@ TEST_P(EndMidReceive, LeavesTheGeneratorOffAndTheRadioReset) {
   ASSERT_TRUE(e.StartRadio({"--bench", "0"})) << e.RadioLog();
   ASSERT_TRUE(e.WaitForLog("on TCPIP::")) << e.RadioLog();
   pid_t vxlink = -1;
-  if (c.tool == Tool::Vxlink) {
-    vxlink = e.StartInFolder({std::string(VX_BINARY_DIR) + "/tools/vxlink/vxlink", "--port", e.RadioLine(), "align",
-                              "rssi", "--instrument", e.TestSetAddress()});
-    ASSERT_GT(vxlink, 0);
-  } else {
-    std::ofstream(e.Folder() / "VX27.INS") << "instrument = \"" << e.TestSetAddress() << "\"\n";
-    ASSERT_TRUE(e.StartProgram());
-    ASSERT_TRUE(e.WaitForText("CONFIGURE COMPUTER")) << e.Screen();
-    ASSERT_TRUE(e.PressUntil("F10", "Press Any Key To Continue")) << e.Screen();
-    ASSERT_TRUE(e.PressUntil("Space", "MAIN MENU")) << e.Screen();
-    ASSERT_TRUE(e.PressUntil("F2", "SERVICE MENU")) << e.Screen();
-    ASSERT_TRUE(e.PressUntil("F2", "ALIGNMENT MENU")) << e.Screen();
-    ASSERT_TRUE(e.PressUntil("F6", "AUTOMATIC ALIGNMENT MENU")) << e.Screen();
-    ASSERT_TRUE(e.PressUntil("F3", "AUTOMATIC RSSI ALIGNMENT")) << e.Screen();
-  }
+  ASSERT_TRUE(StartAutoAlignment(e, c.tool, {"rssi", "F3", "AUTOMATIC RSSI ALIGNMENT"}, e.TestSetAddress(), vxlink));
   ASSERT_TRUE(e.WaitForLog("radiosim: test set: generator on", 30000)) << e.RadioLog();
 
   std::string out, err;

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "case_names.h"
+#include "auto_alignment_start.h"
 #include "end_to_end.h"
 #include "sim/codeplug.h"
 
@@ -27,7 +28,6 @@ constexpr size_t kLowPortLength = 60;  // with its checksum byte
 constexpr size_t kModulationValue = 0xB648;
 constexpr uint8_t kFound = 18;  // radiosim's radio as it leaves the factory
 
-enum class Tool { Vxlink, Vx27 };
 enum class Ending { Signal, WindowClosed };
 
 struct SearchEndCase {
@@ -65,21 +65,7 @@ TEST_P(EndMidSearch, LeavesTheValueFoundDeKeyedAndReset) {
   const std::string address = BenchAddress(e.RadioLog());
 
   pid_t vxlink = -1;
-  if (c.tool == Tool::Vxlink) {
-    vxlink = e.StartInFolder({std::string(VX_BINARY_DIR) + "/tools/vxlink/vxlink", "--port", e.RadioLine(), "align",
-                              "low-port", "--instrument", address});
-    ASSERT_GT(vxlink, 0);
-  } else {
-    std::ofstream(e.Folder() / "VX27.INS") << "instrument = \"" << address << "\"\n";
-    ASSERT_TRUE(e.StartProgram());
-    ASSERT_TRUE(e.WaitForText("CONFIGURE COMPUTER")) << e.Screen();
-    ASSERT_TRUE(e.PressUntil("F10", "Press Any Key To Continue")) << e.Screen();
-    ASSERT_TRUE(e.PressUntil("Space", "MAIN MENU")) << e.Screen();
-    ASSERT_TRUE(e.PressUntil("F2", "SERVICE MENU")) << e.Screen();
-    ASSERT_TRUE(e.PressUntil("F2", "ALIGNMENT MENU")) << e.Screen();
-    ASSERT_TRUE(e.PressUntil("F6", "AUTOMATIC ALIGNMENT MENU")) << e.Screen();
-    ASSERT_TRUE(e.PressUntil("F2", "AUTOMATIC LOW PORT ALIGNMENT")) << e.Screen();
-  }
+  ASSERT_TRUE(StartAutoAlignment(e, c.tool, {"low-port", "F2", "AUTOMATIC LOW PORT ALIGNMENT"}, address, vxlink));
   // The first measurement made, the trial value written, keyed again on it.
   ASSERT_TRUE(e.WaitForLog("write (Y), address B648", 30000)) << e.RadioLog();
   ASSERT_TRUE(e.WaitForLogCount("radiosim: transmitter on", 2, 30000)) << e.RadioLog();
