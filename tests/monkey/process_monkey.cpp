@@ -293,7 +293,12 @@ void ProcessMonkey::StopRadioAndCheck() {
   if (f_.harmedBytes + f_.blocksApart + f_.keyedEnds + f_.unresetEnds > failuresBefore) {
     const fs::path kept = dir_.string() + "-run" + std::to_string(f_.runs + 1) + ".log";
     std::ofstream(kept) << log;
-    std::printf("  run %ld, %s; radiosim's log kept in %s\n", f_.runs + 1, ending_.c_str(), kept.c_str());
+    std::printf("  run %ld, %s; radiosim's log kept in %s, its end:\n", f_.runs + 1, ending_.c_str(), kept.c_str());
+    // Where CI keeps only what was printed, the end of the log tells what happened.
+    std::vector<std::string> lines;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (size_t i = lines.size() > 40 ? lines.size() - 40 : 0; i < lines.size(); ++i) std::printf("  | %s\n", lines[i].c_str());
   }
 }
 
