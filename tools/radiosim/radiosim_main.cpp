@@ -261,7 +261,7 @@ class Server {
       output_.clear();
       held_.clear();
       char serial[16];
-      std::snprintf(serial, sizeof serial, "BACK%06d", reconnectsDone_);
+      std::snprintf(serial, sizeof serial, "BACK%06d", options_.othersFrom + reconnectsDone_ - 1);
       radio_->BecomeAnother(serial);
       radio_->PowerOn();
       if (!options_.link.empty() && !Relink(options_.link, line_->Path())) return false;
@@ -277,7 +277,7 @@ class Server {
     while (swapsDone_ < gSwapRequests) {
       ++swapsDone_;
       char serial[16];
-      std::snprintf(serial, sizeof serial, "SWAP%06d", swapsDone_);
+      std::snprintf(serial, sizeof serial, "SWAP%06d", options_.othersFrom + swapsDone_ - 1);
       radio_->BecomeAnother(serial);
       std::fprintf(stderr, "radiosim: another radio on the line, serial number \"%s\"\n", serial);
     }
