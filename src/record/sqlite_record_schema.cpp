@@ -108,8 +108,15 @@ int Hardened(int opened, sqlite3* db) {
 
 std::string RecordFileRefusal(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string what = *suffix ? "its journal" : "it";
     const std::string kind = NotRegularFileKindNoFollow(path + suffix);
-    if (!kind.empty()) return std::string(*suffix ? "its journal" : "it") + " is " + kind + ", not a file";
+    if (!kind.empty()) return what + " is " + kind + ", not a file";
+    // A hard link planted in the place is another name of someone's file,
+    // which SQLite would write through.
+    struct stat st {};
+    if (::lstat((path + suffix).c_str(), &st) == 0 && st.st_nlink > 1) {
+      return what + " is a hard link, another name of a file";
+    }
   }
   return "";
 }
