@@ -281,6 +281,8 @@ const HostileCase kHostile[] = {
        ASSERT_EQ(link("victim", "VXTOOL.DB-journal"), 0);
      },
      "its journal is a hard link"},
+    {"folder_anyone_may_write", [] { ASSERT_EQ(chmod(".", 0777), 0); }, "anyone may write in its folder"},
+    {"folder_anyone_may_add_to", [] { ASSERT_EQ(chmod(".", 01777), 0); }, "anyone may write in its folder"},
 };
 
 // Every name in the current directory with the digest of what it holds (a
