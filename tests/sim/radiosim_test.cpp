@@ -407,7 +407,8 @@ TEST_F(RadiosimTest, BadCommandLinesFailWithOneClearLine) {
   }
   Radiosim help({"--help"});
   EXPECT_NE(help.FirstLine().find("Usage: radiosim"), std::string::npos);
-  const Finished f = help.Stop();
+  // It ends by itself: a signal now could cut the rest of its text short.
+  const Finished f = help.Stop(0);
   for (const char* option : {"--fault", "--apart", "--pointer", "short", "stale", "duplicate"}) {
     EXPECT_NE(f.stdoutText.find(option), std::string::npos) << option;
   }
