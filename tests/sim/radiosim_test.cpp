@@ -407,7 +407,7 @@ TEST_F(RadiosimTest, BadCommandLinesFailWithOneClearLine) {
   }
   Radiosim help({"--help"});
   EXPECT_NE(help.FirstLine().find("Usage: radiosim"), std::string::npos);
-  // It ends by itself: a signal now could cut the rest of its text short.
+  // Left to end by itself: a signal now would cut the help's last buffer off.
   const Finished f = help.Stop(0);
   for (const char* option : {"--fault", "--apart", "--pointer", "short", "stale", "duplicate"}) {
     EXPECT_NE(f.stdoutText.find(option), std::string::npos) << option;

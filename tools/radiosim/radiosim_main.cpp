@@ -419,5 +419,6 @@ int main(int argc, char** argv) {
   const int code = server.Run(waitMask);
   if (!options.link.empty()) unlink(options.link.c_str());
   std::fprintf(stderr, "radiosim: stopped; radio left with the %s\n", server.State().c_str());
+  if (bench) std::fprintf(stderr, "radiosim: test set left with the %s\n", bench->State().c_str());
   return code;
 }
