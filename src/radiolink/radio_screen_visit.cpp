@@ -9,6 +9,7 @@
 #include "radiolink/link_cancel.h"
 #include "radiolink/link_reporter.h"
 #include "radiolink/radio_commands.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
@@ -51,7 +52,9 @@ bool ResetAtEitherSpeed() {
   bool ok = false;
   for (int i = 0; i < kResetTries && !ok; ++i) {
     if (i > 0) {
-      if (gRadioLink.RadioAbsent) break;
+      // Silent at this speed is not gone, even on the program's way out: a
+      // radio that missed a speed change or restarted hears only the other,
+      // and it is one attempt.
       const bool other = !fast || gRadioLink.HighSpeedAllowed;
       if (other) SetBusSpeed(fast ? 1200 : 9600, kLineControl7E1);
     }
@@ -102,6 +105,9 @@ void RadioScreenVisit::Run(const std::function<void()>& body) {
       }
     }
     expected_ = IdentifiedSerial();
+    // A write an earlier screen left open with its radio gone is settled
+    // first, now that the radio may answer again.
+    if (!wrongRadio_) SettleWriteLeftOpen();
     if (opening_ == LinkOpening::RadioSpeedFirst) {
       OpenLinkRadioSpeedFirst();
     } else {
@@ -342,7 +348,11 @@ void MakeRadioSafeAtEnd() {
     return;
   }
   if (gRadioLink.KeyCommandSent) DekeyTransmitter();
-  if (LinkTold() || gVisit.resetPending) {
+  // A screen left with its radio gone may have left a write open: the
+  // radio is asked who it is, settled when it is that one, and reset.
+  const bool writeOpen = WriteLeftOpen();
+  if (writeOpen) SettleWriteLeftOpen();
+  if (LinkTold() || gVisit.resetPending || writeOpen) {
     gVisit.resetPending = !ResetAtEitherSpeed();
   } else {
     UseLowSpeed();

@@ -66,9 +66,11 @@ bool ParseBenchOption(std::string_view option, std::string_view value, BenchOpti
     if (!Number(value, 0, 4294967295.0, v)) return error = "--bench-seed needs a whole number", false;
     o.seed = static_cast<uint32_t>(v);
   } else {
-    // KIND[@READING]
+    // KIND[@READING] or KIND@sSETTING
     const size_t at = value.find('@');
     const std::string_view kind = value.substr(0, at);
+    const bool setting = at != std::string_view::npos && value.substr(at + 1).starts_with("s");
+    const size_t number = at == std::string_view::npos ? at : at + (setting ? 2 : 1);
     bool known = false;
     for (const FaultName& f : kFaultNames) {
       if (kind == f.name) {
@@ -76,25 +78,27 @@ bool ParseBenchOption(std::string_view option, std::string_view value, BenchOpti
         known = true;
       }
     }
-    if (!known || (at != std::string_view::npos && !Number(value.substr(at + 1), 1, 1000000, v))) {
+    if (!known || (number != std::string_view::npos && !Number(value.substr(number), 1, 1000000, v))) {
       return error = "--bench-fault is slow, timeout, garbage, queue-error, drop, drift or supply-stuck, with @N for the reading "
-                     "it begins at",
+                     "it begins at or @sN for the setting",
              false;
     }
-    if (at != std::string_view::npos) o.faults.fromReading = static_cast<int>(v);
+    if (number != std::string_view::npos) (setting ? o.faults.fromSetting : o.faults.fromReading) = static_cast<int>(v);
   }
   return true;
 }
 
 const char* BenchUsage() {
   return "  --bench PORT          serve a simulated test set on 127.0.0.1:PORT (raw SCPI; 0 for a\n"
-         "                        free port, told in the log), coupled to the radio as by a cable\n"
+         "                        free port, told in the log), coupled to the radio as by a cable;\n"
+         "                        the log tells each client's end and radiosim's own how the\n"
+         "                        test set was left (generator on or off, the supply's volts)\n"
          "  --bench-dialect D     hp8920 (default) or viavi8800\n"
          "  --bench-radio G,O     the radio's deviation: G kHz per low-port step, O kHz at 0\n"
          "                        (default 0.11,0.8)\n"
-         "  --bench-fault F[@N]   the test set misbehaves from its Nth reading: slow, timeout,\n"
-         "                        garbage, queue-error, drop, drift or supply-stuck (the\n"
-         "                        supply's output stays where it was)\n"
+         "  --bench-fault F[@N]   the test set misbehaves from its Nth reading (@sN: from the Nth\n"
+         "                        setting it is told): slow, timeout, garbage, queue-error, drop,\n"
+         "                        drift or supply-stuck (the supply's output stays where it was)\n"
          "  --bench-seed N        the measurement noise's seed\n";
 }
 
@@ -146,8 +150,18 @@ void BenchServer::AddPollFds(std::vector<pollfd>& fds) const {
 
 int64_t BenchServer::NextDueNs() const { return held_.empty() ? -1 : held_.front().first; }
 
+std::string BenchServer::State() const {
+  std::string state = set_.GeneratorOn() ? "generator on" : "generator off";
+  if (const std::optional<double> volts = set_.SupplyOutputVolts()) {
+    char text[32];
+    std::snprintf(text, sizeof text, ", supply %.2f V", *volts);
+    state += text;
+  }
+  return state;
+}
+
 void BenchServer::Drop(const char* why) {
-  std::fprintf(stderr, "radiosim: test set: %s\n", why);
+  std::fprintf(stderr, "radiosim: test set: %s; let go with the %s\n", why, State().c_str());
   close(client_);
   client_ = -1;
   input_.clear();
@@ -172,7 +186,7 @@ void BenchServer::Serve(const std::vector<pollfd>& fds, int64_t nowNs) {
     if (p.fd == listen_ && (p.revents & POLLIN)) {
       const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd >= 0) {
-        if (client_ >= 0) Drop("another client connected; the first let go");
+        if (client_ >= 0) Drop("another client connected, the first");
         client_ = fd;
         std::fprintf(stderr, "radiosim: test set: a client connected\n");
       }

@@ -21,6 +21,9 @@ const char* RadiosimUsage() {
          "  --faults-file FILE    on SIGRTMIN+1, make the faults FILE lists, one a line, with\n"
          "                        their requests counted from the next one (1 = the next);\n"
          "                        a line \"clear\" drops the faults made before\n"
+         "  --others-from N       number the radios SIGUSR1 and SIGUSR2 put on the line from\n"
+         "                        N on (default 1), so that a driver that starts radiosim\n"
+         "                        again never sees a serial number twice\n"
          "  --pace                deliver echoes and replies at the line's own speed\n"
          "                        (10 bits a character), for realistic timing\n"
          "  --reply-delay MS      the radio's turnaround before it replies (default 1)\n"
@@ -60,6 +63,12 @@ const char* RadiosimUsage() {
          "                 to the request before (no reply to the first)\n"
          "  duplicate      the reply comes again as the first answer to the next request,\n"
          "                 whose own reply follows POS ms later (default 5)\n"
+         "  misaddressed   the reply names the address POS past the one asked (default\n"
+         "                 1), with a checksum to match\n"
+         "  wrong-speed    the reply goes out at the other speed than the request came at\n"
+         "  speed-switch   the radio moves to the other speed on its own as FIRST begins\n"
+         "  swap           the radio is taken off the line for COUNT requests; another\n"
+         "                 (serial number OTHRnnnnnn) is put back, at power-on\n"
          "Examples: --fault nak:2  --fault noreply:1:5  --fault corrupt:3@11  --fault dead:2:3\n"
          "          --fault short:9  --fault stale:9:2  --apart band-limits  --pointer scratch=B600\n"
          "\n"
@@ -117,6 +126,16 @@ bool ParseRadiosimOptions(int argc, char** argv, RadiosimOptions& o, std::string
     } else if (arg == "--faults-file") {
       if (!value(v)) return false;
       o.faultsFile = v;
+    } else if (arg == "--others-from") {
+      if (!value(v)) return false;
+      const std::string text(v);
+      char* end = nullptr;
+      const long n = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || n < 1 || n > 999999) {
+        error = "--others-from must be a number from 1 to 999999";
+        return false;
+      }
+      o.othersFrom = static_cast<int>(n);
     } else if (arg == "--reply-delay") {
       if (!value(v)) return false;
       const std::string text(v);
