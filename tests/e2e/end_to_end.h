@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -51,6 +52,11 @@ class EndToEnd {
     }
   }
   ~EndToEnd() {
+    // A failure on a busy machine is seldom seen twice: what the radio
+    // heard and what a command said go out with it.
+    if (::testing::Test::HasFailure()) {
+      for (const char* f : {"radiosim.log", "command.err"}) std::printf("--- %s (its end)\n%s\n", f, Tail(dir_ / f).c_str());
+    }
     Run({"tmux", "-L", socket_, "kill-server"});
     if (radioPid_ > 0) {
       kill(radioPid_, SIGKILL);
@@ -390,6 +396,18 @@ class EndToEnd {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // The last 120 lines of a file.
+  static std::string Tail(const std::filesystem::path& path) {
+    std::istringstream in(ReadFile(path));
+    std::deque<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
+      if (lines.size() > 120) lines.pop_front();
+    }
+    std::string tail;
+    for (const std::string& line : lines) tail += line + "\n";
+    return tail;
   }
   static std::string FirstLine(const std::filesystem::path& path) {
     std::ifstream in(path);
