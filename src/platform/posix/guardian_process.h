@@ -4,13 +4,14 @@
 // closed window) never reach it, ignores the signals that ask a process to
 // end, and has its standard files on /dev/null. The program hands it each
 // serial device it opens (the same open file, over a socket) and tells it
-// when it lets one go; the state the program keeps is in memory both share,
-// written in one of two halves and then switched to, so that a program
-// killed half-way leaves the state before whole.
+// when it lets one go; the states the program keeps (the radio's, the test
+// set's) are in memory both share, each written in one of two halves and
+// then switched to, so that a program killed half-way leaves the state
+// before whole.
 //
 // While the program lives the guardian never touches a device. The
 // socket's end of file tells it that the program is gone, however it ended
-// (SIGKILL too); it then runs the rescue on the last state kept, with the
+// (SIGKILL too); it then runs the rescue on the last states kept, with the
 // devices it still holds, and ends by itself.
 #pragma once
 
@@ -27,9 +28,11 @@
 
 class GuardianProcess : public Guardian, public SerialDeviceWatch {
  public:
-  // Runs in the guardian once the program is gone: state is the last one
-  // kept (empty when none was), ports hold the devices the program held.
-  using Rescue = std::function<void(std::span<const uint8_t> state, std::unique_ptr<SerialPorts> ports)>;
+  // Runs in the guardian once the program is gone: state and testSet are
+  // the last ones kept (empty when none was, and state when no device is
+  // held), ports hold the devices the program held.
+  using Rescue = std::function<void(std::span<const uint8_t> state, std::span<const uint8_t> testSet,
+                                    std::unique_ptr<SerialPorts> ports)>;
 
   GuardianProcess() = default;
   ~GuardianProcess() override;
@@ -43,11 +46,13 @@ class GuardianProcess : public Guardian, public SerialDeviceWatch {
   pid_t Pid() const { return pid_; }
 
   void Keep(std::span<const uint8_t> state) override;
+  void KeepTestSet(std::span<const uint8_t> state) override;
   void DeviceOpened(int com, int fd) override;
   void DeviceClosed(int com) override;
 
   // The most a state may hold; more is cut.
   static constexpr size_t kMaxState = 4096;
+  static constexpr size_t kMaxTestSetState = 1024;
 
  private:
   struct Shared;
