@@ -144,19 +144,18 @@ class EndToEnd {
   // Service, alignment, low port.
   // From the main menu, out of the program as the technician leaves it.
   bool ExitFromTheMainMenu() const {
-    Keys({"F10"});
-    if (!WaitForText("Press F10 to Exit to DOS")) return false;
-    Keys({"F10"});
-    return WaitForProgramEnd();
+    if (!PressUntil("F10", "Press F10 to Exit to DOS")) return false;
+    // The last key may be dropped too: again while the question stays.
+    for (int i = 0; i < 5; ++i) {
+      Keys({"F10"});
+      if (WaitForProgramEnd(nullptr, 5000)) return true;
+      if (Screen().find("Press F10 to Exit to DOS") == std::string::npos) return WaitForProgramEnd();
+    }
+    return false;
   }
   bool ToTheLowPortScreen() const {
-    if (!ToMainMenu()) return false;
-    Keys({"F2"});
-    if (!WaitForText("SERVICE MENU")) return false;
-    Keys({"F2"});
-    if (!WaitForText("ALIGNMENT MENU")) return false;
-    Keys({"F4"});
-    return WaitForText("TRANSMITTER OFF");
+    return ToMainMenu() && PressUntil("F2", "SERVICE MENU") && PressUntil("F2", "ALIGNMENT MENU") &&
+           PressUntil("F4", "TRANSMITTER OFF");
   }
   // The low-port screen, then F6: the radio transmits.
   bool KeyedOnTheLowPortScreen() const {
