@@ -9,6 +9,7 @@
 #include "radiolink/link_cancel.h"
 #include "radiolink/link_reporter.h"
 #include "radiolink/radio_commands.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
@@ -104,6 +105,9 @@ void RadioScreenVisit::Run(const std::function<void()>& body) {
       }
     }
     expected_ = IdentifiedSerial();
+    // A write an earlier screen left open with its radio gone is settled
+    // first, now that the radio may answer again.
+    if (!wrongRadio_) SettleWriteLeftOpen();
     if (opening_ == LinkOpening::RadioSpeedFirst) {
       OpenLinkRadioSpeedFirst();
     } else {
@@ -344,7 +348,11 @@ void MakeRadioSafeAtEnd() {
     return;
   }
   if (gRadioLink.KeyCommandSent) DekeyTransmitter();
-  if (LinkTold() || gVisit.resetPending) {
+  // A screen left with its radio gone may have left a write open: the
+  // radio is asked who it is, settled when it is that one, and reset.
+  const bool writeOpen = WriteLeftOpen();
+  if (writeOpen) SettleWriteLeftOpen();
+  if (LinkTold() || gVisit.resetPending || writeOpen) {
     gVisit.resetPending = !ResetAtEitherSpeed();
   } else {
     UseLowSpeed();
