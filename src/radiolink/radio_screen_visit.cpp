@@ -9,6 +9,7 @@
 #include "radiolink/link_cancel.h"
 #include "radiolink/link_reporter.h"
 #include "radiolink/radio_commands.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_readout.h"
 #include "record/service_record.h"
@@ -77,7 +78,11 @@ RadioScreenVisit::RadioScreenVisit(LinkOpening opening) : opening_(opening), out
   gVisit.current = this;
 }
 
-RadioScreenVisit::~RadioScreenVisit() { gVisit.current = outer_; }
+RadioScreenVisit::~RadioScreenVisit() {
+  gVisit.current = outer_;
+  // The guardian no longer takes the radio for stopped by a visit open.
+  KeepRadioGuardState();
+}
 
 void RadioScreenVisit::SettleWith(std::function<bool()> settle, int blockLength, std::function<OpenWrite()> open) {
   settle_ = std::move(settle);
@@ -332,20 +337,21 @@ int LinkAllowanceMs(int exchanges, int dataBytes) {
   return kUnwindMs + static_cast<int>(exchanges * perExchange + data);
 }
 
-void MakeRadioSafeAtEnd() {
+bool MakeRadioSafeAtEnd() {
   const EndKeepsLinkWork keep;
   // A radio that answered nothing of the end, the reset at either speed
   // included, hears nothing more, as after the guardian's first read.
   if (SilentSinceEndAsked()) {
     UseLowSpeed();
     gRadioLink.RadioAbsent = false;
-    return;
+    return false;
   }
   if (gRadioLink.KeyCommandSent) DekeyTransmitter();
-  if (LinkTold() || gVisit.resetPending) {
+  if (LinkTold() || gVisit.resetPending || gRadioLink.ResetOwed) {
     gVisit.resetPending = !ResetAtEitherSpeed();
   } else {
     UseLowSpeed();
   }
   gRadioLink.RadioAbsent = false;
+  return !gVisit.resetPending && !gRadioLink.KeyCommandSent;
 }

@@ -130,4 +130,6 @@ int LinkAllowanceMs(int exchanges, int dataBytes);
 // the middle of the identification, a screen whose reset did not go
 // through): de-keyed when a key command went out, reset when it was told
 // anything since its last reset or the last reset failed, and at 1200.
-void MakeRadioSafeAtEnd();
+// True when it is left de-keyed and reset (or was owed neither); false for a
+// radio that did not answer it.
+bool MakeRadioSafeAtEnd();
