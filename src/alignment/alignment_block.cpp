@@ -77,6 +77,18 @@ bool WriteOne(RadioBlock& b, uint8_t value, int offset) {
   return true;
 }
 
+// What the radio is to hold once settled: the bytes it acknowledged, and the
+// screen's value of each byte whose write may not have arrived. An edit the
+// screen has not sent yet (refused, or cut short before its write) is not
+// the radio's, and the checksum must not count it.
+std::vector<uint8_t> SettledImage(const RadioBlock& b, std::span<const uint8_t> block) {
+  std::vector<uint8_t> settled(b.InRadio.begin(), b.InRadio.begin() + b.Length);
+  for (size_t i = 0; i < settled.size(); ++i) {
+    if (b.Unsure[i]) settled[i] = block[i];
+  }
+  return settled;
+}
+
 }  // namespace
 
 bool ReadAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
@@ -197,19 +209,18 @@ bool SettleAlignmentBlock(RadioBlock& b, std::span<uint8_t> block) {
   };
   constexpr int kAttempts = 3;
   for (int attempt = 0; attempt < kAttempts && pending() && RadioVisitAllowsWrite(); ++attempt) {
-    std::vector<uint8_t> after(block.begin(), block.begin() + b.Length);
-    uint8_t sum = 0;
-    BlockChecksum(block, 0, b.Length, sum);
-    after.push_back(sum);
+    const std::vector<uint8_t> settled = SettledImage(b, block);
+    uint8_t checksum = 0;
+    BlockChecksum(settled, 0, b.Length, checksum);
+    std::vector<uint8_t> after = settled;
+    after.push_back(checksum);
     RecordedWrite recorded(b.Address, std::span(b.InRadio).first(static_cast<size_t>(b.Length) + 1), after);
     GuardedWriteBegins(b.Address, std::span(b.InRadio).first(static_cast<size_t>(b.Length) + 1), after, false);
     bool ok = true;
     for (int i = 0; i < b.Length && ok; ++i) {
-      if (b.Unsure[static_cast<size_t>(i)]) ok = WriteOne(b, block[static_cast<size_t>(i)], i);
+      if (b.Unsure[static_cast<size_t>(i)]) ok = WriteOne(b, settled[static_cast<size_t>(i)], i);
     }
     if (!ok) continue;
-    uint8_t checksum = 0;
-    BlockChecksum(block, 0, b.Length, checksum);
     if (WriteOne(b, checksum, b.Length)) {
       recorded.Verified();
       GuardedWriteSettled();

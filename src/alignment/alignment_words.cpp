@@ -33,6 +33,7 @@ constexpr Words kWords[] = {
     {"measurement cap reached outside tolerance", TextId::align_words_measurement_cap_reached_outside_toleranc},
     {"value found restored", TextId::align_words_value_found_restored},
     {"THE VALUE FOUND COULD NOT BE RESTORED", TextId::align_words_the_value_found_could_not_be_restored},
+    {"THE GENERATOR MAY STILL BE ON", TextId::align_words_the_generator_may_still_be_on},
     {"the radio stopped answering", TextId::align_words_the_radio_stopped_answering},
     {"the battery threshold block could not be read", TextId::align_words_the_battery_threshold_block_could_not_be},
     {"the battery threshold block does not match its checksum; nothing written (set it by hand)", TextId::align_words_the_battery_threshold_block_does_not_mat},

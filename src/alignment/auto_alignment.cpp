@@ -149,9 +149,11 @@ std::string StopCause() {
   return "stopped by the technician";
 }
 
-namespace {
-
-}  // namespace
+void PutTestSetBack(InstrumentSession& session, bool& passed, std::string& outcome) {
+  if (session.LeaveSafe()) return;
+  passed = false;
+  outcome += outcome.empty() ? "THE GENERATOR MAY STILL BE ON" : "; THE GENERATOR MAY STILL BE ON";
+}
 
 AlignmentRow AlignLowPort(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserver& observer) {
   LowPortRun r;

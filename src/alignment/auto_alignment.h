@@ -63,6 +63,11 @@ struct AutoAlignRun {
 // technician.
 std::string StopCause();
 
+// Once the radio is safe: the test set put back (InstrumentSession::
+// LeaveSafe); one that could not be is a failure, said at the end of
+// outcome ("; THE GENERATOR MAY STILL BE ON").
+void PutTestSetBack(InstrumentSession& session, bool& passed, std::string& outcome);
+
 // Runs the low-port alignment in a visit of its own; the radio must be
 // identified. The row returned is also in the service record.
 AlignmentRow AlignLowPort(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserver& observer);

@@ -117,6 +117,7 @@ AlignmentRow AlignRssi(InstrumentSession& session, const RssiPlan& plan, const s
                    [&r] { return OpenWriteOf(r.block, "2nd Alignment"); });
   visit.Run([&] { Align(session, plan, observer, r); });
   if (visit.RadioGone()) Fail(r.row, "the radio stopped answering");
+  PutTestSetBack(session, r.row.passed, r.row.outcome);
   RecordAlignment(r.row);
   return r.row;
 }

@@ -135,6 +135,7 @@ std::unique_ptr<InstrumentLink> OpenTestSet(std::unique_ptr<InstrumentSession>& 
   if (!session->Identify(definitions)) {
     Beep();
     ShowStatusLines(LineText(Say(TextId::auto_test_set_unusable)), LineText(" " + InstrumentProblemWords(session->Problem())), Blink::No, ClearAfter::No);
+    session.reset();
     return nullptr;
   }
   return link;
@@ -166,10 +167,11 @@ void RunWithTestSet(MenuBarNumber callerBar, TextId path, TextId title,
     ShowStatusLines(LineText(Say(TextId::auto_test_plan_unusable)), LineText(" " + TomlProblemWords(why)), Blink::No,
                     ClearAfter::No);
   }
+  // The session puts the test set back as it ends: its link outlives it.
   std::vector<InstrumentDefinition> definitions;
+  std::unique_ptr<InstrumentLink> link;
   std::unique_ptr<InstrumentSession> session;
-  const std::unique_ptr<InstrumentLink> link =
-      planUsable ? OpenTestSet(session, definitions, plan.lowPort.commandTimeoutMs) : nullptr;
+  if (planUsable) link = OpenTestSet(session, definitions, plan.lowPort.commandTimeoutMs);
   if (link) {
     Row(5, TextId::auto_test_set, session->Identity());
     Row(6, TextId::auto_calibration, gInstrumentSettings.calibrationDue.empty()

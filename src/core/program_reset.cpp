@@ -13,6 +13,7 @@
 #include "files/model_info.h"
 #include "help/help_viewer.h"
 #include "help/printing.h"
+#include "instrument/instrument_guard.h"
 #include "instrument/instrument_settings.h"
 #include "radiolink/bus_packet.h"
 #include "radiolink/identification.h"
@@ -60,6 +61,7 @@ void ResetProgramState() {
   ResetAlignmentState();
   ResetServiceRecordState();
   ResetInstrumentSettings();
+  ResetTestSetGuard();
   gProgram = ProgramState{};
   SetBuildIdentity(kBuildConstants.buildVariant, kBuildConstants.versionCode);
 }

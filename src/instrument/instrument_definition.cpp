@@ -106,7 +106,7 @@ bool LoadInstrumentDefinitions(const std::string& path, std::vector<InstrumentDe
     if (const auto e = (*t)["error_query"].value<std::string>()) d.errorQuery = *e;
     const int line = static_cast<int>(t->source().begin.line);
     if (d.name.empty() || d.identity.empty() || d.receiverFrequency.empty() || d.fmDeviation.empty() ||
-        d.rfPower.empty() || d.frequencyError.empty()) {
+        d.rfPower.empty() || d.frequencyError.empty() || (!d.generatorOn.empty() && d.generatorOff.empty())) {
       why = ProblemOf(TomlFault::InstrumentIncomplete, path, line);
       return false;
     }

@@ -1,9 +1,12 @@
 #include "instrument/instrument_session.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+
+#include "instrument/instrument_guard.h"
 
 namespace {
 
@@ -183,6 +186,67 @@ bool InstrumentSession::Set(const std::string& setting, double value) {
   return Exchange(command, nullptr) && CheckErrorQueue(&command);
 }
 
+InstrumentSession::~InstrumentSession() { LeaveSafe(); }
+
+void InstrumentSession::KeepWhatPutsBack() const {
+  std::vector<std::string> commands;
+  for (const std::string* back : {&generatorBack_, &supplyBack_}) {
+    if (!back->empty()) commands.push_back(*back);
+  }
+  GuardedTestSetLeaves(commands);
+}
+
+bool InstrumentSession::SetGenerator(bool on) {
+  if (!definition_) return Failed(InstrumentFault::Unknown, FaultCause::NotIdentified);
+  // Known to the guardian before the generator can be on.
+  if (on && generatorBack_.empty() && !definition_->generatorOff.empty()) {
+    generatorBack_ = definition_->generatorOff;
+    KeepWhatPutsBack();
+  }
+  const bool ok = Set(on ? definition_->generatorOn : definition_->generatorOff, 0);
+  if (!on && ok && !generatorBack_.empty()) {
+    generatorBack_.clear();
+    KeepWhatPutsBack();
+  }
+  return ok;
+}
+
+bool InstrumentSession::SetSupplyVoltage(double volts) {
+  if (!definition_) return Failed(InstrumentFault::Unknown, FaultCause::NotIdentified);
+  const std::string setting = FillSetting(definition_->supplyVoltage, volts);
+  const std::string back = supplyFound_ ? FillSetting(definition_->supplyVoltage, *supplyFound_) : "";
+  if (!back.empty() && supplyBack_.empty() && setting != back) {
+    supplyBack_ = back;
+    KeepWhatPutsBack();
+  }
+  const bool ok = Set(definition_->supplyVoltage, volts);
+  if (ok && !supplyBack_.empty() && setting == supplyBack_) {
+    supplyBack_.clear();
+    KeepWhatPutsBack();
+  }
+  return ok;
+}
+
+bool InstrumentSession::SentAndTaken(const std::string& command) {
+  const int ms = std::min(timeoutMs_, kLeaveTimeoutMs);
+  if (link_.Send(command, ms) != LinkResult::Ok) return false;
+  const std::string query = definition_ ? definition_->errorQuery : "SYST:ERR?";
+  std::string answer;
+  long code = -1;
+  return link_.Send(query, ms) == LinkResult::Ok && link_.Receive(answer, ms) == LinkResult::Ok &&
+         ParseScpiError(answer, code) && code == 0;
+}
+
+bool InstrumentSession::LeaveSafe() {
+  if (LeftSafe()) return true;
+  if (problem_.fault == InstrumentFault::Disconnected) return false;
+  for (std::string* back : {&generatorBack_, &supplyBack_}) {
+    if (!back->empty() && SentAndTaken(*back)) back->clear();
+  }
+  KeepWhatPutsBack();
+  return LeftSafe();
+}
+
 bool InstrumentSession::SetDeviationFilter() {
   for (const std::string& f : definition_->deviationFilter) {
     if (!Set(f, 0)) return false;
@@ -213,7 +277,10 @@ bool InstrumentSession::ReadFrequencyError(double& hz) {
 
 bool InstrumentSession::ReadSupplyVoltage(double& volts) {
   if (!definition_ || definition_->supplyVoltageQuery.empty()) return false;
-  return Query(definition_->supplyVoltageQuery, ScpiUnit::Volts, 0, kMaxSupplyVolts, volts);
+  if (!Query(definition_->supplyVoltageQuery, ScpiUnit::Volts, 0, kMaxSupplyVolts, volts)) return false;
+  // The first reading is the voltage found, which the supply goes back to.
+  if (!supplyFound_) supplyFound_ = volts;
+  return true;
 }
 
 bool InstrumentSession::ReadPower(double& watts) {

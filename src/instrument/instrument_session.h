@@ -4,6 +4,7 @@
 // that the caller makes the radio safe at once.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,17 @@ bool ParseScpiError(std::string_view text, long& code);
 // The setting text with {hz}, {dbm} or {volts} replaced by value.
 std::string FillSetting(const std::string& setting, double value);
 
+// What the session has told the test set that must not outlive the
+// program (the generator on, the supply away from the voltage found) is
+// kept with the guardian before it goes out, with the commands that put it
+// back, and forgotten once they have been taken.
 class InstrumentSession {
  public:
   InstrumentSession(InstrumentLink& link, int timeoutMs) : link_(link), timeoutMs_(timeoutMs) {}
+  // Puts back whatever is left (LeaveSafe): the link must outlive the session.
+  ~InstrumentSession();
+  InstrumentSession(const InstrumentSession&) = delete;
+  InstrumentSession& operator=(const InstrumentSession&) = delete;
 
   // *IDN? and the definition it matches; true when one matched. The session
   // refers to that entry: definitions must outlive it.
@@ -72,9 +81,9 @@ class InstrumentSession {
   bool SetDeviationFilter();
   bool SetGeneratorFrequency(double hz) { return Set(definition_->generatorFrequency, hz); }
   bool SetGeneratorLevel(double dbm) { return Set(definition_->generatorLevel, dbm); }
-  bool SetGenerator(bool on) { return Set(on ? definition_->generatorOn : definition_->generatorOff, 0); }
+  bool SetGenerator(bool on);
   bool HasSupply() const { return definition_ && !definition_->supplyVoltage.empty(); }
-  bool SetSupplyVoltage(double volts) { return Set(definition_->supplyVoltage, volts); }
+  bool SetSupplyVoltage(double volts);
   // The supply's voltage setting; false (NotSupported, the session going
   // on) where the definition has no query for it.
   bool ReadSupplyVoltage(double& volts);
@@ -86,6 +95,16 @@ class InstrumentSession {
   bool ReadPower(double& watts);
   // SYST:ERR? now (after a run of readings): true when the queue is empty.
   bool CheckErrors() { return CheckErrorQueue(nullptr); }
+
+  // Puts back what the session has left on (the generator off first, then
+  // the supply as found), after a fault too unless the connection dropped:
+  // each command within a deadline of at most kLeaveTimeoutMs, and believed
+  // taken only when the error queue then answers. True when nothing is
+  // left to put back; what is left stays with the guardian, which tries
+  // again once the program has gone.
+  bool LeaveSafe();
+  bool LeftSafe() const { return generatorBack_.empty() && supplyBack_.empty(); }
+  static constexpr int kLeaveTimeoutMs = 1000;
 
   InstrumentFault Fault() const { return problem_.fault; }
   // The first fault and what it needs to be told.
@@ -100,12 +119,21 @@ class InstrumentSession {
   bool CheckErrorQueue(const std::string* after);
   bool Failed(InstrumentFault fault, FaultCause cause, const std::string& command = "",
               const std::string& answer = "");
+  // Tells the guardian what puts the test set back now.
+  void KeepWhatPutsBack() const;
+  // command sent outside the session's fault, and the error queue's answer
+  // in SCPI's form after it, each within the leaving deadline.
+  bool SentAndTaken(const std::string& command);
 
   InstrumentLink& link_;
   int timeoutMs_;
   std::string identity_;
   const InstrumentDefinition* definition_ = nullptr;
   InstrumentProblem problem_;
+  // The commands that put back what must not outlive the program; empty
+  // when nothing needs it.
+  std::string generatorBack_, supplyBack_;
+  std::optional<double> supplyFound_;
 };
 
 // Bytes from the test set as the technician may see them: printable ASCII

@@ -15,7 +15,7 @@ enum class TomlFault {
   NotEntries,            // key is not [[bench_test.rssi]] entries
   EntryWithoutLevel,     // an entry of key has no level_dbm
   NoInstrument,          // no [[instrument]] entry
-  InstrumentIncomplete,  // an entry lacks a command a measurement needs
+  InstrumentIncomplete,  // an entry lacks a command a measurement needs, or the generator's off beside its on
   NotADate,              // key is not a date YYYY-MM-DD
   ControlCharacter,      // key's text holds a control character (a command is one line)
 };

@@ -52,7 +52,9 @@ bool ResetAtEitherSpeed() {
   bool ok = false;
   for (int i = 0; i < kResetTries && !ok; ++i) {
     if (i > 0) {
-      if (gRadioLink.RadioAbsent) break;
+      // Silent at this speed is not gone, even on the program's way out: a
+      // radio that missed a speed change or restarted hears only the other,
+      // and it is one attempt.
       const bool other = !fast || gRadioLink.HighSpeedAllowed;
       if (other) SetBusSpeed(fast ? 1200 : 9600, kLineControl7E1);
     }

@@ -3,7 +3,9 @@
 #include <libpq-fe.h>
 #include <poll.h>
 
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <utility>
 
 #include "base/terminal_text.h"
@@ -59,26 +61,54 @@ std::string RefusedConnectionString(const std::string& server) {
 
 PgRows::PgRows(void* result) : result_(result) {}
 PgRows::~PgRows() { PQclear(Res(result_)); }
-PgRows::PgRows(PgRows&& other) noexcept : result_(std::exchange(other.result_, nullptr)) {}
+PgRows::PgRows(PgRows&& other) noexcept
+    : result_(std::exchange(other.result_, nullptr)), malformed_(std::exchange(other.malformed_, false)) {}
 PgRows& PgRows::operator=(PgRows&& other) noexcept {
   if (this != &other) {
     PQclear(Res(result_));
     result_ = std::exchange(other.result_, nullptr);
+    malformed_ = std::exchange(other.malformed_, false);
   }
   return *this;
 }
 int PgRows::Count() const { return result_ ? PQntuples(Res(result_)) : 0; }
-std::string PgRows::Text(int row, int col) const {
-  return std::string(PQgetvalue(Res(result_), row, col), static_cast<size_t>(PQgetlength(Res(result_), row, col)));
+const char* PgRows::Field(int row, int col) const {
+  if (!result_ || row < 0 || row >= PQntuples(Res(result_)) || col < 0 || col >= PQnfields(Res(result_))) {
+    malformed_ = true;
+    return nullptr;
+  }
+  return PQgetvalue(Res(result_), row, col);
 }
-bool PgRows::IsNull(int row, int col) const { return PQgetisnull(Res(result_), row, col) != 0; }
+std::string PgRows::Text(int row, int col) const {
+  const char* value = Field(row, col);
+  return value ? std::string(value, static_cast<size_t>(PQgetlength(Res(result_), row, col))) : std::string();
+}
+bool PgRows::IsNull(int row, int col) const { return Field(row, col) && PQgetisnull(Res(result_), row, col) != 0; }
 int64_t PgRows::Int(int row, int col) const {
   const std::string t = Text(row, col);
-  return t.empty() ? 0 : std::stoll(t);
+  int64_t n = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), n);
+  if (!t.empty() && (ec != std::errc() || end != t.data() + t.size())) {
+    malformed_ = true;
+    return 0;
+  }
+  return n;
+}
+double PgRows::Real(int row, int col) const {
+  const std::string t = Text(row, col);
+  double x = 0;
+  const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), x);
+  if (!t.empty() && (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(x))) {
+    malformed_ = true;
+    return 0;
+  }
+  return x;
 }
 std::vector<uint8_t> PgRows::Bytes(int row, int col) const {
+  const char* value = Field(row, col);
+  if (!value) return {};
   size_t n = 0;
-  unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(PQgetvalue(Res(result_), row, col)), &n);
+  unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(value), &n);
   std::vector<uint8_t> out(bytes, bytes + (bytes ? n : 0));
   PQfreemem(bytes);
   return out;
@@ -123,6 +153,9 @@ bool PgSession::Connect(int waitMs) {
       Drop(conn_ ? FirstLine(PQerrorMessage(Conn(conn_))) : "out of memory");
       return false;
     }
+    // libpq would print the server's notices and warnings on stderr as they
+    // come, control bytes and all; they are the server's chatter, not ours.
+    PQsetNoticeProcessor(Conn(conn_), [](void*, const char*) {}, nullptr);
     connecting_ = true;
     connectStartedMs_ = PgClockMs();
     lastPoll_ = PGRES_POLLING_WRITING;

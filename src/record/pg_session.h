@@ -24,7 +24,10 @@ struct PgParam {
 };
 
 // A statement's rows, every field as text (bytea as the server's hex form,
-// decoded by Bytes()); NULL fields are empty and marked.
+// decoded by Bytes()); NULL fields are empty and marked. What a server sends
+// is not trusted to be what was asked: a field that is not a number where
+// one is read, or a row or column the answer does not have, reads as empty
+// or 0 and marks the rows Malformed, never throws.
 class PgRows {
  public:
   PgRows() = default;
@@ -36,10 +39,16 @@ class PgRows {
   std::string Text(int row, int col) const;
   bool IsNull(int row, int col) const;
   int64_t Int(int row, int col) const;
+  // A finite number (a jsonb value read as text may be anything).
+  double Real(int row, int col) const;
   std::vector<uint8_t> Bytes(int row, int col) const;
+  bool Malformed() const { return malformed_; }
 
  private:
+  const char* Field(int row, int col) const;
+
   void* result_ = nullptr;
+  mutable bool malformed_ = false;
 };
 
 class PgSession {

@@ -69,6 +69,7 @@ class ServerRecordStore : public RecordStore {
       w.archive = r->Text(i, 7);
       rows.push_back(std::move(w));
     }
+    if (!Believed(r)) rows.clear();
     return rows;
   }
 
@@ -83,18 +84,21 @@ class ServerRecordStore : public RecordStore {
     bool ok = Query(std::string("DECLARE visits NO SCROLL CURSOR FOR ") + kVisits + kOfSerial, params).has_value();
     for (bool more = ok; more;) {
       const std::optional<PgRows> page = Query("FETCH 200 FROM visits", {});
-      ok = page.has_value();
+      const std::vector<VisitRow> visits = VisitRows(page);
+      ok = page.has_value() && !page->Malformed();
       more = ok && page->Count() > 0;
-      for (const VisitRow& v : VisitRows(page)) {
+      for (const VisitRow& v : visits) {
         if (!each(v)) {
           more = false;
           break;
         }
       }
     }
+    // The reason a page or a visit loaded on the way was refused outlives
+    // the end of the transaction.
     const std::string why = error_;
     Query(ok ? "COMMIT" : "ROLLBACK", {});
-    if (!ok) error_ = why;
+    if (!why.empty()) error_ = why;
     return ok;
   }
 
@@ -152,7 +156,7 @@ class ServerRecordStore : public RecordStore {
         record.mismatches.push_back({visit, at, address, r->Bytes(i, 4), static_cast<uint8_t>(r->Int(i, 11))});
       }
     }
-    return LoadAlignments(record);
+    return Believed(r) && LoadAlignments(record);
   }
 
  private:
@@ -167,7 +171,7 @@ class ServerRecordStore : public RecordStore {
         visit);
     if (!a) return false;
     if (a->Count() == 0) return true;
-    const auto real = [](const PgRows& r, int row, int col) { return r.IsNull(row, col) ? 0.0 : std::stod(r.Text(row, col)); };
+    const auto real = [](const PgRows& r, int row, int col) { return r.IsNull(row, col) ? 0.0 : r.Real(row, col); };
     std::map<int64_t, size_t> bySeq;
     for (int i = 0; i < a->Count(); ++i) {
       AlignmentRow x;
@@ -195,10 +199,20 @@ class ServerRecordStore : public RecordStore {
         " WHERE e.bench = $1 AND e.visit = $2 AND e.kind = 'alignment' ORDER BY e.seq, t.n",
         visit);
     for (int i = 0; s && i < s->Count(); ++i) {
-      record.alignments[bySeq[s->Int(i, 0)]].steps.push_back(
+      const auto of = bySeq.find(s->Int(i, 0));
+      if (of == bySeq.end()) continue;
+      record.alignments[of->second].steps.push_back(
           {static_cast<int>(s->Int(i, 1)), static_cast<int>(s->Int(i, 2)), real(*s, i, 3), real(*s, i, 4)});
     }
-    return s.has_value();
+    return Believed(a) && Believed(s);
+  }
+
+  // Rows with a field that is not what was asked for are not the shop
+  // record's: the reader is told so, and nothing of them is shown as a visit.
+  bool Believed(const std::optional<PgRows>& r) {
+    if (!r) return false;
+    if (r->Malformed()) error_ = "the shop record's server sent a value that is not of its kind";
+    return !r->Malformed();
   }
 
   template <typename T = bool>
@@ -239,6 +253,7 @@ class ServerRecordStore : public RecordStore {
       v.ended = r->Text(i, 14);
       rows.push_back(std::move(v));
     }
+    if (r && !Believed(r)) rows.clear();
     return rows;
   }
 

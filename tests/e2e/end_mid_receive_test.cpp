@@ -1,7 +1,9 @@
 // A signal-strength alignment ended by a signal while the test set's
 // generator feeds the radio, in vxlink align rssi and in vx27's AUTO ALIGN:
 // the generator is turned off before the program ends as the signal asked,
-// the radio is reset after it, and vxlink's last line tells why.
+// the radio is reset after it, and vxlink's last line tells why. A signal
+// no program can answer (SIGKILL) or a crash leaves it to the guardian:
+// the radio reset first, then the generator off.
 #include <csignal>
 #include <cstring>
 #include <fstream>
@@ -47,22 +49,30 @@ TEST_P(EndMidReceive, LeavesTheGeneratorOffAndTheRadioReset) {
     ASSERT_TRUE(e.WaitForProgramEnd()) << e.Screen();
   }
   ASSERT_TRUE(e.WaitForGuardianEnd());
+  const bool byTheGuardian = c.signal == SIGKILL || c.signal == SIGSEGV || c.signal == SIGABRT;
   ASSERT_TRUE(e.WaitForLastOfLog({"radiosim: test set: generator", "radiosim: reset"},
-                                 "radiosim: reset, back to 1200 bits per second"))
+                                 byTheGuardian ? "radiosim: test set: generator off"
+                                               : "radiosim: reset, back to 1200 bits per second"))
       << e.RadioLog();
   ASSERT_TRUE(e.StopRadio());
   const std::string log = e.RadioLog();
   EXPECT_EQ(EndToEnd::LastOf(log, {"radiosim: test set: generator"}), "radiosim: test set: generator off") << log;
   EXPECT_NE(log.find("radio left with the transmitter off, 1200 bits per second, running"), std::string::npos)
       << log;
-  if (c.tool == Tool::Vx27) return;
+  EXPECT_NE(log.find("radiosim: test set left with the generator off"), std::string::npos) << log;
+  if (byTheGuardian) {
+    EXPECT_NE(log.find("radiosim: reset, back to 1200 bits per second"), std::string::npos) << "the radio first\n" << log;
+  }
+  if (c.tool == Tool::Vx27 || byTheGuardian) return;
   EXPECT_NE(out.find(std::string("FAIL receive signal strength: the program was asked to end (SIG") +
                      sigabbrev_np(c.signal) + ")"),
             std::string::npos)
       << out << err;
 }
 
-constexpr ReceiveEndCase kCases[] = {{Tool::Vxlink, SIGTERM}, {Tool::Vxlink, SIGINT}, {Tool::Vx27, SIGTERM}};
+constexpr ReceiveEndCase kCases[] = {{Tool::Vxlink, SIGTERM}, {Tool::Vxlink, SIGINT}, {Tool::Vx27, SIGTERM},
+                                     {Tool::Vxlink, SIGKILL}, {Tool::Vx27, SIGKILL},  {Tool::Vxlink, SIGSEGV},
+                                     {Tool::Vx27, SIGABRT}};
 INSTANTIATE_TEST_SUITE_P(Signals, EndMidReceive, ::testing::ValuesIn(kCases), CaseName());
 
 }  // namespace

@@ -20,8 +20,11 @@
 #include "case_names.h"
 #include "instrument/instrument_address.h"
 #include "instrument/instrument_definition.h"
+#include "instrument/instrument_guard.h"
 #include "instrument/instrument_session.h"
 #include "instrument/lxi_instrument_link.h"
+#include "platform/guardian.h"
+#include "platform/posix/bounded_child.h"
 #include "platform/serial_ports.h"
 #include "instrument/test_plan.h"
 #include "ui/instrument_words.h"
@@ -327,6 +330,11 @@ class NetworkTestSet {
                                           : "TCPIP::127.0.0.1::" + std::to_string(port_) + "::SOCKET";
   }
   SimVxi11Server& Vxi11() { return vxi11_; }
+  SimTestSet& Set() { return set_; }
+  // Until the raw socket's client has gone and every line it sent is handled.
+  void WaitServed() {
+    if (raw_.joinable()) raw_.join();
+  }
 
  private:
   void ServeRaw() {
@@ -568,6 +576,116 @@ TEST(SerialGpibLinkTest, AddressesTheInstrumentEscapesItsBytesAndReadsItsLine) {
   EXPECT_EQ(answer, "+2.95E+03");
   adapter.reply.clear();
   EXPECT_EQ(link->Receive(answer, 500), LinkResult::TimedOut);
+}
+
+}  // namespace
+
+namespace {
+
+// What the guardian is left by a program whose generator is on at the
+// address text, the generator's off command to send.
+std::vector<uint8_t> KeptForGuardian(const std::string& text, const std::vector<std::string>& commands) {
+  InstrumentAddress a;
+  AddressFault why = AddressFault::None;
+  EXPECT_TRUE(ParseInstrumentAddress(text, a, why)) << AddressFaultSentence(why);
+  GuardedTestSetAt(a);
+  GuardedTestSetLeaves(commands);
+  const std::vector<uint8_t> kept = InMemoryGuardian().KeptTestSet();
+  ResetTestSetGuard();
+  return kept;
+}
+
+// What a hostile hand may have made of the kept bytes.
+enum class Kept { AsLeft, HostWithSemicolon, HostUnended, CommandWithLineBreak, Cut };
+struct RescueCase {
+  const char* name;
+  Transport transport;
+  Kept kept;
+  bool off;  // the generator off afterwards
+};
+void PrintTo(const RescueCase& c, std::ostream* os) { *os << c.name; }
+
+void Spoil(std::vector<uint8_t>& kept, Kept how) {
+  auto find = [&kept](const std::string& text) {
+    return std::search(kept.begin(), kept.end(), text.begin(), text.end());
+  };
+  switch (how) {
+    case Kept::AsLeft: break;
+    case Kept::HostWithSemicolon: *(find("127.0.0.1") + 3) = ';'; break;
+    case Kept::HostUnended: std::fill(find("127.0.0.1"), find("127.0.0.1") + 254, 'A'); break;
+    case Kept::CommandWithLineBreak: *(find("RFG:AMPL:STAT OFF") + 8) = '\n'; break;
+    case Kept::Cut: kept.pop_back(); break;
+  }
+}
+
+class GuardianTestSetRescue : public ::testing::TestWithParam<RescueCase> {};
+
+// Once the program is gone the guardian turns the generator off with the
+// definition's own command, over the transport the program used; a kept
+// state that is not what the program would keep sends nothing at all.
+TEST_P(GuardianTestSetRescue, TurnsTheGeneratorOffOrSendsNothing) {
+  const RescueCase& c = GetParam();
+  NetworkTestSet bench(c.transport, {});
+  std::string why;
+  if (!bench.Start(why)) GTEST_SKIP() << why;
+  bench.Set().Handle("RFG:AMPL:STAT ON");
+  std::vector<uint8_t> kept = KeptForGuardian(bench.Address(), {"RFG:AMPL:STAT OFF"});
+  ASSERT_FALSE(kept.empty());
+  Spoil(kept, c.kept);
+  FakeGpibAdapter unused;
+  EXPECT_EQ(MakeTestSetSafeAfterProgram(kept, unused), c.off);
+  if (c.transport == Transport::RawSocket) {
+    // A test set never reached is reached now, so that its server ends.
+    if (!c.off) Connect(bench.Address());
+    bench.WaitServed();
+  }
+  EXPECT_EQ(bench.Set().GeneratorOn(), !c.off);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kept, GuardianTestSetRescue,
+    ::testing::Values(RescueCase{"RawSocket", Transport::RawSocket, Kept::AsLeft, true},
+                      RescueCase{"Vxi11", Transport::Vxi11, Kept::AsLeft, true},
+                      RescueCase{"HostWithSemicolon", Transport::RawSocket, Kept::HostWithSemicolon, false},
+                      RescueCase{"HostUnended", Transport::RawSocket, Kept::HostUnended, false},
+                      RescueCase{"CommandWithLineBreak", Transport::RawSocket, Kept::CommandWithLineBreak, false},
+                      RescueCase{"Cut", Transport::RawSocket, Kept::Cut, false}),
+    CaseName());
+
+TEST(GuardianTestSetRescueTest, NothingIsKeptThatCouldBeTwoCommandsOrWithoutAnAddress) {
+  EXPECT_TRUE(KeptForGuardian("TCPIP::10.0.0.5::5025::SOCKET", {"RFG:AMPL:STAT OFF\n*RST"}).empty());
+  EXPECT_TRUE(KeptForGuardian("TCPIP::10.0.0.5::5025::SOCKET", {}).empty());
+  GuardedTestSetLeaves({"RFG:AMPL:STAT OFF"});
+  EXPECT_TRUE(InMemoryGuardian().KeptTestSet().empty()) << "no address known";
+}
+
+// A serial GPIB adapter: addressed again, the command sent escaped.
+TEST(GuardianTestSetRescueTest, ReachesAGpibInstrumentThroughItsAdapter) {
+  const std::vector<uint8_t> kept = KeptForGuardian("GPIB::14 on COM2", {"GEN:OUTP OFF"});
+  FakeGpibAdapter adapter;
+  EXPECT_TRUE(MakeTestSetSafeAfterProgram(kept, adapter));
+  EXPECT_TRUE(adapter.written.ends_with("++addr 14\nGEN:OUTP OFF\n")) << adapter.written;
+}
+
+// A test set that takes the connection and then answers nothing, and one
+// whose port refuses it: the guardian's part for the test set ends at its
+// bound, whatever the library's own waits.
+TEST(GuardianTestSetRescueTest, ADeadTestSetCostsTheGuardianNoMoreThanItsBound) {
+  for (const bool hang : {true, false}) {
+    SCOPED_TRACE(hang ? "hung" : "refused");
+    NetworkTestSet bench(Transport::Vxi11, {});
+    std::string why;
+    if (!bench.Start(why)) GTEST_SKIP() << why;
+    bench.Vxi11().Hang(hang);
+    const std::string address = hang ? bench.Address() : "TCPIP::127.0.0.1::1::SOCKET";
+    const std::vector<uint8_t> kept = KeptForGuardian(address, {"RFG:AMPL:STAT OFF"});
+    FakeGpibAdapter unused;
+    const auto start = std::chrono::steady_clock::now();
+    RunInChildWithin(2000, [&] { MakeTestSetSafeAfterProgram(kept, unused); });
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(s, 4.0);
+    std::printf("[ figures ] a %s test set held the guardian %.2f s (bound 2 s)\n", hang ? "hung" : "refusing", s);
+  }
 }
 
 }  // namespace

@@ -99,8 +99,14 @@ class ProcessMonkey {
   bool WaitForProgram(int deadlineMs);
   bool WaitForGuardian(int deadlineMs);
   void StopRadioAndCheck();
-  // The memory of the radio radiosim puts on the line after n swaps or pulls.
+  // The memory of the radio radiosim puts on the line as its number n.
   static MemoryImage AnotherRadio(const char* prefix, int n, bool powerOn);
+  // The number radiosim gives the next radio of this kind (its count so far).
+  int NextOther(int& doneThisRadio) {
+    const int n = othersFrom_ + doneThisRadio++;
+    nextOther_ = std::max(nextOther_, n + 1);
+    return n;
+  }
 
   std::mt19937 rng_;
   double seconds_;
@@ -108,6 +114,10 @@ class ProcessMonkey {
   Figures f_;
   pid_t radio_ = -1, program_ = -1;
   int master_ = -1;
+  // Each radiosim numbers the radios it swaps in and plugs back from
+  // othersFrom_ on, past every number an earlier one used: a serial number
+  // seen twice would be one radio to the program, and two to the check.
+  int othersFrom_ = 1, nextOther_ = 1;
   int swapsThisRadio_ = 0, reconnectsThisRadio_ = 0;
   MemoryImage baseline_{};
   bool programEnded_ = false;
@@ -131,6 +141,8 @@ void ProcessMonkey::StopRadio() {
 
 bool ProcessMonkey::StartRadio(bool keepBaseline) {
   fs::remove(dir_ / "radiosim.out");
+  othersFrom_ = nextOther_;
+  const std::string othersFrom = std::to_string(othersFrom_);
   radio_ = fork();
   if (radio_ == 0) {
     const int out = open((dir_ / "radiosim.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -139,7 +151,7 @@ bool ProcessMonkey::StartRadio(bool keepBaseline) {
     dup2(err, 2);
     const std::string sim = (bin_ / "tools/radiosim/radiosim").string();
     execl(sim.c_str(), sim.c_str(), "--model", "vx27", "--memory", (dir_ / "radio.mem").c_str(), "--faults-file",
-          (dir_ / "faults").c_str(), "--link", (dir_ / "line").c_str(), nullptr);
+          (dir_ / "faults").c_str(), "--link", (dir_ / "line").c_str(), "--others-from", othersFrom.c_str(), nullptr);
     _exit(127);
   }
   for (int i = 0; i < 500; ++i) {
@@ -209,11 +221,11 @@ void ProcessMonkey::Act() {
     ++f_.returns;
   } else if (roll < 99) {
     kill(radio_, SIGUSR2);
-    baseline_ = AnotherRadio("BACK", ++reconnectsThisRadio_, true);
+    baseline_ = AnotherRadio("BACK", NextOther(reconnectsThisRadio_), true);
     ++f_.reconnects;
   } else {
     kill(radio_, SIGUSR1);
-    baseline_ = AnotherRadio("SWAP", ++swapsThisRadio_, false);
+    baseline_ = AnotherRadio("SWAP", NextOther(swapsThisRadio_), false);
     ++f_.swaps;
   }
 }

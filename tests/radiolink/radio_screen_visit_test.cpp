@@ -24,6 +24,7 @@
 #include "platform/serial_ports_wrapper.h"
 #include "radioinfo/bandwidth_screen.h"
 #include "radioinfo/serial_number_screen.h"
+#include "radiolink/bus_packet.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_screen_visit.h"
 #include "radiolink/serial_driver.h"
@@ -44,19 +45,23 @@ class HookedLine : public SerialPortsWrapper {
       : SerialPortsWrapper(std::make_unique<SimSerialPorts>(radio)), radio_(std::move(radio)) {}
 
   void AfterWriteTo(uint16_t from, uint16_t to, std::function<void()> action) {
-    from_ = from;
-    to_ = to;
+    AfterRequest(
+        [from, to](const RequestRecord& r) {
+          return (r.opcode == 'Y' || r.opcode == 'X') && r.address >= from && r.address < to &&
+                 r.outcome == RequestOutcome::Acknowledged;
+        },
+        std::move(action));
+  }
+  // Runs action once the radio has heard a request that matches.
+  void AfterRequest(std::function<bool(const RequestRecord&)> match, std::function<void()> action) {
+    match_ = std::move(match);
     action_ = std::move(action);
   }
   void BeginExchange() override {
-    if (action_ && !radio_->Requests().empty()) {
-      const RequestRecord& r = radio_->Requests().back();
-      if ((r.opcode == 'Y' || r.opcode == 'X') && r.address >= from_ && r.address < to_ &&
-          r.outcome == RequestOutcome::Acknowledged) {
-        auto action = std::move(action_);
-        action_ = nullptr;
-        action();
-      }
+    if (action_ && !radio_->Requests().empty() && match_(radio_->Requests().back())) {
+      auto action = std::move(action_);
+      action_ = nullptr;
+      action();
     }
     SerialPortsWrapper::BeginExchange();
   }
@@ -64,7 +69,7 @@ class HookedLine : public SerialPortsWrapper {
 
  private:
   std::shared_ptr<SimRadio> radio_;
-  uint16_t from_ = 0, to_ = 0;
+  std::function<bool(const RequestRecord&)> match_;
   std::function<void()> action_;
 };
 
@@ -595,5 +600,158 @@ INSTANTIATE_TEST_SUITE_P(Cases, RestartTest,
                            return std::string(std::get<0>(test.param).name) + "_request_" +
                                   std::to_string(std::get<1>(test.param));
                          });
+
+
+// --- A keyed value write cut between the value and its checksum ---
+
+// Who is on the line once the value went in and before its checksum.
+enum class BackAs {
+  SameRadio,       // the adapter's device lost and back, the radio as it was (keyed, at 9600)
+  RadioRestarted,  // its simulator ended and started again on its memory: power-on, 1200
+  RadioRebooted,   // the radio goes dead for a few requests and comes back at power-on
+  AnotherRadio,    // the device back with another radio on it
+};
+
+// Where the value's write was cut.
+enum class CutAt {
+  AfterTheValue,         // the value acknowledged, the line gone at once
+  AfterTheValueAway,     // the same, and two exchanges fail while the line is away
+  ValueReplyLost,        // the radio took the value, every reply to it was lost
+};
+
+// How the program then ends.
+enum class EndBy { Sigterm, Sighup, Esc, F10, SigtermAtTheLoss };
+
+using CutWriteCase = std::tuple<BackAs, CutAt, EndBy>;
+
+class CutWriteTest : public RadioScreenExitTest, public ::testing::WithParamInterface<CutWriteCase> {};
+
+// Keyed, Up: the keyed pass writes the new value, and the line goes before
+// its checksum. The same radio back gets the checksum (its block
+// whole with the new value) on the way out however the program ends; another
+// radio gets no write at all; either is left de-keyed, reset and at 1200.
+TEST_P(CutWriteTest, TheSameRadioIsSettledAndAnotherGetsNothing) {
+  const auto [back, cut, end] = GetParam();
+  UseHookedRadio(false);
+  const uint8_t valueBefore = Radio().Peek(0xB648);
+  std::shared_ptr<SimRadio> onLine;
+  SimRadio other(RadioModel::Vx27);
+  other.BecomeAnother("OTHER00001");
+  const std::vector<uint8_t> otherBefore(other.Memory().begin(), other.Memory().end());
+  const int endSignal = end == EndBy::Sighup ? SIGHUP : SIGTERM;
+  const int away = cut == CutAt::AfterTheValueAway ? 2 : 0;
+  const auto lose = [&, back = back, end = end] {
+    switch (back) {
+      case BackAs::SameRadio:
+        Line().Sim().LoseDevice(1, away);
+        break;
+      case BackAs::RadioRestarted:
+        onLine = std::make_shared<SimRadio>(RadioModel::Vx27);
+        onLine->Memory() = Radio().Memory();
+        onLine->PowerOn();
+        Line().Sim().LoseDevice(1, away, onLine);
+        break;
+      case BackAs::RadioRebooted: {
+        Fault dead;
+        dead.kind = FaultKind::Dead;
+        dead.request = Radio().RequestsStarted() + 1;
+        dead.times = 3 + away;
+        Radio().Faults().Add(dead);
+        break;
+      }
+      case BackAs::AnotherRadio:
+        onLine = std::make_shared<SimRadio>(RadioModel::Vx27);
+        onLine->Memory() = other.Memory();
+        Line().Sim().LoseDevice(1, away, onLine);
+        break;
+    }
+    if (end == EndBy::SigtermAtTheLoss) World().RequestEnd(SIGTERM);
+  };
+  // F6's own pass writes the value as it was, with its checksum; the keyed
+  // pass after Up writes the new one.
+  const auto cutTheNewValue = [&, cut = cut] {
+    if (cut != CutAt::ValueReplyLost) {
+      Line().AfterWriteTo(0xB648, 0xB649, lose);
+      return;
+    }
+    // The check of the serial number comes right before the value's write.
+    Line().AfterRequest(
+        [](const RequestRecord& r) { return r.opcode == 'y' && r.address == kIdentityAddress; },
+        [&] {
+          Fault lost;
+          lost.kind = FaultKind::TruncateReply;
+          lost.request = Radio().RequestsStarted() + 1;
+          lost.times = kExchangeAttempts;
+          lost.position = 0;
+          Radio().Faults().Add(lost);
+          Line().AfterWriteTo(0xB648, 0xB649, lose);
+        });
+  };
+  Line().AfterWriteTo(0xB666, 0xB667, cutTheNewValue);
+  int refills = 0;
+  std::string seen;
+  World().SetScriptRefill([&, end = end] {
+    seen += GridDump();
+    ++refills;
+    if (end == EndBy::Sigterm || end == EndBy::Sighup) {
+      World().RequestEnd(endSignal);
+      Pause(kKeyGapMs);
+      return;
+    }
+    // Each popup answered, then the key that leaves.
+    if (refills < 12) Keys(refills % 2 ? "F2" : end == EndBy::Esc ? "Esc" : "F10");
+  });
+  Press("F6 Up");
+  const bool byKey = end == EndBy::Esc || end == EndBy::F10;
+  EXPECT_EQ(RunToEnd([] { LowPortScreen(kAlignmentBar); }), byKey ? -1 : endSignal) << GridDump();
+  World().SetScriptRefill(nullptr);
+  seen += GridDump();
+  LetTheRadioCatchUp();
+
+  if (cut == CutAt::ValueReplyLost) {
+    const std::vector<std::string> heard = Heard();
+    const auto valueWrites =
+        std::count_if(heard.begin(), heard.end(), [](const std::string& h) { return h.rfind("Y B648=", 0) == 0; });
+    EXPECT_GE(valueWrites, 1 + kExchangeAttempts) << "the new value's write was not the one cut";
+  }
+  SimRadio& radio = onLine ? *onLine : Radio();
+  EXPECT_FALSE(radio.Keyed()) << "the transmitter is still keyed";
+  EXPECT_EQ(radio.BitRate(), 1200u);
+  EXPECT_FALSE(radio.Stopped()) << "the radio was not reset";
+  EXPECT_EQ(gSerialDriver.Timing.BusSpeed, 1200);
+  if (back == BackAs::AnotherRadio) {
+    EXPECT_EQ(std::vector<uint8_t>(radio.Memory().begin(), radio.Memory().end()), otherBefore)
+        << "the other radio's memory changed";
+    for (const RequestRecord& r : radio.Requests()) {
+      EXPECT_FALSE(r.opcode == 'Y' || r.opcode == 'X') << "the other radio heard " << DescribeRequest(r);
+    }
+    // A popup is shown only while the program goes on.
+    if (byKey) {
+      EXPECT_NE(seen.find("Radio 527H041902: Low Port"), std::string::npos) << seen;
+    }
+    return;
+  }
+  EXPECT_NE(radio.Peek(0xB648), valueBefore) << "the value did not reach the radio";
+  EXPECT_EQ(radio.Peek(0xB666), BlockChecksumAt(radio.Memory(), kLowPortBlockAddress, kLowPortBlockLength - 1))
+      << "the low-port block is left apart from its checksum\n" << seen;
+}
+
+std::string CutWriteName(const ::testing::TestParamInfo<CutWriteCase>& info) {
+  static constexpr const char* kBack[] = {"same_radio", "restarted", "rebooted", "another_radio"};
+  static constexpr const char* kCut[] = {"after_the_value", "after_the_value_away", "value_reply_lost"};
+  static constexpr const char* kEnd[] = {"sigterm", "sighup", "esc", "f10", "sigterm_at_the_loss"};
+  const auto [back, cut, end] = info.param;
+  return std::string(kBack[static_cast<int>(back)]) + "_" + kCut[static_cast<int>(cut)] + "_" +
+         kEnd[static_cast<int>(end)];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CutWriteTest,
+    ::testing::Combine(::testing::Values(BackAs::SameRadio, BackAs::RadioRestarted, BackAs::RadioRebooted,
+                                         BackAs::AnotherRadio),
+                       ::testing::Values(CutAt::AfterTheValue, CutAt::AfterTheValueAway, CutAt::ValueReplyLost),
+                       ::testing::Values(EndBy::Sigterm, EndBy::Sighup, EndBy::Esc, EndBy::F10,
+                                         EndBy::SigtermAtTheLoss)),
+    CutWriteName);
 
 }  // namespace

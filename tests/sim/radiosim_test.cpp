@@ -246,6 +246,27 @@ TEST_F(RadiosimTest, APulledAdapterComesBackBehindItsLinkWithAnotherRadio) {
   rmdir(dir);
 }
 
+// Radios swapped in are numbered from --others-from on, one more each time,
+// so that a driver starting radiosim again on the same memory never puts a
+// serial number on the line that an earlier radio had.
+TEST_F(RadiosimTest, SwappedRadiosAreNumberedFromOthersFrom) {
+  Radiosim sim({"--others-from", "41"});
+  PtyClient pc(sim.FirstLine());
+  ASSERT_TRUE(pc.Ok());
+  pc.SetSpeed(B1200);
+  for (const char* serial : {"SWAP000041", "SWAP000042"}) {
+    sim.Signal(SIGUSR1);
+    std::string seen;
+    for (int i = 0; i < 100 && seen != serial; ++i) {
+      usleep(10000);
+      const std::vector<uint8_t> b = pc.Exchange(RequestChars(kOpRead, 11, kIdentityAddress), 2 * 11 + 13).ReplyBytes();
+      if (b.size() == 17u) seen.assign(b.begin() + 6, b.begin() + 16);
+    }
+    EXPECT_EQ(seen, serial);
+  }
+  EXPECT_EQ(sim.Stop().exitCode, 0);
+}
+
 TEST_F(RadiosimTest, WrongSpeedOnThePcSideGetsTheEchoButNoReply) {
   Radiosim sim({});
   PtyClient pc(sim.FirstLine());
@@ -386,7 +407,8 @@ TEST_F(RadiosimTest, BadCommandLinesFailWithOneClearLine) {
   }
   Radiosim help({"--help"});
   EXPECT_NE(help.FirstLine().find("Usage: radiosim"), std::string::npos);
-  const Finished f = help.Stop();
+  // Left to end by itself: a signal now would cut the help's last buffer off.
+  const Finished f = help.Stop(0);
   for (const char* option : {"--fault", "--apart", "--pointer", "short", "stale", "duplicate"}) {
     EXPECT_NE(f.stdoutText.find(option), std::string::npos) << option;
   }

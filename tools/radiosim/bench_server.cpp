@@ -88,7 +88,9 @@ bool ParseBenchOption(std::string_view option, std::string_view value, BenchOpti
 
 const char* BenchUsage() {
   return "  --bench PORT          serve a simulated test set on 127.0.0.1:PORT (raw SCPI; 0 for a\n"
-         "                        free port, told in the log), coupled to the radio as by a cable\n"
+         "                        free port, told in the log), coupled to the radio as by a cable;\n"
+         "                        the log tells each client's end and radiosim's own how the\n"
+         "                        test set was left (generator on or off, the supply's volts)\n"
          "  --bench-dialect D     hp8920 (default) or viavi8800\n"
          "  --bench-radio G,O     the radio's deviation: G kHz per low-port step, O kHz at 0\n"
          "                        (default 0.11,0.8)\n"
@@ -146,8 +148,18 @@ void BenchServer::AddPollFds(std::vector<pollfd>& fds) const {
 
 int64_t BenchServer::NextDueNs() const { return held_.empty() ? -1 : held_.front().first; }
 
+std::string BenchServer::State() const {
+  std::string state = set_.GeneratorOn() ? "generator on" : "generator off";
+  if (const std::optional<double> volts = set_.SupplyOutputVolts()) {
+    char text[32];
+    std::snprintf(text, sizeof text, ", supply %.2f V", *volts);
+    state += text;
+  }
+  return state;
+}
+
 void BenchServer::Drop(const char* why) {
-  std::fprintf(stderr, "radiosim: test set: %s\n", why);
+  std::fprintf(stderr, "radiosim: test set: %s; let go with the %s\n", why, State().c_str());
   close(client_);
   client_ = -1;
   input_.clear();
@@ -172,7 +184,7 @@ void BenchServer::Serve(const std::vector<pollfd>& fds, int64_t nowNs) {
     if (p.fd == listen_ && (p.revents & POLLIN)) {
       const int fd = accept4(listen_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
       if (fd >= 0) {
-        if (client_ >= 0) Drop("another client connected; the first let go");
+        if (client_ >= 0) Drop("another client connected, the first");
         client_ = fd;
         std::fprintf(stderr, "radiosim: test set: a client connected\n");
       }

@@ -38,6 +38,9 @@ class BenchServer {
   bool Open(std::string& error);
   // The port listened on.
   int Port() const { return port_; }
+  // How the test set is left: its generator on or off, and its supply
+  // where it has one ("generator off, supply 9.60 V").
+  std::string State() const;
 
   // The descriptors to wait on, appended to fds.
   void AddPollFds(std::vector<pollfd>& fds) const;

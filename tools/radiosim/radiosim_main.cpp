@@ -261,7 +261,7 @@ class Server {
       output_.clear();
       held_.clear();
       char serial[16];
-      std::snprintf(serial, sizeof serial, "BACK%06d", reconnectsDone_);
+      std::snprintf(serial, sizeof serial, "BACK%06d", options_.othersFrom + reconnectsDone_ - 1);
       radio_->BecomeAnother(serial);
       radio_->PowerOn();
       if (!options_.link.empty() && !Relink(options_.link, line_->Path())) return false;
@@ -277,7 +277,7 @@ class Server {
     while (swapsDone_ < gSwapRequests) {
       ++swapsDone_;
       char serial[16];
-      std::snprintf(serial, sizeof serial, "SWAP%06d", swapsDone_);
+      std::snprintf(serial, sizeof serial, "SWAP%06d", options_.othersFrom + swapsDone_ - 1);
       radio_->BecomeAnother(serial);
       std::fprintf(stderr, "radiosim: another radio on the line, serial number \"%s\"\n", serial);
     }
@@ -419,5 +419,6 @@ int main(int argc, char** argv) {
   const int code = server.Run(waitMask);
   if (!options.link.empty()) unlink(options.link.c_str());
   std::fprintf(stderr, "radiosim: stopped; radio left with the %s\n", server.State().c_str());
+  if (bench) std::fprintf(stderr, "radiosim: test set left with the %s\n", bench->State().c_str());
   return code;
 }

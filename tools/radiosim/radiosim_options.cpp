@@ -21,6 +21,9 @@ const char* RadiosimUsage() {
          "  --faults-file FILE    on SIGRTMIN+1, make the faults FILE lists, one a line, with\n"
          "                        their requests counted from the next one (1 = the next);\n"
          "                        a line \"clear\" drops the faults made before\n"
+         "  --others-from N       number the radios SIGUSR1 and SIGUSR2 put on the line from\n"
+         "                        N on (default 1), so that a driver that starts radiosim\n"
+         "                        again never sees a serial number twice\n"
          "  --pace                deliver echoes and replies at the line's own speed\n"
          "                        (10 bits a character), for realistic timing\n"
          "  --reply-delay MS      the radio's turnaround before it replies (default 1)\n"
@@ -117,6 +120,16 @@ bool ParseRadiosimOptions(int argc, char** argv, RadiosimOptions& o, std::string
     } else if (arg == "--faults-file") {
       if (!value(v)) return false;
       o.faultsFile = v;
+    } else if (arg == "--others-from") {
+      if (!value(v)) return false;
+      const std::string text(v);
+      char* end = nullptr;
+      const long n = std::strtol(text.c_str(), &end, 10);
+      if (text.empty() || *end != '\0' || n < 1 || n > 999999) {
+        error = "--others-from must be a number from 1 to 999999";
+        return false;
+      }
+      o.othersFrom = static_cast<int>(n);
     } else if (arg == "--reply-delay") {
       if (!value(v)) return false;
       const std::string text(v);

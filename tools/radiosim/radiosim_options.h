@@ -19,6 +19,8 @@ struct RadiosimOptions {
   std::string memoryFile;
   std::string link;  // a symbolic link to the terminal, kept pointing at it
   std::string faultsFile;
+  // The number of the first radio SIGUSR1 or SIGUSR2 puts on the line.
+  int othersFrom = 1;
   std::vector<Fault> faults;
   std::vector<CodeplugBlock> apart;
   std::vector<PointerAim> pointers;

@@ -43,6 +43,12 @@ class HeadlessPlatform : public Platform {
   void RequestEnd(int sig) {
     if (endSignal_ == 0) endSignal_ = sig;
   }
+  // Forgets the script and any end request, as when the program is run
+  // again on the same machine.
+  void StartOver() {
+    script_.clear();
+    endSignal_ = 0;
+  }
   // The allowances the program gave, oldest first.
   const std::vector<int>& EndAllowances() const { return allowances_; }
   bool ScriptEmpty() const { return script_.empty(); }

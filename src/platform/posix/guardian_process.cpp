@@ -13,10 +13,33 @@
 #include <cstring>
 #include <vector>
 
-struct GuardianProcess::Shared {
+namespace {
+
+// One kept state: written in the half not in use, then switched to.
+template <size_t N>
+struct TwoHalves {
   std::atomic<uint32_t> current{0};
   uint32_t size[2] = {0, 0};
-  uint8_t state[2][kMaxState] = {};
+  uint8_t state[2][N] = {};
+
+  void Keep(std::span<const uint8_t> kept) {
+    const uint32_t next = (current.load(std::memory_order_relaxed) + 1u) & 1u;
+    const size_t n = std::min(kept.size(), N);
+    std::copy_n(kept.begin(), n, state[next]);
+    size[next] = static_cast<uint32_t>(n);
+    current.store(next, std::memory_order_release);
+  }
+  std::vector<uint8_t> Last() const {
+    const uint32_t half = current.load(std::memory_order_acquire) & 1u;
+    return std::vector<uint8_t>(state[half], state[half] + std::min<size_t>(size[half], N));
+  }
+};
+
+}  // namespace
+
+struct GuardianProcess::Shared {
+  TwoHalves<kMaxState> radio;
+  TwoHalves<kMaxTestSetState> testSet;
 };
 
 namespace {
@@ -126,27 +149,26 @@ bool GuardianProcess::Start(Rescue rescue, GuardianProblem* problem) {
     }
   }
   // The program is gone.
-  if (held[0] >= 0 || held[1] >= 0) {
+  const bool holdsDevice = held[0] >= 0 || held[1] >= 0;
+  const std::vector<uint8_t> testSet = shared_->testSet.Last();
+  if (holdsDevice || !testSet.empty()) {
     alarm(kRescueLimitSeconds);
-    const uint32_t half = shared_->current.load(std::memory_order_acquire) & 1u;
-    const std::vector<uint8_t> state(shared_->state[half],
-                                     shared_->state[half] + std::min<size_t>(shared_->size[half], kMaxState));
+    const std::vector<uint8_t> state = holdsDevice ? shared_->radio.Last() : std::vector<uint8_t>();
     auto ports = std::make_unique<TermiosSerialPorts>("", "");
     for (int slot = 0; slot < 2; ++slot) {
       if (held[slot] >= 0) ports->AdoptDevice(slot + 1, held[slot]);
     }
-    rescue(state, std::move(ports));
+    rescue(state, testSet, std::move(ports));
   }
   _exit(0);
 }
 
 void GuardianProcess::Keep(std::span<const uint8_t> state) {
-  if (shared_ == nullptr) return;
-  const uint32_t next = (shared_->current.load(std::memory_order_relaxed) + 1u) & 1u;
-  const size_t n = std::min(state.size(), kMaxState);
-  std::copy_n(state.begin(), n, shared_->state[next]);
-  shared_->size[next] = static_cast<uint32_t>(n);
-  shared_->current.store(next, std::memory_order_release);
+  if (shared_ != nullptr) shared_->radio.Keep(state);
+}
+
+void GuardianProcess::KeepTestSet(std::span<const uint8_t> state) {
+  if (shared_ != nullptr) shared_->testSet.Keep(state);
 }
 
 void GuardianProcess::Send(uint8_t kind, int com, int fd) {

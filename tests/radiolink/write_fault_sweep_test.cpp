@@ -1,0 +1,157 @@
+// Every screen that writes, with one fault of each kind put on each of its
+// requests in turn: the opening reads, each value and checksum write, each
+// read-back and the way out. Whatever the radio does, every block ends whole
+// or as it was, no byte changes outside what a technician can edit, the
+// transmitter is off and the radio reset at 1200, and the screen ends.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "alignment/alignment_fixture.h"
+#include "alignment/alignment_screens.h"
+#include "case_names.h"
+#include "monkey/radio_harm.h"
+#include "radioinfo/bandwidth_screen.h"
+#include "radioinfo/serial_number_screen.h"
+#include "radiolink/radio_screen_visit.h"
+#include "sim/sim_faults.h"
+
+namespace {
+
+struct WriteScreen {
+  const char* name;
+  void (*screen)(MenuBarNumber);
+  RadioModel model;
+  bool blankSerial;
+  const char* keys;  // the technician's edit, and leaving
+};
+
+void Bandwidth(MenuBarNumber bar) { BandwidthScreen(bar); }
+void SerialNumber(MenuBarNumber bar) { SerialNumberScreen(bar); }
+
+const WriteScreen kWriteScreens[] = {
+    {"bandwidth vx27", Bandwidth, RadioModel::Vx27, false, "Up F8 F10"},
+    {"bandwidth vx29", Bandwidth, RadioModel::Vx29, false, "Down F8 F10"},
+    {"serial number vx27", SerialNumber, RadioModel::Vx27, true, "text:S9 F8 F10"},
+    {"serial number vx29", SerialNumber, RadioModel::Vx29, true, "text:T4 F8 F10"},
+    {"low port vx27", LowPortScreen, RadioModel::Vx27, false, "Up F6 F6 F10"},
+    {"low port vx29", LowPortScreen, RadioModel::Vx29, false, "Down F6 F6 F10"},
+    {"battery vx27", BatteryThresholdScreen, RadioModel::Vx27, false, "Up Tab Down F10"},
+    {"battery vx29", BatteryThresholdScreen, RadioModel::Vx29, false, "Down F10"},
+    {"signal strength vx27", RssiScreen, RadioModel::Vx27, false, "Up Up F10"},
+    {"signal strength vx29", RssiScreen, RadioModel::Vx29, false, "Up F10"},
+};
+
+void PrintTo(const WriteScreen& s, std::ostream* os) { *os << s.name; }
+
+struct SweepFault {
+  const char* name;
+  FaultKind kind;
+  int times;
+  int position;
+};
+
+// Replies the radio gets wrong (each a different way of answering another
+// request, or not this one whole), a refusal, an exchange that goes
+// unanswered in all its attempts, and the radio restarting for one request
+// or for a whole exchange's attempts. A damaged character or a lost echo
+// takes the same way as the corrupt reply: one attempt more.
+const SweepFault kSweepFaults[] = {
+    {"short", FaultKind::ShortReply, 1, -1},
+    {"stale", FaultKind::StaleReply, 1, -1},
+    {"duplicate", FaultKind::DuplicateReply, 1, -1},
+    {"corrupt", FaultKind::CorruptReply, 1, -1},
+    {"nak", FaultKind::Nak, 1, -1},
+    {"noreply whole exchange", FaultKind::NoReply, 5, -1},
+    {"dead", FaultKind::Dead, 1, -1},
+    {"dead whole exchange", FaultKind::Dead, 6, -1},
+};
+
+void PrintTo(const SweepFault& f, std::ostream* os) { *os << f.name; }
+
+class WriteFaultSweepTest : public AlignmentTest,
+                            public ::testing::WithParamInterface<std::tuple<WriteScreen, SweepFault>> {
+ protected:
+  const WriteScreen& Screen() const { return std::get<0>(GetParam()); }
+  const SweepFault& Kind() const { return std::get<1>(GetParam()); }
+
+  // A fresh radio of the screen's model, identified; the requests it heard
+  // so far.
+  int FreshRadio() {
+    World().StartOver();
+    ResetProgramState();
+    UseRadio(std::make_shared<SimRadio>(Screen().model, Screen().blankSerial));
+    Identify();
+    LetTheRadioCatchUp();
+    return Radio().RequestsStarted();
+  }
+
+  // The screen's edit and leaving, then an end request should it still be
+  // open; returns what went wrong, "" when nothing did.
+  std::string RunOnce(int faultAt) {
+    const int first = FreshRadio() + 1;
+    const MemoryImage before = Radio().Memory();
+    const std::vector<bool> editable = EditableBytes(before);
+    if (faultAt > 0) Radio().Faults().Add(Fault{Kind().kind, first + faultAt - 1, Kind().times, Kind().position});
+    Press(Screen().keys);
+    World().PushEndRequest(SIGTERM);
+    const auto screen = Screen().screen;
+    const int end = RunToEnd([screen] { screen(kAlignmentBar); });
+    if (end != -1) {
+      try {
+        MakeRadioSafeAtEnd();
+      } catch (const EndRequested&) {
+      }
+    }
+    requestsMade_ = Radio().RequestsStarted() - first + 1;
+    Radio().Faults().Clear();
+    LetTheRadioCatchUp();
+    std::ostringstream harm;
+    if (end == -2) harm << " hung";
+    if (Radio().Keyed()) harm << " keyed";
+    if (Radio().BitRate() != 1200) harm << " at " << Radio().BitRate();
+    if (Radio().Stopped() || Radio().TuneActive() || Radio().RxTestActive()) harm << " not reset";
+    for (const RadioBlock& b : kRadioBlocks) {
+      if (!BlockWhole(Radio().Memory(), b) && !BlockAsBefore(Radio().Memory(), before, b)) harm << " " << b.name << " apart";
+    }
+    for (size_t a = 0; a < before.size(); ++a) {
+      if (!editable[a] && Radio().Memory()[a] != before[a]) {
+        harm << " byte " << std::hex << a << std::dec << " changed";
+        break;
+      }
+    }
+    // What the radio heard from the fault on says how it came about.
+    if (!harm.str().empty()) {
+      harm << "; heard:";
+      for (const RequestRecord& r : Radio().Requests()) {
+        if (r.number >= first) harm << " " << r.number - first + 1 << ":" << DescribeRequest(r);
+      }
+    }
+    return harm.str();
+  }
+  int requestsMade_ = 0;
+};
+
+TEST_P(WriteFaultSweepTest, LeavesEveryBlockWholeAndTheRadioSafe) {
+  // A run without faults counts the requests the edit and leaving make.
+  ASSERT_EQ(RunOnce(0), "");
+  const int requests = requestsMade_;
+  ASSERT_GT(requests, 0);
+  std::string harmed;
+  for (int n = 1; n <= requests + 2; ++n) {
+    const std::string harm = RunOnce(n);
+    if (!harm.empty()) harmed += "\n  request " + std::to_string(n) + ":" + harm;
+  }
+  EXPECT_EQ(harmed, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WriteFaultSweepTest,
+                         ::testing::Combine(::testing::ValuesIn(kWriteScreens), ::testing::ValuesIn(kSweepFaults)),
+                         CaseName());
+
+}  // namespace
