@@ -6,10 +6,10 @@
 // started the program (a pipe held would keep its reader waiting). The
 // program hands it each serial device it opens (the same open file, over a
 // socket) and tells it when it lets one go on the way (not the ones it holds
-// at its end, which the guardian keeps); the states the program keeps (the radio's, the test
-// set's) are in memory both share, each written in one of two halves and
-// then switched to, so that a program killed half-way leaves the state
-// before whole.
+// at its end, which the guardian keeps); the states the program keeps (the
+// radio's, the test set's) are in memory both share, each written in one of
+// two halves and then switched to, so that a program killed half-way leaves
+// the state before whole.
 //
 // While the program lives the guardian never touches a device. The
 // socket's end of file tells it that the program is gone, however it ended
