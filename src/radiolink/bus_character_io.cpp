@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
 #include "radiolink/link_cancel.h"
+#include "radiolink/radio_link_state.h"
 #include "radiolink/serial_driver.h"
 
 namespace {
@@ -128,6 +129,8 @@ BusStatus ReceiveReply(std::span<uint8_t> chars, size_t& received) {
   for (;;) {
     if (!WaitForCharacter(noReplyAt, kReplyHeaderChars)) return BusNoReply;
     if (!(ReadLineStatus() & kLineStatusDataReady)) return BusNoReply;
+    // Even a damaged lead says a radio is there to reply.
+    gRadioLink.RadioReplied = true;
     if (TakeCharacter() == kReplyLeadByte) break;
   }
   chars[received++] = kReplyLeadByte;

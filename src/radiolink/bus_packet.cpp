@@ -174,7 +174,6 @@ void ExchangePacket(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
     if (result != BusOk) continue;
     size_t received = 0;
     result = ReceiveReply(reply, received);
-    if (result != BusNoReply) gRadioLink.RadioReplied = true;
     if (result == BusOk) result = DecodeReply(std::span<const uint8_t>(reply.data(), received), buffer, expected);
     if (gPacketLayer.Observer != nullptr) {
       gPacketLayer.Observer(PacketDirection::Reply, std::span<const uint8_t>(reply.data(), received), result, attempt);

@@ -35,8 +35,9 @@ struct RadioLinkState {
   // which SendReset clears before it is sent, this stays until the radio
   // answers the reset, so the guardian and the program's end owe it one.
   bool ResetOwed = false;
-  // A radio on the line has replied (whole or damaged) to a request since
-  // the program began: the guardian does not give up on it at one lost reply.
+  // A radio on the line has replied (a character after a request, even a
+  // damaged one) since the program began: the guardian does not give up on
+  // it at a few lost replies.
   bool RadioReplied = false;
 
   // The user has been told that the adapter keeps the radio at 1200.

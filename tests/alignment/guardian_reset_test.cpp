@@ -39,7 +39,8 @@ struct DeathCase {
   Moment death;
   // After this request the next programFaultTimes requests of the program
   // fail this way (times 0: none), so that it dies in a bus recovery or
-  // after a fall-back.
+  // after a fall-back; occurrence -1: from its first request on, hitting
+  // the reply's lead byte.
   Moment programFaultAfter;
   FaultKind programFault;
   int programFaultTimes;
@@ -102,6 +103,14 @@ TEST_P(GuardianResetTest, TheRadioTheProgramStoppedIsLeftReset) {
   const DeathCase& c = GetParam();
   gWatch = Watch{&Radio(), &c, 0, 0, false, {}};
   WatchPackets(WatchForDeath);
+  if (c.programFaultAfter.occurrence < 0) {
+    Fault f;
+    f.kind = c.programFault;
+    f.request = Radio().RequestsStarted() + 1;
+    f.times = c.programFaultTimes;
+    f.position = 0;
+    Radio().Faults().Add(f);
+  }
   gKeyboard.CurrentKey = KeyNone;
   Press("F10");
   // Whatever the program makes of a radio gone quiet, until it waits for a key.
@@ -129,6 +138,7 @@ TEST_P(GuardianResetTest, TheRadioTheProgramStoppedIsLeftReset) {
 }
 
 constexpr Moment kNone{0, 0};
+constexpr Moment kFirst{0, -1};
 constexpr Moment kScreensMoveTo9600{kSpeedOpcode, 2, kSpeedHigh};
 // The last write of the screen's way out, just before its reset at 9600.
 constexpr Moment kLastWriteBeforeTheReset{kWriteXOpcode, 10};
@@ -147,6 +157,9 @@ const DeathCase kCases[] = {
     // to 1200 for it.
     {"the_reset_after_the_fall_back_to_1200", {kResetOpcode, 3}, kLastWriteBeforeTheReset, kNoReply, 5, 1, kNoReply, 0},
     {"the_programs_own_end_unanswered", kNone, kLastWriteBeforeTheReset, kNoReply, 0, 1, kNoReply, 0},
+    // Every reply the program had came with its lead byte changed: the radio
+    // was there all the same, and stopped.
+    {"the_programs_replies_all_damaged", kNone, kFirst, FaultKind::CorruptReply, 0, 1, kNoReply, 8},
     // The guardian's own exchanges met by a line's faults.
     {"guardian_reads_unanswered", {kReadOpcode, 1}, kNone, kNoReply, 0, 1, kNoReply, 8},
     {"guardian_echoes_lost", {kReadOpcode, 1}, kNone, kNoReply, 0, 1, FaultKind::DropEcho, 8},
