@@ -22,13 +22,14 @@
 
 namespace {
 
-// A request of the program's, as it goes out the first time: the
+// A request of the program's, as it goes out (at this attempt): the
 // occurrence-th with this opcode (and, for a speed change, this speed
 // byte), counted from the identification on.
 struct Moment {
   uint8_t opcode;
   int occurrence;
   uint8_t speed = 0;
+  int attempt = 1;
 };
 
 struct DeathCase {
@@ -79,11 +80,12 @@ void FailFromNext(SimRadio& radio, FaultKind kind, int times) {
 
 void WatchForDeath(PacketDirection direction, std::span<const uint8_t> chars, BusStatus, int attempt) {
   Watch& w = gWatch;
-  if (w.dead || direction != PacketDirection::Request || attempt != 1 || chars.size() < 11) return;
-  if (Matches(chars, w.c->programFaultAfter) && ++w.faultSeen == w.c->programFaultAfter.occurrence) {
+  if (w.dead || direction != PacketDirection::Request || chars.size() < 11) return;
+  if (attempt == 1 && Matches(chars, w.c->programFaultAfter) &&
+      ++w.faultSeen == w.c->programFaultAfter.occurrence) {
     FailFromNext(*w.radio, w.c->programFault, w.c->programFaultTimes);
   }
-  if (!Matches(chars, w.c->death) || ++w.deathSeen < w.c->death.occurrence) return;
+  if (attempt != w.c->death.attempt || !Matches(chars, w.c->death) || ++w.deathSeen < w.c->death.occurrence) return;
   w.dead = true;
   w.kept = InMemoryGuardian().Kept();
   // The radio has this request whole, and nothing of the program after it.
@@ -160,6 +162,8 @@ const DeathCase kCases[] = {
     // Every reply the program had came with its lead byte changed: the radio
     // was there all the same, and stopped.
     {"the_programs_replies_all_damaged", kNone, kFirst, FaultKind::CorruptReply, 0, 1, kNoReply, 8},
+    // The same in the program's first exchange, which it died in.
+    {"the_identifications_stop_tried_again", {kStopOpcode, 1, 0, 3}, kFirst, FaultKind::CorruptReply, 2, 1, kNoReply, 8},
     // The guardian's own exchanges met by a line's faults.
     {"guardian_reads_unanswered", {kReadOpcode, 1}, kNone, kNoReply, 0, 1, kNoReply, 8},
     {"guardian_echoes_lost", {kReadOpcode, 1}, kNone, kNoReply, 0, 1, FaultKind::DropEcho, 8},
