@@ -152,7 +152,7 @@ std::string StopCause() {
 void PutTestSetBack(InstrumentSession& session, bool& passed, std::string& outcome) {
   if (session.LeaveSafe()) return;
   passed = false;
-  outcome += outcome.empty() ? "THE GENERATOR MAY STILL BE ON" : "; THE GENERATOR MAY STILL BE ON";
+  outcome += (outcome.empty() ? "" : "; ") + std::string(kGeneratorLeftOn);
 }
 
 AlignmentRow AlignLowPort(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserver& observer) {

@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "alignment/value_search.h"
@@ -65,8 +66,9 @@ std::string StopCause();
 
 // Once the radio is safe: the test set put back (InstrumentSession::
 // LeaveSafe); one that could not be is a failure, said at the end of
-// outcome ("; THE GENERATOR MAY STILL BE ON").
+// outcome ("...; THE GENERATOR MAY STILL BE ON").
 void PutTestSetBack(InstrumentSession& session, bool& passed, std::string& outcome);
+inline constexpr std::string_view kGeneratorLeftOn = "THE GENERATOR MAY STILL BE ON";
 
 // Runs the low-port alignment in a visit of its own; the radio must be
 // identified. The row returned is also in the service record.

@@ -199,9 +199,10 @@ std::vector<AlignmentRow> AlignBattery(InstrumentSession& session, const Battery
                            row.target, row.tolerance, 0, 0, 255, AlignKind::Battery});
       }
     }
-    // The supply back as found, whatever happened.
+    // The supply back as found, whatever happened: after a fault of the
+    // test set too, where it still takes the command.
     std::string supplyWhy;
-    if (fromSupply.Touched() && !session.SetSupplyVoltage(supplyFound)) {
+    if (fromSupply.Touched() && !session.SetSupplyVoltage(supplyFound) && !session.LeaveSafe()) {
       supplyWhy = "; THE SUPPLY COULD NOT BE SET BACK TO " + std::to_string(supplyFound).substr(0, 4) + " V";
     }
     for (size_t i = 0; i < rows.size(); ++i) {

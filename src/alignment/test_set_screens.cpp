@@ -200,13 +200,22 @@ void RunWithTestSet(MenuBarNumber callerBar, TextId path, TextId title,
 // English, shown in the screen's words (the test set's fault in its own).
 void ShowOutcome(bool passed, TextId pass, TextId fail, TextId status, TextId statusFailed, const std::string& why,
                  const InstrumentProblem& fault, int row) {
-  const std::string words = why.empty() ? "" : ScreenWords(why, fault);
-  const std::string result = std::string(Say(passed ? pass : fail)) + (words.empty() ? "" : "  " + words);
+  // A generator that may still feed the radio is said first, where no
+  // longer cause can cut it off.
+  std::string rest = why, warning;
+  if (rest.ends_with(kGeneratorLeftOn)) {
+    rest.resize(rest.size() - kGeneratorLeftOn.size());
+    if (rest.ends_with("; ")) rest.resize(rest.size() - 2);
+    warning = ScreenWords(std::string(kGeneratorLeftOn));
+  }
+  const std::string words = rest.empty() ? "" : ScreenWords(rest, fault);
+  const std::string result = std::string(Say(passed ? pass : fail)) + (warning.empty() ? "" : "  " + warning) +
+                             (words.empty() ? "" : "  " + words);
   WriteAt(kLabelColumn, row, std::string(60, ' '));
   WriteAt(kLabelColumn, row, result.substr(0, 60));
   if (!passed) Beep();
-  ShowStatusLines(LineText(Say(passed ? status : statusFailed)), LineText(words.empty() ? "" : " " + words), Blink::No,
-                  ClearAfter::No);
+  ShowStatusLines(LineText(warning.empty() ? std::string(Say(passed ? status : statusFailed)) : warning),
+                  LineText(words.empty() ? "" : " " + words), Blink::No, ClearAfter::No);
 }
 
 // The rows done, one line each under the measurements, the whole run's

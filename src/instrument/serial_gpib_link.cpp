@@ -12,10 +12,14 @@ constexpr uint8_t kDivisorLatch = 0x80, kEightNoneOne = 0x03;
 constexpr uint8_t kDataReady = 0x01, kTransmitterEmpty = 0x20;
 constexpr uint8_t kEscape = 27;
 constexpr int64_t kNsPerMs = 1000000;
+constexpr int kLocalMs = 200;
 
 class SerialGpibLink : public InstrumentLink {
  public:
   SerialGpibLink(SerialPorts& ports, uint16_t base) : ports_(ports), base_(base) {}
+  // The adapter keeps the instrument in remote, its front panel locked,
+  // until told to let it go back to local.
+  ~SerialGpibLink() override { Write("++loc\n", kLocalMs); }
 
   LinkResult Send(std::string_view command, int timeoutMs) override {
     // Data bytes the adapter would take for its own are escaped.

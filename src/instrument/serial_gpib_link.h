@@ -1,6 +1,7 @@
 // A GPIB instrument behind a serial GPIB adapter that speaks the common
 // "++" commands (++addr, ++auto, ++read eoi), driven through the program's own
-// serial layer on COM1 or COM2.
+// serial layer on COM1 or COM2. Let go, the instrument goes back to local
+// (++loc), so that no end leaves its front panel locked.
 #pragma once
 
 #include <memory>

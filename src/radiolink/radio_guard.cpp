@@ -66,6 +66,8 @@ struct GuardedWrite {
   bool open = false, settleToBefore = false;
   uint16_t address = 0;
   std::vector<uint8_t> before, written;
+  // The serial number of the radio written to, as known when the write began.
+  std::string serial;
 };
 GuardedWrite gGuardedWrite;
 
@@ -77,6 +79,28 @@ struct GuardedSearch {
 GuardedSearch gGuardedSearch;
 
 std::vector<uint8_t> gGuardedSerial;
+
+std::string SerialOf(std::span<const uint8_t> bytes) {
+  if (bytes.size() < kRadioSerialNumberSize) return "";
+  return std::string(bytes.begin(), bytes.begin() + kRadioSerialNumberSize);
+}
+
+// The radio the write goes to: the one named by GuardedRadioIs, or else the
+// radio identified.
+std::string SerialWrittenTo() {
+  if (!gGuardedSerial.empty()) return SerialOf(gGuardedSerial);
+  const Text<17>& serial = gRadioReadout.RadioSerialText;
+  if (serial.size() != kRadioSerialNumberSize || RadioIdentityStale()) return "";
+  return serial.str();
+}
+
+// True when a radio answering with serial is the one the write went to; a
+// serial number write cut short may have left either serial in it.
+bool WriteIsFor(const GuardedWrite& w, const std::string& serial) {
+  if (serial.empty()) return false;
+  if (serial == w.serial) return true;
+  return w.address == kRadioIdentityBlock && (serial == SerialOf(w.before) || serial == SerialOf(w.written));
+}
 
 template <size_t N>
 void CopyText(const std::string& from, std::array<char, N>& to) {
@@ -115,7 +139,13 @@ KeptState StateNow() {
   }
   AddSerial(s, gGuardedSerial);
   const GuardedWrite& w = gGuardedWrite;
-  if (w.open && w.before.size() == w.written.size() && w.written.size() <= kMaxBlock) {
+  // A write left open on a radio that is no longer the one identified is
+  // not settled on the radio identified now.
+  const bool forThisRadio = std::any_of(s.serials.begin(), s.serials.begin() + s.serialCount, [&w](const auto& k) {
+    return WriteIsFor(w, std::string(k.data(), kRadioSerialNumberSize));
+  });
+  if (w.open && (forThisRadio || w.serial.empty()) && w.before.size() == w.written.size() &&
+      w.written.size() <= kMaxBlock) {
     s.writeOpen = true;
     s.settleToBefore = w.settleToBefore;
     s.writeAddress = w.address;
@@ -174,26 +204,29 @@ bool OneOfOurs(const KeptState& s, const std::string& serial) {
 
 // Programs target (a block and its checksum byte) whole at address where
 // the radio holds now, reads it back; the record has it as a write of its own.
-void ProgramBack(uint16_t address, std::span<const uint8_t> now, std::span<const uint8_t> target) {
+bool ProgramBack(uint16_t address, std::span<const uint8_t> now, std::span<const uint8_t> target) {
   const size_t n = target.size();
   RecordedWrite recorded(address, now, target);
-  if (WriteRadioBlock(target.first(n - 1), static_cast<int16_t>(n - 1), address) != BusOk) return;
-  if (WriteRadioByte(target[n - 1], static_cast<uint16_t>(address + n - 1)) != BusOk) return;
+  if (WriteRadioBlock(target.first(n - 1), static_cast<int16_t>(n - 1), address) != BusOk) return false;
+  if (WriteRadioByte(target[n - 1], static_cast<uint16_t>(address + n - 1)) != BusOk) return false;
   std::vector<uint8_t> back(n, 0);
-  if (ReadRadioBlock(back, static_cast<int16_t>(n), address) != BusOk) return;
+  if (ReadRadioBlock(back, static_cast<int16_t>(n), address) != BusOk) return false;
   recorded.ReadBack(back);
-  if (std::equal(back.begin(), back.end(), target.begin())) recorded.Verified();
+  if (!std::equal(back.begin(), back.end(), target.begin())) return false;
+  recorded.Verified();
+  return true;
 }
 
-// A block found apart from its checksum gets the settling image.
-void SettleOpenWrite(const KeptState& s) {
+// A block found apart from its checksum gets the settling image. True when
+// the block is found whole or made so.
+bool SettleOpenWrite(const KeptState& s) {
   const size_t n = s.writeLength;
   std::vector<uint8_t> now(n, 0);
-  if (ReadRadioBlock(now, static_cast<int16_t>(n), s.writeAddress) != BusOk) return;
-  if (Whole(now)) return;
+  if (ReadRadioBlock(now, static_cast<int16_t>(n), s.writeAddress) != BusOk) return false;
+  if (Whole(now)) return true;
   const std::span<const uint8_t> target(s.settleToBefore ? s.before.data() : s.written.data(), n);
-  if (!Whole(target)) return;
-  ProgramBack(s.writeAddress, now, target);
+  if (!Whole(target)) return false;
+  return ProgramBack(s.writeAddress, now, target);
 }
 
 // A search cut short: the block as found, wherever the radio holds anything else.
@@ -211,13 +244,28 @@ void PutBackFound(const KeptState& s) {
 
 void GuardedWriteBegins(uint16_t address, std::span<const uint8_t> before, std::span<const uint8_t> written,
                         bool settleToBefore) {
-  gGuardedWrite = {true, settleToBefore, address, {before.begin(), before.end()}, {written.begin(), written.end()}};
+  gGuardedWrite = {true, settleToBefore, address, {before.begin(), before.end()}, {written.begin(), written.end()},
+                   SerialWrittenTo()};
   KeepRadioGuardState();
 }
 
 void GuardedWriteSettled() {
   gGuardedWrite = GuardedWrite{};
   KeepRadioGuardState();
+}
+
+bool WriteLeftOpen() { return gGuardedWrite.open; }
+
+void SettleWriteLeftOpen() {
+  if (!gGuardedWrite.open) return;
+  const KeptState s = StateNow();
+  if (!s.writeOpen) return;
+  const std::string serial = ReadSerial(s);
+  if (!WriteIsFor(gGuardedWrite, serial)) return;
+  // The radio the write went to, whatever the line went through since.
+  gRadioLink.DeviceReopened = false;
+  NoteKnownSerial(std::span(reinterpret_cast<const uint8_t*>(serial.data()), serial.size()));
+  if (SettleOpenWrite(s)) GuardedWriteSettled();
 }
 
 void GuardedRadioIs(std::span<const uint8_t> serial) {

@@ -28,6 +28,14 @@ void GuardedWriteBegins(uint16_t address, std::span<const uint8_t> before, std::
 // The block matches its checksum again (the write, or its settling, was
 // verified).
 void GuardedWriteSettled();
+// A write began and was not settled: its screen was left (or the program
+// is ending) with the radio gone, or another radio on the line.
+bool WriteLeftOpen();
+// Settles a write left open on the radio it went to, once that radio
+// answers again (its serial number read at either speed): a block found
+// whole is left alone, one apart gets the image written whole and read
+// back. Another radio, or none, hears nothing more than the serial read.
+void SettleWriteLeftOpen();
 
 // The radio on the line is known by this serial number, just read from it,
 // where no identification made it known (a restore from the command line):

@@ -109,6 +109,9 @@ void RadioScreenVisit::Run(const std::function<void()>& body) {
       }
     }
     expected_ = IdentifiedSerial();
+    // A write an earlier screen left open with its radio gone is settled
+    // first, now that the radio may answer again.
+    if (!wrongRadio_) SettleWriteLeftOpen();
     if (opening_ == LinkOpening::RadioSpeedFirst) {
       OpenLinkRadioSpeedFirst();
     } else {
@@ -349,7 +352,11 @@ bool MakeRadioSafeAtEnd() {
     return false;
   }
   if (gRadioLink.KeyCommandSent) DekeyTransmitter();
-  if (LinkTold() || gVisit.resetPending || gRadioLink.ResetOwed) {
+  // A screen left with its radio gone may have left a write open: the
+  // radio is asked who it is, settled when it is that one, and reset.
+  const bool writeOpen = WriteLeftOpen();
+  if (writeOpen) SettleWriteLeftOpen();
+  if (LinkTold() || gVisit.resetPending || gRadioLink.ResetOwed || writeOpen) {
     gVisit.resetPending = !ResetAtEitherSpeed();
   } else {
     UseLowSpeed();

@@ -128,8 +128,10 @@ void ResetRadioScreenVisitState();
 int LinkAllowanceMs(int exchanges, int dataBytes);
 // The radio left safe at the program's end, outside any visit (an end in
 // the middle of the identification, a screen whose reset did not go
-// through): de-keyed when a key command went out, reset when it was told
-// anything since its last reset or the last reset failed, and at 1200.
-// True when it is left de-keyed and reset (or was owed neither); false for a
-// radio that did not answer it.
+// through, a screen left with its radio gone): de-keyed when a key command
+// went out, a write left open settled when the radio that answers is the
+// one written to (SettleWriteLeftOpen), reset when it was told anything
+// since its last reset, the last reset failed or a write was left open, and
+// at 1200. True when it is left de-keyed and reset (or was owed neither);
+// false for a radio that did not answer it.
 bool MakeRadioSafeAtEnd();

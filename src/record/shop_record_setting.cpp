@@ -68,7 +68,9 @@ bool SaveShopRecordSetting(const ShopRecordSetting& setting) {
   FileSystem& fs = ThePlatform().Files();
   const std::string fresh = std::string(kShopRecordSettingFile) + ".new";
   const std::string text = ShopRecordSettingText(setting);
-  const int handle = fs.Create(fresh);
+  // A leftover of a save cut short, or a link planted under the new name, is
+  // taken away rather than followed or left to refuse every later save.
+  const int handle = CreateAnew(fs, fresh);
   if (handle < 0) return false;
   const bool written = fs.Write(handle, text.data(), static_cast<long>(text.size())) == static_cast<long>(text.size()) &&
                        fs.Sync(handle);

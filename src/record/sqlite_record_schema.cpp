@@ -107,9 +107,23 @@ int Hardened(int opened, sqlite3* db) {
 }  // namespace
 
 std::string RecordFileRefusal(const std::string& path) {
+  // Anyone who may write in the folder may plant a link under the name of a
+  // journal SQLite is about to make, between any look of ours and its open.
+  const size_t slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (struct stat st {}; ::stat(folder.c_str(), &st) == 0 && (st.st_mode & S_IWOTH) != 0) {
+    return "anyone may write in its folder";
+  }
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string what = *suffix ? "its journal" : "it";
     const std::string kind = NotRegularFileKindNoFollow(path + suffix);
-    if (!kind.empty()) return std::string(*suffix ? "its journal" : "it") + " is " + kind + ", not a file";
+    if (!kind.empty()) return what + " is " + kind + ", not a file";
+    // A hard link planted in the place is another name of someone's file,
+    // which SQLite would write through.
+    struct stat st {};
+    if (::lstat((path + suffix).c_str(), &st) == 0 && st.st_nlink > 1) {
+      return what + " is a hard link, another name of a file";
+    }
   }
   return "";
 }

@@ -17,6 +17,8 @@ constexpr KindName kKindNames[] = {
     {FaultKind::EchoParity, "parity-echo"},  {FaultKind::Busy, "busy"},
     {FaultKind::Dead, "dead"},               {FaultKind::ShortReply, "short"},
     {FaultKind::StaleReply, "stale"},        {FaultKind::DuplicateReply, "duplicate"},
+    {FaultKind::Misaddressed, "misaddressed"}, {FaultKind::WrongSpeed, "wrong-speed"},
+    {FaultKind::SpeedSwitch, "speed-switch"}, {FaultKind::Swap, "swap"},
 };
 
 bool ReadNumber(std::string_view text, int& value) {

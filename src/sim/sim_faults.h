@@ -25,6 +25,10 @@ enum class FaultKind : uint8_t {
   ShortReply,     // the reply carries only `position` data bytes, with a checksum to match
   StaleReply,     // the radio answers with its reply to the request before
   DuplicateReply, // the reply comes again as the first answer to the next request
+  Misaddressed,   // the reply names another address (`position` on), with a checksum to match
+  WrongSpeed,     // the reply goes out at the other speed than the request came at
+  SpeedSwitch,    // the radio moves to the other speed on its own as the request begins
+  Swap,           // the radio is taken off the line for `times` requests; another comes back
 };
 
 struct Fault {
@@ -38,7 +42,8 @@ struct Fault {
   // Character of the frame hit (0 = the lead byte); TruncateReply: how many
   // characters are sent; ShortReply: how many data bytes the reply keeps;
   // DuplicateReply: milliseconds between the copy and the next request's own
-  // reply. -1 = the kind's default.
+  // reply; Misaddressed: how far the address named is from the one asked.
+  // -1 = the kind's default.
   int position = -1;
 
   bool Covers(int requestNumber) const {

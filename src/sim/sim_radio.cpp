@@ -1,6 +1,7 @@
 #include "sim/sim_radio.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <limits>
 #include <span>
 #include <utility>
@@ -64,8 +65,26 @@ int SimRadio::NotePcCharacter(uint8_t ch) {
   if (ch == kRequestLead) {
     ++started_;
     pcIndex_ = 0;
-    const bool dead = faults_.Find(FaultKind::Dead, started_) != nullptr;
-    if (dead_ && !dead) PowerOn();
+    if (const Fault* f = faults_.Find(FaultKind::SpeedSwitch, started_); f && f->request == started_) {
+      bitRate_ = bitRate_ == 9600 ? 1200 : 9600;
+      pending_ = Pending::None;
+    }
+    // Off the line, a radio is as good as dead; the one put back is another.
+    const bool away = faults_.Find(FaultKind::Swap, started_) != nullptr;
+    if (away && !swapDue_) {
+      takenOff_ = memory_;
+      swapDue_ = true;
+    }
+    const bool dead = away || faults_.Find(FaultKind::Dead, started_) != nullptr;
+    if (dead_ && !dead) {
+      if (std::exchange(swapDue_, false)) {
+        char serial[11];
+        std::snprintf(serial, sizeof serial, "OTHR%06u", static_cast<unsigned>(++swaps_) % 1000000u);
+        BecomeAnother(serial);
+        swappedInAt_ = started_;
+      }
+      PowerOn();
+    }
     if (dead) collecting_ = false;
     dead_ = dead;
   } else if (pcIndex_ >= 0) {
@@ -241,15 +260,19 @@ SimRadio::Outcome SimRadio::Execute(RequestRecord& r) {
 
 void SimRadio::SendReply(const RequestRecord& r, const Outcome& o, std::vector<RadioTransmission>& out) {
   std::vector<uint8_t> chars;
+  uint16_t named = r.address;
+  if (const Fault* f = faults_.Find(FaultKind::Misaddressed, r.number)) {
+    named = static_cast<uint16_t>(r.address + f->PositionOr(1));
+  }
   if (o.kind == RequestOutcome::Refused) {
     const uint8_t reason[1] = {o.nakReason};
     chars = EncodeReply(kNakOpcode, r.address, reason);
   } else if (const Fault* f = faults_.Find(FaultKind::ShortReply, r.number); f && !o.data.empty()) {
     const size_t keep = static_cast<size_t>(std::clamp<int>(f->PositionOr(static_cast<int>(o.data.size()) - 1), 0,
                                                             static_cast<int>(o.data.size())));
-    chars = EncodeReply(r.opcode, r.address, std::span<const uint8_t>(o.data.data(), keep));
+    chars = EncodeReply(r.opcode, named, std::span<const uint8_t>(o.data.data(), keep));
   } else {
-    chars = EncodeReply(r.opcode, r.address, o.data);
+    chars = EncodeReply(r.opcode, named, o.data);
   }
   const std::vector<uint8_t> previous = std::exchange(lastReply_, chars);
   if (faults_.Find(FaultKind::StaleReply, r.number)) {
@@ -282,7 +305,8 @@ int64_t SimRadio::Transmit(const std::vector<uint8_t>& chars, size_t length, int
   if (const Fault* f = faults_.Find(FaultKind::ReplyParity, r.number)) parity = std::min(f->PositionOr(1), last);
   if (const Fault* f = faults_.Find(FaultKind::ReplyFraming, r.number)) framing = std::min(f->PositionOr(1), last);
 
-  const LineFormat format = LineFormat::Radio(bitRate_);
+  const bool wrongSpeed = faults_.Find(FaultKind::WrongSpeed, r.number) != nullptr;
+  const LineFormat format = LineFormat::Radio(wrongSpeed ? (bitRate_ == 9600 ? 1200 : 9600) : bitRate_);
   for (size_t i = 0; i < length; ++i, t += format.FrameNs()) {
     RadioTransmission tx;
     tx.start = t;

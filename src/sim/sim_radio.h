@@ -72,6 +72,11 @@ class SimRadio {
   // swapped while the program talks to the line would once it answers.
   void BecomeAnother(const char* serial);
 
+  // The memory of the radio a swap fault took off the line, as it was then,
+  // and the request the radio that came back first heard (0: none yet).
+  const MemoryImage& MemoryTakenOff() const { return takenOff_; }
+  int SwappedInAt() const { return swappedInAt_; }
+
   FaultPlan& Faults() { return faults_; }
   // Time between the last request character and the first reply character.
   void SetReplyDelayNs(int64_t ns) { replyDelayNs_ = ns; }
@@ -137,6 +142,9 @@ class SimRadio {
   uint32_t bitRate_ = 1200;
   bool stopped_ = false, tuneActive_ = false, rxTestActive_ = false, keyed_ = false;
   bool dead_ = false;
+  bool swapDue_ = false;
+  int swaps_ = 0, swappedInAt_ = 0;
+  MemoryImage takenOff_{};
 
   // After the reply: what to apply, and when.
   Pending pending_ = Pending::None;

@@ -120,14 +120,16 @@ uint8_t SimSerialPorts::In(uint16_t port) {
 void SimSerialPorts::Out(uint16_t port, uint8_t value) {
   int offset = 0;
   Uart* u = Find(port, offset);
-  if (u == nullptr || !u->bus) return;
-  Sync();
+  if (u == nullptr) return;
+  // A device away keeps what is set meanwhile, as a real port does when it
+  // opens the device again; only characters go nowhere.
+  if (u->bus) Sync();
   const bool latch = (u->settings.lineControl & 0x80) != 0;
   switch (offset) {
     case 0:
       if (latch) {
         u->settings.divisor = static_cast<uint16_t>((u->settings.divisor & 0xFF00) | value);
-      } else {
+      } else if (u->bus) {
         const LineFormat format = FormatOf(*u);
         u->txEnd = u->bus->PcTransmit(value, format, now_);
         u->txStart = u->txEnd - format.FrameNs();

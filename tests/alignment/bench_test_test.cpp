@@ -229,6 +229,7 @@ struct BatteryCase {
   double nicadRxVolts;
   bool passed;
   const char* outcome;     // part of every row's
+  int faultFromSetting = 0;  // the fault's first setting (the test's own supply setting is the first)
 };
 void PrintTo(const BatteryCase& c, std::ostream* os) { *os << c.name; }
 
@@ -240,6 +241,7 @@ TEST_P(BatteryTest, FromTheSupplyTheRadiosOwnReadingWithItsWarningCheckedElseThe
   traits.batteryGainError = 0.03;  // the radio's converter reads 3 % high
   Bench(traits, c.dialect);
   set_->Faults().kind = c.fault;
+  set_->Faults().fromSetting = c.faultFromSetting;
   const bool supply = c.dialect == TestSetDialect::Viavi8800;
   if (supply) set_->Handle("SUPP:VOLT 11.0 V");
   lines_.stopAfterAsks = c.stopAfterAsks;
@@ -284,7 +286,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "the plan would apply 11.05 V, above its supply_max_volts 11.00 V; nothing applied"},
         BatteryCase{"SupplyStuck", TestSetDialect::Viavi8800, TestSetFault::SupplyStuck, -1, 8.6, false,
                     "the radio's low-battery warning is off at 8.45 V"},
-        BatteryCase{"StoppedOnTheThird", TestSetDialect::Viavi8800, TestSetFault::None, 6, 8.6, false, "stopped"}),
+        BatteryCase{"StoppedOnTheThird", TestSetDialect::Viavi8800, TestSetFault::None, 6, 8.6, false, "stopped"},
+        // The session ends at the error, and the supply still goes back.
+        BatteryCase{"ErrorAfterASupplySetting", TestSetDialect::Viavi8800, TestSetFault::QueueError, -1, 8.6, false,
+                    "reports -230", 3}),
     CaseName());
 
 }  // namespace

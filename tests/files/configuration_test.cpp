@@ -10,7 +10,9 @@
 #include "faulty_file_system.h"
 #include "files/configuration.h"
 #include "files/model_info.h"
+#include "instrument/instrument_settings.h"
 #include "platform/headless/headless_platform.h"
+#include "record/shop_record_setting.h"
 #include "scratch_dir.h"
 #include "screen/color_scheme.h"
 
@@ -131,13 +133,14 @@ TEST_F(ConfigurationFile, SaveThenLoadGivesTheSameRecord) {
   EXPECT_EQ(gConfig.AuxiliarySetting, 7);
 }
 
-// Names planted where the save writes: the new file's name is never written
-// through (the link is taken away and the save goes on); the file's own
-// place holding a link or a directory is refused and left as it is. The
-// file a link points to is never touched.
+// Names planted where each of the setup menu's saves writes (the
+// configuration, the shop record's setting, the bench's test set): the new
+// file's name is never written through (the link or leftover is taken away
+// and the save goes on); the file's own place holding a link or a directory
+// is refused and left as it is. The file a link points to is never touched.
 struct PlantedCase {
   const char* name;
-  void (*plant)();
+  void (*plant)(const std::string& file);
   bool saved;
 };
 
@@ -145,56 +148,89 @@ void Victim() { ScratchDir::WriteFile("victim", "someone else's"); }
 
 const PlantedCase kPlanted[] = {
     {"new_file_links_to_a_file",
-     [] {
+     [](const std::string& file) {
        Victim();
-       symlink("victim", "VX27.CFG.new");
+       symlink("victim", (file + ".new").c_str());
      },
      true},
-    {"new_file_links_nowhere", [] { symlink("nowhere", "VX27.CFG.new"); }, true},
+    {"new_file_links_nowhere", [](const std::string& file) { symlink("nowhere", (file + ".new").c_str()); }, true},
     {"new_file_is_a_hard_link",
-     [] {
+     [](const std::string& file) {
        Victim();
-       link("victim", "VX27.CFG.new");
+       link("victim", (file + ".new").c_str());
      },
      true},
-    {"new_file_left_by_a_save_cut_short", [] { ScratchDir::WriteFile("VX27.CFG.new", "half"); }, true},
+    {"new_file_left_by_a_save_cut_short", [](const std::string& file) { ScratchDir::WriteFile(file + ".new", "half"); },
+     true},
     {"file_links_to_a_file",
-     [] {
+     [](const std::string& file) {
        Victim();
-       symlink("victim", "VX27.CFG");
+       symlink("victim", file.c_str());
      },
      false},
-    {"file_links_nowhere", [] { symlink("nowhere", "VX27.CFG"); }, false},
-    {"file_is_a_directory", [] { std::filesystem::create_directory("VX27.CFG"); }, false},
+    {"file_links_nowhere", [](const std::string& file) { symlink("nowhere", file.c_str()); }, false},
+    {"file_is_a_directory", [](const std::string& file) { std::filesystem::create_directory(file); }, false},
 };
 
-class PlantedConfigurationTest : public ConfigurationFile, public ::testing::WithParamInterface<PlantedCase> {};
+struct SavedFile {
+  const char* name;
+  const char* file;
+  bool (*save)();
+  size_t size;  // 0: any
+};
+
+const SavedFile kSaved[] = {
+    {"configuration", "VX27.CFG", [] { return SaveConfiguration() == ConfigFileResult::Done; }, kConfigFileSize},
+    {"shop_record_setting", kShopRecordSettingFile,
+     [] { return SaveShopRecordSetting({.server = "service=shop", .bench = "bench1", .refused = ""}); }, 0},
+    {"test_set", "VX27.INS",
+     [] {
+       gInstrumentSettings.address = "TCPIP::127.0.0.1::5025::SOCKET";
+       return SaveInstrumentSettings();
+     },
+     0},
+};
+
+void PrintTo(const SavedFile& f, std::ostream* os) { *os << f.file; }
+void PrintTo(const PlantedCase& c, std::ostream* os) { *os << c.name; }
+
+class PlantedConfigurationTest : public ConfigurationFile,
+                                 public ::testing::WithParamInterface<std::tuple<SavedFile, PlantedCase>> {};
 
 TEST_P(PlantedConfigurationTest, NeverWrittenThroughAndRefusedInTheFilesPlace) {
-  GetParam().plant();
+  const auto& [saved, planted] = GetParam();
+  const std::string file = saved.file, fresh = file + ".new";
+  planted.plant(file);
   char before[64] = {};
-  const bool wasLink = readlink("VX27.CFG", before, sizeof before - 1) >= 0;
+  const bool wasLink = readlink(file.c_str(), before, sizeof before - 1) >= 0;
   gConfig.PathName1 = "NEW";
-  EXPECT_EQ(SaveConfiguration() == ConfigFileResult::Done, GetParam().saved);
-  EXPECT_EQ(ConfigurationPlaceNotAFile(), !GetParam().saved);
+  EXPECT_EQ(saved.save(), planted.saved);
+  if (file == "VX27.CFG") {
+    EXPECT_EQ(ConfigurationPlaceNotAFile(), !planted.saved);
+  }
   if (ScratchDir::Exists("victim")) {
     EXPECT_EQ(ScratchDir::ReadFile("victim"), "someone else's");
   }
   EXPECT_FALSE(ScratchDir::Exists("nowhere"));
   struct stat st {};
-  EXPECT_NE(lstat("VX27.CFG.new", &st), 0) << "no new file or link is left";
-  if (GetParam().saved) {
-    ASSERT_EQ(lstat("VX27.CFG", &st), 0);
+  EXPECT_NE(lstat(fresh.c_str(), &st), 0) << "no new file or link is left";
+  if (planted.saved) {
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_EQ(ScratchDir::ReadFile("VX27.CFG").size(), size_t{kConfigFileSize});
+    if (saved.size != 0) {
+      EXPECT_EQ(ScratchDir::ReadFile(file).size(), saved.size);
+    }
   } else if (wasLink) {
     char after[64] = {};
-    EXPECT_GE(readlink("VX27.CFG", after, sizeof after - 1), 0);
+    EXPECT_GE(readlink(file.c_str(), after, sizeof after - 1), 0);
     EXPECT_STREQ(after, before);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlantedConfigurationTest, ::testing::ValuesIn(kPlanted),
-                         [](const ::testing::TestParamInfo<PlantedCase>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, PlantedConfigurationTest,
+                         ::testing::Combine(::testing::ValuesIn(kSaved), ::testing::ValuesIn(kPlanted)),
+                         [](const ::testing::TestParamInfo<std::tuple<SavedFile, PlantedCase>>& i) {
+                           return std::string(std::get<0>(i.param).name) + "_" + std::get<1>(i.param).name;
+                         });
 
 }  // namespace

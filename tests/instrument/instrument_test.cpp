@@ -659,12 +659,13 @@ TEST(GuardianTestSetRescueTest, NothingIsKeptThatCouldBeTwoCommandsOrWithoutAnAd
   EXPECT_TRUE(InMemoryGuardian().KeptTestSet().empty()) << "no address known";
 }
 
-// A serial GPIB adapter: addressed again, the command sent escaped.
+// A serial GPIB adapter: addressed again, the command sent, and the
+// instrument let go back to local.
 TEST(GuardianTestSetRescueTest, ReachesAGpibInstrumentThroughItsAdapter) {
   const std::vector<uint8_t> kept = KeptForGuardian("GPIB::14 on COM2", {"GEN:OUTP OFF"});
   FakeGpibAdapter adapter;
   EXPECT_TRUE(MakeTestSetSafeAfterProgram(kept, adapter));
-  EXPECT_TRUE(adapter.written.ends_with("++addr 14\nGEN:OUTP OFF\n")) << adapter.written;
+  EXPECT_TRUE(adapter.written.ends_with("++addr 14\nGEN:OUTP OFF\n++loc\n")) << adapter.written;
 }
 
 // A test set that takes the connection and then answers nothing, and one

@@ -102,18 +102,28 @@ TEST_F(PosixPrinterTest, APrinterThatCannotBeOpenedSaysWhy) {
   EXPECT_EQ(PrinterProblemLine(fine.Problem()), "");
 }
 
-// A link under the print file's name is followed only to a device: the
-// print never goes into a file someone pointed it at.
+// A link under the print file's name is followed only to a device, and a
+// hard link (another name of someone's file) not at all: the print never
+// goes into a file someone pointed it at.
 TEST_F(PosixPrinterTest, ALinkIsFollowedOnlyToADevice) {
   { std::ofstream("victim") << "someone else's"; }
   std::filesystem::create_directory("a-directory");
   const struct {
     const char* target;
+    bool hard;
     bool printed;
-  } cases[] = {{"victim", false}, {"nowhere", false}, {"a-directory", false}, {"/dev/null", true}};
+  } cases[] = {{"victim", false, false},
+               {"nowhere", false, false},
+               {"a-directory", false, false},
+               {"/dev/null", false, true},
+               {"victim", true, false}};
   for (const auto& c : cases) {
     std::filesystem::remove("VX27.PRN");
-    std::filesystem::create_symlink(c.target, "VX27.PRN");
+    if (c.hard) {
+      std::filesystem::create_hard_link(c.target, "VX27.PRN");
+    } else {
+      std::filesystem::create_symlink(c.target, "VX27.PRN");
+    }
     PosixPrinter p("", "VX27");
     EXPECT_EQ(p.Status() & kFailureBits, c.printed ? 0 : kPrinterIoError) << c.target;
     EXPECT_EQ(Print(p, "page") & kFailureBits, c.printed ? 0 : kPrinterIoError) << c.target;

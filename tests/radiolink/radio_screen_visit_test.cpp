@@ -25,6 +25,7 @@
 #include "radioinfo/bandwidth_screen.h"
 #include "radioinfo/serial_number_screen.h"
 #include "radiolink/bus_packet.h"
+#include "radiolink/radio_commands.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_screen_visit.h"
 #include "radiolink/serial_driver.h"
@@ -753,5 +754,80 @@ INSTANTIATE_TEST_SUITE_P(
                        ::testing::Values(EndBy::Sigterm, EndBy::Sighup, EndBy::Esc, EndBy::F10,
                                          EndBy::SigtermAtTheLoss)),
     CutWriteName);
+
+// Who answers once the screen was left with the new value's checksum unwritten.
+enum class LaterOnTheLine { SameRadio, RadioRestarted, AnotherRadio };
+
+struct LeftOpenCase {
+  const char* name;
+  LaterOnTheLine later;
+  int endSignal;  // 0: the program's own exit
+};
+
+const LeftOpenCase kLeftOpen[] = {
+    {"same_radio_exit", LaterOnTheLine::SameRadio, 0},
+    {"same_radio_sigterm", LaterOnTheLine::SameRadio, SIGTERM},
+    {"restarted_exit", LaterOnTheLine::RadioRestarted, 0},
+    {"restarted_sighup", LaterOnTheLine::RadioRestarted, SIGHUP},
+    {"another_radio_exit", LaterOnTheLine::AnotherRadio, 0},
+    {"another_radio_sigterm", LaterOnTheLine::AnotherRadio, SIGTERM},
+};
+
+class LeftOpenTest : public RadioScreenExitTest, public ::testing::WithParamInterface<LeftOpenCase> {};
+
+// Keyed, Up, and the line goes between the new value and its checksum and
+// stays away while the technician leaves the screen: the block cannot be
+// settled then. When the line is back by the program's end, the same radio
+// gets its checksum (and its block whole) and another radio nothing.
+TEST_P(LeftOpenTest, TheWriteIsSettledAtTheEndOnTheSameRadioOnly) {
+  const LeftOpenCase& c = GetParam();
+  UseHookedRadio(false);
+  const uint8_t valueBefore = Radio().Peek(0xB648);
+  constexpr int kAwayForAll = 100000;
+  Line().AfterWriteTo(0xB666, 0xB667, [this] {
+    Line().AfterWriteTo(0xB648, 0xB649, [this] { Line().Sim().LoseDevice(1, kAwayForAll); });
+  });
+  int refills = 0;
+  World().SetScriptRefill([this, &refills] {
+    if (++refills < 12) Keys(refills % 2 ? "F10" : "F2");
+  });
+  Press("F6 Up");
+  EXPECT_EQ(RunToEnd([] { LowPortScreen(kAlignmentBar); }), -1) << GridDump();
+  World().SetScriptRefill(nullptr);
+  ASSERT_NE(Radio().Peek(0xB666), BlockChecksumAt(Radio().Memory(), kLowPortBlockAddress, kLowPortBlockLength - 1))
+      << "the block was settled with the line away";
+
+  std::shared_ptr<SimRadio> back;
+  SimRadio other(RadioModel::Vx27);
+  other.BecomeAnother("OTHER00001");
+  if (c.later == LaterOnTheLine::RadioRestarted) {
+    Radio().PowerOn();
+  } else if (c.later == LaterOnTheLine::AnotherRadio) {
+    back = std::make_shared<SimRadio>(RadioModel::Vx27);
+    back->Memory() = other.Memory();
+  }
+  Line().Sim().LoseDevice(1, 0, back);
+  if (c.endSignal != 0) World().RequestEnd(c.endSignal);
+  MakeRadioSafeAtEnd();
+  LetTheRadioCatchUp();
+
+  SimRadio& radio = back ? *back : Radio();
+  EXPECT_FALSE(radio.Keyed());
+  EXPECT_EQ(radio.BitRate(), 1200u);
+  EXPECT_FALSE(radio.Stopped()) << "the radio was not reset";
+  if (c.later == LaterOnTheLine::AnotherRadio) {
+    EXPECT_EQ(radio.Memory(), other.Memory()) << "the other radio's memory changed";
+    for (const RequestRecord& r : radio.Requests()) {
+      EXPECT_FALSE(r.opcode == 'Y' || r.opcode == 'X') << "the other radio heard " << DescribeRequest(r);
+    }
+    return;
+  }
+  EXPECT_NE(radio.Peek(0xB648), valueBefore);
+  EXPECT_EQ(radio.Peek(0xB666), BlockChecksumAt(radio.Memory(), kLowPortBlockAddress, kLowPortBlockLength - 1))
+      << "the low-port block is left apart from its checksum";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeftOpenTest, ::testing::ValuesIn(kLeftOpen),
+                         [](const ::testing::TestParamInfo<LeftOpenCase>& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -54,22 +54,26 @@ struct SweepFault {
   FaultKind kind;
   int times;
   int position;
+  bool bothBuilds;  // also on the vx29 screens (else on vx27's only: the code is the same)
 };
 
-// Replies the radio gets wrong (each a different way of answering another
-// request, or not this one whole), a refusal, an exchange that goes
-// unanswered in all its attempts, and the radio restarting for one request
-// or for a whole exchange's attempts. A damaged character or a lost echo
-// takes the same way as the corrupt reply: one attempt more.
+// Replies that answer another request (its data, its address) or come
+// twice, a refusal, an exchange unanswered in all its attempts, the radio
+// restarting for one request or for a whole exchange, answering at the other
+// speed or moving to it on its own, and another radio put in its place. A
+// damaged or short reply takes the way the misaddressed one does: one
+// attempt more.
 const SweepFault kSweepFaults[] = {
-    {"short", FaultKind::ShortReply, 1, -1},
-    {"stale", FaultKind::StaleReply, 1, -1},
-    {"duplicate", FaultKind::DuplicateReply, 1, -1},
-    {"corrupt", FaultKind::CorruptReply, 1, -1},
-    {"nak", FaultKind::Nak, 1, -1},
-    {"noreply whole exchange", FaultKind::NoReply, 5, -1},
-    {"dead", FaultKind::Dead, 1, -1},
-    {"dead whole exchange", FaultKind::Dead, 6, -1},
+    {"stale", FaultKind::StaleReply, 1, -1, true},
+    {"duplicate", FaultKind::DuplicateReply, 1, -1, false},
+    {"misaddressed", FaultKind::Misaddressed, 1, -1, false},
+    {"nak", FaultKind::Nak, 1, -1, false},
+    {"noreply whole exchange", FaultKind::NoReply, 5, -1, false},
+    {"dead", FaultKind::Dead, 1, -1, false},
+    {"dead whole exchange", FaultKind::Dead, 6, -1, true},
+    {"wrong speed whole exchange", FaultKind::WrongSpeed, 5, -1, false},
+    {"speed switch", FaultKind::SpeedSwitch, 1, -1, false},
+    {"swap", FaultKind::Swap, 5, -1, true},
 };
 
 void PrintTo(const SweepFault& f, std::ostream* os) { *os << f.name; }
@@ -116,11 +120,23 @@ class WriteFaultSweepTest : public AlignmentTest,
     if (Radio().Keyed()) harm << " keyed";
     if (Radio().BitRate() != 1200) harm << " at " << Radio().BitRate();
     if (Radio().Stopped() || Radio().TuneActive() || Radio().RxTestActive()) harm << " not reset";
+    // A radio swapped in hears nothing that changes it; the one taken off
+    // is judged as it was then.
+    const int swappedIn = Radio().SwappedInAt();
+    const MemoryImage& ours = swappedIn > 0 ? Radio().MemoryTakenOff() : Radio().Memory();
+    for (const RequestRecord& r : Radio().Requests()) {
+      if (swappedIn > 0 && r.number >= swappedIn && (r.opcode == 'Y' || r.opcode == 'X')) {
+        harm << " another radio written";
+        break;
+      }
+    }
+    // Taken off in the middle of a write, a radio keeps the block apart: the
+    // technician is told which, and which archive mends it.
     for (const RadioBlock& b : kRadioBlocks) {
-      if (!BlockWhole(Radio().Memory(), b) && !BlockAsBefore(Radio().Memory(), before, b)) harm << " " << b.name << " apart";
+      if (swappedIn == 0 && !BlockWhole(ours, b) && !BlockAsBefore(ours, before, b)) harm << " " << b.name << " apart";
     }
     for (size_t a = 0; a < before.size(); ++a) {
-      if (!editable[a] && Radio().Memory()[a] != before[a]) {
+      if (!editable[a] && ours[a] != before[a]) {
         harm << " byte " << std::hex << a << std::dec << " changed";
         break;
       }
@@ -150,8 +166,16 @@ TEST_P(WriteFaultSweepTest, LeavesEveryBlockWholeAndTheRadioSafe) {
   EXPECT_EQ(harmed, "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WriteFaultSweepTest,
-                         ::testing::Combine(::testing::ValuesIn(kWriteScreens), ::testing::ValuesIn(kSweepFaults)),
-                         CaseName());
+std::vector<std::tuple<WriteScreen, SweepFault>> SweepCases() {
+  std::vector<std::tuple<WriteScreen, SweepFault>> cases;
+  for (const WriteScreen& screen : kWriteScreens) {
+    for (const SweepFault& fault : kSweepFaults) {
+      if (screen.model == RadioModel::Vx27 || fault.bothBuilds) cases.emplace_back(screen, fault);
+    }
+  }
+  return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WriteFaultSweepTest, ::testing::ValuesIn(SweepCases()), CaseName());
 
 }  // namespace

@@ -266,6 +266,23 @@ const HostileCase kHostile[] = {
      },
      "its journal is a link"},
     {"directory", [] { ASSERT_EQ(mkdir("VXTOOL.DB", 0755), 0); }, "it is a directory"},
+    {"hard_link_to_our_record",
+     [] {
+       std::string why;
+       ASSERT_TRUE(OpenSqliteRecord("ours.db", why)) << why;
+       ASSERT_EQ(link("ours.db", "VXTOOL.DB"), 0);
+     },
+     "it is a hard link"},
+    {"hard_link_in_the_journals_place",
+     [] {
+       std::string why;
+       ASSERT_TRUE(OpenSqliteRecord("VXTOOL.DB", why)) << why;
+       ScratchDir::WriteFile("victim", "keep");
+       ASSERT_EQ(link("victim", "VXTOOL.DB-journal"), 0);
+     },
+     "its journal is a hard link"},
+    {"folder_anyone_may_write", [] { ASSERT_EQ(chmod(".", 0777), 0); }, "anyone may write in its folder"},
+    {"folder_anyone_may_add_to", [] { ASSERT_EQ(chmod(".", 01777), 0); }, "anyone may write in its folder"},
 };
 
 // Every name in the current directory with the digest of what it holds (a

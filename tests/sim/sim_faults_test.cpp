@@ -201,6 +201,50 @@ TEST_F(SimFaultTest, DeadRadioIgnoresItsRequestsThenComesBackAsAfterPowerOn) {
   EXPECT_EQ(Send(kStop).reply.size(), 13u);
 }
 
+TEST_F(SimFaultTest, MisaddressedReplyNamesAnotherAddressWithAMatchingChecksum) {
+  Arm(FaultKind::Misaddressed, 1, 1);
+  Arm(FaultKind::Misaddressed, 2, 1, 0x10);
+  const std::string read = RequestChars(0x79, 2, 0xB648);
+  for (const int named : {0xB649, 0xB658, 0xB648}) {
+    const std::vector<uint8_t> b = Send(read).ReplyBytes();
+    ASSERT_EQ(b.size(), 8u);
+    EXPECT_EQ(b[3] << 8 | b[4], named);
+    uint8_t sum = 0;
+    for (uint8_t c : b) sum = static_cast<uint8_t>(sum + c);
+    EXPECT_EQ(sum, 0);
+  }
+}
+
+TEST_F(SimFaultTest, WrongSpeedReplyGoesOutAtTheOtherSpeed) {
+  Arm(FaultKind::WrongSpeed, 1, 1);
+  EXPECT_NE(Send(kStop).ReplyText(), "\x1C" "0021000000=?") << "a 1200 listener cannot read it";
+  EXPECT_EQ(Send(kStop).ReplyText(), "\x1C" "0021000000=?");
+}
+
+TEST_F(SimFaultTest, SpeedSwitchMovesTheRadioToTheOtherSpeedOnItsOwn) {
+  Send(RequestChars(kOpSpeed, 2, 0, {0x00, 0x30}));
+  ASSERT_EQ(radio->BitRate(), 9600u);
+  Arm(FaultKind::SpeedSwitch, 3, 1);
+  EXPECT_EQ(Send(kStop, k9600).reply.size(), 13u);
+  EXPECT_TRUE(Send(kStop, k9600).reply.empty()) << "it listens at 1200 from the third request on";
+  EXPECT_EQ(radio->BitRate(), 1200u);
+  EXPECT_EQ(Send(kStop).reply.size(), 13u);
+}
+
+TEST_F(SimFaultTest, SwapPutsAnotherRadioBackAtPowerOnAndKeepsTheOneTakenOff) {
+  const MemoryImage first = radio->Memory();
+  Send(RequestChars(kOpStop, 0, 0));
+  Arm(FaultKind::Swap, 2, 2);
+  EXPECT_TRUE(Send(kStop).reply.empty());
+  EXPECT_TRUE(Send(kStop).reply.empty());
+  EXPECT_EQ(radio->SwappedInAt(), 0) << "off the line, none is back yet";
+  EXPECT_EQ(Send(RequestChars(0x79, 2, 0xB648)).reply.size(), 17u);
+  EXPECT_EQ(radio->SwappedInAt(), 4);
+  EXPECT_FALSE(radio->Stopped()) << "the radio put back is at power-on";
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&radio->Memory()[0xB600]), 10), "OTHR000001");
+  EXPECT_TRUE(radio->MemoryTakenOff() == first);
+}
+
 TEST(FaultText, ParsesKindsCountsAndPositions) {
   struct Case {
     const char* text;
@@ -219,6 +263,10 @@ TEST(FaultText, ParsesKindsCountsAndPositions) {
       {"short:9@3", FaultKind::ShortReply, 9, 1, 3},
       {"stale:4:2", FaultKind::StaleReply, 4, 2, -1},
       {"duplicate:5@20", FaultKind::DuplicateReply, 5, 1, 20},
+      {"misaddressed:3@16", FaultKind::Misaddressed, 3, 1, 16},
+      {"wrong-speed:2:5", FaultKind::WrongSpeed, 2, 5, -1},
+      {"speed-switch:7", FaultKind::SpeedSwitch, 7, 1, -1},
+      {"swap:4:6", FaultKind::Swap, 4, 6, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

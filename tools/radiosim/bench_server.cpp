@@ -66,9 +66,11 @@ bool ParseBenchOption(std::string_view option, std::string_view value, BenchOpti
     if (!Number(value, 0, 4294967295.0, v)) return error = "--bench-seed needs a whole number", false;
     o.seed = static_cast<uint32_t>(v);
   } else {
-    // KIND[@READING]
+    // KIND[@READING] or KIND@sSETTING
     const size_t at = value.find('@');
     const std::string_view kind = value.substr(0, at);
+    const bool setting = at != std::string_view::npos && value.substr(at + 1).starts_with("s");
+    const size_t number = at == std::string_view::npos ? at : at + (setting ? 2 : 1);
     bool known = false;
     for (const FaultName& f : kFaultNames) {
       if (kind == f.name) {
@@ -76,12 +78,12 @@ bool ParseBenchOption(std::string_view option, std::string_view value, BenchOpti
         known = true;
       }
     }
-    if (!known || (at != std::string_view::npos && !Number(value.substr(at + 1), 1, 1000000, v))) {
+    if (!known || (number != std::string_view::npos && !Number(value.substr(number), 1, 1000000, v))) {
       return error = "--bench-fault is slow, timeout, garbage, queue-error, drop, drift or supply-stuck, with @N for the reading "
-                     "it begins at",
+                     "it begins at or @sN for the setting",
              false;
     }
-    if (at != std::string_view::npos) o.faults.fromReading = static_cast<int>(v);
+    if (number != std::string_view::npos) (setting ? o.faults.fromSetting : o.faults.fromReading) = static_cast<int>(v);
   }
   return true;
 }
@@ -94,9 +96,9 @@ const char* BenchUsage() {
          "  --bench-dialect D     hp8920 (default) or viavi8800\n"
          "  --bench-radio G,O     the radio's deviation: G kHz per low-port step, O kHz at 0\n"
          "                        (default 0.11,0.8)\n"
-         "  --bench-fault F[@N]   the test set misbehaves from its Nth reading: slow, timeout,\n"
-         "                        garbage, queue-error, drop, drift or supply-stuck (the\n"
-         "                        supply's output stays where it was)\n"
+         "  --bench-fault F[@N]   the test set misbehaves from its Nth reading (@sN: from the Nth\n"
+         "                        setting it is told): slow, timeout, garbage, queue-error, drop,\n"
+         "                        drift or supply-stuck (the supply's output stays where it was)\n"
          "  --bench-seed N        the measurement noise's seed\n";
 }
 

@@ -87,6 +87,11 @@ bool PosixPrinter::Open() {
     }
   } else {
     fd_ = open(path_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOCTTY | O_NOFOLLOW | O_CLOEXEC, 0666);
+    // A hard link planted under the name is another name of someone's file.
+    if (fd_ >= 0 && (fstat(fd_, &st) != 0 || st.st_nlink > 1)) {
+      Close();
+      errno = ELOOP;
+    }
   }
   cause_ = fd_ >= 0 ? PrinterCause::None : CauseOf(errno);
   return fd_ >= 0;
