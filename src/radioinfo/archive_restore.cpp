@@ -93,6 +93,29 @@ std::string KeepCurrent(const BlockArchive& archive, const std::string& serial, 
   return path;
 }
 
+// After a write of the block that stopped part-way or was not kept: what the
+// radio held goes back, block then checksum, read back and compared, on the
+// radio the restore began on only (its serial number read again: its own, or
+// the one the block was putting in). True when the radio holds it again.
+bool PutBackHeld(const BlockArchive& archive, const std::vector<uint8_t>& held, const std::string& serial,
+                 const std::string& serialAfter) {
+  constexpr int kTries = 2;
+  const size_t length = archive.block.size();
+  const auto checksumAddress = static_cast<uint16_t>(archive.address + length);
+  const EndKeepsLinkWork keep;
+  for (int i = 0; i < kTries; ++i) {
+    std::vector<uint8_t> onLine;
+    if (!Read(kRadioIdentityBlock, kRadioSerialNumberSize, onLine)) continue;
+    const std::string found = Trimmed(std::string(onLine.begin(), onLine.end()));
+    if (found != serial && found != serialAfter) return false;
+    if (WriteRadioChunks(std::span(held).first(length), archive.address) < length) continue;
+    if (WriteRadioByte(held.back(), checksumAddress) != BusOk) continue;
+    std::vector<uint8_t> readBack;
+    if (Read(archive.address, length + 1, readBack) && readBack == held) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool CheckBlockArchive(const std::vector<uint8_t>& bytes, BlockArchive& archive, ArchiveProblem& why) {
@@ -160,23 +183,29 @@ RestoreReport RestoreArchivedBlock(const BlockArchive& archive, bool forceSerial
   struct Settled {
     ~Settled() { GuardedWriteSettled(); }
   } settled;
+  const std::string serialAfter = SerialAfter(archive, identity);
+  // Left apart from its checksum, the block goes back as the radio held it.
+  const auto putBack = [&](const RestoreReport& apart) {
+    return PutBackHeld(archive, current, serial, serialAfter) ? Report(apart.outcome, TextId::vxlink_restore_put_back)
+                                                              : apart;
+  };
   const size_t written = WriteRadioChunks(std::span<const uint8_t>(archive.block), archive.address);
   if (written < length) {
-    r = Report(RestoreOutcome::LinkFailed, TextId::vxlink_restore_in_part,
-               {{"written", std::to_string(written)}, {"length", std::to_string(length)}});
+    r = putBack(Report(RestoreOutcome::LinkFailed, TextId::vxlink_restore_in_part,
+                       {{"written", std::to_string(written)}, {"length", std::to_string(length)}}));
   } else {
     (void)WriteRadioByte(archive.checksum, checksumAddress);
     std::vector<uint8_t> readBack;
     // Sent whole, the block is read back even when the program is asked to end.
     const EndKeepsLinkWork keep;
     if (gBusStatusVariable != BusOk) {
-      r = Report(RestoreOutcome::LinkFailed, TextId::vxlink_restore_no_checksum);
+      r = putBack(Report(RestoreOutcome::LinkFailed, TextId::vxlink_restore_no_checksum));
     } else if (!Read(archive.address, length + 1, readBack)) {
       r = Report(RestoreOutcome::LinkFailed, TextId::vxlink_restore_no_read_back);
     } else {
       recorded.ReadBack(readBack);
       if (readBack != wanted) {
-        r = Report(RestoreOutcome::NotVerified, TextId::vxlink_restore_not_verified);
+        r = putBack(Report(RestoreOutcome::NotVerified, TextId::vxlink_restore_not_verified));
       } else {
         recorded.Verified();
         r = Report(RestoreOutcome::Restored, TextId::vxlink_restore_restored,

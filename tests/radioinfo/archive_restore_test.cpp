@@ -154,17 +154,36 @@ TEST_F(ArchiveRestoreTest, AWriteThatFailsPartWayLeavesTheOldChecksum) {
   const BlockArchive archive = ArchiveOf(Radio(), 0xB667, 44);
   Reprogram(0xB667, 44);
   const uint8_t replacedChecksum = Radio().Peek(0xB693);
-  // Identity, current block (three reads each), then the first chunk: the second fails.
+  const std::vector<uint8_t> replaced = Memory(0xB667, 45);
+  // Identity, current block (three reads each), then the first chunk: the
+  // second fails in all its attempts, and the radio answers again after.
   Arm("noreply", 7, 5);
+  const RestoreReport r = RestoreArchivedBlock(archive, false);
+  EXPECT_EQ(r.outcome, RestoreOutcome::LinkFailed);
+  EXPECT_NE(r.text.find("the radio holds again what it held"), std::string::npos) << r.text;
+  EXPECT_EQ(Memory(0xB667, 45), replaced) << "put back as the radio held it, checksum and all";
+  // The only checksum written is the one the block put back matches.
+  for (const RequestRecord& q : Radio().Requests()) {
+    if (q.opcode == 'Y' && q.address == 0xB693) {
+      EXPECT_EQ(q.data.back(), replacedChecksum);
+    }
+  }
+  EXPECT_FALSE(r.keptFile.empty());
+
+  Radio().Faults().Clear();
+  EXPECT_EQ(RestoreArchivedBlock(archive, false).outcome, RestoreOutcome::Restored);
+}
+
+TEST_F(ArchiveRestoreTest, AWriteThatFailsPartWayOnARadioGoneSilentSaysHowFarItGot) {
+  const BlockArchive archive = ArchiveOf(Radio(), 0xB667, 44);
+  Reprogram(0xB667, 44);
+  const uint8_t replacedChecksum = Radio().Peek(0xB693);
+  Arm("noreply", 7, 0);
   const RestoreReport r = RestoreArchivedBlock(archive, false);
   EXPECT_EQ(r.outcome, RestoreOutcome::LinkFailed);
   EXPECT_NE(r.text.find("only in part (16 of 44 bytes)"), std::string::npos) << r.text;
   EXPECT_EQ(Radio().Peek(0xB693), replacedChecksum);
   EXPECT_EQ(CountRequests('Y', 0xB693), 0);
-  EXPECT_FALSE(r.keptFile.empty());
-
-  Radio().Faults().Clear();
-  EXPECT_EQ(RestoreArchivedBlock(archive, false).outcome, RestoreOutcome::Restored);
 }
 
 // A restore cut short by the program's death (SIGKILL, a crash) in one of
@@ -183,12 +202,19 @@ struct CutRestoreCase {
 };
 void PrintTo(const CutRestoreCase& c, std::ostream* os) { *os << c.name; }
 
-// Keeps every state, so that a test can take the one the program held when
-// it died.
+// Keeps every state until the request the program dies in goes out, so
+// that a test can take the one the program held when it died.
 class EveryStateGuardian : public Guardian {
  public:
-  void Keep(std::span<const uint8_t> state) override { kept.emplace_back(state.begin(), state.end()); }
+  EveryStateGuardian(const SimRadio& radio, int diesIn) : radio_(radio), diesIn_(diesIn) {}
+  void Keep(std::span<const uint8_t> state) override {
+    if (radio_.RequestsStarted() < diesIn_) kept.emplace_back(state.begin(), state.end());
+  }
   std::vector<std::vector<uint8_t>> kept;
+
+ private:
+  const SimRadio& radio_;
+  int diesIn_;
 };
 
 class CutRestoreTest : public ArchiveRestoreTest, public ::testing::WithParamInterface<CutRestoreCase> {};
@@ -203,15 +229,15 @@ TEST_P(CutRestoreTest, TheGuardianPutsBackWhatTheRadioHeld) {
   }
   Reprogram(c.address, c.length);
   const std::vector<uint8_t> held = Memory(c.address, c.length + 1);
-  EveryStateGuardian guardian;
+  EveryStateGuardian guardian(Radio(), Radio().RequestsStarted() + 1 + c.diesAt);
   SetGuardian(&guardian);
-  // The radio hears nothing of the request the program dies in: the radio's
-  // memory is what the program left, and the state the one kept before it.
-  Arm("noreply", c.diesAt, 5);
+  // The radio hears nothing from the request the program dies in on: its
+  // memory is what the program left, and the state the last one kept before.
+  Arm("noreply", c.diesAt, 0);
   (void)RestoreArchivedBlock(archive, c.address == 0xB600);
   SetGuardian(nullptr);
-  ASSERT_GE(guardian.kept.size(), 2u);
-  const std::vector<uint8_t> kept = guardian.kept[guardian.kept.size() - 2];
+  ASSERT_GE(guardian.kept.size(), 1u);
+  const std::vector<uint8_t> kept = guardian.kept.back();
   ASSERT_EQ(BlockIntact(c.address, c.length), !c.apart);
 
   Radio().Faults().Clear();
