@@ -26,15 +26,11 @@ TEST(AutoAlignEndToEnd, Vx27AlignsTheLowPortAgainstTheBenchAndTheReportShowsIt) 
   ASSERT_TRUE(e.WaitForText("CONFIGURE COMPUTER")) << e.Screen();
   ASSERT_TRUE(e.PressUntil("F10", "Press Any Key To Continue")) << e.Screen();
   ASSERT_TRUE(e.PressUntil("Space", "MAIN MENU")) << e.Screen();
-  e.Keys({"F2"});
-  ASSERT_TRUE(e.WaitForText("SERVICE MENU")) << e.Screen();
-  e.Keys({"F2"});
-  ASSERT_TRUE(e.WaitForText("ALIGNMENT MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F2", "SERVICE MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F2", "ALIGNMENT MENU")) << e.Screen();
   EXPECT_NE(e.Screen().find("F6  - AUTO ALIGN"), std::string::npos) << e.Screen();
-  e.Keys({"F6"});
-  ASSERT_TRUE(e.WaitForText("AUTOMATIC ALIGNMENT MENU")) << e.Screen();
-  e.Keys({"F2"});
-  ASSERT_TRUE(e.WaitForText("AUTOMATIC LOW PORT ALIGNMENT")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F6", "AUTOMATIC ALIGNMENT MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F2", "AUTOMATIC LOW PORT ALIGNMENT")) << e.Screen();
   ASSERT_TRUE(e.WaitForText("Hewlett-Packard,8920B")) << e.Screen();
   ASSERT_TRUE(e.WaitForText("Measurement       1 of 8")) << e.Screen();
   ASSERT_TRUE(e.WaitForText("PASS  low-port modulation", 30000)) << e.Screen();
@@ -48,8 +44,7 @@ TEST(AutoAlignEndToEnd, Vx27AlignsTheLowPortAgainstTheBenchAndTheReportShowsIt) 
   }
   ASSERT_TRUE(left) << e.Screen();
   ASSERT_TRUE(e.PressUntil("F10", "F9  - BATTERY THRESHOLD")) << e.Screen();
-  e.Keys({"F10"});
-  ASSERT_TRUE(e.WaitForText("SERVICE MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F10", "SERVICE MENU")) << e.Screen();
   ASSERT_TRUE(e.PressUntil("F10", "MAIN MENU")) << e.Screen();
   ASSERT_TRUE(e.ExitFromTheMainMenu()) << e.Screen();
   EXPECT_EQ(e.ProgramStatus(), "0");

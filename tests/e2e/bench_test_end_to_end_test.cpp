@@ -24,12 +24,9 @@ TEST(BenchTestEndToEnd, TheTableFillsScrollsAndPrintsWholeAndTheReportShowsIt) {
   const std::string paper = (e.Folder() / "print.txt").string();
   ASSERT_TRUE(e.StartProgram({"--printer", paper}));
   ASSERT_TRUE(e.ToMainMenu()) << e.Screen();
-  e.Keys({"F2"});
-  ASSERT_TRUE(e.WaitForText("SERVICE MENU")) << e.Screen();
-  e.Keys({"F2"});
-  ASSERT_TRUE(e.WaitForText("ALIGNMENT MENU")) << e.Screen();
-  e.Keys({"F8"});
-  ASSERT_TRUE(e.WaitForText("BENCH TEST")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F2", "SERVICE MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F2", "ALIGNMENT MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F8", "BENCH TEST")) << e.Screen();
   ASSERT_TRUE(e.WaitForText("420.100 RF Power")) << e.Screen();
   ASSERT_TRUE(e.WaitForText("BENCH TEST PASS", 30000)) << e.Screen();
   // Eight lines in seven rows: the newest in sight, the first scrolled away.
@@ -42,8 +39,7 @@ TEST(BenchTestEndToEnd, TheTableFillsScrollsAndPrintsWholeAndTheReportShowsIt) {
   EXPECT_EQ(screen.find("420.100 RF Power"), std::string::npos) << screen;
   ASSERT_TRUE(e.PressUntil("PageUp", "420.100 RF Power")) << e.Screen();
   EXPECT_EQ(e.Screen().find("RSSI at -90 dBm"), std::string::npos) << e.Screen();
-  e.Keys({"F5"});
-  ASSERT_TRUE(e.WaitForText("Print Complete.")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F5", "Print Complete.")) << e.Screen();
   std::ifstream printed(paper);
   const std::string page((std::istreambuf_iterator<char>(printed)), std::istreambuf_iterator<char>());
   for (const char* line : {"420.100 RF Power", "450.100 Frequency Error", "435.100 RSSI at -110 dBm",

@@ -113,7 +113,7 @@ TEST_P(EndSignals, LeaveTheRadioDekeyedSettledAndReset) {
   const double ms = e.MsSinceMark();
   std::printf("[ figures ] %s %s: de-keyed%s and reset %.0f ms after the signal\n", c.name,
               c.writeOpen ? "mid-write" : "keyed", c.writeOpen ? ", settled" : "", ms);
-  EXPECT_LT(ms, 1000.0);
+  EXPECT_LT(ms, 1000.0) << e.RadioLog();
   ASSERT_TRUE(e.WaitForProgramEnd()) << e.Screen();
   EXPECT_EQ(e.ProgramStatus(), std::to_string(128 + c.signal));
   ASSERT_TRUE(e.WaitForGuardianEnd());

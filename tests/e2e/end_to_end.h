@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -51,6 +52,11 @@ class EndToEnd {
     }
   }
   ~EndToEnd() {
+    // A failure on a busy machine is seldom seen twice: what the radio
+    // heard and what a command said go out with it.
+    if (::testing::Test::HasFailure()) {
+      for (const char* f : {"radiosim.log", "command.err"}) std::printf("--- %s (its end)\n%s\n", f, Tail(dir_ / f).c_str());
+    }
     Run({"tmux", "-L", socket_, "kill-server"});
     if (radioPid_ > 0) {
       kill(radioPid_, SIGKILL);
@@ -138,19 +144,18 @@ class EndToEnd {
   // Service, alignment, low port.
   // From the main menu, out of the program as the technician leaves it.
   bool ExitFromTheMainMenu() const {
-    Keys({"F10"});
-    if (!WaitForText("Press F10 to Exit to DOS")) return false;
-    Keys({"F10"});
-    return WaitForProgramEnd();
+    if (!PressUntil("F10", "Press F10 to Exit to DOS")) return false;
+    // The last key may be dropped too: again while the question stays.
+    for (int i = 0; i < 5; ++i) {
+      Keys({"F10"});
+      if (WaitForProgramEnd(nullptr, 5000)) return true;
+      if (Screen().find("Press F10 to Exit to DOS") == std::string::npos) return WaitForProgramEnd();
+    }
+    return false;
   }
   bool ToTheLowPortScreen() const {
-    if (!ToMainMenu()) return false;
-    Keys({"F2"});
-    if (!WaitForText("SERVICE MENU")) return false;
-    Keys({"F2"});
-    if (!WaitForText("ALIGNMENT MENU")) return false;
-    Keys({"F4"});
-    return WaitForText("TRANSMITTER OFF");
+    return ToMainMenu() && PressUntil("F2", "SERVICE MENU") && PressUntil("F2", "ALIGNMENT MENU") &&
+           PressUntil("F4", "TRANSMITTER OFF");
   }
   // The low-port screen, then F6: the radio transmits.
   bool KeyedOnTheLowPortScreen() const {
@@ -390,6 +395,18 @@ class EndToEnd {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+  // The last 120 lines of a file.
+  static std::string Tail(const std::filesystem::path& path) {
+    std::istringstream in(ReadFile(path));
+    std::deque<std::string> lines;
+    for (std::string line; std::getline(in, line);) {
+      lines.push_back(line);
+      if (lines.size() > 120) lines.pop_front();
+    }
+    std::string tail;
+    for (const std::string& line : lines) tail += line + "\n";
+    return tail;
   }
   static std::string FirstLine(const std::filesystem::path& path) {
     std::ifstream in(path);

@@ -41,20 +41,16 @@ TEST(RecordEndToEnd, BandwidthProgrammedIsInVxlinkHistoryWithItsBytesBeforeAndAf
   ASSERT_TRUE(e.WaitForText("CONFIGURE COMPUTER")) << e.Screen();
   ASSERT_TRUE(e.PressUntil("F10", "Press Any Key To Continue")) << e.Screen();
   ASSERT_TRUE(e.PressUntil("Space", "MAIN MENU")) << e.Screen();
-  e.Keys({"F4"});
-  ASSERT_TRUE(e.WaitForText("RADIO INFORMATION MENU")) << e.Screen();
-  e.Keys({"F2"});
-  ASSERT_TRUE(e.WaitForText("Tx Bandwidth =    403.00000")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F4", "RADIO INFORMATION MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F2", "Tx Bandwidth =    403.00000")) << e.Screen();
   // Keys typed while the screen still reads the radio are dropped (the
   // type-ahead is emptied before each wait): Up again until it is taken.
   ASSERT_TRUE(e.PressUntil("Up", "Tx Bandwidth =    403.00500", "Tx Bandwidth =    403.00000")) << e.Screen();
-  e.Keys({"F8"});
-  ASSERT_TRUE(e.WaitForText("Radio Programmed And Verified.")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F8", "Radio Programmed And Verified.")) << e.Screen();
   EXPECT_TRUE(e.WaitForText("Recorded In Service Record.")) << e.Screen();
 
   // Out of the screen, the menu and the program.
-  e.Keys({"F10"});
-  ASSERT_TRUE(e.WaitForText("RADIO INFORMATION MENU")) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F10", "RADIO INFORMATION MENU")) << e.Screen();
   ASSERT_TRUE(e.PressUntil("F10", "MAIN MENU")) << e.Screen();
   ASSERT_TRUE(e.ExitFromTheMainMenu()) << e.Screen();
   EXPECT_EQ(e.ProgramStatus(), "0");

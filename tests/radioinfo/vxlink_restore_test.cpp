@@ -398,12 +398,6 @@ TEST_F(VxlinkRestoreTest, AnEndDuringTheWriteLeavesTheBlockWhole) {
   }
 }
 
-size_t Count(const std::string& text, const std::string& what) {
-  size_t n = 0;
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-  return n;
-}
-
 // Reading at 9600 bits per second, vxlink is ended from outside or by
 // force: the radio is reset, back at 1200 and running again (by vxlink
 // itself, or by its guardian after SIGKILL), never left stopped at 9600.
@@ -412,6 +406,8 @@ TEST_F(VxlinkRestoreTest, AnEndWhileReadingLeavesTheRadioReset) {
     std::vector<std::string> command;
     int signal;
   } cases[] = {{{"read", "0", "4096"}, SIGTERM}, {{"read", "0", "4096"}, SIGKILL}, {{"dump", "radio.txt"}, SIGHUP}};
+  // vxlink's guardian, left by vxlink, becomes ours, so that its end can be awaited.
+  prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.command[0] + " " + strsignal(c.signal));
     Radiosim sim("radio.mem", {"--pace"});
@@ -428,14 +424,14 @@ TEST_F(VxlinkRestoreTest, AnEndWhileReadingLeavesTheRadioReset) {
     for (int i = 0; i < 1000 && ScratchDir::ReadFile("vxlink.err").find("-> <04>0079") == std::string::npos; ++i) {
       usleep(10000);
     }
-    const size_t resets = Count(Radiosim::Log(), "radiosim: reset");
     kill(pid, c.signal);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << "ended as the signal asked: " << status;
-    for (int i = 0; i < 500 && Count(Radiosim::Log(), "radiosim: reset") == resets; ++i) usleep(10000);
-    // The radio logs the reset as it answers it, and goes back to 1200 after the answer.
-    usleep(500000);
+    // vxlink resets the radio before it ends; after SIGKILL its guardian
+    // does, and ends once the reset's answer has come. The radio's last line
+    // then says how it was left.
+    EXPECT_TRUE(GuardiansGone(20000)) << "the guardian is still running";
     sim.Stop();
     EXPECT_NE(Radiosim::Log().find("radio left with the transmitter off, 1200 bits per second, running"),
               std::string::npos) << Radiosim::Log();

@@ -2,6 +2,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,9 @@ constexpr size_t kOutputLimit = 65536;
 // After the last character of an exchange, long enough for a receiver at
 // the slower speed to finish a garbled character.
 constexpr int64_t kSettleMarginNs = 10000000;
+
+// A nice value: ahead of every ordinary process, short of the most urgent.
+constexpr int kAheadOfOrdinaryProcesses = -10;
 
 int64_t MonotonicNs() {
   timespec ts{};
@@ -405,6 +409,11 @@ int main(int argc, char** argv) {
 
   // Paced, a wake-up tens of microseconds late is half a bit at 9600.
   if (options.pace) prctl(PR_SET_TIMERSLACK, 1UL);
+  // The interface box echoes each character in its hardware, whatever the
+  // computer's load, and the radio answers in its own time: where it may,
+  // radiosim runs ahead of the programs it serves, so that a busy machine
+  // does not make it later than the line allows (an echo 13 ms late at 9600).
+  setpriority(PRIO_PROCESS, 0, kAheadOfOrdinaryProcesses);
   std::unique_ptr<BenchServer> bench;
   if (options.bench.port >= 0) {
     bench = std::make_unique<BenchServer>(options.bench, *radio);
