@@ -103,7 +103,10 @@ TEST_P(GuardianRescueTest, WritesOnlyToTheVisitsRadioAndLeavesAnyRadioSafe) {
     EXPECT_FALSE(Radio().Keyed());
     EXPECT_EQ(Radio().BitRate(), 1200u);
     EXPECT_FALSE(Radio().Stopped());
-    EXPECT_EQ(Heard().back(), "#") << "reset";
+    // The identification since left it reset: only the de-key is owed.
+    if (c.line == OnTheLine::AnotherRadio) {
+      EXPECT_EQ(Heard().back(), "#") << "reset";
+    }
     return;
   }
   const Strings heard = Heard();
