@@ -149,10 +149,10 @@ std::string StopCause() {
   return "stopped by the technician";
 }
 
-void PutTestSetBack(InstrumentSession& session, bool& passed, std::string& outcome) {
-  if (session.LeaveSafe()) return;
-  passed = false;
+bool PutTestSetBack(InstrumentSession& session, std::string& outcome) {
+  if (session.LeaveSafe()) return true;
   outcome += (outcome.empty() ? "" : "; ") + std::string(kGeneratorLeftOn);
+  return false;
 }
 
 AlignmentRow AlignLowPort(InstrumentSession& session, const AutoAlignRun& run, AlignmentObserver& observer) {

@@ -65,9 +65,9 @@ struct AutoAlignRun {
 std::string StopCause();
 
 // Once the radio is safe: the test set put back (InstrumentSession::
-// LeaveSafe); one that could not be is a failure, said at the end of
-// outcome ("...; THE GENERATOR MAY STILL BE ON").
-void PutTestSetBack(InstrumentSession& session, bool& passed, std::string& outcome);
+// LeaveSafe). False, said at the end of outcome ("...; THE GENERATOR MAY
+// STILL BE ON"), when it could not be.
+bool PutTestSetBack(InstrumentSession& session, std::string& outcome);
 inline constexpr std::string_view kGeneratorLeftOn = "THE GENERATOR MAY STILL BE ON";
 
 // Runs the low-port alignment in a visit of its own; the radio must be

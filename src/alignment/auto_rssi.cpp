@@ -117,7 +117,7 @@ AlignmentRow AlignRssi(InstrumentSession& session, const RssiPlan& plan, const s
                    [&r] { return OpenWriteOf(r.block, "2nd Alignment"); });
   visit.Run([&] { Align(session, plan, observer, r); });
   if (visit.RadioGone()) Fail(r.row, "the radio stopped answering");
-  PutTestSetBack(session, r.row.passed, r.row.outcome);
+  if (!PutTestSetBack(session, r.row.outcome)) r.row.passed = false;
   RecordAlignment(r.row);
   return r.row;
 }

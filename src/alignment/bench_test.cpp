@@ -226,8 +226,7 @@ BenchTestResult RunBenchTest(InstrumentSession& session, const TestPlan& plan, c
   RadioScreenVisit visit(LinkOpening::RadioSpeedFirst);
   visit.Run([&] { BenchTest(session, plan, observer, result).Run(); });
   if (visit.RadioGone() && result.failure.empty()) result.failure = "the radio stopped answering";
-  bool leftSafe = true;
-  PutTestSetBack(session, leftSafe, result.failure);
+  PutTestSetBack(session, result.failure);
   result.passed = result.failure.empty() && !result.lines.empty();
   for (const BenchTestLine& l : result.lines) result.passed = result.passed && l.passed;
   Record(result, session.Identity(), calibrationDue, at);

@@ -26,6 +26,7 @@ struct KeptTestSet {
   std::array<std::array<char, kMaxCommand + 1>, kMaxCommands> commands{};
 };
 static_assert(std::is_trivially_copyable_v<KeptTestSet>);
+static_assert(sizeof(KeptTestSet) <= kMaxKeptTestSet, "kept whole, or the guardian would refuse it");
 
 std::optional<InstrumentAddress> gAddress;
 

@@ -9,6 +9,7 @@
 // the tests read it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -20,6 +21,9 @@ struct GuardianProblem {
   GuardianStep step = GuardianStep::None;
   int err = 0;
 };
+
+// The most a kept test set state may hold in any guardian.
+constexpr size_t kMaxKeptTestSet = 1024;
 
 class Guardian {
  public:

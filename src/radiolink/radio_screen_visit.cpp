@@ -74,6 +74,16 @@ void Guarded(Step step) {
   }
 }
 
+// The model code and software version bytes as identification read them;
+// false too when they cannot be read.
+bool SameModelAndVersion() {
+  std::array<uint8_t, 3> bytes{};
+  constexpr uint16_t kModelCode = kRadioVersionByte - 2;
+  if (ReadRadioBlock(bytes, static_cast<int16_t>(bytes.size()), kModelCode) != BusOk) return false;
+  const RadioReadoutState& r = gRadioReadout;
+  return bytes[0] == r.RadioModelCode[0] && bytes[1] == r.RadioModelCode[1] && bytes[2] == r.RadioVersionByte;
+}
+
 }  // namespace
 
 RadioScreenVisit::RadioScreenVisit(LinkOpening opening) : opening_(opening), outer_(gVisit.current) {
@@ -261,9 +271,16 @@ bool RadioScreenVisit::CheckRadio() {
     TellLeftApart();
     return false;
   }
+  // Silent at both speeds and back: whatever the screen set up in it is
+  // lost as after a restart, found at the line's speed or not.
+  if (gone_) restarted_ = true;
   gone_ = false;
   if (expected_.empty()) expected_ = serial;
-  if (serial != expected_ && std::find(accepted_.begin(), accepted_.end(), serial) == accepted_.end()) {
+  const bool ownSerial = serial == expected_ || std::find(accepted_.begin(), accepted_.end(), serial) != accepted_.end();
+  // Back from a restart with other software, the radio keeps its blocks
+  // otherwise (the second block's length goes by the version byte): it is
+  // another radio to this visit, whatever its serial number.
+  if (!ownSerial || (restarted_ && !restartedBefore && !SameModelAndVersion())) {
     wrongRadio_ = true;
     gVisit.identityStale = true;
     (void)LinkReport().Ask({Question::OtherRadio});

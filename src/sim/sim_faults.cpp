@@ -19,6 +19,7 @@ constexpr KindName kKindNames[] = {
     {FaultKind::StaleReply, "stale"},        {FaultKind::DuplicateReply, "duplicate"},
     {FaultKind::Misaddressed, "misaddressed"}, {FaultKind::WrongSpeed, "wrong-speed"},
     {FaultKind::SpeedSwitch, "speed-switch"}, {FaultKind::Swap, "swap"},
+    {FaultKind::Reflash, "reflash"},
 };
 
 bool ReadNumber(std::string_view text, int& value) {

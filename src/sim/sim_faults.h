@@ -29,6 +29,7 @@ enum class FaultKind : uint8_t {
   WrongSpeed,     // the reply goes out at the other speed than the request came at
   SpeedSwitch,    // the radio moves to the other speed on its own as the request begins
   Swap,           // the radio is taken off the line for `times` requests; another comes back
+  Reflash,        // the radio is dead for `times` requests and comes back with other firmware
 };
 
 struct Fault {

@@ -49,6 +49,15 @@ void SimRadio::BecomeAnother(const char* serial) {
   memoryChanged_ = true;
 }
 
+void SimRadio::Reflash() {
+  // Another software version: its second block has another length, and the
+  // new firmware keeps the identity block whole; the rest stays as it was.
+  uint8_t& version = memory_[kIdentityAddress + 13];
+  version = version > 0x10 ? 0x10 : 0x31;
+  memory_[kIdentityAddress + kIdentityLength] = BlockChecksumAt(memory_, kIdentityAddress, kIdentityLength);
+  memoryChanged_ = true;
+}
+
 uint8_t SimRadio::SignalReading(int64_t t) const {
   const uint16_t control = ReadWord(memory_, kControlBlockPointerAddress);
   const uint16_t slot = ReadWord(memory_, control);
@@ -70,18 +79,25 @@ int SimRadio::NotePcCharacter(uint8_t ch) {
       pending_ = Pending::None;
     }
     // Off the line, a radio is as good as dead; the one put back is another.
-    const bool away = faults_.Find(FaultKind::Swap, started_) != nullptr;
+    const bool reflash = faults_.Find(FaultKind::Reflash, started_) != nullptr;
+    const bool away = reflash || faults_.Find(FaultKind::Swap, started_) != nullptr;
     if (away && !swapDue_) {
       takenOff_ = memory_;
       swapDue_ = true;
+      reflashDue_ = reflash;
     }
     const bool dead = away || faults_.Find(FaultKind::Dead, started_) != nullptr;
     if (dead_ && !dead) {
       if (std::exchange(swapDue_, false)) {
-        char serial[11];
-        std::snprintf(serial, sizeof serial, "OTHR%06u", static_cast<unsigned>(++swaps_) % 1000000u);
-        BecomeAnother(serial);
+        if (reflashDue_) {
+          Reflash();
+        } else {
+          char serial[11];
+          std::snprintf(serial, sizeof serial, "OTHR%06u", static_cast<unsigned>(++swaps_) % 1000000u);
+          BecomeAnother(serial);
+        }
         swappedInAt_ = started_;
+        putBack_ = memory_;
       }
       PowerOn();
     }

@@ -71,10 +71,16 @@ class SimRadio {
   // limits, answering in the link state this one was left in, as a radio
   // swapped while the program talks to the line would once it answers.
   void BecomeAnother(const char* serial);
+  // The same radio with other firmware: another software version byte (a
+  // second alignment block of another length), its identity block whole.
+  void Reflash();
 
-  // The memory of the radio a swap fault took off the line, as it was then,
-  // and the request the radio that came back first heard (0: none yet).
+  // The memory of the radio a swap or reflash fault took off the line, as
+  // it was then, and the request the radio that came back first heard (0:
+  // none yet).
   const MemoryImage& MemoryTakenOff() const { return takenOff_; }
+  // The memory of the radio that came back, as it came.
+  const MemoryImage& MemoryPutBack() const { return putBack_; }
   int SwappedInAt() const { return swappedInAt_; }
 
   FaultPlan& Faults() { return faults_; }
@@ -142,9 +148,9 @@ class SimRadio {
   uint32_t bitRate_ = 1200;
   bool stopped_ = false, tuneActive_ = false, rxTestActive_ = false, keyed_ = false;
   bool dead_ = false;
-  bool swapDue_ = false;
+  bool swapDue_ = false, reflashDue_ = false;
   int swaps_ = 0, swappedInAt_ = 0;
-  MemoryImage takenOff_{};
+  MemoryImage takenOff_{}, putBack_{};
 
   // After the reply: what to apply, and when.
   Pending pending_ = Pending::None;

@@ -1,8 +1,11 @@
-// A test set that fails once its generator is on, in the signal strength
-// alignment and in the bench test: the radio is left safe and as found, the
-// generator is turned off wherever the test set still takes a command, and
-// what could not be seen to be taken is told and stays with the guardian,
-// which tries again once the program has gone.
+// What the test set must not keep once the program is gone. The guardian
+// knows how to put it back before the generator goes on or the supply moves,
+// and nothing is left with it once they are back. A test set that fails once
+// its generator is on, in the signal strength alignment and in the bench
+// test: the radio is left safe and as found, the generator is turned off
+// wherever the test set still takes a command, and what could not be seen to
+// be taken is told and stays with the guardian, which tries again once the
+// program has gone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -91,6 +94,61 @@ TEST_P(TestSetPutBack, TheRadioSafeTheGeneratorOffOrSaidToBeLeftOn) {
   EXPECT_EQ(!InMemoryGuardian().KeptTestSet().empty(), c.told) << "what the guardian is left";
   session_.reset();
 }
+
+// The simulated test set's link that notes, as each command that moves the
+// test set goes out, whether the guardian already knows what undoes it.
+class GuardianWatchLink : public SimTestSetLink {
+ public:
+  using SimTestSetLink::SimTestSetLink;
+  LinkResult Send(std::string_view command, int timeoutMs) override {
+    const bool moves = command == "GEN:OUTP ON" || (command.starts_with("SUPP:VOLT ") && command != "SUPP:VOLT 11.00 V");
+    if (moves) {
+      ++moved;
+      unguarded += InMemoryGuardian().KeptTestSet().empty();
+    }
+    return SimTestSetLink::Send(command, timeoutMs);
+  }
+  int moved = 0, unguarded = 0;
+};
+
+struct GuardedRun {
+  const char* name;
+  AlignWhat what;
+};
+void PrintTo(const GuardedRun& c, std::ostream* os) { *os << c.name; }
+
+class GuardianKnowsFirst : public AutoAlignTest, public ::testing::WithParamInterface<GuardedRun> {};
+
+// The generator on and the supply moved only once the guardian knows how to
+// put them back, and nothing left with it once they are back.
+TEST_P(GuardianKnowsFirst, BeforeTheTestSetMovesAndNothingOnceItIsBack) {
+  InstrumentAddress address;
+  AddressFault why = AddressFault::None;
+  ASSERT_TRUE(ParseInstrumentAddress("TCPIP::127.0.0.1::5025::SOCKET", address, why));
+  GuardedTestSetAt(address);
+  Bench({}, TestSetDialect::Viavi8800);
+  set_->Handle("SUPP:VOLT 11.0 V");
+  GuardianWatchLink link(*set_);
+  session_ = std::make_unique<InstrumentSession>(link, run_.plan.commandTimeoutMs);
+  ASSERT_TRUE(session_->Identify(definitions_)) << InstrumentProblemSentence(session_->Problem());
+  TestPlan plan;
+  TomlProblem unread;
+  ASSERT_TRUE(LoadTestPlan(VX_SOURCE_DIR "/data/plans/VX27.PLAN.TOML", plan, unread)) << TomlProblemSentence(unread);
+  for (const AlignmentRow& row : AutoAlign(*session_, plan, GetParam().what, "", observer_)) {
+    EXPECT_TRUE(row.passed) << row.name << ": " << row.outcome;
+  }
+  EXPECT_GT(link.moved, 0);
+  EXPECT_EQ(link.unguarded, 0);
+  EXPECT_TRUE(session_->LeftSafe());
+  EXPECT_TRUE(InMemoryGuardian().KeptTestSet().empty());
+  EXPECT_FALSE(set_->GeneratorOn());
+  EXPECT_DOUBLE_EQ(set_->SupplyVolts(), 11.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, GuardianKnowsFirst,
+                         ::testing::Values(GuardedRun{"SignalStrength", AlignWhat::Rssi},
+                                           GuardedRun{"Battery", AlignWhat::Battery}),
+                         CaseName());
 
 constexpr PutBackCase kCases[] = {
     {Engine::Rssi, TestSetFault::QueueError, true, false},     {Engine::Rssi, TestSetFault::Garbage, true, true},

@@ -19,7 +19,9 @@
 #include "radioinfo/bandwidth_screen.h"
 #include "radioinfo/serial_number_screen.h"
 #include "radiolink/radio_screen_visit.h"
+#include "radiolink/serial_driver.h"
 #include "sim/sim_faults.h"
+#include "sim/sim_serial_ports.h"
 
 namespace {
 
@@ -55,6 +57,9 @@ struct SweepFault {
   int times;
   int position;
   bool bothBuilds;  // also on the vx29 screens (else on vx27's only: the code is the same)
+  // Not the radio's fault but the line's: the adapter pulled out as the
+  // exchange begins and plugged back two exchanges later with another radio.
+  bool reconnect = false;
 };
 
 // Replies that answer another request (its data, its address) or come
@@ -74,6 +79,28 @@ const SweepFault kSweepFaults[] = {
     {"wrong speed whole exchange", FaultKind::WrongSpeed, 5, -1, false},
     {"speed switch", FaultKind::SpeedSwitch, 1, -1, false},
     {"swap", FaultKind::Swap, 5, -1, true},
+    {"reflash", FaultKind::Reflash, 6, -1, false},
+    {"reconnect", FaultKind::NoReply, 0, -1, true, true},
+};
+
+// The radio's line, whose device goes away as a chosen exchange begins and
+// comes back with another radio on it.
+class ReconnectingPorts : public SimSerialPorts {
+ public:
+  using SimSerialPorts::SimSerialPorts;
+  void LoseAt(int exchangesFromNow, std::shared_ptr<SimRadio> next) {
+    lostAt_ = begun_ + exchangesFromNow;
+    next_ = std::move(next);
+  }
+  void BeginExchange() override {
+    if (++begun_ == lostAt_) LoseDevice(1, 2, next_);
+    SimSerialPorts::BeginExchange();
+  }
+  bool Lost() const { return lostAt_ > 0 && begun_ >= lostAt_; }
+
+ private:
+  int begun_ = 0, lostAt_ = 0;
+  std::shared_ptr<SimRadio> next_;
 };
 
 void PrintTo(const SweepFault& f, std::ostream* os) { *os << f.name; }
@@ -89,7 +116,12 @@ class WriteFaultSweepTest : public AlignmentTest,
   int FreshRadio() {
     World().StartOver();
     ResetProgramState();
-    UseRadio(std::make_shared<SimRadio>(Screen().model, Screen().blankSerial));
+    const auto radio = std::make_shared<SimRadio>(Screen().model, Screen().blankSerial);
+    UseRadio(radio);
+    auto ports = std::make_unique<ReconnectingPorts>(radio);
+    ports_ = ports.get();
+    World().SetSerial(std::move(ports));
+    SetBusSpeed(1200, kLineControl7E1);
     Identify();
     LetTheRadioCatchUp();
     return Radio().RequestsStarted();
@@ -100,8 +132,13 @@ class WriteFaultSweepTest : public AlignmentTest,
   std::string RunOnce(int faultAt) {
     const int first = FreshRadio() + 1;
     const MemoryImage before = Radio().Memory();
-    const std::vector<bool> editable = EditableBytes(before);
-    if (faultAt > 0) Radio().Faults().Add(Fault{Kind().kind, first + faultAt - 1, Kind().times, Kind().position});
+    auto other = std::make_shared<SimRadio>(Screen().model);
+    other->BecomeAnother("OTHR900001");
+    if (faultAt > 0 && Kind().reconnect) {
+      ports_->LoseAt(faultAt, other);
+    } else if (faultAt > 0) {
+      Radio().Faults().Add(Fault{Kind().kind, first + faultAt - 1, Kind().times, Kind().position});
+    }
     Press(Screen().keys);
     World().PushEndRequest(SIGTERM);
     const auto screen = Screen().screen;
@@ -117,26 +154,49 @@ class WriteFaultSweepTest : public AlignmentTest,
     LetTheRadioCatchUp();
     std::ostringstream harm;
     if (end == -2) harm << " hung";
-    if (Radio().Keyed()) harm << " keyed";
-    if (Radio().BitRate() != 1200) harm << " at " << Radio().BitRate();
-    if (Radio().Stopped() || Radio().TuneActive() || Radio().RxTestActive()) harm << " not reset";
+    // The radio on the line at the end is the one left safe: one pulled
+    // out with the adapter stays as it was then, out of the program's reach.
+    const bool replugged = ports_->Lost();
+    const SimRadio& onLine = replugged ? *other : Radio();
+    if (onLine.Keyed()) harm << " keyed";
+    if (onLine.BitRate() != 1200) harm << " at " << onLine.BitRate();
+    if (onLine.Stopped() || onLine.TuneActive() || onLine.RxTestActive()) harm << " not reset";
     // A radio swapped in hears nothing that changes it; the one taken off
-    // is judged as it was then.
-    const int swappedIn = Radio().SwappedInAt();
+    // is judged as it was then. One that came back with other software is
+    // judged by its own block layout against what it came back with.
+    const bool reflashed = Kind().kind == FaultKind::Reflash && Radio().SwappedInAt() > 0;
+    const int swappedIn = reflashed ? 0 : Radio().SwappedInAt();
     const MemoryImage& ours = swappedIn > 0 ? Radio().MemoryTakenOff() : Radio().Memory();
+    const MemoryImage& start = reflashed ? Radio().MemoryPutBack() : before;
+    if (reflashed) {
+      const uint16_t second = ReadWord(ours, 0xB691);
+      const int length = SecondBlockLength(ours);
+      const RadioBlock block{"second alignment", second, length};
+      if (!BlockWhole(ours, block) && !BlockAsBefore(ours, start, block)) harm << " reflashed second alignment apart";
+    }
     for (const RequestRecord& r : Radio().Requests()) {
       if (swappedIn > 0 && r.number >= swappedIn && (r.opcode == 'Y' || r.opcode == 'X')) {
         harm << " another radio written";
         break;
       }
     }
+    for (const RequestRecord& r : other->Requests()) {
+      if (r.opcode == 'Y' || r.opcode == 'X') {
+        harm << " the radio plugged back written";
+        break;
+      }
+    }
     // Taken off in the middle of a write, a radio keeps the block apart: the
     // technician is told which, and which archive mends it.
     for (const RadioBlock& b : kRadioBlocks) {
-      if (swappedIn == 0 && !BlockWhole(ours, b) && !BlockAsBefore(ours, before, b)) harm << " " << b.name << " apart";
+      if (reflashed && b.address == 0xB6A0) continue;
+      if (swappedIn == 0 && !replugged && !BlockWhole(ours, b) && !BlockAsBefore(ours, start, b)) {
+        harm << " " << b.name << " apart";
+      }
     }
+    const std::vector<bool> editable = EditableBytes(start);
     for (size_t a = 0; a < before.size(); ++a) {
-      if (!editable[a] && ours[a] != before[a]) {
+      if (!editable[a] && ours[a] != start[a]) {
         harm << " byte " << std::hex << a << std::dec << " changed";
         break;
       }
@@ -151,6 +211,7 @@ class WriteFaultSweepTest : public AlignmentTest,
     return harm.str();
   }
   int requestsMade_ = 0;
+  ReconnectingPorts* ports_ = nullptr;
 };
 
 TEST_P(WriteFaultSweepTest, LeavesEveryBlockWholeAndTheRadioSafe) {

@@ -69,6 +69,8 @@ const char* RadiosimUsage() {
          "  speed-switch   the radio moves to the other speed on its own as FIRST begins\n"
          "  swap           the radio is taken off the line for COUNT requests; another\n"
          "                 (serial number OTHRnnnnnn) is put back, at power-on\n"
+         "  reflash        the radio is dead for COUNT requests and comes back with\n"
+         "                 another software version (a second block of another length)\n"
          "Examples: --fault nak:2  --fault noreply:1:5  --fault corrupt:3@11  --fault dead:2:3\n"
          "          --fault short:9  --fault stale:9:2  --apart band-limits  --pointer scratch=B600\n"
          "\n"

@@ -24,6 +24,8 @@ namespace {
 constexpr int kExitUsage = 2, kExitFile = 3;
 // A person waits at the desk: the server may take a few seconds, not more.
 constexpr int kServerWaitMs = 10000;
+// A round of sync: longer than the server may take over one batch.
+constexpr int kSyncRoundMs = 5000;
 
 int Fail(int code, const std::string& line) {
   std::fprintf(stderr, "vxlink: %s\n", TerminalText(line).c_str());
@@ -264,11 +266,28 @@ int RunSync(const RecordCommandOptions& o, const std::vector<std::string>& args)
   }
   JournalForwarder forwarder(path, server);
   const int64_t before = forwarder.Waiting();
-  const bool drained = forwarder.Drain(kServerWaitMs);
-  const int64_t after = forwarder.Waiting();
-  std::printf("%s\n", SayUtf8(TextId::vxlink_events_sent, {{"sent", std::to_string(before - after)},
-                                                           {"waiting", std::to_string(after)},
-                                                           {"path", PrintableText(path)}}).c_str());
-  if (!drained) return Fail(kExitFile, SayUtf8(TextId::vxlink_shop_unreachable, {{"why", PrintableText(forwarder.LastError())}}));
+  const auto sentLine = [&](int64_t waiting) {
+    return SayUtf8(TextId::vxlink_events_sent, {{"sent", std::to_string(before - waiting)},
+                                               {"waiting", std::to_string(waiting)},
+                                               {"path", PrintableText(path)}});
+  };
+  // A long backlog (years of visits on a bench's first server) goes on in
+  // rounds for as long as each round sends something, with the count so far
+  // on stderr after each; a server that stops taking events ends it.
+  bool drained = false;
+  int64_t after = before;
+  for (;;) {
+    drained = forwarder.Drain(kSyncRoundMs);
+    const int64_t waiting = forwarder.Waiting();
+    const bool progressed = waiting >= 0 && waiting < after;
+    after = waiting;
+    if (drained || forwarder.Offline() || !progressed) break;
+    std::fprintf(stderr, "%s\n", sentLine(after).c_str());
+  }
+  std::printf("%s\n", sentLine(after).c_str());
+  if (!drained) {
+    const std::string reason = forwarder.LastError().empty() ? "the server did not answer in time" : forwarder.LastError();
+    return Fail(kExitFile, SayUtf8(TextId::vxlink_shop_unreachable, {{"why", PrintableText(reason)}}));
+  }
   return 0;
 }

@@ -52,7 +52,7 @@ class GuardianProcess : public Guardian, public SerialDeviceWatch {
 
   // The most a state may hold; more is cut.
   static constexpr size_t kMaxState = 4096;
-  static constexpr size_t kMaxTestSetState = 1024;
+  static constexpr size_t kMaxTestSetState = kMaxKeptTestSet;
 
  private:
   struct Shared;
