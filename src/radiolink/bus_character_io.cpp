@@ -3,6 +3,8 @@
 #include "platform/platform.h"
 #include "platform/serial_ports.h"
 #include "radiolink/link_cancel.h"
+#include "radiolink/radio_guard.h"
+#include "radiolink/radio_link_state.h"
 #include "radiolink/serial_driver.h"
 
 namespace {
@@ -128,6 +130,12 @@ BusStatus ReceiveReply(std::span<uint8_t> chars, size_t& received) {
   for (;;) {
     if (!WaitForCharacter(noReplyAt, kReplyHeaderChars)) return BusNoReply;
     if (!(ReadLineStatus() & kLineStatusDataReady)) return BusNoReply;
+    // Even a damaged lead says a radio is there to reply; the guardian
+    // learns it at once, should the program die in this very exchange.
+    if (!gRadioLink.RadioReplied) {
+      gRadioLink.RadioReplied = true;
+      KeepRadioGuardState();
+    }
     if (TakeCharacter() == kReplyLeadByte) break;
   }
   chars[received++] = kReplyLeadByte;

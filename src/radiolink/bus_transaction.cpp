@@ -99,6 +99,8 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   if (gRadioLink.BusTrace) LinkReport().ExchangeTraced(opcode, gRadioLink);
   // What the guardian would have to undo, should the program die in the
   // exchange, and what it is after it.
+  RadioLinkState& link = gRadioLink;
+  link.ResetOwed = link.ResetOwed || link.HighSpeedActive || link.StopSent || link.TuneActive || link.RxTestActive;
   KeepRadioGuardState();
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, sent);
   TakeReadData(buffer, count, opcode, status);

@@ -7,6 +7,7 @@
 #include "radiolink/bus_packet.h"
 #include "radiolink/bus_transaction.h"
 #include "radiolink/link_reporter.h"
+#include "radiolink/radio_guard.h"
 #include "radiolink/radio_link_state.h"
 #include "radiolink/radio_memory_map.h"
 #include "radiolink/serial_driver.h"
@@ -60,6 +61,10 @@ BusStatus SendReset() {
   gRadioLink.TuneActive = false;
   gRadioLink.RxTestActive = false;
   ExchangePacket(gBusStatusVariable, gRadioLink.BusBuffer, 0, 0, kResetOpcode, kLeadByte, 0);
+  // Only a reset the radio answered settles what it was told; the guardian
+  // learns either outcome at once.
+  if (gBusStatusVariable == BusOk) gRadioLink.ResetOwed = false;
+  KeepRadioGuardState();
   ReportBusError(gBusStatusVariable);
   return gBusStatusVariable;
 }

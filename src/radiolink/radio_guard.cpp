@@ -9,6 +9,8 @@
 
 #include "files/configuration.h"
 #include "platform/guardian.h"
+#include "platform/platform.h"
+#include "platform/serial_ports.h"
 #include "radiolink/keying.h"
 #include "radiolink/link_cancel.h"
 #include "radiolink/radio_blocks.h"
@@ -27,6 +29,12 @@ constexpr uint32_t kStateMark = 0x56584731;  // "VXG1"
 constexpr size_t kMaxBlock = 128;
 constexpr size_t kMaxPath = 1024;
 constexpr size_t kSerials = 3;
+// How long, on the line's clock, the rescue goes round (the serial number at
+// either speed, then de-key and reset) before it leaves a radio that keeps
+// failing it: longer than a noisy line's run of lost or damaged exchanges
+// (a lost reply costs a second), short enough that a radio gone silent
+// keeps the guardian seconds, not minutes.
+constexpr int64_t kRescueSpanNs = 12'000'000'000;
 
 // Plain bytes, so that it can be copied into the guardian's memory as it is.
 struct KeptState {
@@ -36,6 +44,7 @@ struct KeptState {
   bool highSpeedAllowed = true, highSpeedActive = false, stopSent = false, tuneActive = false, rxTestActive = false;
   bool keyCommandSent = false;
   bool visitOpen = false;
+  bool resetOwed = false, radioReplied = false, silentAtEnd = false;
   // The serial numbers the radio on the line may answer with: the radio
   // identified, and during a write to the identity block its serial before
   // and after.
@@ -120,6 +129,9 @@ KeptState StateNow() {
   s.tuneActive = l.TuneActive;
   s.rxTestActive = l.RxTestActive;
   s.keyCommandSent = l.KeyCommandSent;
+  s.resetOwed = l.ResetOwed;
+  s.radioReplied = l.RadioReplied;
+  s.silentAtEnd = SilentSinceEndAsked();
   s.visitOpen = CurrentRadioVisit() != nullptr;
   const Text<17>& serial = gRadioReadout.RadioSerialText;
   if (serial.size() == kRadioSerialNumberSize && !RadioIdentityStale()) {
@@ -283,7 +295,7 @@ void MakeRadioSafeAfterProgram(std::span<const uint8_t> state) {
   const EndKeepsLinkWork keep;
   std::memcpy(&s, state.data(), sizeof s);
   if (s.mark != kStateMark) return;
-  const bool told = s.highSpeedActive || s.stopSent || s.tuneActive || s.rxTestActive || s.visitOpen;
+  const bool told = s.highSpeedActive || s.stopSent || s.tuneActive || s.rxTestActive || s.visitOpen || s.resetOwed;
   if (!told && !s.keyCommandSent && !s.writeOpen && !s.searchOpen && s.keying == 0) return;
   SetRadioPort(s.radioPort);
   RadioLinkState& l = gRadioLink;
@@ -294,25 +306,37 @@ void MakeRadioSafeAfterProgram(std::span<const uint8_t> state) {
   l.TuneActive = s.tuneActive;
   l.RxTestActive = s.rxTestActive;
   l.KeyCommandSent = s.keyCommandSent || s.keying != 0;
+  l.ResetOwed = told;
   SetBusSpeed(s.busSpeed == 9600 ? 9600 : 1200, kLineControl7E1);
 
-  const std::string serial = ReadSerial(s);
-  // A radio that answers at neither speed hears nothing more.
-  if (serial.empty()) return;
-  // Only the visit's radio has its write settled and its record carried
-  // on. Whichever radio is on the line is de-keyed and reset, as the
-  // program's own end does: neither writes its memory.
-  if (OneOfOurs(s, serial)) {
-    if (s.recordPath[0] != 0) ResumeRecord({TextOf(s.recordPath), s.visit, s.keying, s.keyedAtMs, TextOf(s.archive)});
-    if (l.KeyCommandSent) DekeyTransmitter();
-    // A search's trial values are never meant: the block goes back as found.
-    if (s.searchOpen) {
-      PutBackFound(s);
-    } else if (s.writeOpen) {
-      SettleOpenWrite(s);
+  // A line that drops a reply or damages a few characters must not cost a
+  // radio that was there its reset: the rescue goes round again, each round
+  // beginning with the serial number, until the radio is left safe. Where
+  // no radio ever replied to the program, or none answered its own end, one
+  // round. A radio that answers none of them, at either speed, hears nothing
+  // but those reads.
+  const bool wasThere = !s.silentAtEnd && (s.radioReplied || l.KeyCommandSent || s.writeOpen || s.searchOpen);
+  const int64_t giveUpAt = ThePlatform().Serial().LineNowNs() + (wasThere ? kRescueSpanNs : 0);
+  bool carriedOut = false;
+  do {
+    const std::string serial = ReadSerial(s);
+    if (serial.empty()) continue;
+    // Only the visit's radio has its write settled and its record carried
+    // on, once. Whichever radio is on the line is de-keyed and reset, as
+    // the program's own end does: neither writes its memory.
+    if (!carriedOut && OneOfOurs(s, serial)) {
+      carriedOut = true;
+      if (s.recordPath[0] != 0) ResumeRecord({TextOf(s.recordPath), s.visit, s.keying, s.keyedAtMs, TextOf(s.archive)});
+      if (l.KeyCommandSent) DekeyTransmitter();
+      // A search's trial values are never meant: the block goes back as found.
+      if (s.searchOpen) {
+        PutBackFound(s);
+      } else if (s.writeOpen) {
+        SettleOpenWrite(s);
+      }
     }
-  }
-  MakeRadioSafeAtEnd();
+    if (MakeRadioSafeAtEnd()) return;
+  } while (ThePlatform().Serial().LineNowNs() < giveUpAt);
 }
 
 void ResetRadioGuardState() {

@@ -30,6 +30,15 @@ struct RadioLinkState {
   bool StopSent = false;
   bool TuneActive = false;
   bool RxTestActive = false;     // a test channel is set up in the radio
+  // The radio was told something only a reset undoes (stop, 9600, tune, a
+  // test channel) and no reset has gone through since: unlike the flags,
+  // which SendReset clears before it is sent, this stays until the radio
+  // answers the reset, so the guardian and the program's end owe it one.
+  bool ResetOwed = false;
+  // A radio on the line has replied (a character after a request, even a
+  // damaged one) since the program began: the guardian does not give up on
+  // it at a few lost replies.
+  bool RadioReplied = false;
 
   // The user has been told that the adapter keeps the radio at 1200.
   bool SlowAdapterReported = false;

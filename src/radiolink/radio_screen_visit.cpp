@@ -90,7 +90,11 @@ RadioScreenVisit::RadioScreenVisit(LinkOpening opening) : opening_(opening), out
   gVisit.current = this;
 }
 
-RadioScreenVisit::~RadioScreenVisit() { gVisit.current = outer_; }
+RadioScreenVisit::~RadioScreenVisit() {
+  gVisit.current = outer_;
+  // The guardian no longer takes the radio for stopped by a visit open.
+  KeepRadioGuardState();
+}
 
 void RadioScreenVisit::SettleWith(std::function<bool()> settle, int blockLength, std::function<OpenWrite()> open) {
   settle_ = std::move(settle);
@@ -355,24 +359,25 @@ int LinkAllowanceMs(int exchanges, int dataBytes) {
   return kUnwindMs + static_cast<int>(exchanges * perExchange + data);
 }
 
-void MakeRadioSafeAtEnd() {
+bool MakeRadioSafeAtEnd() {
   const EndKeepsLinkWork keep;
   // A radio that answered nothing of the end, the reset at either speed
   // included, hears nothing more, as after the guardian's first read.
   if (SilentSinceEndAsked()) {
     UseLowSpeed();
     gRadioLink.RadioAbsent = false;
-    return;
+    return false;
   }
   if (gRadioLink.KeyCommandSent) DekeyTransmitter();
   // A screen left with its radio gone may have left a write open: the
   // radio is asked who it is, settled when it is that one, and reset.
   const bool writeOpen = WriteLeftOpen();
   if (writeOpen) SettleWriteLeftOpen();
-  if (LinkTold() || gVisit.resetPending || writeOpen) {
+  if (LinkTold() || gVisit.resetPending || gRadioLink.ResetOwed || writeOpen) {
     gVisit.resetPending = !ResetAtEitherSpeed();
   } else {
     UseLowSpeed();
   }
   gRadioLink.RadioAbsent = false;
+  return !gVisit.resetPending && !gRadioLink.KeyCommandSent;
 }

@@ -132,5 +132,6 @@ int LinkAllowanceMs(int exchanges, int dataBytes);
 // went out, a write left open settled when the radio that answers is the
 // one written to (SettleWriteLeftOpen), reset when it was told anything
 // since its last reset, the last reset failed or a write was left open, and
-// at 1200.
-void MakeRadioSafeAtEnd();
+// at 1200. True when it is left de-keyed and reset (or was owed neither);
+// false for a radio that did not answer it.
+bool MakeRadioSafeAtEnd();

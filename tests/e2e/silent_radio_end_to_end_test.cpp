@@ -2,7 +2,8 @@
 // then silent (after the adapter was pulled out and plugged back, too): asked
 // to end (a signal, a second signal on the way out, the window closed), the
 // program is gone within a bound, and radiosim's log shows the de-key and the
-// reset it was sent after the end; a radio that answers again gets them.
+// reset it was sent after the end; a radio that answers again gets them, from
+// the program or, once the program is gone, from its guardian.
 #include <unistd.h>
 
 #include <csignal>
@@ -28,14 +29,16 @@ struct SilentCase {
   int signal;
   bool reconnected;  // the adapter pulled out and plugged back before the radio went silent
   int silentFor;     // requests the radio leaves unanswered; 0: all
+  bool answersOnceGone;  // the radio answers again once the program has ended
 };
 void PrintTo(const SilentCase& c, std::ostream* os) { *os << c.name; }
 
 const SilentCase kCases[] = {
-    {"SIGTERM_twice", Ending::SecondSignal, SIGTERM, false, 0},
-    {"window_closed", Ending::WindowClosed, SIGHUP, false, 0},
-    {"SIGQUIT_after_a_reconnect", Ending::Signal, SIGQUIT, true, 0},
-    {"SIGTERM_radio_answers_again", Ending::Signal, SIGTERM, false, 3},
+    {"SIGTERM_twice", Ending::SecondSignal, SIGTERM, false, 0, false},
+    {"window_closed", Ending::WindowClosed, SIGHUP, false, 0, false},
+    {"SIGQUIT_after_a_reconnect", Ending::Signal, SIGQUIT, true, 0, false},
+    {"SIGTERM_radio_answers_again", Ending::Signal, SIGTERM, false, 3, false},
+    {"SIGTERM_radio_answers_the_guardian", Ending::Signal, SIGTERM, false, 0, true},
 };
 
 class SilentRadioEnd : public ::testing::TestWithParam<SilentCase> {};
@@ -87,6 +90,12 @@ TEST_P(SilentRadioEnd, TheProgramEndsInTimeAndSendsTheDekeyAndReset) {
   if (c.ending != Ending::WindowClosed) {
     EXPECT_EQ(e.ProgramStatus(), std::to_string(128 + c.signal));
   }
+  if (c.answersOnceGone) {
+    // The program's own end could not reset the radio: its guardian, which
+    // kept the line, still owes it the de-key and the reset.
+    std::ofstream(faults) << "clear\n";
+    kill(e.RadioPid(), SIGRTMIN + 1);
+  }
   ASSERT_TRUE(e.WaitForGuardianEnd(kEndBoundMs));
 
   ASSERT_TRUE(e.StopRadio());
@@ -103,7 +112,7 @@ TEST_P(SilentRadioEnd, TheProgramEndsInTimeAndSendsTheDekeyAndReset) {
     ASSERT_NE(dekey, std::string::npos) << "no de-key after the end\n" << after;
     EXPECT_NE(after.find("reset", dekey), std::string::npos) << "no reset after the de-key\n" << after;
   }
-  if (c.silentFor > 0) {
+  if (c.silentFor > 0 || c.answersOnceGone) {
     EXPECT_EQ(EndToEnd::LastOf(log, {"radiosim: transmitter on", "radiosim: transmitter off"}),
               "radiosim: transmitter off")
         << log;

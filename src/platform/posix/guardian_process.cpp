@@ -77,7 +77,11 @@ ssize_t Receive(int socket, Message& m, int& fd) {
   return n;
 }
 
-void LeaveTheTerminal() {
+// Leaves the terminal, and every file of whoever started the program but
+// the socket (returned, above the standard files): a pipe still held here
+// would keep its reader waiting for as long as a rescue takes.
+int LeaveTheTerminal(int socket) {
+  if (socket <= 2) socket = fcntl(socket, F_DUPFD_CLOEXEC, 3);
   setsid();
   prctl(PR_SET_NAME, "vx-guardian", 0, 0, 0);
   struct sigaction ignore = {};
@@ -86,7 +90,9 @@ void LeaveTheTerminal() {
   for (int sig : kIgnored) sigaction(sig, &ignore, nullptr);
   const int null = open("/dev/null", O_RDWR);
   for (int fd = 0; fd <= 2 && null >= 0; ++fd) dup2(null, fd);
-  if (null > 2) close(null);
+  if (socket > 3) close_range(3, static_cast<unsigned>(socket - 1), 0);
+  close_range(static_cast<unsigned>(socket + 1), ~0u, 0);
+  return socket;
 }
 
 }  // namespace
@@ -122,12 +128,12 @@ bool GuardianProcess::Start(Rescue rescue, GuardianProblem* problem) {
   }
 
   close(pair[0]);
-  LeaveTheTerminal();
+  const int socket = LeaveTheTerminal(pair[1]);
   int held[2] = {-1, -1};
   for (;;) {
     Message m;
     int fd = -1;
-    const ssize_t n = Receive(pair[1], m, fd);
+    const ssize_t n = Receive(socket, m, fd);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
     const int slot = m.com == 2 ? 1 : 0;

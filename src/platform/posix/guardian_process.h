@@ -2,17 +2,20 @@
 // start-up that outlives it. It runs in a session of its own, so that the
 // terminal's signals (Ctrl-C to the foreground group, the hang-up of a
 // closed window) never reach it, ignores the signals that ask a process to
-// end, and has its standard files on /dev/null. The program hands it each
-// serial device it opens (the same open file, over a socket) and tells it
-// when it lets one go; the states the program keeps (the radio's, the test
-// set's) are in memory both share, each written in one of two halves and
-// then switched to, so that a program killed half-way leaves the state
-// before whole.
+// end, has its standard files on /dev/null and holds no other file of whoever
+// started the program (a pipe held would keep its reader waiting). The
+// program hands it each serial device it opens (the same open file, over a
+// socket) and tells it when it lets one go on the way (not the ones it holds
+// at its end, which the guardian keeps); the states the program keeps (the
+// radio's, the test set's) are in memory both share, each written in one of
+// two halves and then switched to, so that a program killed half-way leaves
+// the state before whole.
 //
 // While the program lives the guardian never touches a device. The
 // socket's end of file tells it that the program is gone, however it ended
-// (SIGKILL too); it then runs the rescue on the last states kept, with the
-// devices it still holds, and ends by itself.
+// (SIGKILL too, or an end of its own that left the radio unreset); it then
+// runs the rescue on the last states kept, with the devices it still holds,
+// and ends by itself. A state that owes nothing has it do nothing.
 #pragma once
 
 #include <sys/types.h>

@@ -489,12 +489,14 @@ void TermiosSerialPorts::PullInputBefore(Device& d, int64_t deadlineNs) {
 
 void TermiosSerialPorts::Release() {
   EndExchange();
-  for (auto& d : devices_) CloseDevice(*d);
+  // The watch keeps its copies: the guardian, once the program is gone,
+  // still finishes what the program's own end left owed to the radio.
+  for (auto& d : devices_) CloseDevice(*d, false);
 }
 
-void TermiosSerialPorts::CloseDevice(Device& d) {
+void TermiosSerialPorts::CloseDevice(Device& d, bool tell) {
   if (d.fd < 0) return;
-  TellClosed(d);
+  if (tell) TellClosed(d);
   PutDeviceBack(d.fd, d.haveOriginal ? &d.original : nullptr, d.haveSerial ? &d.originalSerial : nullptr,
                 d.latencyFile, d.originalLatency);
   d.fd = -1;
@@ -503,7 +505,7 @@ void TermiosSerialPorts::CloseDevice(Device& d) {
 
 bool TermiosSerialPorts::BindDevice(int com, const std::string& device) {
   Device& d = *devices_[com == 2 ? 1 : 0];
-  CloseDevice(d);
+  CloseDevice(d, true);
   d.path = device;
   d.problem = {};
   d.triedThisExchange = false;

@@ -18,7 +18,8 @@
 // Why open() refused path with err.
 SerialProblem DeviceOpenProblem(const std::string& path, int err);
 
-// Told of each device the ports open and close (the guardian holds them too).
+// Told of each device the ports open, and of each they let go before their
+// Release (the guardian holds them too, and keeps those held at the end).
 class SerialDeviceWatch {
  public:
   virtual ~SerialDeviceWatch() = default;
@@ -80,7 +81,8 @@ class TermiosSerialPorts : public SerialPorts {
   void SetReadWait(Device& d, int tenths);
   void PullInputBefore(Device& d, int64_t deadlineNs);
   void LoseDevice(Device& d);
-  void CloseDevice(Device& d);
+  // tell: the watch lets its copy go too.
+  void CloseDevice(Device& d, bool tell);
   void TellClosed(const Device& d);
 
   std::array<std::unique_ptr<Device>, 2> devices_;
