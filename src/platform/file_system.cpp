@@ -40,6 +40,7 @@ int DosErrorFromErrno(int err, bool* critical) {
       {ESPIPE, DosError::kSeekError, true},
       {ENOSPC, DosError::kDiskFull, false},
       {EDQUOT, DosError::kDiskFull, false},
+      {EFBIG, DosError::kDiskFull, false},
       {EIO, DosError::kGeneralFailure, true},
   };
   for (const Row& row : kTable) {

@@ -2,12 +2,14 @@
 // putting a file in place, with a link, a file or a directory already under
 // the name it writes.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "platform/file_replace.h"
+#include "platform/posix/terminal_signals.h"
 #include "platform/posix_file_system.h"
 #include "scratch_dir.h"
 
@@ -106,5 +108,31 @@ TEST_P(FilePlaceTest, CreateAnewTakesAwayWhatIsUnderTheName) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, FilePlaceTest, ::testing::ValuesIn(kPlaces),
                          [](const ::testing::TestParamInfo<PlaceCase>& i) { return std::string(i.param.name); });
+
+
+// A file grown to the file size limit (a quota, a supervisor's limit) is a
+// full disk: the write fails and says so, and the program is not asked to end.
+TEST(FileSizeLimit, AWritePastItIsADiskFullNotAnEndRequest) {
+  ScratchDir dir;
+  ASSERT_TRUE(InstallEndAndResizeHandlers());
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limit = before;
+  limit.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  PosixFileSystem fs;
+  const int handle = fs.Create("grown");
+  ASSERT_GE(handle, 0);
+  const std::string bytes(8192, 'x');
+  const long written = fs.Write(handle, bytes.data(), static_cast<long>(bytes.size()));
+  const int error = fs.LastError();
+  fs.Close(handle);
+  setrlimit(RLIMIT_FSIZE, &before);
+  const int endSignal = PendingEndSignal();
+  RemoveTerminalSignalHandlers();
+  EXPECT_EQ(written, -1);
+  EXPECT_EQ(error, DosError::kDiskFull);
+  EXPECT_EQ(endSignal, 0);
+}
 
 }  // namespace

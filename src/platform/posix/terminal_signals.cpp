@@ -20,7 +20,7 @@ namespace {
 // the program's own state: someone (a person, the system, a test) asks it to
 // end. The real-time signals are added at run time.
 constexpr int kEndSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,   SIGALRM, SIGUSR1, SIGUSR2, SIGPIPE,
-                               SIGPROF, SIGVTALRM, SIGIO, SIGPWR, SIGXCPU, SIGXFSZ, SIGSTKFLT};
+                               SIGPROF, SIGVTALRM, SIGIO, SIGPWR, SIGXCPU, SIGSTKFLT};
 // The program itself went wrong: nothing of it can be trusted any more.
 constexpr int kFailureSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 constexpr int kSignalSlots = 65;
@@ -187,6 +187,9 @@ bool InstallEndAndResizeHandlers() {
   ignore.sa_handler = SIG_IGN;
   sigemptyset(&ignore.sa_mask);
   Replace(SIGTSTP, ignore);
+  // A file grown to the size limit is a full disk, not a request to end:
+  // its write fails (EFBIG) and the program says so and goes on.
+  Replace(SIGXFSZ, ignore);
   gSignals.endInstalled = true;
   return true;
 }
@@ -200,6 +203,7 @@ void RemoveTerminalSignalHandlers() {
     ForEachEndSignal(PutBack);
     sigaction(SIGWINCH, &gSignals.oldResize, nullptr);
     PutBack(SIGTSTP);
+    PutBack(SIGXFSZ);
     gSignals.endInstalled = false;
   }
   if (gSignals.failureInstalled) {

@@ -23,8 +23,9 @@ constexpr int kEndLimitMs = 15000;
 
 // The failure handlers go first of all, before the terminal changes.
 void InstallFailureHandlers();
-// The others (and a stop from outside ignored) once the terminal is taken
-// over; false when the wake-up pipe cannot be made.
+// The others (and a stop from outside ignored, and the file size limit's
+// signal, so that a write past it fails as on a full disk) once the terminal
+// is taken over; false when the wake-up pipe cannot be made.
 bool InstallEndAndResizeHandlers();
 // Puts back every handler found before (idempotent).
 void RemoveTerminalSignalHandlers();
