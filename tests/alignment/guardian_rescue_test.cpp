@@ -3,8 +3,9 @@
 // checksum not. It starts from nothing but the state the program kept. The
 // visit's radio is de-keyed, its block settled on the value meant and the
 // radio reset, and the record has the keying closed; another radio on the
-// line is de-keyed and reset with its memory untouched, and one that does
-// not answer gets nothing but the read of its serial number.
+// line (also one the program identified after the write was left open) is
+// de-keyed and reset with its memory untouched, and one that does not
+// answer gets nothing but the read of its serial number.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -27,16 +28,24 @@ using Strings = std::vector<std::string>;
 constexpr uint16_t kValueAddress = 0xB648;
 constexpr int kChecksummed = 0x3B;
 
-enum class OnTheLine { TheVisitsRadio, AnotherRadio, NoAnswer };
+enum class OnTheLine {
+  TheVisitsRadio,
+  AnotherRadio,
+  // Another radio, its own low-port block apart, identified by the program
+  // after the write was left open on the visit's radio.
+  ARadioIdentifiedSince,
+  NoAnswer,
+};
 
 struct RescueCase {
   OnTheLine line;
   bool writeOpen;
 };
 void PrintTo(const RescueCase& c, std::ostream* os) {
-  *os << (c.line == OnTheLine::TheVisitsRadio ? "the visit's radio"
-          : c.line == OnTheLine::AnotherRadio ? "another radio"
-                                              : "no answer")
+  *os << (c.line == OnTheLine::TheVisitsRadio          ? "the visit's radio"
+          : c.line == OnTheLine::AnotherRadio          ? "another radio"
+          : c.line == OnTheLine::ARadioIdentifiedSince ? "a radio identified since"
+                                                       : "no answer")
       << (c.writeOpen ? " write open" : " keyed");
 }
 
@@ -60,6 +69,16 @@ TEST_P(GuardianRescueTest, WritesOnlyToTheVisitsRadioAndLeavesAnyRadioSafe) {
   ASSERT_TRUE(Run(LowPortScreen));
   ASSERT_TRUE(Radio().Keyed());
   ASSERT_EQ(ChecksumHolds(kLowPortBlockAddress, kChecksummed), !c.writeOpen);
+  if (c.line == OnTheLine::ARadioIdentifiedSince) {
+    Radio().Faults().Clear();
+    Radio().BecomeAnother("SWAP000001");
+    Radio().Poke(static_cast<uint16_t>(kLowPortBlockAddress + kChecksummed),
+                 static_cast<uint8_t>(Radio().Peek(static_cast<uint16_t>(kLowPortBlockAddress + kChecksummed)) + 1));
+    // It tells the block apart, and goes on.
+    World().SetScriptRefill(nullptr);
+    Press("F2");
+    Identify();
+  }
   const std::vector<uint8_t> kept = InMemoryGuardian().Kept();
 
   Radio().Faults().Clear();
@@ -78,13 +97,16 @@ TEST_P(GuardianRescueTest, WritesOnlyToTheVisitsRadioAndLeavesAnyRadioSafe) {
     for (const std::string& r : Heard()) EXPECT_EQ(r.rfind("y B600/11", 0), 0u) << r;
     return;
   }
-  if (c.line == OnTheLine::AnotherRadio) {
+  if (c.line == OnTheLine::AnotherRadio || c.line == OnTheLine::ARadioIdentifiedSince) {
     EXPECT_TRUE(HeardWrites().empty());
     EXPECT_TRUE(Radio().Memory() == before) << "the radio's memory changed";
     EXPECT_FALSE(Radio().Keyed());
     EXPECT_EQ(Radio().BitRate(), 1200u);
     EXPECT_FALSE(Radio().Stopped());
-    EXPECT_EQ(Heard().back(), "#") << "reset";
+    // The identification since left it reset: only the de-key is owed.
+    if (c.line == OnTheLine::AnotherRadio) {
+      EXPECT_EQ(Heard().back(), "#") << "reset";
+    }
     return;
   }
   const Strings heard = Heard();
@@ -114,7 +136,8 @@ TEST_P(GuardianRescueTest, WritesOnlyToTheVisitsRadioAndLeavesAnyRadioSafe) {
 
 constexpr RescueCase kCases[] = {
     {OnTheLine::TheVisitsRadio, false}, {OnTheLine::TheVisitsRadio, true}, {OnTheLine::AnotherRadio, false},
-    {OnTheLine::AnotherRadio, true},    {OnTheLine::NoAnswer, false},      {OnTheLine::NoAnswer, true},
+    {OnTheLine::AnotherRadio, true},    {OnTheLine::ARadioIdentifiedSince, true}, {OnTheLine::NoAnswer, false},
+    {OnTheLine::NoAnswer, true},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, GuardianRescueTest, ::testing::ValuesIn(kCases), CaseName());
 

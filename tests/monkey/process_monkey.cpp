@@ -2,7 +2,8 @@
 // keys, window sizes (too small ones too), radio faults, the device lost and
 // back (radiosim ended and started again on its memory: the same radio at
 // power-on), the adapter pulled out and plugged back with another radio, a
-// radio swapped on the line, and
+// radio swapped on the line (off it for over a second first, as by hand;
+// every radio put on the line has a serial number of its own), and
 // at the end of every run a signal (KILL, the crashes and every request to
 // end) or the program's own exit. After each run, once vx27 and its guardian
 // are gone, radiosim is stopped and the radio on the line is checked: every
@@ -58,6 +59,8 @@ constexpr int kEndSignals[] = {SIGKILL, SIGKILL, SIGKILL, SIGSEGV, SIGABRT, SIGT
 constexpr const char* kFaultKinds[] = {"corrupt", "parity", "framing", "truncate", "nak",   "noreply", "drop-echo",
                                        "corrupt-echo", "parity-echo", "dead", "short", "stale", "duplicate"};
 constexpr int kEndDeadlineMs = 30000;
+// Longer than the idle second after which the program asks who is on the line.
+constexpr int kSwapAwayMs = 1200;
 
 std::string ReadFile(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -95,6 +98,8 @@ class ProcessMonkey {
   bool StartProgram();
   void Drain();
   void Act();
+  // radiosim makes the fault (a line of its faults file) or "clear".
+  void MakeFaults(const std::string& line);
   void EndRun();
   bool WaitForProgram(int deadlineMs);
   bool WaitForGuardian(int deadlineMs);
@@ -211,9 +216,8 @@ void ProcessMonkey::Act() {
     ioctl(master_, TIOCSWINSZ, &ws);
     ++f_.resizes;
   } else if (roll < 97) {
-    std::ofstream(dir_ / "faults") << kFaultKinds[Pick(static_cast<int>(std::size(kFaultKinds)))] << ':'
-                                   << 1 + Pick(8) << ':' << 1 + Pick(6) << '\n';
-    kill(radio_, SIGRTMIN + 1);
+    MakeFaults(std::string(kFaultKinds[Pick(static_cast<int>(std::size(kFaultKinds)))]) + ':' +
+               std::to_string(1 + Pick(8)) + ':' + std::to_string(1 + Pick(6)));
     ++f_.faults;
   } else if (roll < 98) {
     StopRadio();
@@ -224,10 +228,25 @@ void ProcessMonkey::Act() {
     baseline_ = AnotherRadio("BACK", NextOther(reconnectsThisRadio_), true);
     ++f_.reconnects;
   } else {
+    // A radio swapped by hand is off the line a moment: for over a second
+    // nothing answers (the interface box still echoes), then the other one
+    // does. No hand puts another radio on the line between two exchanges
+    // of one write.
+    MakeFaults("noreply:1:0");
+    for (int waited = 0; waited < kSwapAwayMs; waited += 20) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      Drain();
+    }
     kill(radio_, SIGUSR1);
     baseline_ = AnotherRadio("SWAP", NextOther(swapsThisRadio_), false);
+    MakeFaults("clear");
     ++f_.swaps;
   }
+}
+
+void ProcessMonkey::MakeFaults(const std::string& line) {
+  std::ofstream(dir_ / "faults") << line << '\n';
+  kill(radio_, SIGRTMIN + 1);
 }
 
 bool ProcessMonkey::WaitForProgram(int deadlineMs) {

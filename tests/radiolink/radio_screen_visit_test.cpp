@@ -758,28 +758,36 @@ INSTANTIATE_TEST_SUITE_P(
 // Who answers once the screen was left with the new value's checksum unwritten.
 enum class LaterOnTheLine { SameRadio, RadioRestarted, AnotherRadio };
 
+// When the radio is asked again.
+enum class Then { ProgramExits, EndSignal, NextScreen };
+
 struct LeftOpenCase {
   const char* name;
   LaterOnTheLine later;
-  int endSignal;  // 0: the program's own exit
+  Then then;
+  int endSignal;
 };
 
 const LeftOpenCase kLeftOpen[] = {
-    {"same_radio_exit", LaterOnTheLine::SameRadio, 0},
-    {"same_radio_sigterm", LaterOnTheLine::SameRadio, SIGTERM},
-    {"restarted_exit", LaterOnTheLine::RadioRestarted, 0},
-    {"restarted_sighup", LaterOnTheLine::RadioRestarted, SIGHUP},
-    {"another_radio_exit", LaterOnTheLine::AnotherRadio, 0},
-    {"another_radio_sigterm", LaterOnTheLine::AnotherRadio, SIGTERM},
+    {"same_radio_exit", LaterOnTheLine::SameRadio, Then::ProgramExits, 0},
+    {"same_radio_sigterm", LaterOnTheLine::SameRadio, Then::EndSignal, SIGTERM},
+    {"same_radio_next_screen", LaterOnTheLine::SameRadio, Then::NextScreen, 0},
+    {"restarted_exit", LaterOnTheLine::RadioRestarted, Then::ProgramExits, 0},
+    {"restarted_sighup", LaterOnTheLine::RadioRestarted, Then::EndSignal, SIGHUP},
+    {"restarted_next_screen", LaterOnTheLine::RadioRestarted, Then::NextScreen, 0},
+    {"another_radio_exit", LaterOnTheLine::AnotherRadio, Then::ProgramExits, 0},
+    {"another_radio_sigterm", LaterOnTheLine::AnotherRadio, Then::EndSignal, SIGTERM},
+    {"another_radio_next_screen", LaterOnTheLine::AnotherRadio, Then::NextScreen, 0},
 };
 
 class LeftOpenTest : public RadioScreenExitTest, public ::testing::WithParamInterface<LeftOpenCase> {};
 
 // Keyed, Up, and the line goes between the new value and its checksum and
 // stays away while the technician leaves the screen: the block cannot be
-// settled then. When the line is back by the program's end, the same radio
-// gets its checksum (and its block whole) and another radio nothing.
-TEST_P(LeftOpenTest, TheWriteIsSettledAtTheEndOnTheSameRadioOnly) {
+// settled then. When the line is back by the program's end or the next
+// radio screen, the same radio gets its checksum (and its block whole) and
+// another radio nothing.
+TEST_P(LeftOpenTest, TheWriteIsSettledWhenTheSameRadioAnswersAgain) {
   const LeftOpenCase& c = GetParam();
   UseHookedRadio(false);
   const uint8_t valueBefore = Radio().Peek(0xB648);
@@ -807,8 +815,18 @@ TEST_P(LeftOpenTest, TheWriteIsSettledAtTheEndOnTheSameRadioOnly) {
     back->Memory() = other.Memory();
   }
   Line().Sim().LoseDevice(1, 0, back);
-  if (c.endSignal != 0) World().RequestEnd(c.endSignal);
-  MakeRadioSafeAtEnd();
+  if (c.then == Then::NextScreen) {
+    // Another block's screen, left at once.
+    int left = 0;
+    World().SetScriptRefill([this, &left] {
+      if (++left < 6) Keys(left % 2 ? "F10" : "F2");
+    });
+    EXPECT_EQ(RunToEnd([] { BatteryThresholdScreen(kAlignmentBar); }), -1) << GridDump();
+    World().SetScriptRefill(nullptr);
+  } else {
+    if (c.then == Then::EndSignal) World().RequestEnd(c.endSignal);
+    MakeRadioSafeAtEnd();
+  }
   LetTheRadioCatchUp();
 
   SimRadio& radio = back ? *back : Radio();
