@@ -6,12 +6,19 @@
 
 namespace {
 
+// Any bench may insert events, of any size: every field is read cut to what
+// a bench of ours ever writes into it (a few dozen letters, a block of
+// memory), so that one huge row costs the reader no more than a true one.
+// A number is cut only past 400 characters, where what is left is out of a
+// double's range or only more digits of the same value.
 constexpr char kVisits[] =
-    "SELECT id, bench, bench_visit, serial, model_code, model_number, model_description, software_version, variant,"
-    " program, program_version, host, login, started, ended FROM vxrecord.visit";
+    "SELECT v.id, left(v.bench, 256), v.bench_visit, substring(v.serial FROM 1 FOR 64),"
+    " substring(v.model_code FROM 1 FOR 64), left(v.model_number, 256), left(v.model_description, 256),"
+    " v.software_version, v.variant, left(v.program, 256), left(v.program_version, 256), left(v.host, 256),"
+    " left(v.login, 256), left(v.started, 64), left(v.ended, 64) FROM vxrecord.visit v";
 // A serial number as given and blank padded (the radio's ten bytes).
-constexpr char kOfSerial[] = " WHERE ($1::bytea IS NULL OR serial = $1 OR serial = $2) AND started >= $3"
-                             " ORDER BY started, id";
+constexpr char kOfSerial[] = " WHERE ($1::bytea IS NULL OR v.serial = $1 OR v.serial = $2) AND v.started >= $3"
+                             " ORDER BY v.started, v.id";
 
 PgParam Binary(const RecordBytes& b) { return {.value = std::string(b.begin(), b.end()), .binary = true}; }
 PgParam Number(int64_t n) { return {std::to_string(n)}; }
@@ -53,9 +60,10 @@ class ServerRecordStore : public RecordStore {
   std::vector<WriteRow> UntoldInterruptedWrites(const RecordBytes& serial) override {
     std::vector<WriteRow> rows;
     std::optional<PgRows> r = Query(
-        "SELECT w.bench, w.bench_write, w.bench_visit, w.at, w.address, w.before, w.written, w.archive"
+        "SELECT left(w.bench, 256), w.bench_write, w.bench_visit, left(w.at, 64), w.address,"
+        " substring(w.before FROM 1 FOR 4096), substring(w.written FROM 1 FOR 4096), left(w.archive, 256)"
         " FROM vxrecord.block_write w JOIN vxrecord.visit v ON v.bench = w.bench AND v.bench_visit = w.bench_visit"
-        " WHERE w.result IS NULL AND NOT w.told AND (v.serial = $1 OR v.serial = $2) ORDER BY w.id",
+        " WHERE w.result IS NULL AND NOT w.told AND (v.serial = $1 OR v.serial = $2) ORDER BY w.id LIMIT 1000",
         {Binary(Trimmed(serial)), Binary(Padded(serial))});
     for (int i = 0; r && i < r->Count(); ++i) {
       WriteRow w;
@@ -104,15 +112,17 @@ class ServerRecordStore : public RecordStore {
 
   bool LoadVisit(int64_t visit, VisitRecord& record) override {
     record = VisitRecord{};
-    std::vector<VisitRow> found = VisitRows(Query(std::string(kVisits) + " WHERE id = $1", {Number(visit)}));
+    std::vector<VisitRow> found = VisitRows(Query(std::string(kVisits) + " WHERE v.id = $1", {Number(visit)}));
     if (found.empty()) {
       if (error_.empty()) error_ = "no such visit";
       return false;
     }
     record.visit = found[0];
     std::optional<PgRows> r =
-        Query("SELECT kind, ref, at, address, bytes, written, file, sha256, result, read_back, checksum_ok, checksum,"
-              " duration_ms FROM vxrecord.event WHERE bench = $1 AND visit = $2 ORDER BY seq",
+        Query("SELECT kind, ref, left(at, 64), address, substring(bytes FROM 1 FOR 4096),"
+              " substring(written FROM 1 FOR 4096), left(file, 256), left(sha256, 256), left(result, 256),"
+              " left(read_back, 256), checksum_ok, checksum, duration_ms"
+              " FROM vxrecord.event WHERE bench = $1 AND visit = $2 ORDER BY seq LIMIT 100000",
               {{record.visit.bench}, Number(record.visit.benchVisit)});
     if (!r) return false;
     std::map<int64_t, size_t> writes, keyings;
@@ -163,11 +173,12 @@ class ServerRecordStore : public RecordStore {
   bool LoadAlignments(VisitRecord& record) {
     const std::vector<PgParam> visit = {{record.visit.bench}, Number(record.visit.benchVisit)};
     std::optional<PgRows> a = Query(
-        "SELECT seq, detail->>'at', detail->>'name', detail->>'unit', detail->>'target', detail->>'tolerance',"
-        " detail->>'as_found_value', detail->>'as_left_value', detail->>'as_found_measured',"
-        " detail->>'as_left_measured', detail->>'passed', detail->>'outcome', detail->>'instrument',"
-        " detail->>'calibration_due', detail->>'keyed_s'"
-        " FROM vxrecord.event WHERE bench = $1 AND visit = $2 AND kind = 'alignment' ORDER BY seq",
+        "SELECT seq, left(detail->>'at', 64), left(detail->>'name', 256), left(detail->>'unit', 256),"
+        " left(detail->>'target', 400), left(detail->>'tolerance', 400), left(detail->>'as_found_value', 400),"
+        " left(detail->>'as_left_value', 400), left(detail->>'as_found_measured', 400),"
+        " left(detail->>'as_left_measured', 400), left(detail->>'passed', 400), left(detail->>'outcome', 256),"
+        " left(detail->>'instrument', 256), left(detail->>'calibration_due', 64), left(detail->>'keyed_s', 400)"
+        " FROM vxrecord.event WHERE bench = $1 AND visit = $2 AND kind = 'alignment' ORDER BY seq LIMIT 1000",
         visit);
     if (!a) return false;
     if (a->Count() == 0) return true;
@@ -194,9 +205,9 @@ class ServerRecordStore : public RecordStore {
       record.alignments.push_back(std::move(x));
     }
     std::optional<PgRows> s = Query(
-        "SELECT e.seq, s->>'pass', s->>'value', s->>'measured', s->>'keyed_s' FROM vxrecord.event e"
-        " CROSS JOIN LATERAL jsonb_array_elements(e.detail->'steps') WITH ORDINALITY AS t(s, n)"
-        " WHERE e.bench = $1 AND e.visit = $2 AND e.kind = 'alignment' ORDER BY e.seq, t.n",
+        "SELECT e.seq, left(s->>'pass', 400), left(s->>'value', 400), left(s->>'measured', 400), left(s->>'keyed_s', 400)"
+        " FROM vxrecord.event e CROSS JOIN LATERAL jsonb_array_elements(e.detail->'steps') WITH ORDINALITY AS t(s, n)"
+        " WHERE e.bench = $1 AND e.visit = $2 AND e.kind = 'alignment' AND t.n <= 1000 ORDER BY e.seq, t.n LIMIT 100000",
         visit);
     for (int i = 0; s && i < s->Count(); ++i) {
       const auto of = bySeq.find(s->Int(i, 0));

@@ -392,6 +392,8 @@ TEST(TerminalRenderer, RefusesTerminalsItCannotDrawOn) {
     const char* error;  // "" when it starts
   } cases[] = {{"dumb", "the terminal type \"dumb\" cannot place the cursor"},
                {"no-such-terminal", "the terminal type \"no-such-terminal\" is not known"},
+               {"", "TERM is not set; set it to the terminal's type"},
+               {nullptr, "TERM is not set; set it to the terminal's type"},
                {"xterm", ""}};
   const char* oldTerm = std::getenv("TERM");
   const std::string saved = oldTerm != nullptr ? oldTerm : "";
@@ -402,16 +404,21 @@ TEST(TerminalRenderer, RefusesTerminalsItCannotDrawOn) {
     fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     FILE* in = fdopen(dup(slave), "r");
     FILE* out = fdopen(dup(slave), "w");
-    setenv("TERM", c.term, 1);
+    if (c.term != nullptr) {
+      setenv("TERM", c.term, 1);
+    } else {
+      unsetenv("TERM");
+    }
+    const char* shown = c.term != nullptr ? c.term : "(unset)";
     std::string error;
     {
       TerminalRenderer renderer;
-      EXPECT_EQ(renderer.Start(in, out, true, &error), *c.error == '\0') << c.term;
+      EXPECT_EQ(renderer.Start(in, out, true, &error), *c.error == '\0') << shown;
       EXPECT_EQ(error.substr(0, std::string(c.error).size()), c.error) << error;
       if (*c.error != '\0') {
         std::fflush(out);
         char buf[64];
-        EXPECT_LE(read(master, buf, sizeof buf), 0) << c.term << ": something was sent to the terminal";
+        EXPECT_LE(read(master, buf, sizeof buf), 0) << shown << ": something was sent to the terminal";
       }
     }
     std::fclose(in);

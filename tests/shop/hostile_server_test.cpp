@@ -46,6 +46,35 @@ INSTANTIATE_TEST_SUITE_P(
                       R"({"name": "low port", "steps": [{"pass": "x", "value": 1}]})",
                       R"({"name": "low port", "steps": [{"pass": 1, "value": 1, "measured": "high"}]})"));
 
+// A visit and a write of megabytes (any bench may insert events, of any
+// size) are read cut to what a bench of ours writes: the reader's memory and
+// time stay those of a true visit.
+TEST(HostileShopServer, AHugeRowIsReadCutToItsFieldsSize) {
+  NEEDS_SHOP_SERVER();
+  ShopServer::Empty();
+  ShopServer::Owner(
+      "INSERT INTO vxrecord.event(bench, seq, kind, visit, at, serial, model_description, host) VALUES"
+      " ('other', 1, 'visit', 1, '2026-12-25T10:00:00Z', '\\x31323334353637383930'::bytea,"
+      " repeat('x', 8000000), repeat('h', 8000000))");
+  ShopServer::Owner(
+      "INSERT INTO vxrecord.event(bench, seq, kind, visit, ref, at, address, bytes, written, file) VALUES"
+      " ('other', 2, 'write', 1, 1, '2026-12-25T10:01:00Z', 46667, decode(repeat('5a', 4000000), 'hex'),"
+      " decode(repeat('5b', 4000000), 'hex'), repeat('f', 8000000))");
+  std::string why;
+  auto shop = OpenServerRecord(ShopServer::Desk(), 5000, why);
+  ASSERT_TRUE(shop) << why;
+  const std::vector<VisitRow> visits = shop->Visits(std::nullopt, "");
+  ASSERT_EQ(visits.size(), 1u) << shop->LastError();
+  EXPECT_LE(visits[0].modelDescription.size(), 256u);
+  EXPECT_LE(visits[0].host.size(), 256u);
+  VisitRecord record;
+  ASSERT_TRUE(shop->LoadVisit(visits[0].id, record)) << shop->LastError();
+  ASSERT_EQ(record.writes.size(), 1u);
+  EXPECT_LE(record.writes[0].before.size(), 4096u);
+  EXPECT_LE(record.writes[0].written.size(), 4096u);
+  EXPECT_LE(record.writes[0].archive.size(), 256u);
+}
+
 TEST(HostileShopServer, ItsNoticesNeverReachTheTerminal) {
   NEEDS_SHOP_SERVER();
   PgSession s;

@@ -146,7 +146,11 @@ bool TerminalRenderer::Start(FILE* in, FILE* out, bool unicode, std::string* err
   Impl& m = *impl_;
   if (m.caps != nullptr) return true;
   const char* term = std::getenv("TERM");
-  const std::string type = std::string("the terminal type \"") + TerminalText(term != nullptr ? term : "") + "\" ";
+  if (term == nullptr || *term == '\0') {
+    if (error != nullptr) *error = "TERM is not set; set it to the terminal's type (xterm, linux, vt100 ...)";
+    return false;
+  }
+  const std::string type = std::string("the terminal type \"") + TerminalText(term) + "\" ";
   std::string why;
   std::unique_ptr<TerminalCapabilities> caps = TerminalCapabilities::Load(nullptr, fileno(out), &why);
   if (caps == nullptr) {
