@@ -8,7 +8,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "end_to_end.h"
@@ -83,13 +82,7 @@ TEST(Vx27LineEndToEnd, AnotherRadioOnAnAdapterPluggedBackGetsNothing) {
   EndToEnd e;
   ASSERT_TRUE(e.StartRadio({"--verbose", "--link", (e.Folder() / "ttyRADIO").string()})) << e.RadioLog();
   ASSERT_TRUE(e.StartProgram());
-  ASSERT_TRUE(e.WaitForText("CONFIGURE COMPUTER")) << e.Screen();
-  for (const auto& [key, text] : {std::pair<const char*, const char*>{"F10", "Press Any Key To Continue"},
-                                  {"Space", "MAIN MENU"}, {"F2", "SERVICE MENU"}, {"F2", "ALIGNMENT MENU"},
-                                  {"F4", "TRANSMITTER OFF"}}) {
-    e.Keys({key});
-    ASSERT_TRUE(e.WaitForText(text)) << e.Screen();
-  }
+  ASSERT_TRUE(e.ToTheLowPortScreen()) << e.Screen();
   for (int i = 0; i < 5 && !e.WaitForLog("radiosim: transmitter on", 3000); ++i) e.Keys({"F6"});
   ASSERT_TRUE(e.WaitForLog("radiosim: transmitter on")) << e.RadioLog();
   e.PullAdapterForAnotherRadio();

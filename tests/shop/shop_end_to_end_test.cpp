@@ -16,12 +16,10 @@ void JoinShop(const std::filesystem::path& folder, const std::string& user, cons
 }
 
 // Past the first start's setup and sign-on to the radio information menu,
-// which identifies the radio.
-void ToRadioInformation(EndToEnd& e) {
-  ASSERT_TRUE(e.WaitForText("CONFIGURE COMPUTER")) << e.Screen();
-  ASSERT_TRUE(e.PressUntil("F10", "Press Any Key To Continue")) << e.Screen();
-  ASSERT_TRUE(e.PressUntil("Space", "MAIN MENU")) << e.Screen();
-  e.Keys({"F4"});
+// which identifies the radio, until shown shows.
+void ToRadioInformation(EndToEnd& e, const std::string& shown) {
+  ASSERT_TRUE(e.ToMainMenu()) << e.Screen();
+  ASSERT_TRUE(e.PressUntil("F4", shown)) << e.Screen();
 }
 
 TEST(ShopEndToEnd, BenchBShowsBenchAsVisitAndTheDeskListsBoth) {
@@ -32,28 +30,22 @@ TEST(ShopEndToEnd, BenchBShowsBenchAsVisitAndTheDeskListsBoth) {
   JoinShop(a.Folder(), "bench", "Bench A");
   ASSERT_TRUE(a.StartRadio()) << a.RadioLog();
   ASSERT_TRUE(a.StartProgram());
-  ToRadioInformation(a);
-  ASSERT_TRUE(a.WaitForText("RADIO INFORMATION MENU")) << a.Screen();
-  a.Keys({"F2"});
-  ASSERT_TRUE(a.WaitForText("Tx Bandwidth =    403.00000")) << a.Screen();
+  ToRadioInformation(a, "RADIO INFORMATION MENU");
+  ASSERT_TRUE(a.PressUntil("F2", "Tx Bandwidth =    403.00000")) << a.Screen();
   ASSERT_TRUE(a.PressUntil("Up", "Tx Bandwidth =    403.00500", "Tx Bandwidth =    403.00000")) << a.Screen();
-  a.Keys({"F8"});
-  ASSERT_TRUE(a.WaitForText("Recorded In Service Record.")) << a.Screen();
+  ASSERT_TRUE(a.PressUntil("F8", "Recorded In Service Record.")) << a.Screen();
   // Leaving the menu ends the visit, and the visit's end sends it on.
-  a.Keys({"F10"});
-  ASSERT_TRUE(a.WaitForText("RADIO INFORMATION MENU")) << a.Screen();
+  ASSERT_TRUE(a.PressUntil("F10", "RADIO INFORMATION MENU")) << a.Screen();
   ASSERT_TRUE(a.PressUntil("F10", "MAIN MENU")) << a.Screen();
 
   EndToEnd b;
   JoinShop(b.Folder(), "bench", "Bench B");
   ASSERT_TRUE(b.StartRadio()) << b.RadioLog();
   ASSERT_TRUE(b.StartProgram());
-  ToRadioInformation(b);
-  ASSERT_TRUE(b.WaitForText("Last Visit Of This Radio:")) << b.Screen();
+  ToRadioInformation(b, "Last Visit Of This Radio:");
   EXPECT_TRUE(b.WaitForText(" On Bench A")) << b.Screen();
   EXPECT_TRUE(b.WaitForText("1 Write.")) << b.Screen();
-  b.Keys({"F2"});
-  ASSERT_TRUE(b.WaitForText("RADIO INFORMATION MENU")) << b.Screen();
+  ASSERT_TRUE(b.PressUntil("F2", "RADIO INFORMATION MENU")) << b.Screen();
   ASSERT_TRUE(b.PressUntil("F10", "MAIN MENU")) << b.Screen();
 
   EndToEnd desk;
