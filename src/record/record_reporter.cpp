@@ -5,6 +5,7 @@ namespace {
 class SilentReporter final : public RecordReporter {
  public:
   void RecordNotKept(const std::string&) override {}
+  void RecordNotKeptAsIdentified(const std::string&) override {}
   void WriteInterrupted(const LineText&, const LineText&, const LineText&, const LineText&) override {}
   void ShopRecordOffline(const LineText&, const LineText&) override {}
   void LastVisit(const LineText&, const LineText&) override {}

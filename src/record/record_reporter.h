@@ -11,6 +11,9 @@ class RecordReporter {
   // The record cannot be kept this run, and why ("made by a newer version
   // of the tool (schema 5)"), whole: each reporter shortens it for its line.
   virtual void RecordNotKept(const std::string& why) = 0;
+  // The same found as the radio was identified, when the screen that opens
+  // next would take a status line away before it is read.
+  virtual void RecordNotKeptAsIdentified(const std::string& why) = 0;
   // One write to the radio that an earlier visit began and never finished,
   // in the four lines of a box the technician acknowledges.
   virtual void WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,

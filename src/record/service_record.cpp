@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "base/build_constants.h"
 #include "base/hex_text.h"
@@ -79,6 +80,10 @@ void Fail(const std::string& why) {
   if (R().FailureTold) return;
   R().FailureTold = true;
   R().FailureReason = why;
+  if (R().BeginningVisit) {
+    R().NotKeptHeld = true;
+    return;
+  }
   RecordReport().RecordNotKept(why);
 }
 
@@ -286,7 +291,10 @@ void RecordIdentificationRead(uint16_t address, std::span<const uint8_t> bytes, 
 }
 
 void RecordRadioIdentified() {
+  R().BeginningVisit = true;
   const std::vector<WriteRow> interrupted = BeginRecordVisit();
+  R().BeginningVisit = false;
+  if (std::exchange(R().NotKeptHeld, false)) RecordReport().RecordNotKeptAsIdentified(R().FailureReason);
   if (R().LastVisitElsewhere) {
     const VisitRecord& last = *R().LastVisitElsewhere;
     std::string when = ScreenSafe(last.visit.started.substr(0, 16)) + std::string(Say(TextId::shop_last_visit_on)) +

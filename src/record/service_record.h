@@ -26,6 +26,8 @@ struct ServiceRecordState {
   int MaxPages = 0;          // when not 0, the record may not grow beyond it (a full disk, for the tests)
   bool FailureTold = false;
   std::string FailureReason;  // why, whole, once told
+  bool BeginningVisit = false;  // a first failure now is told once the radio is identified
+  bool NotKeptHeld = false;
   int64_t Visit = 0;  // the radio's visit, 0 when none is open
   std::vector<uint8_t> Identity;  // the identity block as identification read it
   uint16_t IdentityAddress = 0;   // and where it read it

@@ -223,6 +223,10 @@ TestSetReply SimTestSet::Handle(const std::string& line) {
   if (faulting_ && answered && faults_.kind == TestSetFault::SlowAnswers) reply.delayMs += faults_.slowMs;
   if (faulting_ && faults_.kind == TestSetFault::Timeout) return reply;
   if (faulting_ && answered && faults_.kind == TestSetFault::Garbage) answer = faults_.garbage;
+  if (faulting_ && answered && faults_.kind == TestSetFault::HalfAnswer) {
+    answer.resize((answer.size() + 1) / 2);
+    reply.unended = true;
+  }
   if (answered) reply.answer = answer;
   return reply;
 }

@@ -17,8 +17,11 @@
 enum class TestSetDialect { Hp8920, Viavi8800 };
 
 // SupplyStuck: the supply's output stays where it was while its setting
-// (and its answer to a query) follows what it is told.
-enum class TestSetFault { None, SlowAnswers, Timeout, Garbage, QueueError, DropConnection, Drift, SupplyStuck };
+// (and its answer to a query) follows what it is told. HalfAnswer: each
+// answer stops half-way, its line never ended.
+enum class TestSetFault {
+  None, SlowAnswers, Timeout, Garbage, QueueError, DropConnection, Drift, SupplyStuck, HalfAnswer
+};
 
 struct TestSetFaults {
   TestSetFault kind = TestSetFault::None;
@@ -38,6 +41,7 @@ struct TestSetReply {
   std::optional<std::string> answer;  // a line to send back (without its line end)
   int delayMs = 0;                    // how long before the answer comes
   bool drop = false;                  // the connection closes instead
+  bool unended = false;               // the answer goes without its line end
 };
 
 class SimTestSet {

@@ -9,6 +9,7 @@
 #include "screen/keyboard.h"
 #include "screen/text_screen.h"
 #include "radiolink/bus_transaction.h"
+#include "radiolink/radio_screen_visit.h"
 #include "ui/link_messages.h"
 #include "ui/menu_bars.h"
 #include "ui/message_tables.h"
@@ -140,13 +141,30 @@ void ScreenReporter::ExchangeTraced(uint16_t opcode, const RadioLinkState& link)
   SelectRegion(WorkRegion);
 }
 
-void ScreenReporter::RecordNotKept(const std::string& why) {
-  // A reason too long for the line loses its parenthesis before its words.
+namespace {
+
+// A reason too long for the line loses its parenthesis before its words;
+// lead is the status line's indent ("" in a box, which centres it).
+LineText NotKeptReason(const std::string& why, const char* lead) {
   constexpr size_t kRoom = 37;
-  std::string reason = " " + why;
+  std::string reason = lead + why;
   if (const size_t aside = reason.find(" ("); reason.size() > kRoom && aside != std::string::npos) reason.resize(aside);
   if (reason.size() > kRoom) reason.resize(kRoom);
-  ShowStatusLines(Say(TextId::record_not_kept), LineText(reason), Blink::Yes, ClearAfter::No);
+  return LineText(reason);
+}
+
+}  // namespace
+
+void ScreenReporter::RecordNotKept(const std::string& why) {
+  ShowStatusLines(Say(TextId::record_not_kept), NotKeptReason(why, " "), Blink::Yes, ClearAfter::No);
+}
+
+void ScreenReporter::RecordNotKeptAsIdentified(const std::string& why) {
+  if (CurrentRadioVisit() != nullptr) {
+    RecordNotKept(why);
+    return;
+  }
+  ShowPopup(Say(TextId::record_not_kept), NotKeptReason(why, ""), "", "", PopupContinue);
 }
 
 void ScreenReporter::ShopRecordOffline(const LineText& line1, const LineText& line2) {

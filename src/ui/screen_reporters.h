@@ -33,6 +33,9 @@ class ScreenReporter : public LinkReporter, public RecordReporter {
   Answer Ask(const Question& question) override;
 
   void RecordNotKept(const std::string& why) override;
+  // In a box, as the last visit is, when no radio screen is open (the menu
+  // the radio was identified for takes the status lines); else as above.
+  void RecordNotKeptAsIdentified(const std::string& why) override;
   void ShopRecordOffline(const LineText& line1, const LineText& line2) override;
   void LastVisit(const LineText& when, const LineText& what) override;
   void WriteInterrupted(const LineText& line1, const LineText& line2, const LineText& line3,

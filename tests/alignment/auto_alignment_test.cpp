@@ -221,6 +221,7 @@ constexpr PhaseFault kPhaseFaults[] = {
     {"WrongUnit", TestSetFault::Garbage, "+3.0 W", "answered \"+3.0 W\""},
     {"ErrorQueued", TestSetFault::QueueError, "", "reports -230"},
     {"Disconnect", TestSetFault::DropConnection, "", "dropped"},
+    {"HalfAnswer", TestSetFault::HalfAnswer, "", "no answer"},
 };
 
 std::vector<FaultAtPhase> AllFaultsAtAllPhases() {

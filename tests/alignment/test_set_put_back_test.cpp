@@ -47,7 +47,7 @@ struct PutBackCase {
   bool told;          // "may still be on" said, and left with the guardian
 };
 void PrintTo(const PutBackCase& c, std::ostream* os) {
-  const char* faults[] = {"None", "Slow", "Timeout", "Garbage", "QueueError", "Drop", "Drift", "SupplyStuck"};
+  const char* faults[] = {"None", "Slow", "Timeout", "Garbage", "QueueError", "Drop", "Drift", "SupplyStuck", "Half"};
   *os << (c.engine == Engine::Rssi ? "rssi " : "bench ") << faults[static_cast<int>(c.fault)];
 }
 
@@ -153,7 +153,8 @@ INSTANTIATE_TEST_SUITE_P(Runs, GuardianKnowsFirst,
 constexpr PutBackCase kCases[] = {
     {Engine::Rssi, TestSetFault::QueueError, true, false},     {Engine::Rssi, TestSetFault::Garbage, true, true},
     {Engine::Rssi, TestSetFault::Timeout, true, true},         {Engine::Rssi, TestSetFault::SlowAnswers, true, true},
-    {Engine::Rssi, TestSetFault::DropConnection, false, true}, {Engine::BenchTest, TestSetFault::QueueError, true, false},
+    {Engine::Rssi, TestSetFault::DropConnection, false, true}, {Engine::Rssi, TestSetFault::HalfAnswer, true, true},
+    {Engine::BenchTest, TestSetFault::QueueError, true, false},
     {Engine::BenchTest, TestSetFault::Timeout, true, true},    {Engine::BenchTest, TestSetFault::DropConnection, false, true},
 };
 INSTANTIATE_TEST_SUITE_P(Faults, TestSetPutBack, ::testing::ValuesIn(kCases), CaseName());

@@ -1,5 +1,5 @@
-// A test set that stops answering, or drops its connection, once its
-// generator is on, in vxlink align rssi and in vx27's AUTO ALIGN: the radio
+// A test set that stops answering, answers half a line, or drops its
+// connection, once its generator is on, in vxlink align rssi and in vx27's AUTO ALIGN: the radio
 // is reset all the same, the program says plainly that the generator may
 // still be on, and the guardian, once the program has gone, turns it off
 // wherever the test set still takes a command.
@@ -62,8 +62,10 @@ TEST_P(DeadTestSetEnd, TheRadioResetTheGeneratorSaidToBeOnAndTurnedOffAfter) {
       << log;
 }
 
-constexpr DeadCase kCases[] = {
-    {Tool::Vxlink, "timeout@s3", true}, {Tool::Vxlink, "drop@s3", false}, {Tool::Vx27, "timeout@s3", true}};
+constexpr DeadCase kCases[] = {{Tool::Vxlink, "timeout@s3", true},
+                               {Tool::Vxlink, "drop@s3", false},
+                               {Tool::Vxlink, "half@s3", true},
+                               {Tool::Vx27, "timeout@s3", true}};
 INSTANTIATE_TEST_SUITE_P(Faults, DeadTestSetEnd, ::testing::ValuesIn(kCases), CaseName());
 
 }  // namespace

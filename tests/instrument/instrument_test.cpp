@@ -352,7 +352,7 @@ class NetworkTestSet {
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(r.delayMs));
         if (r.answer) {
-          const std::string line = *r.answer + "\n";
+          const std::string line = *r.answer + (r.unended ? "" : "\n");
           if (write(fd, line.data(), line.size()) < 0) break;
         }
       }
@@ -515,6 +515,9 @@ std::vector<NetworkFaultCase> NetworkFaultCases() {
   }
   cases.push_back({Transport::Vxi11,
                    {"Hung", TestSetFault::None, true, {InstrumentFault::TimedOut, InstrumentFault::Disconnected}}});
+  // Half a line and no more is no answer. (Over VXI-11 each read is a whole
+  // message: half a number there is a number.)
+  cases.push_back({Transport::RawSocket, {"HalfAnswer", TestSetFault::HalfAnswer, false, {InstrumentFault::TimedOut}}});
   return cases;
 }
 

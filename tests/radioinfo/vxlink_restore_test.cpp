@@ -233,6 +233,24 @@ TEST_F(VxlinkRestoreTest, PutsTheArchivedBlockBackAndVerifiesIt) {
   EXPECT_NE(record.restores[0].outcome.find("read back and verified"), std::string::npos);
 }
 
+// The second chunk goes unanswered in all its attempts (stop, speed, the
+// identity read twice, the block read, the first chunk before it): the radio
+// then answers again and gets back what it held.
+TEST_F(VxlinkRestoreTest, AWriteThatStopsPartWayPutsBackWhatTheRadioHeld) {
+  WriteArchive("band.ARC", FactorySerial(RadioModel::Vx27));
+  Radiosim sim("radio.mem", {"--verbose", "--fault", "noreply:13:5"});
+  ASSERT_FALSE(sim.Device().empty());
+  const Result r = Vxlink({"--port", sim.Device(), "--speed", "9600", "restore", "band.ARC"});
+  sim.Stop();
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_NE(r.err.find("the block could not be written whole; the radio holds again what it held; restore again."),
+            std::string::npos) << r.err << Radiosim::Log();
+  const MemoryImage m = Memory();
+  EXPECT_TRUE(std::equal(m.begin() + 0xB667, m.begin() + 0xB694, changed_.begin() + 0xB667));
+  EXPECT_NE(Radiosim::Log().find("radio left with the transmitter off, 1200 bits per second, running"),
+            std::string::npos) << Radiosim::Log();
+}
+
 TEST_F(VxlinkRestoreTest, WhatTheRadioHeldGoesToTheConfiguredArchiveFolder) {
   // A configuration whose archive path is "archives", as PC CONFIG saves it.
   std::string config(211, '\0');

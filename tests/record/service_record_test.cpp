@@ -464,11 +464,14 @@ TEST_P(RecordFaultTest, ToldOnceAndTheRadioIsProgrammedAllTheSame) {
     return all;
   };
   const std::string files = GetParam().leftAsItWas ? snapshot() : "";
-  ASSERT_FALSE(IdentifyStopsAtPopup()) << GridDump();
-  const std::string told = StatusText();
-  EXPECT_EQ(told.substr(0, 25), "Service Record NOT Kept:|") << told;
-  EXPECT_NE(told.find(GetParam().reason), std::string::npos) << told;
-  EXPECT_GT(told.size(), 26u) << "with its reason";
+  // Told in a box as the radio is identified: the menu's screen that opens
+  // next would take a status line away before it is read.
+  ASSERT_TRUE(IdentifyStopsAtPopup()) << GridDump();
+  const std::string box = GridDump();
+  EXPECT_NE(box.find("Service Record NOT Kept:"), std::string::npos) << box;
+  EXPECT_NE(box.find(GetParam().reason), std::string::npos) << box;
+  Press("F2");
+  ASSERT_FALSE(IdentifyStopsAtPopup()) << "told once: " << GridDump();
 
   const std::vector<uint8_t> before = Memory(kBandBlock, kBandBlockLength + 1);
   Press("Up F8");

@@ -18,7 +18,8 @@ class SimTestSetLink : public InstrumentLink {
     if (dropped_) return LinkResult::Disconnected;
     const TestSetReply reply = set_.Handle(std::string(command));
     if (reply.drop) dropped_ = true;
-    pending_ = reply.answer;
+    // Half a line is no answer: the wait for its end runs out.
+    pending_ = reply.unended ? std::nullopt : reply.answer;
     delayMs_ = reply.delayMs;
     return LinkResult::Ok;
   }

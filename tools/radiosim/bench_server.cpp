@@ -31,7 +31,7 @@ struct FaultName {
 constexpr FaultName kFaultNames[] = {{"slow", TestSetFault::SlowAnswers},   {"timeout", TestSetFault::Timeout},
                                      {"garbage", TestSetFault::Garbage},    {"queue-error", TestSetFault::QueueError},
                                      {"drop", TestSetFault::DropConnection}, {"drift", TestSetFault::Drift},
-                                     {"supply-stuck", TestSetFault::SupplyStuck}};
+                                     {"supply-stuck", TestSetFault::SupplyStuck}, {"half", TestSetFault::HalfAnswer}};
 
 }  // namespace
 
@@ -79,7 +79,7 @@ bool ParseBenchOption(std::string_view option, std::string_view value, BenchOpti
       }
     }
     if (!known || (number != std::string_view::npos && !Number(value.substr(number), 1, 1000000, v))) {
-      return error = "--bench-fault is slow, timeout, garbage, queue-error, drop, drift or supply-stuck, with @N for the reading "
+      return error = "--bench-fault is slow, timeout, garbage, queue-error, drop, drift, supply-stuck or half, with @N for the reading "
                      "it begins at or @sN for the setting",
              false;
     }
@@ -98,7 +98,8 @@ const char* BenchUsage() {
          "                        (default 0.11,0.8)\n"
          "  --bench-fault F[@N]   the test set misbehaves from its Nth reading (@sN: from the Nth\n"
          "                        setting it is told): slow, timeout, garbage, queue-error, drop,\n"
-         "                        drift or supply-stuck (the supply's output stays where it was)\n"
+         "                        drift, supply-stuck (the supply's output stays where it was)\n"
+         "                        or half (each answer stops half-way, its line never ended)\n"
          "  --bench-seed N        the measurement noise's seed\n";
 }
 
@@ -178,7 +179,7 @@ void BenchServer::Line(const std::string& line, int64_t nowNs) {
   if (reply.drop) return Drop("connection dropped (fault)");
   if (!reply.answer) return;
   const int64_t after = held_.empty() ? nowNs : std::max(nowNs, held_.back().first);
-  held_.emplace_back(after + static_cast<int64_t>(reply.delayMs) * 1000000, *reply.answer + "\n");
+  held_.emplace_back(after + static_cast<int64_t>(reply.delayMs) * 1000000, *reply.answer + (reply.unended ? "" : "\n"));
 }
 
 void BenchServer::Serve(const std::vector<pollfd>& fds, int64_t nowNs) {

@@ -96,6 +96,7 @@ class StderrReporter final : public LinkReporter, public RecordReporter {
   }
 
   void RecordNotKept(const std::string& why) override { Tell(Said(Say(TextId::record_not_kept)) + " " + PrintableText(why) + "."); }
+  void RecordNotKeptAsIdentified(const std::string& why) override { RecordNotKept(why); }
   void ShopRecordOffline(const LineText& line1, const LineText& line2) override {
     Tell(Joined(line1.view(), line2.view()));
   }
