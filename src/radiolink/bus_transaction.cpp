@@ -101,6 +101,7 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
   // exchange, and what it is after it.
   RadioLinkState& link = gRadioLink;
   link.ResetOwed = link.ResetOwed || link.HighSpeedActive || link.StopSent || link.TuneActive || link.RxTestActive;
+  link.ExchangeUnderWay = true;
   KeepRadioGuardState();
   ExchangePacket(status, buffer, address, count, opcode, kLeadByte, sent);
   TakeReadData(buffer, count, opcode, status);
@@ -115,6 +116,7 @@ void BusTransaction(BusStatus& status, std::span<uint8_t> buffer, uint16_t addre
       RecoverBus(status, buffer, address, count, opcode, sent, std::span<const uint8_t>(saved.data(), savedCount));
     }
   }
+  link.ExchangeUnderWay = false;
   KeepRadioGuardState();
 }
 

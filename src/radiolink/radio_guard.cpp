@@ -44,7 +44,7 @@ struct KeptState {
   bool highSpeedAllowed = true, highSpeedActive = false, stopSent = false, tuneActive = false, rxTestActive = false;
   bool keyCommandSent = false;
   bool visitOpen = false;
-  bool resetOwed = false, radioReplied = false, silentAtEnd = false;
+  bool resetOwed = false, radioReplied = false, silentAtEnd = false, exchangeUnderWay = false;
   // The serial numbers the radio on the line may answer with: the radio
   // identified, and during a write to the identity block its serial before
   // and after.
@@ -131,6 +131,7 @@ KeptState StateNow() {
   s.keyCommandSent = l.KeyCommandSent;
   s.resetOwed = l.ResetOwed;
   s.radioReplied = l.RadioReplied;
+  s.exchangeUnderWay = l.ExchangeUnderWay;
   s.silentAtEnd = SilentSinceEndAsked();
   s.visitOpen = CurrentRadioVisit() != nullptr;
   const Text<17>& serial = gRadioReadout.RadioSerialText;
@@ -312,10 +313,14 @@ void MakeRadioSafeAfterProgram(std::span<const uint8_t> state) {
   // A line that drops a reply or damages a few characters must not cost a
   // radio that was there its reset: the rescue goes round again, each round
   // beginning with the serial number, until the radio is left safe. Where
-  // no radio ever replied to the program, or none answered its own end, one
-  // round. A radio that answers none of them, at either speed, hears nothing
-  // but those reads.
-  const bool wasThere = !s.silentAtEnd && (s.radioReplied || l.KeyCommandSent || s.writeOpen || s.searchOpen);
+  // no radio ever replied to the program (it died in an exchange), or none
+  // answered its own end, one round. A radio that answers none of them, at
+  // either speed, hears nothing but those reads.
+  const bool heard = s.radioReplied || l.KeyCommandSent || s.writeOpen || s.searchOpen;
+  // No radio ever replied and no exchange was cut short: the program's own
+  // attempts found nobody, and a guardian's would find nobody either.
+  if (!heard && !s.exchangeUnderWay) return;
+  const bool wasThere = heard && !s.silentAtEnd;
   const int64_t giveUpAt = ThePlatform().Serial().LineNowNs() + (wasThere ? kRescueSpanNs : 0);
   bool carriedOut = false;
   do {

@@ -39,6 +39,9 @@ struct RadioLinkState {
   // damaged one) since the program began: the guardian does not give up on
   // it at a few lost replies.
   bool RadioReplied = false;
+  // A command's exchange (its attempts and bus recovery) is under way: a
+  // program that dies now may leave a request the radio heard unanswered.
+  bool ExchangeUnderWay = false;
 
   // The user has been told that the adapter keeps the radio at 1200.
   bool SlowAdapterReported = false;

@@ -176,4 +176,20 @@ const DeathCase kCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Moments, GuardianResetTest, ::testing::ValuesIn(kCases), CaseName());
 
+// No radio ever replied and the program ended outside an exchange: its own
+// attempts found nobody, and the guardian sends nothing (nor holds the line
+// for a round of reads, which a command run again at once would find in use).
+TEST_F(GuardianResetTest, ARadioThatNeverRepliedHearsNothingOnceTheProgramHasEnded) {
+  FailFromNextRequest(FaultKind::NoReply);
+  gKeyboard.CurrentKey = KeyNone;
+  (void)RunUntilScriptEnds([] { (void)IdentifyRadio(); });
+  const std::vector<uint8_t> kept = InMemoryGuardian().Kept();
+  Radio().Faults().Clear();
+  ForgetRequests();
+  ResetProgramState();
+  World().RequestEnd(SIGKILL);
+  MakeRadioSafeAfterProgram(kept);
+  EXPECT_TRUE(Heard().empty()) << ::testing::PrintToString(Heard());
+}
+
 }  // namespace
