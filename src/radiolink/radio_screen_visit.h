@@ -64,8 +64,9 @@ class RadioScreenVisit {
   // The radio stopped answering (its serial number could not be read).
   bool RadioGone() const { return gone_; }
   // The radio stopped answering at the line's speed and was found again at
-  // the other (it restarted, or fell back to 1200): its block was settled,
-  // and nothing else is written in this visit.
+  // the other (it restarted, or fell back to 1200), or answered again after
+  // it was silent at both: its block was settled, and nothing else is
+  // written in this visit.
   bool RadioRestarted() const { return restarted_; }
   // Tells the technician that the radio does not answer and the screen is
   // left without knowing what it holds.
