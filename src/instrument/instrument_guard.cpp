@@ -5,6 +5,7 @@
 #include <optional>
 #include <type_traits>
 
+#include "base/fixed_text.h"
 #include "instrument/instrument_link.h"
 #include "platform/guardian.h"
 
@@ -29,19 +30,6 @@ static_assert(std::is_trivially_copyable_v<KeptTestSet>);
 static_assert(sizeof(KeptTestSet) <= kMaxKeptTestSet, "kept whole, or the guardian would refuse it");
 
 std::optional<InstrumentAddress> gAddress;
-
-template <size_t N>
-bool CopyText(const std::string& from, std::array<char, N>& to) {
-  to.fill(0);
-  if (from.size() >= N) return false;
-  std::memcpy(to.data(), from.data(), from.size());
-  return true;
-}
-
-template <size_t N>
-std::string TextOf(const std::array<char, N>& from) {
-  return std::string(from.data(), strnlen(from.data(), N));
-}
 
 // A command as a test set takes it: printable ASCII only, so that nothing
 // kept can make one command two or reach a terminal as a control.

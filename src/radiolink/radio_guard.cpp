@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "base/fixed_text.h"
 #include "files/configuration.h"
 #include "platform/guardian.h"
 #include "platform/platform.h"
@@ -100,17 +101,6 @@ bool WriteIsFor(const GuardedWrite& w, const std::string& serial) {
   if (serial.empty()) return false;
   if (serial == w.serial) return true;
   return w.address == kRadioIdentityBlock && (serial == SerialOf(w.before) || serial == SerialOf(w.written));
-}
-
-template <size_t N>
-void CopyText(const std::string& from, std::array<char, N>& to) {
-  to.fill(0);
-  if (from.size() < N) std::memcpy(to.data(), from.data(), from.size());
-}
-
-template <size_t N>
-std::string TextOf(const std::array<char, N>& from) {
-  return std::string(from.data(), strnlen(from.data(), N));
 }
 
 void AddSerial(KeptState& s, std::span<const uint8_t> bytes) {
