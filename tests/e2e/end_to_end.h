@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -58,6 +59,10 @@ class EndToEnd {
       for (const char* f : {"radiosim.log", "command.err"}) std::printf("--- %s (its end)\n%s\n", f, Tail(dir_ / f).c_str());
     }
     Run({"tmux", "-L", socket_, "kill-server"});
+    // A guardian outliving its test waits for its radio's line to come back;
+    // the next test's radiosim can get the same pseudo-terminal number, and
+    // that guardian would take its line.
+    for (const pid_t guardian : Guardians()) kill(guardian, SIGKILL);
     if (radioPid_ > 0) {
       kill(radioPid_, SIGKILL);
       waitpid(radioPid_, nullptr, 0);
@@ -414,15 +419,20 @@ class EndToEnd {
     std::getline(in, line);
     return line;
   }
-  bool GuardianRunning() const {
+  // The guardians of the programs run in this folder that are still running.
+  std::vector<pid_t> Guardians() const {
+    std::vector<pid_t> found;
     for (const auto& e : std::filesystem::directory_iterator("/proc")) {
       std::error_code ec;
       const std::string stat = ReadFile(e.path() / "stat");
       if (stat.find("(vx-guardian) ") == std::string::npos || stat.find(" Z ") != std::string::npos) continue;
-      if (std::filesystem::read_symlink(e.path() / "cwd", ec) == dir_) return true;
+      if (std::filesystem::read_symlink(e.path() / "cwd", ec) == dir_) {
+        found.push_back(static_cast<pid_t>(std::atoi(e.path().filename().c_str())));
+      }
     }
-    return false;
+    return found;
   }
+  bool GuardianRunning() const { return !Guardians().empty(); }
   // Gone, or a zombie: a program whose shell went first (the window closed)
   // is left to a process 1 that need not reap it.
   static bool Ended(pid_t pid) {
